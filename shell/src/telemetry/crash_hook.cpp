@@ -1,0 +1,7 @@
+#include "crash_hook.hpp"
+
+namespace sw {
+
+void install_crash_hook(swfw::AppHandle&) {}
+
+}  // namespace sw

@@ -1,0 +1,10 @@
+import { defineConfig } from "vite";
+import solid from "vite-plugin-solid";
+import tailwindcss from "@tailwindcss/vite";
+
+export default defineConfig({
+  root: "web",
+  plugins: [solid(), tailwindcss()],
+  server: { port: 5183, strictPort: true },
+  build: { outDir: "dist", emptyOutDir: true, target: "es2022" },
+});
