@@ -5,6 +5,7 @@
 
 #include "application_context.hpp"
 #include "swfw/capability.hpp"
+#include "swfw/operations.hpp"
 
 namespace {
 
@@ -71,6 +72,20 @@ TEST(WindowCapability, WhatThePageUsesIsGranted) {
                          "opener|reveal_item_in_dir", "event|listen", "event|emit_to", "event|emit",
                          "webview|create_webview_window", "window|set_focus", "window|close"})
     EXPECT_EQ(swfw::check_operation(cap, "panel-bin", op, true), std::nullopt) << op;
+}
+
+TEST(WindowCapability, MatchesTheFrameworkCatalogueAndLeavesOutRetitling) {
+  auto cap = sw::window_capability();
+  std::set<std::string> granted(cap.operations.begin(), cap.operations.end());
+  std::set<std::string> catalogue(swfw::ops::catalogue.begin(), swfw::ops::catalogue.end());
+  EXPECT_EQ(granted, catalogue);
+  for (auto op : swfw::ops::offered) {
+    std::string name(op);
+    if (name == swfw::ops::window_set_title)
+      EXPECT_EQ(swfw::check_operation(cap, "panel-timeline", name, true), refusal(name, "panel-timeline"));
+    else
+      EXPECT_EQ(swfw::check_operation(cap, "main", name, true), std::nullopt) << name;
+  }
 }
 
 struct UrlCase {
