@@ -185,7 +185,13 @@ describe("start-up guard", () => {
   });
 });
 
-describe("stylesheet of the built page", () => {
+describe("the built page", () => {
+  test("keeps the guard exactly as written", () => {
+    const guard = /<script>[\s\S]*?<\/script>/.exec(PAGE)?.[0];
+    expect(guard).toContain("Splicewright failed to start:");
+    expect(readFileSync(join(DIST, "index.html"), "utf8")).toContain(guard);
+  });
+
   test("the page never scrolls and the accent utilities read the custom properties", async () => {
     expect(existsSync(join(DIST, "index.html")), "build the page first (npx vite build)").toBe(true);
     page = await context.newPage();
