@@ -123,9 +123,9 @@ struct HttpService::Transfer {
       long status = 0;
       curl_easy_getinfo(self->easy, CURLINFO_RESPONSE_CODE, &status);
       if (status >= 100 && status < 200) return size * n;  // interim response
-      char* location = nullptr;
-      curl_easy_getinfo(self->easy, CURLINFO_REDIRECT_URL, &location);
-      self->following = is_redirect(status) && location;
+      bool has_location = false;
+      for (auto& h : self->headers) has_location |= h.first == "location";
+      self->following = is_redirect(status) && has_location;
       if (!self->following) self->publish_head(status);
     } else if (auto colon = line.find(':'); colon != std::string::npos) {
       std::string value = line.substr(colon + 1);
