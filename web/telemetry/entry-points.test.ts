@@ -1,0 +1,35 @@
+import { describe, expect, it, vi } from "vitest";
+
+describe("telemetry entry points", () => {
+  it("stand aside before the service runs, then forward to it", async () => {
+    vi.resetModules();
+    const { telemetryReport, withFlight, setRunningTelemetry } = await import("./entry-points");
+    telemetryReport(new Error("early"), "op.early");
+    await expect(withFlight("wrenly.export.write", {}, async () => 7)).resolves.toBe(7);
+    await expect(
+      withFlight("wrenly.export.write", {}, async () => {
+        throw new Error("write failed");
+      }),
+    ).rejects.toThrow("write failed");
+
+    const report = vi.fn(() => {
+      throw new Error("report must not reach the caller");
+    });
+    const flight = vi.fn(async <T,>(_op: string, _meta: Record<string, unknown>, fn: () => Promise<T> | T) => fn());
+    setRunningTelemetry({ report, flight });
+    telemetryReport("later", "op.later", { a: 1 }, "warning");
+    expect(report).toHaveBeenCalledWith("later", "op.later", { a: 1 }, "warning");
+    await expect(withFlight("wrenly.media.transcode", { file_name: "a.mov" }, () => "done")).resolves.toBe("done");
+    expect(flight).toHaveBeenCalledWith("wrenly.media.transcode", { file_name: "a.mov" }, expect.any(Function));
+  });
+
+  it.each([
+    ["C:\\media\\clip.mov", "clip.mov"],
+    ["/tmp/", ""],
+    ["/home/u/a\\b.mp4", "b.mp4"],
+    ["plain.mp4", "plain.mp4"],
+  ])("baseName(%j) is %j", async (path, expected) => {
+    const { baseName } = await import("./entry-points");
+    expect(baseName(path)).toBe(expected);
+  });
+});
