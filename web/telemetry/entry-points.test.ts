@@ -15,12 +15,18 @@ describe("telemetry entry points", () => {
     const report = vi.fn(() => {
       throw new Error("report must not reach the caller");
     });
-    const flight = vi.fn(async <T,>(_op: string, _meta: Record<string, unknown>, fn: () => Promise<T> | T) => fn());
-    setRunningTelemetry({ report, flight });
+    const flights: unknown[] = [];
+    setRunningTelemetry({
+      report,
+      async flight<T>(op: string, meta: Record<string, unknown>, fn: () => Promise<T> | T): Promise<T> {
+        flights.push([op, meta]);
+        return fn();
+      },
+    });
     telemetryReport("later", "op.later", { a: 1 }, "warning");
     expect(report).toHaveBeenCalledWith("later", "op.later", { a: 1 }, "warning");
     await expect(withFlight("wrenly.media.transcode", { file_name: "a.mov" }, () => "done")).resolves.toBe("done");
-    expect(flight).toHaveBeenCalledWith("wrenly.media.transcode", { file_name: "a.mov" }, expect.any(Function));
+    expect(flights).toEqual([["wrenly.media.transcode", { file_name: "a.mov" }]]);
   });
 
   it.each([
