@@ -45,7 +45,7 @@ const routes = (p: string, seq: string): [string, string, unknown?][] => [
 describe("bearer tokens", () => {
   it("every /api route answers 401 without a token, with an unknown one and with a malformed header", async () => {
     for (const [method, path, body] of routes(aliceProject, aliceSequence)) {
-      for (const headers of [{}, { Authorization: "Bearer swt_not-a-token" }, { Authorization: `Basic ${alice}` }]) {
+      for (const headers of [{} as Record<string, string>, { Authorization: "Bearer swt_not-a-token" }, { Authorization: `Basic ${alice}` }]) {
         const res = await s.api(path, { method, body, headers });
         assert.equal(res.status, 401, `${method} ${path} ${JSON.stringify(headers)}`);
         assert.deepEqual(res.body, { error: "Sign in to continue" });

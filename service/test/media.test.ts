@@ -27,7 +27,7 @@ async function startUpload(size = bytes.length, extra: Record<string, unknown> =
   return res.body.data as { mediaId: string; uploadUrl: string };
 }
 
-const put = (url: string, body: Buffer) => fetch(url, { method: "PUT", headers: { "Content-Type": "video/mp4" }, body });
+const put = (url: string, body: Buffer) => fetch(url, { method: "PUT", headers: { "Content-Type": "video/mp4" }, body: new Uint8Array(body) });
 
 describe("media folders", () => {
   it("creates folders, refuses an empty or repeated name, and counts confirmed media", async () => {
