@@ -66,7 +66,9 @@ TEST(SecretSeal, RoundTripsTextsAndNeverRepeatsACiphertext) {
   for (std::string text : {std::string(), std::string("swt_abc-DEF_123"), std::string("naïve — ünïcode ✓"), std::string(5000, 'x')}) {
     auto sealed = swfw::seal_secret(key, text);
     ASSERT_TRUE(sealed) << sealed.error();
-    if (!text.empty()) EXPECT_EQ(sealed->find(text), std::string::npos);
+    if (!text.empty()) {
+      EXPECT_EQ(sealed->find(text), std::string::npos);
+    }
     auto clear = swfw::unseal_secret(key, *sealed);
     ASSERT_TRUE(clear) << clear.error();
     EXPECT_EQ(*clear, text);
