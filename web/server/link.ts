@@ -36,3 +36,4 @@ export { apiFetch, setApiFetch } from "./api-fetch";
 export { apiPath } from "./api-path";
 export { DEFAULT_SERVER_URL, serverHost, type ServerConnection } from "./connection";
 export type { Pairing } from "./server-link";
+export { apiRequest, setRequestToast, type ApiRequestOptions } from "./api-request";
