@@ -1,0 +1,27 @@
+// Every area's routes; later areas (sign-in, assistant) add their file here.
+import type { Route } from "../http.ts";
+import { binRoutes } from "./bins.ts";
+import { footageRoutes } from "./footage.ts";
+import { mediaFolderRoutes } from "./media-folders.ts";
+import { modelRoutes } from "./models.ts";
+import { preferenceRoutes } from "./preferences.ts";
+import { projectMediaRoutes } from "./project-media.ts";
+import { projectRoutes } from "./projects.ts";
+import { reportErrorRoutes } from "./report-error.ts";
+import { revisionRoutes } from "./revisions.ts";
+import { sequenceRoutes } from "./sequences.ts";
+import { storageRoutes } from "./storage.ts";
+
+export const allRoutes: Route[] = [
+  ...projectRoutes,
+  ...sequenceRoutes,
+  ...revisionRoutes,
+  ...binRoutes,
+  ...footageRoutes,
+  ...mediaFolderRoutes,
+  ...projectMediaRoutes,
+  ...preferenceRoutes,
+  ...modelRoutes,
+  ...reportErrorRoutes,
+  ...storageRoutes,
+];

@@ -1,0 +1,176 @@
+// Sequences of a project. Every write names the revision it was based on; a
+// stale base is refused with 409 so that no one's edits are overwritten.
+import { visibleProject, visibleSequence, type SequenceRow } from "../access.ts";
+import type { Db } from "../db.ts";
+import { nowIso } from "../db.ts";
+import { HttpError, integer, queryText, text, type Route } from "../http.ts";
+import { newId } from "../ids.ts";
+import { readUrl, type Storage } from "../storage.ts";
+
+interface SequenceDocShape {
+  schemaVersion: number;
+  settings?: { frameRate?: { num?: unknown; den?: unknown } };
+  clips?: { recStart?: unknown; recDur?: unknown }[];
+  media?: Record<string, { kind?: unknown; id?: unknown; info?: unknown; ptsTable?: unknown }>;
+}
+
+export function emptySequenceDoc(): SequenceDocShape {
+  return {
+    schemaVersion: 1,
+    settings: { frameRate: { num: 24, den: 1 }, width: 1920, height: 1080, startTcFrames: 0, dropFrame: false, audioSampleRate: 48000 },
+    tracks: [
+      { id: "trk_v1", kind: "video", index: 0, name: "V1", muted: false, solo: false, locked: false },
+      { id: "trk_a1", kind: "audio", index: 0, name: "A1", muted: false, solo: false, locked: false },
+    ],
+    clips: [],
+    transitions: [],
+    markers: [],
+    media: {},
+    deliverables: [],
+  } as SequenceDocShape;
+}
+
+function checkDoc(value: unknown): SequenceDocShape {
+  if (typeof value !== "object" || value === null || Array.isArray(value) || (value as SequenceDocShape).schemaVersion !== 1) {
+    throw new HttpError(400, "doc must be a sequence with schemaVersion 1");
+  }
+  return value as SequenceDocShape;
+}
+
+function summary(row: SequenceRow) {
+  const doc = JSON.parse(row.doc) as SequenceDocShape;
+  const rate = doc.settings?.frameRate ?? {};
+  let durationFrames = 0;
+  for (const clip of doc.clips ?? []) {
+    if (typeof clip.recStart === "number" && typeof clip.recDur === "number") {
+      durationFrames = Math.max(durationFrames, clip.recStart + clip.recDur);
+    }
+  }
+  return {
+    id: row.id,
+    name: row.name,
+    docRevision: row.doc_revision,
+    durationFrames,
+    frameRateNum: typeof rate.num === "number" ? rate.num : 24,
+    frameRateDen: typeof rate.den === "number" ? rate.den : 1,
+    updatedAt: row.updated_at,
+  };
+}
+
+/** The storage addresses and records of the media a document references. */
+function mediaOf(db: Db, storage: Storage, projectId: string, doc: SequenceDocShape) {
+  const out = [];
+  for (const [mediaId, ref] of Object.entries(doc.media ?? {})) {
+    if (typeof ref?.id !== "string") continue;
+    if (ref.kind === "take") {
+      const take = db.prepare("SELECT * FROM takes WHERE id = ? AND project_id = ?").get(ref.id, projectId) as
+        | { label: string; media: string | null; pts_table: string | null; unprobed: number; blob_id: string | null }
+        | undefined;
+      if (!take?.blob_id) continue;
+      out.push({
+        mediaId,
+        refId: ref.id,
+        kind: "take",
+        url: readUrl(storage, take.blob_id),
+        label: take.label,
+        media: take.media ? JSON.parse(take.media) : null,
+        ptsTable: take.pts_table ? JSON.parse(take.pts_table) : null,
+        unprobed: take.unprobed !== 0,
+      });
+    } else if (ref.kind === "projectMedia") {
+      const media = db.prepare("SELECT * FROM project_media WHERE id = ? AND project_id = ? AND state = 'confirmed'").get(ref.id, projectId) as
+        | { original_name: string | null; info: string; blob_id: string | null }
+        | undefined;
+      if (!media?.blob_id) continue;
+      const info = JSON.parse(media.info) as { media?: unknown; ptsTable?: unknown };
+      out.push({
+        mediaId,
+        refId: ref.id,
+        kind: "projectMedia",
+        url: readUrl(storage, media.blob_id),
+        label: media.original_name ?? ref.id,
+        media: info.media ?? null,
+        ptsTable: info.ptsTable ?? null,
+        unprobed: info.media === null || info.media === undefined,
+      });
+    }
+  }
+  return out;
+}
+
+export function createSequence(db: Db, projectId: string, name: string, doc: SequenceDocShape = emptySequenceDoc()) {
+  const id = newId("seq");
+  const at = nowIso();
+  db.prepare("INSERT INTO sequences (id, project_id, name, doc, doc_revision, created_at, updated_at) VALUES (?, ?, ?, ?, 1, ?, ?)").run(
+    id,
+    projectId,
+    name,
+    JSON.stringify(doc),
+    at,
+    at,
+  );
+  return { id, docRevision: 1 };
+}
+
+export const sequenceRoutes: Route[] = [
+  {
+    method: "GET",
+    path: "/api/sequence",
+    auth: "required",
+    handle({ env, principal, url }) {
+      const id = url.searchParams.get("id");
+      if (id !== null) {
+        const row = visibleSequence(env.db, principal, id);
+        const doc = JSON.parse(row.doc) as SequenceDocShape;
+        return { id: row.id, name: row.name, doc, docRevision: row.doc_revision, media: mediaOf(env.db, env.storage, row.project_id, doc) };
+      }
+      const project = visibleProject(env.db, principal, queryText(url, "projectId"));
+      const rows = env.db.prepare("SELECT * FROM sequences WHERE project_id = ? ORDER BY created_at, rowid").all(project.id) as SequenceRow[];
+      return rows.map(summary);
+    },
+  },
+  {
+    method: "POST",
+    path: "/api/sequence",
+    auth: "required",
+    async handle({ env, principal, readJson }) {
+      const body = await readJson();
+      const project = visibleProject(env.db, principal, text(body, "projectId"));
+      let name = body.name;
+      if (name === undefined || name === null) {
+        const count = (env.db.prepare("SELECT count(*) AS n FROM sequences WHERE project_id = ?").get(project.id) as { n: number }).n;
+        name = `Sequence ${count + 1}`;
+      }
+      if (typeof name !== "string" || name.trim() === "") throw new HttpError(400, "name must be a non-empty text");
+      return createSequence(env.db, project.id, name.trim());
+    },
+  },
+  {
+    method: "PUT",
+    path: "/api/sequence",
+    auth: "required",
+    async handle({ env, principal, readJson }) {
+      const body = await readJson();
+      const row = visibleSequence(env.db, principal, text(body, "id"));
+      const base = integer(body, "baseRevision");
+      const hasDoc = body.doc !== undefined;
+      const hasName = body.name !== undefined;
+      if (hasDoc === hasName) throw new HttpError(400, "Send either doc or name");
+      const doc = hasDoc ? JSON.stringify(checkDoc(body.doc)) : row.doc;
+      let name = row.name;
+      if (hasName) {
+        if (typeof body.name !== "string" || body.name.trim() === "") throw new HttpError(400, "name must be a non-empty text");
+        name = body.name.trim();
+      }
+      const next = row.doc_revision + 1;
+      // The base test and the write are one statement, so two writers on the same base cannot both win.
+      const result = env.db
+        .prepare("UPDATE sequences SET doc = ?, name = ?, doc_revision = ?, updated_at = ? WHERE id = ? AND doc_revision = ?")
+        .run(doc, name, next, nowIso(), row.id, base);
+      if (result.changes === 0) {
+        throw new HttpError(409, "This sequence was changed elsewhere — reopen it to get the latest version");
+      }
+      return { docRevision: next };
+    },
+  },
+];

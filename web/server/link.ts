@@ -1,0 +1,39 @@
+// The page's one server link: the connection, the pairings and the routing
+// behind apiFetch, over the page's localStorage and the shell's secret service.
+import { httpFetch } from "../host/platform/http";
+import { telemetryReport } from "../telemetry/entry-points";
+import { setApiFetch } from "./api-fetch";
+import { createServerRouting } from "./routing";
+import { shellSecretBox } from "./secret-box";
+import { createServerLink } from "./server-link";
+
+const link = createServerLink({
+  storage: () => globalThis.localStorage,
+  secrets: shellSecretBox(),
+  warn: (error, operation) => telemetryReport(error, operation, {}, "warning"),
+});
+
+export const getServerConnection = link.getServerConnection;
+export const setServerConnection = link.setServerConnection;
+export const restorePairings = link.restorePairings;
+export const listPairings = link.listPairings;
+export const activePairingIndex = link.activePairingIndex;
+export const activePairing = link.activePairing;
+export const upsertPairing = link.upsertPairing;
+export const rememberLastProject = link.rememberLastProject;
+export const rememberLastSequence = link.rememberLastSequence;
+export const switchPairing = link.switchPairing;
+export const forgetPairing = link.forgetPairing;
+export const savePairings = link.savePairings;
+export const applyActivePairing = link.applyActivePairing;
+
+/** Routes every later apiFetch through the server link and the shell's HTTP service. */
+export function installServerFetch(): void {
+  setApiFetch(createServerRouting(link.getServerConnection, httpFetch));
+}
+
+export { apiFetch, setApiFetch } from "./api-fetch";
+export { apiPath } from "./api-path";
+export { DEFAULT_SERVER_URL, serverHost, type ServerConnection } from "./connection";
+export type { Pairing } from "./server-link";
+export { apiRequest, setRequestToast, type ApiRequestOptions } from "./api-request";
