@@ -1,0 +1,5 @@
+// Public API of the document model.
+export * from "./errors";
+export * from "./rational";
+export * from "./media";
+export * from "./mediaPool";
