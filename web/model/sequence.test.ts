@@ -266,12 +266,34 @@ describe("assertInvariants", () => {
     expect(() => doc.assertInvariants()).not.toThrow();
   });
 
-  test("linear time on a large document", () => {
-    const clips = [];
-    for (let i = 0; i < 50000; i++) clips.push(clip(`c${i}`, i % 2 ? "V1" : "A1", Math.floor(i / 2) * 10, 10, { role: i % 2 ? "video" : "audio" }));
-    const doc = docOf(clips);
-    const t = performance.now();
-    doc.assertInvariants();
-    expect(performance.now() - t).toBeLessThan(1000);
+  test("time grows linearly with the document, not quadratically", () => {
+    const build = (n: number) => {
+      const clips = [];
+      const transitions = [];
+      for (let i = 0; i < n; i++) {
+        const audio = i % 2 === 0;
+        clips.push(clip(`c${i}`, audio ? "A1" : "V1", Math.floor(i / 2) * 10, 10, { role: audio ? "audio" : "video", linkedGroupId: `g${i >> 1}` }));
+        if (i % 4 === 1) transitions.push(transition(`t${i}`, "V1", Math.floor(i / 2) * 10));
+      }
+      return docOf(clips, { transitions });
+    };
+    const fastest = (doc: SequenceDoc) => {
+      let best = Infinity;
+      for (let i = 0; i < 4; i++) {
+        const t = performance.now();
+        doc.assertInvariants();
+        best = Math.min(best, performance.now() - t);
+      }
+      return best;
+    };
+    // Both sizes lie above the point where the engine's hash tables move to
+    // large-object storage (a step near 5,000 entries that is not ours).
+    const small = build(6000);
+    const large = build(48000);
+    // Warm up first, so both sizes run optimised code.
+    for (let i = 0; i < 10; i++) small.assertInvariants();
+    fastest(large);
+    // 8× the records: about 8× the time when linear, 64× when quadratic.
+    expect(fastest(large) / fastest(small)).toBeLessThan(30);
   });
 });
