@@ -266,8 +266,14 @@ describe("assertInvariants", () => {
     expect(() => doc.assertInvariants()).not.toThrow();
   });
 
-  test("time grows linearly with the document, not quadratically", () => {
-    const build = (n: number) => {
+  // Work is counted as reads of clip and transition fields, which is exact and
+  // does not depend on the machine's load.
+  test.each<[string, (doc: SequenceDoc) => void]>([
+    ["assertInvariants", (doc) => doc.assertInvariants()],
+    ["pruneInvalidTransitions", (doc) => doc.pruneInvalidTransitions()],
+    ["clipById for every clip", (doc) => doc.clips.forEach((c) => doc.clipById(c.id))],
+  ])("%s grows linearly with the document", (_n, work) => {
+    const reads = (n: number) => {
       const clips = [];
       const transitions = [];
       for (let i = 0; i < n; i++) {
@@ -275,25 +281,22 @@ describe("assertInvariants", () => {
         clips.push(clip(`c${i}`, audio ? "A1" : "V1", Math.floor(i / 2) * 10, 10, { role: audio ? "audio" : "video", linkedGroupId: `g${i >> 1}` }));
         if (i % 4 === 1) transitions.push(transition(`t${i}`, "V1", Math.floor(i / 2) * 10));
       }
-      return docOf(clips, { transitions });
+      const doc = docOf(clips, { transitions });
+      let count = 0;
+      const counted = <T extends object>(record: T): T =>
+        new Proxy(record, {
+          get: (target, key, receiver) => {
+            count++;
+            return Reflect.get(target, key, receiver);
+          },
+        });
+      doc.clips = doc.clips.map(counted);
+      doc.transitions = doc.transitions.map(counted);
+      work(doc);
+      return count;
     };
-    const fastest = (doc: SequenceDoc) => {
-      let best = Infinity;
-      for (let i = 0; i < 4; i++) {
-        const t = performance.now();
-        doc.assertInvariants();
-        best = Math.min(best, performance.now() - t);
-      }
-      return best;
-    };
-    // Both sizes lie above the point where the engine's hash tables move to
-    // large-object storage (a step near 5,000 entries that is not ours).
-    const small = build(6000);
-    const large = build(48000);
-    // Warm up first, so both sizes run optimised code.
-    for (let i = 0; i < 10; i++) small.assertInvariants();
-    fastest(large);
-    // 8× the records: about 8× the time when linear, 64× when quadratic.
-    expect(fastest(large) / fastest(small)).toBeLessThan(30);
+    // 8× the records: about 8× the reads when linear (a little more for the
+    // sort), 64× when quadratic.
+    expect(reads(8000) / reads(1000)).toBeLessThan(12);
   });
 });
