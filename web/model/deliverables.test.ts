@@ -158,6 +158,26 @@ describe("output formats", () => {
     expect([deliverableById(doc, ""), deliverableById(doc, null), deliverableById(doc, "zz")]).toEqual([null, null, null]);
   });
 
+  test("formats of deliverables made from the presets", () => {
+    const doc = docOf([]);
+    const fromFrame = deliverableFramePresets.map((p) => formatOf(doc, { ...vertical, name: p.label, width: p.width, height: p.height }));
+    expect(fromFrame.map((f) => `${f.name} ${f.width}x${f.height} ${formatExtension(f)}`).slice(0, 3)).toEqual([
+      "720p HD 1280x720 mp4",
+      "1080p HD 1920x1080 mp4",
+      "4K UHD 3840x2160 mp4",
+    ]);
+    const fromAudio = deliverableAudioPresets.map((p) => {
+      const audio = normalizeDeliverableAudio(p);
+      return formatOf(doc, { ...stems, name: p.label, audio });
+    });
+    expect(fromAudio.map((f) => [f.name, f.audio, formatExtension(f)])).toEqual([
+      ["WAV 48k/24", { format: "wav", sampleRate: 48000, channels: 2, bitDepth: 24 }, "wav"],
+      ["WAV 48k/16", { format: "wav", sampleRate: 48000, channels: 2, bitDepth: 16 }, "wav"],
+      ["WAV mono", { format: "wav", sampleRate: 48000, channels: 1, bitDepth: 24 }, "wav"],
+      ["M4A (AAC)", { format: "m4a", sampleRate: 48000, channels: 2, bitDepth: 16 }, "m4a"],
+    ]);
+  });
+
   test("pruning drops overrides of clips that no longer exist", () => {
     const doc = docOf([clip("a", "V1", 0, 10), clip("b", "V1", 10, 10)]);
     doc.deliverables.push(
