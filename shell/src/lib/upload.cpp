@@ -139,6 +139,7 @@ std::expected<void, std::string> upload_body(const std::string& path, const std:
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, 256L * 1024);  // fewer system calls, still a flat footprint
   curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, size);
   curl_easy_setopt(c, CURLOPT_READFUNCTION, read_chunk);
   curl_easy_setopt(c, CURLOPT_READDATA, &src);
