@@ -163,6 +163,9 @@ TEST(CrashHook, ThePreviousTerminateHandlerStillRuns) {
 }
 
 TEST(CrashHook, ARealFaultIsRecordedAndStillKills) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers catch the null store before it faults";
+#endif
   fs::path dir = crashes_dir();
   int status = in_child([] {
     volatile int* p = nullptr;
