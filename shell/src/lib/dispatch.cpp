@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "command_args.hpp"
+#include "crash_hook.hpp"
 #include "diag_log.hpp"
 #include "file_pool.hpp"
 #include "picked_file.hpp"
@@ -179,6 +180,19 @@ constexpr std::array<Command, 17> kCommands{{
     {"run_sidecar_transcode", run_sidecar_transcode_cmd, Runs::Task},
 }};
 
+// A body that throws still answers its call; the failure is recorded like a panic,
+// and a pool lock held at that moment stays poisoned.
+Reply run_body(const Command& cmd, AppHandle& app, const Request& req) {
+  try {
+    return cmd.body(app, req);
+  } catch (const Panic& p) {
+    return Reply::fail(p.what());
+  } catch (const std::exception& e) {
+    record_panic(std::string(cmd.name) + ": " + e.what());
+    return Reply::fail(e.what());
+  }
+}
+
 }  // namespace
 
 bool dispatch_command(swfw::AppHandle& app, swfw::Request req, swfw::Responder respond) {
@@ -187,12 +201,12 @@ bool dispatch_command(swfw::AppHandle& app, swfw::Request req, swfw::Responder r
     if (c.name == req.command) cmd = &c;
   if (!cmd) return false;
   if (cmd->runs == Runs::Main) {
-    respond(cmd->body(app, req));
+    respond(run_body(*cmd, app, req));
     return true;
   }
   // Arguments are taken inside the task; the reply comes from there.
-  app.spawn_blocking([&app, body = cmd->body, req = std::move(req), respond = std::move(respond)]() {
-    respond(body(app, req));
+  app.spawn_blocking([&app, cmd, req = std::move(req), respond = std::move(respond)]() {
+    respond(run_body(*cmd, app, req));
   });
   return true;
 }

@@ -149,13 +149,17 @@ std::expected<void, std::string> upload_body(const std::string& path, const std:
   set_proxy(c, scheme_s);
 
   CURLcode rc = curl_easy_perform(c);
-  if (rc != CURLE_OK) {
-    if (src.read_errno) return fail("reading the file failed: " + errno_text(src.read_errno));
-    return fail(curl_easy_strerror(rc));
-  }
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-  if (status >= 200 && status <= 299) return {};
+  const bool success = status >= 200 && status <= 299;
+  if (rc != CURLE_OK) {
+    if (src.read_errno) return fail("reading the file failed: " + errno_text(src.read_errno));
+    // A refusal whose body could not be read is still a refusal, with no text.
+    // A 2xx is only trusted when the whole exchange completed.
+    if (status == 0 || success) return fail(curl_easy_strerror(rc));
+    return std::unexpected("storage refused the upload (" + status_text(status) + "): ");
+  }
+  if (success) return {};
   const char* type = nullptr;
   curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &type);
   std::string text = first_code_points(decode_body(body, type ? type : ""), kRefusalChars);

@@ -243,14 +243,19 @@ void install_crash_hook(swfw::AppHandle& app) {
   }
 }
 
-void panic(const std::string& message, std::source_location where) {
+void record_panic(const std::string& message, std::source_location where) {
+  if (!g_installed.load() || t_busy) return;
   std::string location =
       std::string(where.file_name()) + ":" + std::to_string(where.line()) + ":" + std::to_string(where.column());
-  if (g_installed.load() && !t_busy) {
-    t_busy = true;
-    write_crash(message, location);
-    t_busy = false;
-  }
+  t_busy = true;
+  write_crash(message, location);
+  t_busy = false;
+}
+
+void panic(const std::string& message, std::source_location where) {
+  record_panic(message, where);
+  std::string location =
+      std::string(where.file_name()) + ":" + std::to_string(where.line()) + ":" + std::to_string(where.column());
   char name_buf[17];
   std::string_view name = thread_name(name_buf);
   std::fprintf(stderr, "thread '%.*s' panicked at %s:\n%s\n", static_cast<int>(name.size()), name.data(),

@@ -24,6 +24,10 @@ class Panic : public std::runtime_error {
   std::source_location where_;
 };
 
+// Writes the crash file of a failure the program survives (nothing when the
+// recorder is not installed).
+void record_panic(const std::string& message, std::source_location where = std::source_location::current());
+
 // Records the panic at its site (so a caught one still leaves a file) and throws Panic.
 [[noreturn]] void panic(const std::string& message, std::source_location where = std::source_location::current());
 

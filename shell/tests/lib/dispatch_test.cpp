@@ -123,6 +123,10 @@ TEST(Dispatch, CommandsWithoutArgumentsIgnoreThePayload) {
 
   auto gone = sw::test::json_request("open_devtools", Json::object(), "closed-window");
   EXPECT_EQ(error_of(call(app, gone)), "open_devtools: the calling webview is not the webview of a window");
+
+  // A body that throws still answers, once.
+  auto throwing = sw::test::json_request("open_devtools", Json::object(), "throwing");
+  EXPECT_EQ(error_of(call(app, throwing)), "inspector went away");
 }
 
 TEST(Dispatch, ReplyShapes) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <stdexcept>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -73,6 +74,7 @@ class FakeApp : public swfw::AppHandle {
   void emit_to(std::string_view, std::string_view, const swfw::Json&) override {}
   bool focus_window(std::string_view) override { return false; }
   bool open_devtools(std::string_view label) override {
+    if (label == "throwing") throw std::runtime_error("inspector went away");
     devtools_opened.push_back(std::string(label));
     return label == "main" || label.starts_with("panel-");
   }

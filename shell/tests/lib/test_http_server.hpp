@@ -27,6 +27,7 @@ class TestHttpServer {
     std::string reason;
     std::vector<std::string> headers;  // "Name: value"
     std::string body;
+    std::size_t declared_extra = 0;  // Content-Length says this many bytes more than are sent
   };
   struct Received {
     std::string request_line;
@@ -121,7 +122,7 @@ class TestHttpServer {
       take(buf, static_cast<std::size_t>(n));
     }
     std::string out = "HTTP/1.1 " + std::to_string(response_.status) + " " + response_.reason + "\r\n";
-    out += "Content-Length: " + std::to_string(response_.body.size()) + "\r\nConnection: close\r\n";
+    out += "Content-Length: " + std::to_string(response_.body.size() + response_.declared_extra) + "\r\nConnection: close\r\n";
     for (auto& h : response_.headers) out += h + "\r\n";
     out += "\r\n" + response_.body;
     {

@@ -101,6 +101,23 @@ TEST_F(Upload, RefusalsCarryStatusAndTheStartOfTheBody) {
   }
 }
 
+TEST_F(Upload, ARefusalWhoseBodyBreaksOffHasNoText) {
+  Server::Response cut(403, "Forbidden", {}, "part");
+  cut.declared_extra = 100;
+  Server server(cut);
+  auto r = sw::upload_body(file("f", "x"), server.url(), "text/plain");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "storage refused the upload (403 Forbidden): ");
+
+  Server::Response ok_cut(200, "OK", {}, "part");
+  ok_cut.declared_extra = 100;
+  Server ok_server(ok_cut);
+  const std::string path = file("g", "x");
+  auto broken = sw::upload_body(path, ok_server.url(), "text/plain");
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error().rfind("upload " + path + ": ", 0), 0u);
+}
+
 TEST_F(Upload, FailuresBeforeTheRequestSendNothing) {
   Server server({200, "OK"});
   const std::string missing = (dir_ / "missing.mp4").string();

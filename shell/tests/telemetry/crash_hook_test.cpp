@@ -178,6 +178,22 @@ TEST(CrashHook, ARealFaultIsRecordedAndStillKills) {
   EXPECT_EQ(lines_of(sw::test::read_bytes(files[0]))[0], "fatal signal SIGSEGV");
 }
 
+TEST(CrashHook, ACommandThatThrowsIsAnsweredAndRecorded) {
+  fs::path dir = crashes_dir();
+  int status = in_child([] {
+    FakeApp app;
+    auto c = sw::test::call(app, sw::test::json_request("open_devtools", swfw::Json::object(), "throwing"));
+    if (c.reply.kind != swfw::Reply::Kind::Error || c.reply.error != "inspector went away") ::_exit(3);
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  auto files = crash_files(dir);
+  ASSERT_EQ(files.size(), 1u);
+  auto lines = lines_of(sw::test::read_bytes(files[0]));
+  EXPECT_EQ(lines[0], "open_devtools: inspector went away");
+  EXPECT_EQ(lines[2], "thread main");
+}
+
 TEST(CrashHook, TheFolderIsCreatedAgainWhenDeleted) {
   fs::path dir = crashes_dir();
   int status = in_child([dir] {
