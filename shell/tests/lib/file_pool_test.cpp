@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "fake_app.hpp"
 #include "file_pool.hpp"
@@ -163,6 +166,54 @@ TEST(StatFile, SizesAndFailures) {
   auto nul = sw::stat_file((dir / "a").string() + std::string("\0x", 2));
   ASSERT_FALSE(nul);
   EXPECT_NE(nul.error().find("unexpected NUL byte"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+long vm_size_kib() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmSize:", 0) == 0) return std::stol(line.substr(7));
+  return 0;
+}
+
+// An allocation failure inside read_range (here forced by an address-space
+// limit in a child process) poisons the pool for every later read and close.
+TEST(FilePool, AFailureUnderTheLockPoisonsThePool) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator does not throw on exhaustion";
+#endif
+  auto dir = fresh_dir("poison");
+  write_bytes(dir / "a", "abc");
+  const std::string a = (dir / "a").string();
+  std::fflush(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    sw::test::FakeApp app;
+    auto read = [&](std::uint64_t len) {
+      return sw::test::call(app, sw::test::json_request("read_range", {{"path", a}, {"offset", 0}, {"len", len}}));
+    };
+    if (read(3).reply.bytes != "abc") ::_exit(2);
+    struct rlimit lim {};
+    lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(vm_size_kib() + 16 * 1024) * 1024;
+    ::setrlimit(RLIMIT_AS, &lim);
+    auto failed = read(FilePool::kReadCap);
+    if (failed.reply.kind != swfw::Reply::Kind::Error || failed.reply.error != "std::bad_alloc") ::_exit(3);
+    const std::string poisoned = "poisoned lock: another task failed inside";
+    if (read(3).reply.error != poisoned) ::_exit(4);
+    auto close = sw::test::call(app, sw::test::json_request("close_file", {{"path", a}}));
+    if (close.reply.error != poisoned) ::_exit(5);
+    auto stat = sw::test::call(app, sw::test::json_request("stat_file", {{"path", a}}));
+    if (stat.reply.kind != swfw::Reply::Kind::Json || stat.reply.json != 3) ::_exit(6);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
