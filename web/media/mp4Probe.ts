@@ -1,0 +1,204 @@
+import { createFile, MP4BoxBuffer } from "mp4box";
+import { readRange, type ByteSource } from "./byteSource";
+import type { DemuxedAudio, DemuxedVideo, DemuxResult, SampleEntry } from "./demuxTypes";
+import { medianDeltaFps } from "./frameRate";
+import { boxesSeen, listTopBoxes, type TopBox } from "./mp4Boxes";
+import {
+  checkTrackCodecs,
+  decoderConfigOf,
+  listTracks,
+  mp4NominalRate,
+  mp4PixelAspect,
+  mp4SampleTable,
+  sampleDescriptions,
+  trackRotation,
+  type Mp4Trak,
+  type TrackListing,
+} from "./mp4Tracks";
+import { MediaImportError, MP4_LABEL } from "./mediaImportError";
+import { readTmcdTimecode } from "./tmcd";
+
+const WHOLE_WHEN_FRAGMENTED = new Set(["ftyp", "moov", "moof"]);
+
+interface ParsedMovie {
+  traks: Mp4Trak[];
+  durationSec: number;
+}
+
+interface IsoFileLike {
+  onError?: (module: string, message: string) => void;
+  appendBuffer(buffer: MP4BoxBuffer, last?: boolean): unknown;
+  moov?: { traks?: Mp4Trak[]; mvhd?: { duration?: number; timescale?: number } };
+  getFragmentDuration(): { num: number; den: number } | undefined;
+}
+
+function malformed(message: string): MediaImportError {
+  return new MediaImportError("malformed", MP4_LABEL, message);
+}
+
+function toBuffer(bytes: Uint8Array, fileStart: number): MP4BoxBuffer {
+  const ab = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer;
+  return MP4BoxBuffer.fromArrayBuffer(ab, fileStart);
+}
+
+/** Feeds the index boxes (never media data) to mp4box and returns its movie. */
+async function parseMovie(source: ByteSource, boxes: readonly TopBox[], moov: TopBox): Promise<ParsedMovie> {
+  const file = createFile(false) as unknown as IsoFileLike;
+  let failure: MediaImportError | null = null;
+  file.onError = (module, message) => {
+    failure ??= malformed(`this MP4/MOV file is malformed (mp4box ${module}: ${message})`);
+  };
+  const fragmented = boxes.some((b) => b.type === "moof");
+  try {
+    if (fragmented) {
+      for (let i = 0; i < boxes.length && !failure; i++) {
+        const b = boxes[i];
+        const length = WHOLE_WHEN_FRAGMENTED.has(b.type) ? b.size : Math.min(16, b.size);
+        const bytes = await readRange(source, b.start, b.start + length);
+        if (bytes.length > 0) file.appendBuffer(toBuffer(bytes, b.start), i === boxes.length - 1);
+      }
+    } else {
+      // ftyp and moov as one stream from position 0; sample offsets come from the tables.
+      const ftyp = boxes.find((b) => b.type === "ftyp");
+      const parts: Uint8Array[] = [];
+      if (ftyp) parts.push(await readRange(source, ftyp.start, ftyp.start + ftyp.size));
+      parts.push(await readRange(source, moov.start, moov.start + moov.size));
+      const joined = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+      let at = 0;
+      for (const p of parts) {
+        joined.set(p, at);
+        at += p.length;
+      }
+      file.appendBuffer(toBuffer(joined, 0), true);
+    }
+  } catch (err) {
+    failure ??= malformed(`this MP4/MOV file is malformed (mp4box ISOFile: ${err instanceof Error ? err.message : String(err)})`);
+  }
+  if (failure) throw failure;
+  if (!file.moov) {
+    throw malformed(`could not parse the moov box (mp4box never became ready). Boxes seen: ${boxesSeen(boxes)}`);
+  }
+  const mvhd = file.moov.mvhd;
+  let durationSec = mvhd?.timescale ? (mvhd.duration ?? 0) / mvhd.timescale : 0;
+  try {
+    const fragment = file.getFragmentDuration();
+    if (fragment && fragment.num > 0 && fragment.den > 0) durationSec = fragment.num / fragment.den;
+  } catch {
+    // A damaged mvex leaves the movie's own duration.
+  }
+  return { traks: file.moov.traks ?? [], durationSec };
+}
+
+function firstOfKind(tracks: readonly TrackListing[], kind: "video" | "audio"): TrackListing | null {
+  for (const t of tracks) {
+    const entry = sampleDescriptions(t.trak)[0];
+    if (!entry) continue;
+    if (kind === "video" ? entry.isVideo?.() : entry.isAudio?.()) return t;
+  }
+  return null;
+}
+
+function buildVideo(trak: Mp4Trak, samples: SampleEntry[], durationSec: number): DemuxedVideo {
+  const entry = sampleDescriptions(trak)[0];
+  const ptsSeconds = samples.map((s) => s.ctsUs / 1_000_000).sort((a, b) => a - b);
+  const nominalRate = mp4NominalRate(trak);
+  const fps =
+    medianDeltaFps(ptsSeconds) ??
+    (nominalRate ? nominalRate.num / nominalRate.den : samples.length / Math.max(durationSec, 0.000001));
+  const description = decoderConfigOf(trak);
+  return {
+    codec: entry.getCodec?.() ?? entry.type,
+    codedWidth: entry.width ?? Math.round((trak.tkhd?.width ?? 0) / 65536),
+    codedHeight: entry.height ?? Math.round((trak.tkhd?.height ?? 0) / 65536),
+    ...(description ? { description } : {}),
+    rotation: trackRotation(trak.tkhd?.matrix),
+    fps,
+    nominalRate,
+    pixelAspect: mp4PixelAspect(trak),
+    samples,
+    ptsSeconds,
+  };
+}
+
+function buildAudio(trak: Mp4Trak, samples: SampleEntry[]): DemuxedAudio {
+  const entry = sampleDescriptions(trak)[0];
+  const sampleRate = Number(entry.getSampleRate?.()) || 48000;
+  const numberOfChannels = Number(entry.getChannelCount?.()) || 2;
+  const description = decoderConfigOf(trak);
+  return {
+    codec: entry.getCodec?.() ?? entry.type,
+    sampleRate,
+    numberOfChannels,
+    ...(description ? { description } : {}),
+    samples,
+  };
+}
+
+function checkSampleExtent(video: DemuxedVideo | null, audio: DemuxedAudio | null, fileSize: number): void {
+  let end = 0;
+  for (const list of [video?.samples ?? [], audio?.samples ?? []]) {
+    for (const s of list) if (s.offset + s.size > end) end = s.offset + s.size;
+  }
+  if (end > fileSize) {
+    throw new MediaImportError(
+      "truncated",
+      MP4_LABEL,
+      `this file is truncated — its sample table points at bytes up to ${end} but the file ends at ${fileSize}, so ${end - fileSize} bytes of media are missing. Re-copy the file and try again.`,
+    );
+  }
+}
+
+async function startTimecodeOf(source: ByteSource, tracks: readonly TrackListing[]): Promise<string | null> {
+  const tmcd = tracks.find((t) => t.handler === "tmcd");
+  if (!tmcd) return null;
+  const payload = sampleDescriptions(tmcd.trak)[0]?.data ?? null;
+  const first = tmcd.trak.samples?.[0];
+  if (!payload || !first || first.size < 4) return null;
+  const bytes = await readRange(source, first.offset, first.offset + 4);
+  return readTmcdTimecode(payload, bytes);
+}
+
+/** Reads a QuickTime/MP4 file's index: tracks, sample tables, rates and timecode. */
+export async function probeMp4(source: ByteSource): Promise<DemuxResult> {
+  const fileSize = source.size;
+  const boxes = await listTopBoxes(source);
+  const moov = boxes.find((b) => b.type === "moov");
+  if (!moov) {
+    throw malformed(
+      `no moov box found — this isn't a readable MP4/MOV (it may be truncated, or not an MP4 at all). Boxes seen: ${boxesSeen(boxes) || "none"}`,
+    );
+  }
+  if (moov.start + moov.size > fileSize) {
+    throw new MediaImportError(
+      "truncated",
+      MP4_LABEL,
+      `this file is truncated — its moov box claims ${moov.size} bytes at offset ${moov.start} but the file ends at ${fileSize}. Re-copy the file and try again.`,
+    );
+  }
+  const movie = await parseMovie(source, boxes, moov);
+  const tracks = listTracks(movie.traks);
+  const videoTrack = firstOfKind(tracks, "video");
+  const audioTrack = firstOfKind(tracks, "audio");
+  checkTrackCodecs(tracks, videoTrack, audioTrack);
+
+  const video = videoTrack ? buildVideo(videoTrack.trak, mp4SampleTable(videoTrack.trak), movie.durationSec) : null;
+  const audio = audioTrack ? buildAudio(audioTrack.trak, mp4SampleTable(audioTrack.trak)) : null;
+  checkSampleExtent(video, audio, fileSize);
+
+  let durationSec = movie.durationSec;
+  if (!(durationSec > 0)) {
+    const videoEnd = video?.ptsSeconds.length
+      ? video.ptsSeconds[video.ptsSeconds.length - 1] + 1 / Math.max(video.fps, 1)
+      : 0;
+    const lastAudio = audio?.samples[audio.samples.length - 1];
+    durationSec = Math.max(videoEnd, lastAudio ? lastAudio.ctsUs / 1_000_000 : 0);
+  }
+  return {
+    video,
+    audio,
+    durationSec,
+    startTimecode: await startTimecodeOf(source, tracks),
+    videoTrackCount: tracks.filter((t) => t.handler === "vide").length,
+    audioTrackCount: tracks.filter((t) => t.handler === "soun").length,
+  };
+}
