@@ -4,12 +4,14 @@ import type { DemuxedAudio, DemuxedVideo, DemuxResult, SampleEntry } from "./dem
 import { medianDeltaFps } from "./frameRate";
 import { boxesSeen, listTopBoxes, type TopBox } from "./mp4Boxes";
 import {
+  aacChannelCount,
   checkTrackCodecs,
   decoderConfigOf,
   listTracks,
   mp4NominalRate,
   mp4PixelAspect,
   mp4SampleTable,
+  quickTimeSoundFormat,
   sampleDescriptions,
   trackRotation,
   type Mp4Trak,
@@ -89,13 +91,19 @@ async function parseMovie(source: ByteSource, boxes: readonly TopBox[], moov: To
   return { traks: file.moov.traks ?? [], durationSec };
 }
 
+/**
+ * The library's first video or audio track. Sample descriptions it does not
+ * know (QuickTime PCM such as sowt, ProRes) fall back to the track's handler,
+ * so that H.264 with PCM keeps its sound and ProRes is named in the refusal.
+ */
 function firstOfKind(tracks: readonly TrackListing[], kind: "video" | "audio"): TrackListing | null {
   for (const t of tracks) {
     const entry = sampleDescriptions(t.trak)[0];
     if (!entry) continue;
     if (kind === "video" ? entry.isVideo?.() : entry.isAudio?.()) return t;
   }
-  return null;
+  const handler = kind === "video" ? "vide" : "soun";
+  return tracks.find((t) => t.handler === handler && sampleDescriptions(t.trak).length > 0) ?? null;
 }
 
 function buildVideo(trak: Mp4Trak, samples: SampleEntry[], durationSec: number): DemuxedVideo {
@@ -122,8 +130,11 @@ function buildVideo(trak: Mp4Trak, samples: SampleEntry[], durationSec: number):
 
 function buildAudio(trak: Mp4Trak, samples: SampleEntry[]): DemuxedAudio {
   const entry = sampleDescriptions(trak)[0];
-  const sampleRate = Number(entry.getSampleRate?.()) || 48000;
-  const numberOfChannels = Number(entry.getChannelCount?.()) || 2;
+  const quickTime = entry.isAudio?.() ? null : quickTimeSoundFormat(entry);
+  const sampleRate = Number(entry.getSampleRate?.()) || quickTime?.sampleRate || 48000;
+  // ISO files write the template count 2 in the sample entry; AAC's own config knows better.
+  const numberOfChannels =
+    aacChannelCount(entry) ?? (Number(entry.getChannelCount?.()) || quickTime?.channels || 2);
   const description = decoderConfigOf(trak);
   return {
     codec: entry.getCodec?.() ?? entry.type,

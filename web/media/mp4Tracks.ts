@@ -32,11 +32,17 @@ export interface Mp4SampleDescription extends Mp4Box {
   vpcC?: Mp4Box;
   av1C?: Mp4Box;
   pasp?: { hSpacing?: number; vSpacing?: number };
+  esds?: { esd?: Mp4Descriptor };
   isVideo?(): boolean;
   isAudio?(): boolean;
   getCodec?(): string;
   getSampleRate?(): number | string;
   getChannelCount?(): number | string;
+}
+
+export interface Mp4Descriptor {
+  data?: Uint8Array;
+  findDescriptor?(tag: number): Mp4Descriptor | undefined;
 }
 
 export interface Mp4Trak {
@@ -178,4 +184,39 @@ export function decoderConfigOf(trak: Mp4Trak): Uint8Array | undefined {
     return new Uint8Array(stream.buffer, 8, stream.getPosition() - 8).slice();
   }
   return undefined;
+}
+
+/** Channel configuration of an AAC AudioSpecificConfig, when it names one. */
+export function aacChannelCount(entry: Mp4SampleDescription): number | null {
+  const config = entry.esds?.esd?.findDescriptor?.(4)?.findDescriptor?.(5)?.data;
+  if (!config || config.length < 2) return null;
+  let bit = 0;
+  const read = (n: number): number | null => {
+    let v = 0;
+    for (let i = 0; i < n; i++, bit++) {
+      if (bit >> 3 >= config.length) return null;
+      v = v * 2 + ((config[bit >> 3] >> (7 - (bit & 7))) & 1);
+    }
+    return v;
+  };
+  if (read(5) === 31) read(6);
+  if (read(4) === 15) read(24);
+  const channels = read(4);
+  return channels && channels <= 7 ? (channels === 7 ? 8 : channels) : null;
+}
+
+/**
+ * Rate and channels from a QuickTime sound description the library keeps
+ * unparsed (sowt, twos, lpcm, ...): version 0/1 or version 2 layout.
+ */
+export function quickTimeSoundFormat(entry: Mp4SampleDescription): { sampleRate: number; channels: number } | null {
+  const d = entry.data;
+  if (!d || d.length < 20) return null;
+  const view = new DataView(d.buffer, d.byteOffset, d.byteLength);
+  const version = view.getUint16(0);
+  if (version === 2) {
+    if (d.length < 36) return null;
+    return { sampleRate: Math.round(view.getFloat64(24)), channels: view.getUint32(32) };
+  }
+  return { sampleRate: view.getUint32(16) / 65536, channels: view.getUint16(8) };
 }
