@@ -16,7 +16,7 @@ const ADVICE_A = "Transcode it to H.264 in an MP4 (or VP9/AV1 in a WebM) and imp
 const ADVICE_B = "Import audio as AAC or ALAC inside an .m4a, or Opus inside a .webm.";
 
 describe("sniffContainer", () => {
-  test.each([
+  const cases: Array<[string, Uint8Array, string]> = [
     ["RIFF AVI", bytes("RIFF", [0, 0, 0, 0], "AVI "), "avi"],
     ["RIFF WAVE", bytes("RIFF", [0, 0, 0, 0], "WAVE"), "wav"],
     ["RIFF WEBP counts as AVI", bytes("RIFF", [0, 0, 0, 0], "WEBP"), "avi"],
@@ -24,7 +24,7 @@ describe("sniffContainer", () => {
     ["EBML magic", bytes([0x1a, 0x45, 0xdf, 0xa3]), "matroska"],
     ["ftyp", bytes([0, 0, 0, 0x18], "ftyp"), "iso-bmff"],
     ...["styp", "moov", "moof", "mdat", "free", "skip", "wide", "pnot", "sidx", "uuid"].map(
-      (t) => [t, bytes([0, 0, 0, 8], t), "iso-bmff"] as const,
+      (t): [string, Uint8Array, string] => [t, bytes([0, 0, 0, 8], t), "iso-bmff"],
     ),
     ["box type without the 8 bytes", bytes([0, 0, 0], ""), "unknown"],
     ["unlisted box type", bytes([0, 0, 0, 8], "abcd"), "unknown"],
@@ -51,7 +51,8 @@ describe("sniffContainer", () => {
     ["FF without a frame sync", bytes([0xff, 0x12]), "unknown"],
     ["text", bytes("hello world"), "unknown"],
     ["nothing", bytes(), "unknown"],
-  ])("%s", (_label, data, kind) => {
+  ];
+  test.each(cases)("%s", (_label, data, kind) => {
     expect(sniffContainer(data)).toBe(kind);
   });
 });
