@@ -115,12 +115,12 @@ export function mp4SampleTable(trak: Mp4Trak): SampleEntry[] {
   const out: SampleEntry[] = new Array(samples.length);
   for (let i = 0; i < samples.length; i++) {
     const s = samples[i];
-    const scale = 1_000_000 / (s.timescale || 1);
+    const timescale = s.timescale || 1;
     out[i] = {
       offset: s.offset,
       size: s.size,
-      ctsUs: (s.cts - origin) * scale,
-      dtsUs: (s.dts - origin) * scale,
+      ctsUs: ((s.cts - origin) / timescale) * 1_000_000,
+      dtsUs: ((s.dts - origin) / timescale) * 1_000_000,
       isSync: s.is_sync,
     };
   }
