@@ -217,7 +217,7 @@ export async function probeMatroska(source: ByteSource): Promise<DemuxResult> {
   }
 
   let durationSec = (state.durationTicks * state.timecodeScale) / 1_000_000_000;
-  if (!(durationSec > 0)) {
+  if (!(durationSec > 0) || !Number.isFinite(durationSec)) {
     const videoEnd = video ? video.ptsSeconds[video.ptsSeconds.length - 1] + 1 / Math.max(video.fps, 1) : 0;
     durationSec = Math.max(videoEnd, audio ? lastSampleTimeSec(audio) : 0);
   }

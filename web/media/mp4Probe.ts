@@ -38,6 +38,11 @@ function malformed(message: string): MediaImportError {
   return new MediaImportError("malformed", MP4_LABEL, message);
 }
 
+/** An exception out of mp4box (or out of the boxes it built) on damaged input. */
+function parserFailure(err: unknown): MediaImportError {
+  return malformed(`this MP4/MOV file is malformed (mp4box parser: ${err instanceof Error ? err.message : String(err)})`);
+}
+
 function toBuffer(bytes: Uint8Array, fileStart: number): MP4BoxBuffer {
   const ab = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer;
   return MP4BoxBuffer.fromArrayBuffer(ab, fileStart);
@@ -51,30 +56,34 @@ async function parseMovie(source: ByteSource, boxes: readonly TopBox[], moov: To
     failure ??= malformed(`this MP4/MOV file is malformed (mp4box ${module}: ${message})`);
   };
   const fragmented = boxes.some((b) => b.type === "moof");
-  try {
-    if (fragmented) {
-      for (let i = 0; i < boxes.length && !failure; i++) {
-        const b = boxes[i];
-        const length = WHOLE_WHEN_FRAGMENTED.has(b.type) ? b.size : Math.min(16, b.size);
-        const bytes = await readRange(source, b.start, b.start + length);
-        if (bytes.length > 0) file.appendBuffer(toBuffer(bytes, b.start), i === boxes.length - 1);
-      }
-    } else {
-      // ftyp and moov as one stream from position 0; sample offsets come from the tables.
-      const ftyp = boxes.find((b) => b.type === "ftyp");
-      const parts: Uint8Array[] = [];
-      if (ftyp) parts.push(await readRange(source, ftyp.start, ftyp.start + ftyp.size));
-      parts.push(await readRange(source, moov.start, moov.start + moov.size));
-      const joined = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
-      let at = 0;
-      for (const p of parts) {
-        joined.set(p, at);
-        at += p.length;
-      }
-      file.appendBuffer(toBuffer(joined, 0), true);
+  // Reads happen outside the guarded appends: a failed read passes through unchanged.
+  const append = (bytes: Uint8Array, fileStart: number, last: boolean): void => {
+    if (failure || bytes.length === 0) return;
+    try {
+      file.appendBuffer(toBuffer(bytes, fileStart), last);
+    } catch (err) {
+      failure = parserFailure(err);
     }
-  } catch (err) {
-    failure ??= malformed(`this MP4/MOV file is malformed (mp4box ISOFile: ${err instanceof Error ? err.message : String(err)})`);
+  };
+  if (fragmented) {
+    for (let i = 0; i < boxes.length && !failure; i++) {
+      const b = boxes[i];
+      const length = WHOLE_WHEN_FRAGMENTED.has(b.type) ? b.size : Math.min(16, b.size);
+      append(await readRange(source, b.start, b.start + length), b.start, i === boxes.length - 1);
+    }
+  } else {
+    // ftyp and moov as one stream from position 0; sample offsets come from the tables.
+    const ftyp = boxes.find((b) => b.type === "ftyp");
+    const parts: Uint8Array[] = [];
+    if (ftyp) parts.push(await readRange(source, ftyp.start, ftyp.start + ftyp.size));
+    parts.push(await readRange(source, moov.start, moov.start + moov.size));
+    const joined = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+    let at = 0;
+    for (const p of parts) {
+      joined.set(p, at);
+      at += p.length;
+    }
+    append(joined, 0, true);
   }
   if (failure) throw failure;
   if (!file.moov) {
@@ -187,17 +196,25 @@ export async function probeMp4(source: ByteSource): Promise<DemuxResult> {
     );
   }
   const movie = await parseMovie(source, boxes, moov);
-  const tracks = listTracks(movie.traks);
-  const videoTrack = firstOfKind(tracks, "video");
-  const audioTrack = firstOfKind(tracks, "audio");
-  checkTrackCodecs(tracks, videoTrack, audioTrack);
-
-  const video = videoTrack ? buildVideo(videoTrack.trak, mp4SampleTable(videoTrack.trak), movie.durationSec) : null;
-  const audio = audioTrack ? buildAudio(audioTrack.trak, mp4SampleTable(audioTrack.trak)) : null;
+  let tracks: TrackListing[];
+  let video: DemuxedVideo | null;
+  let audio: DemuxedAudio | null;
+  try {
+    tracks = listTracks(movie.traks);
+    const videoTrack = firstOfKind(tracks, "video");
+    const audioTrack = firstOfKind(tracks, "audio");
+    checkTrackCodecs(tracks, videoTrack, audioTrack);
+    video = videoTrack ? buildVideo(videoTrack.trak, mp4SampleTable(videoTrack.trak), movie.durationSec) : null;
+    audio = audioTrack ? buildAudio(audioTrack.trak, mp4SampleTable(audioTrack.trak)) : null;
+  } catch (err) {
+    // The boxes of a damaged moov can lack what their own methods expect.
+    if (err instanceof MediaImportError) throw err;
+    throw parserFailure(err);
+  }
   checkSampleExtent(video, audio, fileSize);
 
   let durationSec = movie.durationSec;
-  if (!(durationSec > 0)) {
+  if (!(durationSec > 0) || !Number.isFinite(durationSec)) {
     const videoEnd = video?.ptsSeconds.length
       ? video.ptsSeconds[video.ptsSeconds.length - 1] + 1 / Math.max(video.fps, 1)
       : 0;

@@ -123,6 +123,15 @@ export function mp4SampleTable(trak: Mp4Trak): SampleEntry[] {
       dtsUs: ((s.dts - origin) / timescale) * 1_000_000,
       isSync: s.is_sync,
     };
+    // A damaged stts/ctts/stsz leaves holes mp4box fills with NaN.
+    const e = out[i];
+    if (!Number.isFinite(e.ctsUs) || !Number.isFinite(e.dtsUs) || !(e.offset >= 0) || !(e.size >= 0)) {
+      throw new MediaImportError(
+        "malformed",
+        MP4_LABEL,
+        `this MP4/MOV file is malformed (its sample table has an unreadable entry at sample ${i + 1}).`,
+      );
+    }
   }
   return out;
 }
