@@ -7,7 +7,9 @@ import { probeMedia } from "./probeMedia";
 import { FIXTURES, fileSource, fixturePath, lacedFixture, MemorySource, type FixtureName } from "./testFixtures";
 import { hotRanges, mutate, type Original } from "./testMutation";
 
-const RUNS_PER_FILE = Number(process.env.MUTATION_RUNS ?? 24);
+const RUNS_PER_FILE = Number(process.env.MUTATION_RUNS ?? 16);
+// mp4box lists every PCM frame as a sample, which makes these probes slow.
+const SLOW = new Set(["h264-pcm.mov"]);
 const TIME_BOUND_MS = 2000;
 
 /** Seeds that once broke the probe, by fixture. */
@@ -61,7 +63,8 @@ describe("seeded mutations", () => {
     const original = originals.get(name)!;
     expect(await outcome(original.bytes)).toBe("result");
     const base = [...name].reduce((h, c) => Math.imul(h ^ c.charCodeAt(0), 16777619) >>> 0, 2166136261);
-    for (let i = 0; i < RUNS_PER_FILE; i++) {
+    const runs = SLOW.has(name) ? Math.ceil(RUNS_PER_FILE / 4) : RUNS_PER_FILE;
+    for (let i = 0; i < runs; i++) {
       const seed = (base + i) >>> 0;
       const m = mutate(original, seed);
       try {

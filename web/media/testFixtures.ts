@@ -168,12 +168,18 @@ export interface FfprobeReport {
   format: { duration?: string; format_name: string; tags?: Record<string, string> };
 }
 
+/** ffprobe's report of a fixture, kept beside it (fixtures never change under their name). */
 export async function ffprobe(path: string): Promise<FfprobeReport> {
+  const cached = `${path}.ffprobe.json`;
+  if (existsSync(cached)) return JSON.parse(readFileSync(cached, "utf8")) as FfprobeReport;
   const { stdout } = await run(
     FFPROBE,
     ["-v", "error", "-of", "json", "-show_streams", "-show_format", "-show_packets", "-show_data", path],
     { maxBuffer: 64 * 1024 * 1024 },
   );
+  const temp = `${cached}.${process.pid}.${Math.random().toString(36).slice(2)}`;
+  writeFileSync(temp, stdout);
+  renameSync(temp, cached);
   return JSON.parse(stdout) as FfprobeReport;
 }
 
