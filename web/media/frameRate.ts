@@ -1,4 +1,5 @@
 import type { Rational } from "../model";
+import type { SampleEntry } from "./demuxTypes";
 
 const VFR_TOLERANCE = 0.005;
 const SNAP_TOLERANCE = 0.002;
@@ -26,24 +27,27 @@ export const COMMON_FRAME_RATES: ReadonlyArray<Rational> = [
 /** Page rounding: nearest integer, halves up. */
 const roundHalfUp = (x: number): number => Math.floor(x + 0.5);
 
-function intervalsOf(pts: readonly number[]): number[] {
-  const out: number[] = [];
-  for (let i = 1; i < pts.length; i++) out.push(Math.max(MIN_INTERVAL, pts[i] - pts[i - 1]));
-  return out;
+interface IntervalStats {
+  median: number;
+  smallest: number;
+  isVfr: boolean;
 }
 
-function median(values: number[]): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = sorted.length >> 1;
-  return sorted.length % 2 === 1 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+/** Median and smallest interval in one pass and one typed-array sort (an hour is 100k+ frames). */
+function intervalStats(pts: readonly number[]): IntervalStats {
+  const n = pts.length - 1;
+  const sorted = new Float64Array(n);
+  for (let i = 0; i < n; i++) sorted[i] = Math.max(MIN_INTERVAL, pts[i + 1] - pts[i]);
+  sorted.sort();
+  const mid = n >> 1;
+  const median = n % 2 === 1 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+  const mean = (pts[n] - pts[0]) / n;
+  return { median, smallest: sorted[0], isVfr: Math.abs(median - mean) / median > VFR_TOLERANCE };
 }
 
 export function detectVfr(pts: readonly number[]): { isVfr: boolean; basis: VfrBasis } {
   if (pts.length < 2) return { isVfr: false, basis: "insufficient" };
-  const intervals = intervalsOf(pts);
-  const m = median(intervals);
-  const mean = (pts[pts.length - 1] - pts[0]) / intervals.length;
-  return { isVfr: Math.abs(m - mean) / m > VFR_TOLERANCE, basis: "pts" };
+  return { isVfr: intervalStats(pts).isVfr, basis: "pts" };
 }
 
 export function snapToCommonRate(fps: number): Rational | null {
@@ -75,26 +79,30 @@ export interface InferredRate {
 }
 
 export function inferFrameRate(pts: readonly number[], nominal: Rational | null): InferredRate {
-  const { isVfr, basis } = detectVfr(pts);
   const n = nominal && nominal.den > 0 ? nominal.num / nominal.den : 0;
   const pick = (f: number): Rational => snapToCommonRate(f) ?? rateFromFps(f);
   if (pts.length < 2) {
-    return { frameRate: n > 0 ? pick(n) : { num: 1, den: 1 }, isVfr, vfrBasis: basis };
+    return { frameRate: n > 0 ? pick(n) : { num: 1, den: 1 }, isVfr: false, vfrBasis: "insufficient" };
   }
-  const intervals = intervalsOf(pts);
-  let smallest = Infinity;
-  for (const d of intervals) if (d < smallest) smallest = d;
-  const measured = isVfr ? 1 / smallest : 1 / median(intervals);
+  const stats = intervalStats(pts);
+  const measured = stats.isVfr ? 1 / stats.smallest : 1 / stats.median;
   const candidate = n > 0 && Math.abs(n - measured) / measured <= NOMINAL_ACCEPTANCE ? n : measured;
-  return { frameRate: pick(candidate), isVfr, vfrBasis: basis };
+  return { frameRate: pick(candidate), isVfr: stats.isVfr, vfrBasis: "pts" };
 }
 
 /** 1 / the upper-middle interval of the times, or null. */
 export function medianDeltaFps(pts: readonly number[]): number | null {
   if (pts.length < 2) return null;
-  const deltas: number[] = [];
-  for (let i = 1; i < pts.length; i++) deltas.push(pts[i] - pts[i - 1]);
-  deltas.sort((a, b) => a - b);
+  const deltas = new Float64Array(pts.length - 1);
+  for (let i = 1; i < pts.length; i++) deltas[i - 1] = pts[i] - pts[i - 1];
+  deltas.sort();
   const d = deltas[Math.floor(deltas.length / 2)];
   return d > 0 ? 1 / d : null;
+}
+
+/** Every sample's presentation time in seconds, ascending. */
+export function sortedSeconds(samples: readonly SampleEntry[]): number[] {
+  const times = new Float64Array(samples.length);
+  for (let i = 0; i < samples.length; i++) times[i] = samples[i].ctsUs / 1_000_000;
+  return Array.from(times.sort());
 }

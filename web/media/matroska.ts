@@ -1,7 +1,7 @@
 import type { ByteSource } from "./byteSource";
 import type { DemuxedAudio, DemuxedVideo, DemuxResult } from "./demuxTypes";
 import { ChunkedReader, ID, readElement, readFloat, readText, readUint, type ElementHeader } from "./ebml";
-import { medianDeltaFps } from "./frameRate";
+import { medianDeltaFps, sortedSeconds } from "./frameRate";
 import { BLOCK_HEAD_BYTES, parseBlockHeader } from "./matroskaBlocks";
 import {
   matroskaAudioCodec,
@@ -176,7 +176,7 @@ export async function probeMatroska(source: ByteSource): Promise<DemuxResult> {
   let video: DemuxedVideo | null = null;
   const vt = videoTracks[0];
   if (vt) {
-    const ptsSeconds = vt.samples.map((s) => s.ctsUs / 1_000_000).sort((a, b) => a - b);
+    const ptsSeconds = sortedSeconds(vt.samples);
     const fps = vt.defaultDurationNs ? 1_000_000_000 / vt.defaultDurationNs : (medianDeltaFps(ptsSeconds) ?? 30);
     let keyFrame: Uint8Array | null = null;
     if (vt.codecId === "V_VP9") {

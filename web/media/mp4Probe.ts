@@ -1,7 +1,7 @@
 import { createFile, MP4BoxBuffer } from "mp4box";
 import { readRange, type ByteSource } from "./byteSource";
 import type { DemuxedAudio, DemuxedVideo, DemuxResult, SampleEntry } from "./demuxTypes";
-import { medianDeltaFps } from "./frameRate";
+import { medianDeltaFps, sortedSeconds } from "./frameRate";
 import { boxesSeen, listTopBoxes, type TopBox } from "./mp4Boxes";
 import {
   aacChannelCount,
@@ -117,7 +117,7 @@ function firstOfKind(tracks: readonly TrackListing[], kind: "video" | "audio"): 
 
 function buildVideo(trak: Mp4Trak, samples: SampleEntry[], durationSec: number): DemuxedVideo {
   const entry = sampleDescriptions(trak)[0];
-  const ptsSeconds = samples.map((s) => s.ctsUs / 1_000_000).sort((a, b) => a - b);
+  const ptsSeconds = sortedSeconds(samples);
   const nominalRate = mp4NominalRate(trak);
   const fps =
     medianDeltaFps(ptsSeconds) ??
