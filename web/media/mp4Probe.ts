@@ -21,6 +21,17 @@ import { MediaImportError, MP4_LABEL } from "./mediaImportError";
 import { readTmcdTimecode } from "./tmcd";
 
 const WHOLE_WHEN_FRAGMENTED = new Set(["ftyp", "moov", "moof"]);
+/**
+ * mp4box stalls on any cut-off box but mdat, so small boxes between the
+ * fragments (sidx, styp, emsg, free) go in whole; they hold no media.
+ */
+const SMALL_BOX = 1 << 20;
+
+function fragmentedFeedLength(box: TopBox): number {
+  if (WHOLE_WHEN_FRAGMENTED.has(box.type)) return box.size;
+  if (box.type !== "mdat" && box.size <= SMALL_BOX) return box.size;
+  return Math.min(16, box.size);
+}
 
 interface ParsedMovie {
   traks: Mp4Trak[];
@@ -68,8 +79,7 @@ async function parseMovie(source: ByteSource, boxes: readonly TopBox[], moov: To
   if (fragmented) {
     for (let i = 0; i < boxes.length && !failure; i++) {
       const b = boxes[i];
-      const length = WHOLE_WHEN_FRAGMENTED.has(b.type) ? b.size : Math.min(16, b.size);
-      append(await readRange(source, b.start, b.start + length), b.start, i === boxes.length - 1);
+      append(await readRange(source, b.start, b.start + fragmentedFeedLength(b)), b.start, i === boxes.length - 1);
     }
   } else {
     // ftyp and moov as one stream from position 0; sample offsets come from the tables.

@@ -37,6 +37,7 @@ export const FIXTURES = {
   "timecode-df.mov": [...VIDEO("30000/1001"), ...X264, "-timecode", "00:59:59;28"],
   "timecode-ndf.mov": [...VIDEO("25"), ...X264, "-timecode", "10:00:00:00"],
   "fragmented.mp4": [...VIDEO("25", 2), ...AUDIO(2), ...X264, ...AAC, "-g", "10", "-movflags", "frag_keyframe+empty_moov"],
+  "fragmented-sidx.mp4": [...VIDEO("25", 2), ...AUDIO(2), ...X264, ...AAC, "-g", "10", "-f", "mp4", "-movflags", "dash+global_sidx"],
   "h264-pcm.mov": [...VIDEO("25"), ...AUDIO(), ...X264, "-c:a", "pcm_s16le"],
   "audio-only.m4a": [...AUDIO(), ...AAC],
   "vp9-opus.webm": [
