@@ -114,6 +114,23 @@ describe("refusals", () => {
   });
 });
 
+describe("damaged movie boxes", () => {
+  const ftyp = box("ftyp", ascii("isom\0\0\0\0"));
+  test.each([
+    ["a cut-short mvhd", box("moov", box("mvhd", [0, 0, 0, 0]))],
+    ["a track without media", box("moov", [...box("mvhd", new Array(100).fill(0)), ...box("trak", [])])],
+  ])("%s is malformed, with the parser's words", async (_label, moov) => {
+    const err = await failure(new Uint8Array([...ftyp, ...moov]));
+    expect(err.code).toBe("malformed");
+    expect(err.message).toMatch(/^this MP4\/MOV file is malformed \(mp4box parser: .+\)$/);
+  });
+
+  test("an empty moov has no tracks", async () => {
+    const err = await failure(new Uint8Array([...ftyp, ...box("moov", [])]));
+    expect(err.code).toBe("no-tracks");
+  });
+});
+
 describe("top-level boxes", () => {
   test("64-bit sizes, a size of 0 running to the end, and a stop at a zero size", async () => {
     const big = [0, 0, 0, 1, ...ascii("free"), 0, 0, 0, 0, 0, 0, 0, 20, 0, 0, 0, 0];

@@ -13,11 +13,13 @@ const SLOW = new Set(["h264-pcm.mov"]);
 const TIME_BOUND_MS = 2000;
 
 /** Seeds that once broke the probe, by fixture. */
-const PINNED: Array<[string, number]> = [
-  ["r5994.mp4", 72118237],
-  ["timecode-df.mov", 2825499396],
-  ["h264-pcm.mov", 1772807992],
-  ["audio-only.m4a", 804888658],
+const PINNED: Array<[string, number, string]> = [
+  // Broken stts: mp4box filled the times with NaN.
+  ["r5994.mp4", 72118237, "malformed"],
+  ["timecode-df.mov", 2825499396, "malformed"],
+  ["h264-pcm.mov", 1772807992, "malformed"],
+  // A zeroed esds made mp4box's codec string throw.
+  ["audio-only.m4a", 804888658, "malformed"],
 ];
 
 async function outcome(bytes: Uint8Array): Promise<string> {
@@ -54,9 +56,9 @@ beforeAll(async () => {
 }, 60_000);
 
 describe("seeded mutations", () => {
-  test.each(PINNED)("pinned: %s seed %i", async (name, seed) => {
+  test.each(PINNED)("pinned: %s seed %i", async (name, seed, expected) => {
     const m = mutate(originals.get(name)!, seed);
-    await expect(outcome(m.bytes), m.what).resolves.toBeTypeOf("string");
+    await expect(outcome(m.bytes), m.what).resolves.toBe(expected);
   });
 
   test.each(names)("%s", { timeout: 60_000 }, async (name) => {
