@@ -1,17 +1,10 @@
 import { unsupportedCodecError } from "./codecNames";
 import { MATROSKA_LABEL } from "./mediaImportError";
-import type { Rational } from "../model";
+import { gcd, type Rational } from "../model";
 import type { MatroskaTrack } from "./matroskaTrack";
 
 const hex2 = (b: number): string => b.toString(16).padStart(2, "0");
 const pad2 = (n: number): string => String(n).padStart(2, "0");
-
-export function gcd(a: number, b: number): number {
-  a = Math.abs(a);
-  b = Math.abs(b);
-  while (b) [a, b] = [b, a % b];
-  return a;
-}
 
 export function avcCodecString(priv: Uint8Array | undefined): string {
   if (!priv || priv.length < 4) return "avc1.42001e";

@@ -1,9 +1,8 @@
 import { DataStream, Endianness } from "mp4box";
 import { DECODABLE_AUDIO_FOURCCS, DECODABLE_VIDEO_FOURCCS, unsupportedCodecError } from "./codecNames";
 import type { SampleEntry } from "./demuxTypes";
-import { gcd } from "./matroskaCodecs";
 import { MediaImportError, MP4_LABEL } from "./mediaImportError";
-import type { Rational } from "../model";
+import { gcd, type Rational } from "../model";
 
 // The parts of mp4box's boxes this probe reads. Everything is optional because
 // a damaged moov can leave any of them out.
