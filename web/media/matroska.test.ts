@@ -3,7 +3,7 @@ import { ChunkedReader, readElement } from "./ebml";
 import { probeMatroska } from "./matroska";
 import { parseBlockHeader } from "./matroskaBlocks";
 import { MediaImportError } from "./mediaImportError";
-import { MemorySource } from "./testFixtures";
+import { fileSource, fixturePath, MemorySource } from "./testFixtures";
 import { el, float64, lacedBlock, text, uint } from "./testMatroskaWriter";
 
 const b = (...v: number[]): Uint8Array => new Uint8Array(v);
@@ -198,6 +198,14 @@ describe("probeMatroska", () => {
 });
 
 describe("reading", () => {
+  test("a file smaller than the read-ahead buffer is walked with one range read", async () => {
+    const src = new MemorySource(fileSource(await fixturePath("vp9-opus.webm")).bytes);
+    expect(src.size).toBeLessThan(262_144);
+    const r = await probeMatroska(src);
+    expect(r.video!.samples.length).toBe(25);
+    expect(src.reads).toBe(1);
+  }, 60_000);
+
   test("the read-ahead buffer turns nearby headers into one range read", async () => {
     const src = new MemorySource(new Uint8Array(1_000_000));
     const reader = new ChunkedReader(src);
