@@ -7,6 +7,7 @@ import { existsSync, mkdirSync, openSync, readSync, renameSync, statSync } from 
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
+import { createFile, MP4BoxBuffer } from "mp4box";
 import { afterAll, beforeAll, bench, describe } from "vitest";
 import type { ByteSource } from "../web/media/byteSource";
 import { listTopBoxes } from "../web/media/mp4Boxes";
@@ -66,6 +67,8 @@ class CountingFileSource implements ByteSource {
 }
 
 const files: Record<string, string> = {};
+/** ftyp + moov of the front file: what mp4box alone is given. */
+let frontIndex = new Uint8Array(0);
 const figures: string[] = [];
 
 beforeAll(async () => {
@@ -73,7 +76,12 @@ beforeAll(async () => {
   for (const [label, path] of Object.entries(files)) {
     const src = new CountingFileSource(path);
     const boxes = await listTopBoxes(src);
-    const index = boxes.filter((b) => b.type === "ftyp" || b.type === "moov").reduce((n, b) => n + b.size, 0);
+    const indexBoxes = boxes.filter((b) => b.type === "ftyp" || b.type === "moov");
+    const index = indexBoxes.reduce((n, b) => n + b.size, 0);
+    if (label === "front") {
+      const end = indexBoxes[indexBoxes.length - 1];
+      frontIndex = new Uint8Array(await src.slice(0, end.start + end.size).arrayBuffer());
+    }
     const counting = new CountingFileSource(path);
     const t0 = performance.now();
     const probed = await probeMedia(counting);
@@ -97,6 +105,11 @@ afterAll(() => {
 });
 
 describe("probe of a one-hour MP4", () => {
+  // The floor: mp4box parsing the same index with nothing else, in the same run.
+  bench("mp4box parse of the index alone", () => {
+    const file = createFile(false);
+    file.appendBuffer(MP4BoxBuffer.fromArrayBuffer(frontIndex.slice().buffer, 0), true);
+  }, { iterations: 5, warmupIterations: 1 });
   bench("index at the front", async () => {
     await probeMedia(new CountingFileSource(files.front));
   }, { iterations: 5, warmupIterations: 1 });

@@ -164,7 +164,7 @@ function buildAudio(trak: Mp4Trak, samples: SampleEntry[]): DemuxedAudio {
   };
 }
 
-function checkSampleExtent(video: DemuxedVideo | null, audio: DemuxedAudio | null, fileSize: number): void {
+export function checkSampleExtent(video: DemuxedVideo | null, audio: DemuxedAudio | null, fileSize: number): void {
   let end = 0;
   for (const list of [video?.samples ?? [], audio?.samples ?? []]) {
     for (const s of list) if (s.offset + s.size > end) end = s.offset + s.size;
