@@ -54,9 +54,17 @@ function parserFailure(err: unknown): MediaImportError {
   return malformed(`this MP4/MOV file is malformed (mp4box parser: ${err instanceof Error ? err.message : String(err)})`);
 }
 
-function toBuffer(bytes: Uint8Array, fileStart: number): MP4BoxBuffer {
-  const ab = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer;
-  return MP4BoxBuffer.fromArrayBuffer(ab, fileStart);
+/** One copy of the parts into the buffer type mp4box takes (the index of an hour is megabytes). */
+function toBuffer(parts: readonly Uint8Array[], fileStart: number): MP4BoxBuffer {
+  const buffer = new MP4BoxBuffer(parts.reduce((n, p) => n + p.length, 0));
+  const view = new Uint8Array(buffer);
+  let at = 0;
+  for (const p of parts) {
+    view.set(p, at);
+    at += p.length;
+  }
+  buffer.fileStart = fileStart;
+  return buffer;
 }
 
 /** Feeds the index boxes (never media data) to mp4box and returns its movie. */
@@ -68,10 +76,10 @@ async function parseMovie(source: ByteSource, boxes: readonly TopBox[], moov: To
   };
   const fragmented = boxes.some((b) => b.type === "moof");
   // Reads happen outside the guarded appends: a failed read passes through unchanged.
-  const append = (bytes: Uint8Array, fileStart: number, last: boolean): void => {
-    if (failure || bytes.length === 0) return;
+  const append = (parts: Uint8Array[], fileStart: number, last: boolean): void => {
+    if (failure || parts.every((p) => p.length === 0)) return;
     try {
-      file.appendBuffer(toBuffer(bytes, fileStart), last);
+      file.appendBuffer(toBuffer(parts, fileStart), last);
     } catch (err) {
       failure = parserFailure(err);
     }
@@ -79,7 +87,7 @@ async function parseMovie(source: ByteSource, boxes: readonly TopBox[], moov: To
   if (fragmented) {
     for (let i = 0; i < boxes.length && !failure; i++) {
       const b = boxes[i];
-      append(await readRange(source, b.start, b.start + fragmentedFeedLength(b)), b.start, i === boxes.length - 1);
+      append([await readRange(source, b.start, b.start + fragmentedFeedLength(b))], b.start, i === boxes.length - 1);
     }
   } else {
     // ftyp and moov as one stream from position 0; sample offsets come from the tables.
@@ -87,13 +95,7 @@ async function parseMovie(source: ByteSource, boxes: readonly TopBox[], moov: To
     const parts: Uint8Array[] = [];
     if (ftyp) parts.push(await readRange(source, ftyp.start, ftyp.start + ftyp.size));
     parts.push(await readRange(source, moov.start, moov.start + moov.size));
-    const joined = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
-    let at = 0;
-    for (const p of parts) {
-      joined.set(p, at);
-      at += p.length;
-    }
-    append(joined, 0, true);
+    append(parts, 0, true);
   }
   if (failure) throw failure;
   if (!file.moov) {

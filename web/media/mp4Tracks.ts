@@ -111,19 +111,20 @@ export function mp4SampleTable(trak: Mp4Trak): SampleEntry[] {
   }
   const edit = trak.edts?.elst?.entries?.find((e) => e.media_time >= 0);
   const origin = edit ? edit.media_time : 0;
-  const out: SampleEntry[] = new Array(samples.length);
+  // Grown by push: a preallocated array of 100k+ holes would fall back to slow elements.
+  const out: SampleEntry[] = [];
   for (let i = 0; i < samples.length; i++) {
     const s = samples[i];
     const timescale = s.timescale || 1;
-    out[i] = {
+    const e: SampleEntry = {
       offset: s.offset,
       size: s.size,
       ctsUs: ((s.cts - origin) / timescale) * 1_000_000,
       dtsUs: ((s.dts - origin) / timescale) * 1_000_000,
       isSync: s.is_sync,
     };
+    out.push(e);
     // A damaged stts/ctts/stsz leaves holes mp4box fills with NaN.
-    const e = out[i];
     if (!Number.isFinite(e.ctsUs) || !Number.isFinite(e.dtsUs) || !(e.offset >= 0) || !(e.size >= 0)) {
       throw new MediaImportError(
         "malformed",
