@@ -125,6 +125,14 @@ describe("damaged movie boxes", () => {
     expect(err.message).toMatch(/^this MP4\/MOV file is malformed \(mp4box parser: .+\)$/);
   });
 
+  test("a moov too short for its own header never gets ready", async () => {
+    // The scan goes on inside the short box, so the list ends with whatever its type bytes read as.
+    const bytes = new Uint8Array([...ftyp, 0, 0, 0, 4, ...ascii("moov"), ...box("free", [])]);
+    const err = await failure(bytes);
+    expect(err.code).toBe("malformed");
+    expect(err.message).toMatch(/^could not parse the moov box \(mp4box never became ready\)\. Boxes seen: ftyp@0\+16 moov@16\+4 /);
+  });
+
   test("an empty moov has no tracks", async () => {
     const err = await failure(new Uint8Array([...ftyp, ...box("moov", [])]));
     expect(err.code).toBe("no-tracks");
