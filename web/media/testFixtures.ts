@@ -26,6 +26,9 @@ const BITEXACT = ["-fflags", "+bitexact", "-flags:v", "+bitexact", "-flags:a", "
 export const FIXTURES = {
   "h264-aac-front.mp4": [...VIDEO("25", 2), ...AUDIO(2), ...X264, ...AAC, "-movflags", "+faststart"],
   "h264-aac-end.mp4": [...VIDEO("25", 2), ...AUDIO(2), ...X264, ...AAC],
+  // B-frames: composition offsets and an edit list in MP4, reordered block times in Matroska.
+  "h264-bframes.mp4": [...VIDEO("25"), "-c:v", "libx264", "-preset", "fast", "-bf", "2", "-pix_fmt", "yuv420p", "-threads", "1"],
+  "h264-bframes.mkv": [...VIDEO("25"), "-c:v", "libx264", "-preset", "fast", "-bf", "2", "-pix_fmt", "yuv420p", "-threads", "1"],
   "vfr.mp4": [...VIDEO("30", 2), "-vf", "select='lt(mod(n\\,10)\\,9)'", "-fps_mode", "vfr", ...X264],
   "r23976.mp4": [...VIDEO("24000/1001"), ...X264],
   "r2997.mp4": [...VIDEO("30000/1001"), ...X264],
