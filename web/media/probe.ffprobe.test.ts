@@ -63,6 +63,7 @@ async function expectSamplesMatch(c: Case, samples: SampleEntry[], stream: Ffpro
   const packets: FfprobePacket[] = c.report.packets.filter((p) => p.stream_index === stream.index);
   expect(samples.length).toBe(packets.length);
   const tb = ratio(stream.time_base);
+  const isMp4 = c.report.format.format_name.includes("mp4");
   const shiftUs = c.report.format.format_name.includes("matroska") && stream.codec_name === "opus" ? codecDelayMs(c.path) * 1000 : 0;
   const src = fileSource(c.path);
   const bytes = await readSamples(src, samples);
@@ -72,6 +73,8 @@ async function expectSamplesMatch(c: Case, samples: SampleEntry[], stream: Ffpro
     expect(s.isSync, `key flag of sample ${i}`).toBe(p.flags.startsWith("K"));
     expect(Math.abs(s.ctsUs - shiftUs - ((p.pts ?? NaN) * tb.num * 1e6) / tb.den), `time of sample ${i}`).toBeLessThan(1);
     expect(Buffer.compare(bytes[i], hexDumpBytes(p.data) ?? new Uint8Array(0)), `bytes of sample ${i}`).toBe(0);
+    // Matroska stores no decode times; MP4 does, and both sides shift them by the same edit.
+    if (isMp4) expect(Math.abs(s.dtsUs - ((p.dts ?? NaN) * tb.num * 1e6) / tb.den), `decode time of sample ${i}`).toBeLessThan(1);
   });
 }
 
