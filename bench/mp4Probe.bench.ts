@@ -1,0 +1,119 @@
+// The MP4 probe on a one-hour file with real sample counts (about 108,000 video
+// and 169,000 audio samples), index at the front and at the end.
+// Run: npx vitest bench --run bench/mp4Probe.bench.ts
+// Targets: at most 1 ms per 1,000 samples; bytes read within 1.5× the index.
+import { execFile } from "node:child_process";
+import { existsSync, mkdirSync, openSync, readSync, renameSync, statSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { promisify } from "node:util";
+import { createFile, MP4BoxBuffer } from "mp4box";
+import { afterAll, beforeAll, bench, describe } from "vitest";
+import type { ByteSource } from "../web/media/byteSource";
+import { listTopBoxes } from "../web/media/mp4Boxes";
+import { probeMedia } from "../web/media/probeMedia";
+
+const run = promisify(execFile);
+const DIR = join(tmpdir(), "splicewright-media-bench");
+
+async function ffmpeg(args: string[], out: string): Promise<string> {
+  if (existsSync(out)) return out;
+  const temp = `${out}.${process.pid}.mp4`;
+  await run("/usr/bin/ffmpeg", ["-hide_banner", "-loglevel", "error", "-y", ...args, temp], { maxBuffer: 1 << 24 });
+  renameSync(temp, out);
+  return out;
+}
+
+/** One minute encoded, then looped 60 times without re-encoding. */
+async function hourFiles(): Promise<{ front: string; end: string }> {
+  mkdirSync(DIR, { recursive: true });
+  const minute = await ffmpeg(
+    [
+      "-f", "lavfi", "-i", "testsrc2=size=32x32:rate=30:duration=60",
+      "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=60",
+      "-c:v", "libx264", "-preset", "ultrafast", "-g", "30", "-c:a", "aac", "-b:a", "32k",
+    ],
+    join(DIR, "minute.mp4"),
+  );
+  const loop = ["-stream_loop", "59", "-i", minute, "-c", "copy"];
+  const [front, end] = await Promise.all([
+    ffmpeg([...loop, "-movflags", "+faststart"], join(DIR, "hour-front.mp4")),
+    ffmpeg(loop, join(DIR, "hour-end.mp4")),
+  ]);
+  return { front, end };
+}
+
+/** A ByteSource over a file on disk that counts the bytes it reads. */
+class CountingFileSource implements ByteSource {
+  bytesRead = 0;
+  readonly size: number;
+  private readonly fd: number;
+  constructor(path: string) {
+    this.fd = openSync(path, "r");
+    this.size = statSync(path).size;
+  }
+  slice(start: number, end: number): { arrayBuffer(): Promise<ArrayBuffer> } {
+    return {
+      arrayBuffer: async () => {
+        const s = Math.max(0, start);
+        const e = Math.min(this.size, end);
+        const buf = new Uint8Array(Math.max(0, e - s));
+        if (buf.length) readSync(this.fd, buf, 0, buf.length, s);
+        this.bytesRead += buf.length;
+        return buf.buffer;
+      },
+    };
+  }
+}
+
+const files: Record<string, string> = {};
+/** ftyp + moov of the front file: what mp4box alone is given. */
+let frontIndex = new Uint8Array(0);
+const figures: string[] = [];
+
+beforeAll(async () => {
+  Object.assign(files, await hourFiles());
+  for (const [label, path] of Object.entries(files)) {
+    const src = new CountingFileSource(path);
+    const boxes = await listTopBoxes(src);
+    const indexBoxes = boxes.filter((b) => b.type === "ftyp" || b.type === "moov");
+    const index = indexBoxes.reduce((n, b) => n + b.size, 0);
+    if (label === "front") {
+      const end = indexBoxes[indexBoxes.length - 1];
+      frontIndex = new Uint8Array(await src.slice(0, end.start + end.size).arrayBuffer());
+    }
+    const counting = new CountingFileSource(path);
+    const t0 = performance.now();
+    const probed = await probeMedia(counting);
+    const ms = performance.now() - t0;
+    const samples = (probed.media.nbFrames ?? 0) + (await audioCount(path));
+    figures.push(
+      `index at the ${label}: ${probed.media.nbFrames} video + ${samples - (probed.media.nbFrames ?? 0)} audio samples, ` +
+        `${ms.toFixed(1)} ms (${((ms / samples) * 1000).toFixed(3)} ms per 1,000 samples), ` +
+        `read ${counting.bytesRead} bytes for an index of ${index} (${(counting.bytesRead / index).toFixed(3)}×)`,
+    );
+  }
+}, 600_000);
+
+async function audioCount(path: string): Promise<number> {
+  const { demuxFile } = await import("../web/media/demux");
+  return (await demuxFile(new CountingFileSource(path))).audio?.samples.length ?? 0;
+}
+
+afterAll(() => {
+  for (const line of figures) console.log(line);
+});
+
+describe("probe of a one-hour MP4", () => {
+  // The floor: mp4box parsing the same index with nothing else, in the same run.
+  bench("mp4box parse of the index alone", () => {
+    const file = createFile(false);
+    file.appendBuffer(MP4BoxBuffer.fromArrayBuffer(frontIndex.slice().buffer, 0), true);
+  }, { iterations: 5, warmupIterations: 1 });
+  bench("index at the front", async () => {
+    await probeMedia(new CountingFileSource(files.front));
+  }, { iterations: 5, warmupIterations: 1 });
+  bench("index at the end", async () => {
+    await probeMedia(new CountingFileSource(files.end));
+  }, { iterations: 5, warmupIterations: 1 });
+});

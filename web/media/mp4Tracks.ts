@@ -1,0 +1,231 @@
+import { DataStream, Endianness } from "mp4box";
+import { DECODABLE_AUDIO_FOURCCS, DECODABLE_VIDEO_FOURCCS, unsupportedCodecError } from "./codecNames";
+import type { SampleEntry } from "./demuxTypes";
+import { MediaImportError, MP4_LABEL } from "./mediaImportError";
+import { gcd, type Rational } from "../model";
+
+// The parts of mp4box's boxes this probe reads. Everything is optional because
+// a damaged moov can leave any of them out.
+export interface Mp4Sample {
+  offset: number;
+  size: number;
+  cts: number;
+  dts: number;
+  duration: number;
+  is_sync: boolean;
+  timescale?: number;
+}
+
+export interface Mp4Box {
+  type?: string;
+  write?(stream: DataStream): void;
+}
+
+export interface Mp4SampleDescription extends Mp4Box {
+  type: string;
+  width?: number;
+  height?: number;
+  data?: Uint8Array;
+  avcC?: Mp4Box;
+  hvcC?: Mp4Box;
+  vpcC?: Mp4Box;
+  av1C?: Mp4Box;
+  pasp?: { hSpacing?: number; vSpacing?: number };
+  esds?: { esd?: Mp4Descriptor };
+  isVideo?(): boolean;
+  isAudio?(): boolean;
+  getCodec?(): string;
+  getSampleRate?(): number | string;
+  getChannelCount?(): number | string;
+}
+
+export interface Mp4Descriptor {
+  data?: Uint8Array;
+  findDescriptor?(tag: number): Mp4Descriptor | undefined;
+}
+
+export interface Mp4Trak {
+  tkhd?: { track_id?: number; matrix?: ArrayLike<number>; width?: number; height?: number };
+  mdia?: {
+    hdlr?: { handler?: string };
+    mdhd?: { timescale?: number };
+    minf?: { stbl?: { stsd?: { entries?: Mp4SampleDescription[] } } };
+  };
+  edts?: { elst?: { entries?: Array<{ media_time: number }> } };
+  samples?: Mp4Sample[];
+}
+
+export interface TrackListing {
+  trak: Mp4Trak;
+  id: number;
+  handler: string;
+  fourcc: string;
+}
+
+export function sampleDescriptions(trak: Mp4Trak): Mp4SampleDescription[] {
+  return trak.mdia?.minf?.stbl?.stsd?.entries ?? [];
+}
+
+export function listTracks(traks: readonly Mp4Trak[]): TrackListing[] {
+  return traks.map((trak) => ({
+    trak,
+    id: trak.tkhd?.track_id ?? 0,
+    handler: trak.mdia?.hdlr?.handler ?? "",
+    fourcc: sampleDescriptions(trak)[0]?.type ?? "",
+  }));
+}
+
+/** Refuses what the webview cannot decode; the audio codec only matters without video. */
+export function checkTrackCodecs(
+  tracks: readonly TrackListing[],
+  video: TrackListing | null,
+  audio: TrackListing | null,
+): void {
+  if (video) {
+    if (!DECODABLE_VIDEO_FOURCCS.has(video.fourcc)) throw unsupportedCodecError(MP4_LABEL, "video", video.fourcc);
+    return;
+  }
+  if (audio) {
+    if (!DECODABLE_AUDIO_FOURCCS.has(audio.fourcc)) throw unsupportedCodecError(MP4_LABEL, "audio", audio.fourcc);
+    return;
+  }
+  const vide = tracks.find((t) => t.handler === "vide");
+  if (vide) throw unsupportedCodecError(MP4_LABEL, "video", vide.fourcc);
+  const soun = tracks.find((t) => t.handler === "soun");
+  if (soun) throw unsupportedCodecError(MP4_LABEL, "audio", soun.fourcc);
+  throw new MediaImportError(
+    "no-tracks",
+    MP4_LABEL,
+    "this MP4/MOV file has no audio or video tracks (it may be a subtitle, timecode, or metadata-only file).",
+  );
+}
+
+export function mp4SampleTable(trak: Mp4Trak): SampleEntry[] {
+  const samples = trak.samples;
+  if (!samples || samples.length === 0) {
+    throw new MediaImportError(
+      "no-tracks",
+      MP4_LABEL,
+      "mp4 sample index unavailable — no sample list could be built from the moov/moof boxes (the file may be encrypted or malformed).",
+    );
+  }
+  const edit = trak.edts?.elst?.entries?.find((e) => e.media_time >= 0);
+  const origin = edit ? edit.media_time : 0;
+  // Grown by push: a preallocated array of 100k+ holes would fall back to slow elements.
+  const out: SampleEntry[] = [];
+  for (let i = 0; i < samples.length; i++) {
+    const s = samples[i];
+    const timescale = s.timescale || 1;
+    const e: SampleEntry = {
+      offset: s.offset,
+      size: s.size,
+      ctsUs: ((s.cts - origin) / timescale) * 1_000_000,
+      dtsUs: ((s.dts - origin) / timescale) * 1_000_000,
+      isSync: s.is_sync,
+    };
+    out.push(e);
+    // A damaged stts/ctts/stsz leaves holes mp4box fills with NaN.
+    if (!Number.isFinite(e.ctsUs) || !Number.isFinite(e.dtsUs) || !(e.offset >= 0) || !(e.size >= 0)) {
+      throw new MediaImportError(
+        "malformed",
+        MP4_LABEL,
+        `this MP4/MOV file is malformed (its sample table has an unreadable entry at sample ${i + 1}).`,
+      );
+    }
+  }
+  return out;
+}
+
+/** Display rotation from the track header matrix, snapped to a quarter turn. */
+export function trackRotation(matrix: ArrayLike<number> | undefined): 0 | 90 | 180 | 270 {
+  if (!matrix || matrix.length < 5) return 0;
+  const a = matrix[0] / 65536;
+  const b = matrix[1] / 65536;
+  const deg = ((Math.round((Math.atan2(b, a) * 180) / Math.PI) % 360) + 360) % 360;
+  let best = 0;
+  for (const q of [0, 90, 180, 270, 360]) if (Math.abs(deg - q) < Math.abs(deg - best)) best = q;
+  return (best % 360) as 0 | 90 | 180 | 270;
+}
+
+/** The declared rate: the media timescale over the most common decode-time step. */
+export function mp4NominalRate(trak: Mp4Trak): Rational | null {
+  const samples = trak.samples ?? [];
+  const timescale = samples[0]?.timescale || trak.mdia?.mdhd?.timescale;
+  if (!timescale || samples.length === 0) return null;
+  const counts = new Map<number, number>();
+  for (let i = 1; i < samples.length; i++) {
+    const d = samples[i].dts - samples[i - 1].dts;
+    if (d > 0) counts.set(d, (counts.get(d) ?? 0) + 1);
+  }
+  let step = 0;
+  let bestCount = 0;
+  for (const [d, n] of counts) {
+    if (n > bestCount || (n === bestCount && d < step)) {
+      step = d;
+      bestCount = n;
+    }
+  }
+  if (bestCount === 0) step = samples[0].duration;
+  if (!(step > 0)) return null;
+  const g = gcd(timescale, step);
+  return { num: timescale / g, den: step / g };
+}
+
+export function mp4PixelAspect(trak: Mp4Trak): Rational {
+  for (const entry of sampleDescriptions(trak)) {
+    const h = entry.pasp?.hSpacing ?? 0;
+    const v = entry.pasp?.vSpacing ?? 0;
+    if (h > 0 && v > 0) {
+      const g = gcd(h, v);
+      return { num: h / g, den: v / g };
+    }
+  }
+  return { num: 1, den: 1 };
+}
+
+/** The decoder configuration record (avcC, hvcC, vpcC or av1C) without its box header. */
+export function decoderConfigOf(trak: Mp4Trak): Uint8Array | undefined {
+  for (const entry of sampleDescriptions(trak)) {
+    const box = entry.avcC ?? entry.hvcC ?? entry.vpcC ?? entry.av1C;
+    if (!box?.write) continue;
+    const stream = new DataStream(undefined, 0, Endianness.BIG_ENDIAN);
+    box.write(stream);
+    return new Uint8Array(stream.buffer, 8, stream.getPosition() - 8).slice();
+  }
+  return undefined;
+}
+
+/** Channel configuration of an AAC AudioSpecificConfig, when it names one. */
+export function aacChannelCount(entry: Mp4SampleDescription): number | null {
+  const config = entry.esds?.esd?.findDescriptor?.(4)?.findDescriptor?.(5)?.data;
+  if (!config || config.length < 2) return null;
+  let bit = 0;
+  const read = (n: number): number | null => {
+    let v = 0;
+    for (let i = 0; i < n; i++, bit++) {
+      if (bit >> 3 >= config.length) return null;
+      v = v * 2 + ((config[bit >> 3] >> (7 - (bit & 7))) & 1);
+    }
+    return v;
+  };
+  if (read(5) === 31) read(6);
+  if (read(4) === 15) read(24);
+  const channels = read(4);
+  return channels && channels <= 7 ? (channels === 7 ? 8 : channels) : null;
+}
+
+/**
+ * Rate and channels from a QuickTime sound description the library keeps
+ * unparsed (sowt, twos, lpcm, ...): version 0/1 or version 2 layout.
+ */
+export function quickTimeSoundFormat(entry: Mp4SampleDescription): { sampleRate: number; channels: number } | null {
+  const d = entry.data;
+  if (!d || d.length < 20) return null;
+  const view = new DataView(d.buffer, d.byteOffset, d.byteLength);
+  const version = view.getUint16(0);
+  if (version === 2) {
+    if (d.length < 36) return null;
+    return { sampleRate: Math.round(view.getFloat64(24)), channels: view.getUint32(32) };
+  }
+  return { sampleRate: view.getUint32(16) / 65536, channels: view.getUint16(8) };
+}

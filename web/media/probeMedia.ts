@@ -1,0 +1,77 @@
+import { mediaInfoSchema, type MediaInfo, type Rational } from "../model";
+import type { ByteSource } from "./byteSource";
+import { demuxFile } from "./demux";
+import { inferFrameRate } from "./frameRate";
+
+/** The probe result stored with an asset. */
+export interface ProbedAsset {
+  media: MediaInfo;
+  /** Presentation times of variable-rate video; null otherwise. */
+  ptsTable: number[] | null;
+  rotation: number;
+  pixelAspect: Rational;
+  startTimecode: string | null;
+  videoTrackCount: number;
+  audioTrackCount: number;
+}
+
+export interface ProbeOptions {
+  /** The probe's clock; the current time by default. */
+  now?: () => Date;
+}
+
+/** Describes a media file from its index alone. */
+export async function probeMedia(source: ByteSource, options: ProbeOptions = {}): Promise<ProbedAsset> {
+  const demux = await demuxFile(source);
+  const at = (options.now ?? (() => new Date()))().toISOString();
+  const { video, audio, startTimecode, videoTrackCount, audioTrackCount } = demux;
+  let media: MediaInfo;
+  let ptsTable: number[] | null = null;
+  if (!video) {
+    media = {
+      durationSec: demux.durationSec,
+      hasVideo: false,
+      hasAudio: true,
+      width: 0,
+      height: 0,
+      frameRate: { num: 24, den: 1 },
+      isVfr: false,
+      nbFrames: null,
+      rotation: 0,
+      pixelAspect: { num: 1, den: 1 },
+      startTimecode,
+      videoTrackCount,
+      audioTrackCount,
+      probe: { prober: "browser-index", at, vfrBasis: "insufficient" },
+    };
+  } else {
+    const rate = inferFrameRate(video.ptsSeconds, video.nominalRate);
+    media = {
+      durationSec: demux.durationSec,
+      hasVideo: true,
+      hasAudio: audio !== null,
+      width: video.codedWidth,
+      height: video.codedHeight,
+      frameRate: rate.frameRate,
+      isVfr: rate.isVfr,
+      nbFrames: video.samples.length,
+      codec: video.codec,
+      rotation: video.rotation,
+      pixelAspect: video.pixelAspect,
+      startTimecode,
+      videoTrackCount,
+      audioTrackCount,
+      probe: { prober: "browser-index", at, vfrBasis: rate.vfrBasis },
+    };
+    if (rate.isVfr) ptsTable = [...video.ptsSeconds];
+  }
+  return {
+    media: mediaInfoSchema.parse(media),
+    ptsTable,
+    rotation: video?.rotation ?? 0,
+    pixelAspect: video?.pixelAspect ?? { num: 1, den: 1 },
+    startTimecode,
+    videoTrackCount,
+    audioTrackCount,
+  };
+}
