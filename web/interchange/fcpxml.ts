@@ -345,6 +345,7 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
   const anchorTime = (a: FcpxmlItem, frame: number) =>
     secondsText(addSeconds(a.origin, { num: (frame - a.tlStart) * seqRate.den, den: seqRate.num }));
   const connected = new Map<FcpxmlItem, XmlBuilderNode[]>();
+  const markersOf = new Map<FcpxmlItem, XmlBuilderNode[]>();
   const connect = (a: FcpxmlItem, node: XmlBuilderNode) => {
     if (!connected.has(a)) connected.set(a, []);
     connected.get(a)!.push(node);
@@ -371,7 +372,6 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
     }
   }
 
-  const markersOf = new Map<FcpxmlItem, XmlBuilderNode[]>();
   if (doc.markers.length) {
     w.add("UNSUPPORTED_FEATURE", "marker colours have no FCPXML equivalent (Final Cut colours markers by state)");
   }

@@ -1,8 +1,8 @@
 // Test fixtures: a small but complete sequence and helpers to build others.
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, writeFileSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { join, resolve } from "node:path";
 import { SequenceDoc, type Clip, type MediaInfo, type SequenceSettings, type Track, type TransitionRecord } from "../../model";
 import type { ExportMediaMeta, WriterInput } from "../types";
 
@@ -186,4 +186,12 @@ export function xmllint(text: string, dtd?: string): string {
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
+}
+
+/** The shared reference data: beside the project checkout, or beside the worktrees' folder. */
+export function sharedData(...parts: string[]): string {
+  const root = resolve(__dirname, "../../..");
+  const candidates = [resolve(root, "../shared/data"), resolve(root, "../../shared/data")];
+  const dir = candidates.find((d) => existsSync(d)) ?? candidates[0];
+  return join(dir, ...parts);
 }
