@@ -1,0 +1,220 @@
+// The in-memory sequence: a plain container with queries, one repair step
+// and one structural check. It knows nothing of undo, persistence or views.
+import { copyClip, copyDeliverable, copyMarker, copyMarks, copySettings, copyTrack, copyTransition } from "./copy";
+import { WrenlyError } from "./errors";
+import { newRecordId } from "./ids";
+import { checkInvariants } from "./invariants";
+import { emptyMarks } from "./marks";
+import type { MediaRef } from "./media";
+import { clipEnd, cutIndex, defaultTracks, rangesOverlap, transitionZone } from "./records";
+import type {
+  Clip,
+  Deliverable,
+  EditPoint,
+  Marker,
+  Marks,
+  SequenceSettings,
+  Track,
+  TrackKind,
+  TransitionRecord,
+} from "./types";
+
+export interface SequenceInit {
+  settings: SequenceSettings;
+  marks?: Marks;
+  tracks?: Track[];
+  clips?: Clip[];
+  transitions?: TransitionRecord[];
+  markers?: Marker[];
+  deliverables?: Deliverable[];
+  mediaRefs?: Map<string, MediaRef> | Iterable<readonly [string, MediaRef]>;
+  idFactory?: () => string;
+}
+
+const byRecStart = (a: Clip, b: Clip): number => a.recStart - b.recStart;
+
+export class SequenceDoc {
+  settings: SequenceSettings;
+  marks: Marks;
+  tracks: Track[];
+  /** In insertion order, not sorted. */
+  clips: Clip[];
+  transitions: TransitionRecord[];
+  markers: Marker[];
+  deliverables: Deliverable[];
+  /** Media id → reference, in registration order. */
+  mediaRefs: Map<string, MediaRef>;
+  newId: () => string;
+
+  // Id → position index of `clips`, checked on every hit and rebuilt when the
+  // list changed under it, so lookups stay O(1) while operations edit the list
+  // in place.
+  private clipIndexOf: Map<string, number> | null = null;
+  private clipIndexList: Clip[] | null = null;
+
+  constructor(init: SequenceInit) {
+    this.newId = init.idFactory ?? newRecordId;
+    this.settings = copySettings(init.settings);
+    this.marks = init.marks ? copyMarks(init.marks) : emptyMarks();
+    this.tracks = init.tracks ? init.tracks.map(copyTrack) : defaultTracks(this.newId);
+    this.clips = (init.clips ?? []).map(copyClip);
+    this.transitions = (init.transitions ?? []).map(copyTransition);
+    this.markers = (init.markers ?? []).map(copyMarker);
+    this.deliverables = (init.deliverables ?? []).map(copyDeliverable);
+    this.mediaRefs = new Map(init.mediaRefs ?? []);
+  }
+
+  clone(): SequenceDoc {
+    return new SequenceDoc({
+      settings: this.settings,
+      marks: this.marks,
+      tracks: this.tracks,
+      clips: this.clips,
+      transitions: this.transitions,
+      markers: this.markers,
+      deliverables: this.deliverables,
+      mediaRefs: this.mediaRefs,
+      idFactory: this.newId,
+    });
+  }
+
+  trackById(id: string): Track | null {
+    return this.tracks.find((t) => t.id === id) ?? null;
+  }
+
+  requireTrack(id: string): Track {
+    const t = this.trackById(id);
+    if (!t) throw new WrenlyError("NOT_FOUND", `track ${id} does not exist`);
+    return t;
+  }
+
+  tracksOf(kind: TrackKind): Track[] {
+    return this.tracks.filter((t) => t.kind === kind).sort((a, b) => a.index - b.index);
+  }
+
+  unlockedTracks(): Track[] {
+    return this.tracks.filter((t) => !t.locked);
+  }
+
+  clipById(id: string): Clip | null {
+    const hit = this.indexedClip(id);
+    if (hit !== undefined) return hit;
+    this.rebuildClipIndex();
+    return this.indexedClip(id) ?? null;
+  }
+
+  private indexedClip(id: string): Clip | undefined {
+    if (this.clipIndexList !== this.clips || !this.clipIndexOf) return undefined;
+    const i = this.clipIndexOf.get(id);
+    if (i === undefined) return undefined;
+    const c = this.clips[i];
+    return c !== undefined && c.id === id ? c : undefined;
+  }
+
+  private rebuildClipIndex(): void {
+    const index = new Map<string, number>();
+    const clips = this.clips;
+    for (let i = 0; i < clips.length; i++) if (!index.has(clips[i].id)) index.set(clips[i].id, i);
+    this.clipIndexOf = index;
+    this.clipIndexList = clips;
+  }
+
+  requireClip(id: string): Clip {
+    const c = this.clipById(id);
+    if (!c) throw new WrenlyError("NOT_FOUND", `clip ${id} does not exist`);
+    return c;
+  }
+
+  /** The track's clips sorted by recStart (stable). */
+  clipsOf(trackId: string): Clip[] {
+    return this.clips.filter((c) => c.trackId === trackId).sort(byRecStart);
+  }
+
+  clipAt(trackId: string, frame: number): Clip | null {
+    for (const c of this.clips) {
+      if (c.trackId === trackId && c.recStart <= frame && frame < clipEnd(c)) return c;
+    }
+    return null;
+  }
+
+  clipsInRange(from: number, toExcl: number, trackIds?: readonly string[]): Clip[] {
+    const only = trackIds ? new Set(trackIds) : null;
+    return this.clips
+      .filter((c) => (!only || only.has(c.trackId)) && rangesOverlap(c.recStart, clipEnd(c), from, toExcl))
+      .sort(byRecStart);
+  }
+
+  linkedGroup(clip: Clip): Clip[] {
+    if (clip.linkedGroupId == null) return [clip];
+    return this.clips.filter((c) => c.linkedGroupId === clip.linkedGroupId);
+  }
+
+  durationFrames(): number {
+    let end = 0;
+    for (const c of this.clips) {
+      const e = clipEnd(c);
+      if (e > end) end = e;
+    }
+    return end;
+  }
+
+  editPointsOf(trackId: string): EditPoint[] {
+    const clips = this.clipsOf(trackId);
+    const points: EditPoint[] = [];
+    for (let i = 1; i < clips.length; i++) {
+      if (clipEnd(clips[i - 1]) === clips[i].recStart) points.push({ trackId, frame: clips[i].recStart });
+    }
+    return points;
+  }
+
+  clipsAtEditPoint(point: EditPoint): { outgoing: Clip; incoming: Clip } | null {
+    const { incoming, outgoing } = this.clipsAroundEditPoint(point);
+    return incoming && outgoing ? { outgoing, incoming } : null;
+  }
+
+  clipsAroundEditPoint(point: EditPoint): { incoming: Clip | null; outgoing: Clip | null } {
+    let incoming: Clip | null = null;
+    let outgoing: Clip | null = null;
+    for (const c of this.clips) {
+      if (c.trackId !== point.trackId) continue;
+      if (incoming === null && c.recStart === point.frame) incoming = c;
+      if (outgoing === null && clipEnd(c) === point.frame) outgoing = c;
+      if (incoming && outgoing) break;
+    }
+    return { incoming, outgoing };
+  }
+
+  transitionById(id: string): TransitionRecord | null {
+    return this.transitions.find((t) => t.id === id) ?? null;
+  }
+
+  transitionAtEditPoint(point: EditPoint): TransitionRecord | null {
+    return this.transitions.find((t) => t.trackId === point.trackId && t.editFrame === point.frame) ?? null;
+  }
+
+  transitionsInRange(trackId: string, from: number, toExcl: number): TransitionRecord[] {
+    return this.transitions.filter((t) => {
+      if (t.trackId !== trackId) return false;
+      const z = transitionZone(t);
+      return rangesOverlap(z.start, z.end, from, toExcl);
+    });
+  }
+
+  /** Removes transitions with no clip on either side of their cut; returns their ids. */
+  pruneInvalidTransitions(): string[] {
+    const cuts = cutIndex(this.clips);
+    const removed: string[] = [];
+    const list = this.transitions;
+    let kept = 0;
+    for (const t of list) {
+      if (cuts.has(t.trackId, t.editFrame)) list[kept++] = t;
+      else removed.push(t.id);
+    }
+    list.length = kept;
+    return removed;
+  }
+
+  assertInvariants(): void {
+    checkInvariants(this);
+  }
+}
