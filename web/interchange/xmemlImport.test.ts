@@ -229,6 +229,7 @@ describe("parseXmeml rules", () => {
       ),
     );
     expect(codes(r)).toEqual([
+      "MALFORMED f1",
       "UNSUPPORTED_FEATURE f1",
       "SPEED_DROPPED",
       "UNSUPPORTED_FEATURE clipitem/enabled",
@@ -239,7 +240,7 @@ describe("parseXmeml rules", () => {
       "MULTICAM_FLATTENED mc",
       "EFFECTS_DROPPED",
       "MEDIA_OFFLINE",
-    ].toSpliced(0, 0, "MALFORMED f1"));
+    ]);
     expect(r.warnings.find((w) => w.code === "BAD_CLIPITEM")!.message).toBe('clipitem "nofile" has no usable <file> — skipped');
     expect(r.warnings.find((w) => w.code === "MALFORMED")!.message).toBe('two <file id="f1"> definitions disagree; the first one was used');
   });
