@@ -1,7 +1,7 @@
 // CMX3600 edit decision list: one flattened video layer (topmost wins) and up
 // to four audio channels, as cuts and dissolves.
 import { clipEnd, hasKeyframes, type Clip, type SequenceDoc } from "../model";
-import { warnDeliverables } from "./common";
+import { cutLookup, warnDeliverables } from "./common";
 import { sanitizeReel } from "./names";
 import { checkedFrameRate, timecodeAt } from "./time";
 import type { ExportMediaMeta, ExportTarget, WriterInput, WriterResult } from "./types";
@@ -63,13 +63,18 @@ export function flattenVideoRuns(doc: SequenceDoc): { runs: VideoRun[]; layered:
   const cuts = [...new Set([0, doc.durationFrames(), ...clips.flatMap((c) => [c.recStart, clipEnd(c)])])].sort((a, b) => a - b);
   const runs: VideoRun[] = [];
   let layered = false;
+  // Spans ascend, so one cursor per track finds the clip under each span's first frame.
+  const perTrack = tracks.map((t) => doc.clipsOf(t.id));
+  const cursor = perTrack.map(() => 0);
   for (let i = 0; i + 1 < cuts.length; i++) {
     const [a, b] = [cuts[i], cuts[i + 1]];
     let shown: Clip | null = null;
     let covering = 0;
     for (let k = tracks.length - 1; k >= 0; k--) {
-      const c = doc.clipAt(tracks[k].id, a);
-      if (!c) continue;
+      const list = perTrack[k];
+      while (cursor[k] < list.length && clipEnd(list[cursor[k]]) <= a) cursor[k]++;
+      const c = list[cursor[k]];
+      if (!c || c.recStart > a) continue;
       covering++;
       shown ??= c;
     }
@@ -140,7 +145,12 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
   if (layered) w.add("LAYERS_FLATTENED", "stacked video layers were flattened topmost-wins — only the visible frame survives");
   if (runs.some((r) => !r.clip)) w.add("GAP_DROPPED", "timeline gaps became BL (black) events — they come back as black media, not as gaps");
 
-  const transitionAt = (trackId: string, frame: number) => doc.transitionAtEditPoint({ trackId, frame });
+  const byCut = new Map<string, (typeof doc.transitions)[number]>();
+  for (const t of doc.transitions) {
+    const key = `${t.trackId}\u0000${t.editFrame}`;
+    if (!byCut.has(key)) byCut.set(key, t);
+  }
+  const transitionAt = (trackId: string, frame: number) => byCut.get(`${trackId}\u0000${frame}`) ?? null;
   for (const t of doc.transitions) {
     if (t.alignment !== "start") {
       w.add(
@@ -168,6 +178,7 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
   const nameOf = (clip: Clip, meta: ExportMediaMeta) => sanitizeEdlText(clip.label || meta.name);
 
   const dissolved = new Set<string>();
+  const around = cutLookup(doc);
   const clipEvent = (clip: Clip, channel: string, t: number, l: number, allowDissolve: boolean): EdlEvent => {
     const meta = metaOf(clip.mediaId);
     const reel = reelOf(meta, clip.mediaId);
@@ -206,7 +217,7 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
       dissolved.add(tr.id);
       ev.transition = "D";
       ev.operand = tr.durFrames;
-      const out = doc.clipsAroundEditPoint({ trackId: clip.trackId, frame: clip.recStart }).outgoing;
+      const out = around(clip.trackId, clip.recStart).outgoing;
       if (out) {
         const om = metaOf(out.mediaId);
         ev.outgoing = {
@@ -272,10 +283,11 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
     if (code && channels.length > 1) merged.push({ ...g[0], channel: channels.join(",") });
     else merged.push(...g);
   }
+  const collator = new Intl.Collator();
   const rank = (e: EdlEvent) => (e.channel.split(",")[0] === "V" ? 0 : 1);
   const ordered = merged
     .map((e, i) => ({ e, i }))
-    .sort((a, b) => a.e.recIn - b.e.recIn || rank(a.e) - rank(b.e) || a.e.reel.localeCompare(b.e.reel) || a.i - b.i)
+    .sort((a, b) => a.e.recIn - b.e.recIn || rank(a.e) - rank(b.e) || collator.compare(a.e.reel, b.e.reel) || a.i - b.i)
     .map((x) => x.e);
 
   const tc = (f: number) => timecodeAt(f, seqRate, s.dropFrame);

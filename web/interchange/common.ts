@@ -50,3 +50,20 @@ export function clipWalk(doc: SequenceDoc) {
   }
   return out;
 }
+
+/** clipsAroundEditPoint for many cuts at once: the first clip in list order
+ * starting and ending at each frame of each track. */
+export function cutLookup(doc: SequenceDoc) {
+  const starts = new Map<string, SequenceDoc["clips"][number]>();
+  const ends = new Map<string, SequenceDoc["clips"][number]>();
+  for (const c of doc.clips) {
+    const s = `${c.trackId}\u0000${c.recStart}`;
+    const e = `${c.trackId}\u0000${c.recStart + c.recDur}`;
+    if (!starts.has(s)) starts.set(s, c);
+    if (!ends.has(e)) ends.set(e, c);
+  }
+  return (trackId: string, frame: number) => ({
+    incoming: starts.get(`${trackId}\u0000${frame}`) ?? null,
+    outgoing: ends.get(`${trackId}\u0000${frame}`) ?? null,
+  });
+}

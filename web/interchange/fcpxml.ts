@@ -14,7 +14,7 @@ import {
   type Track,
   type TransitionRecord,
 } from "../model";
-import { decimalText, poolMediaOf, sameRate, warnDeliverables } from "./common";
+import { cutLookup, decimalText, poolMediaOf, sameRate, warnDeliverables } from "./common";
 import { fileUrl } from "./names";
 import { toFcpxmlTransform } from "./placement";
 import { checkedFrameRate, fcpxmlFrameDuration, fcpxmlTime, reduceRational } from "./time";
@@ -166,6 +166,7 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
   // extra frame after the cut, as the timeline itself does.
   const headOf = (t: TransitionRecord) => t.editFrame - transitionZone({ ...t, alignment: "center" }).start;
   const effectName = (t: TransitionRecord) => (t.kind === "audio-crossfade" ? AUDIO_CROSSFADE : CROSS_DISSOLVE).name;
+  const around = cutLookup(doc);
   for (const t of doc.transitions) {
     if (t.alignment !== "center") {
       w.add(
@@ -175,7 +176,7 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
       );
     }
     const h = headOf(t);
-    const { incoming, outgoing } = doc.clipsAroundEditPoint({ trackId: t.trackId, frame: t.editFrame });
+    const { incoming, outgoing } = around(t.trackId, t.editFrame);
     let handled = false;
     if (incoming && outgoing) {
       try {
@@ -337,10 +338,19 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
   let spineItems: FcpxmlItem[] = primary ? storyline(primary, 0) : [];
   if (spineItems.length === 0 && doc.clips.length > 0) spineItems = [gapItem(0, doc.durationFrames(), "0s")];
   const anchors = spineItems.filter((i) => i.name !== "transition");
+  // The last anchor starting at or before the frame (anchors are sorted by start), else the first.
   const anchorFor = (frame: number): FcpxmlItem => {
-    let found = anchors[0];
-    for (const a of anchors) if (a.tlStart <= frame) found = a;
-    return found;
+    let lo = 0;
+    let hi = anchors.length - 1;
+    let found = 0;
+    while (lo <= hi) {
+      const mid = (lo + hi) >> 1;
+      if (anchors[mid].tlStart <= frame) {
+        found = mid;
+        lo = mid + 1;
+      } else hi = mid - 1;
+    }
+    return anchors[found];
   };
   const anchorTime = (a: FcpxmlItem, frame: number) =>
     secondsText(addSeconds(a.origin, { num: (frame - a.tlStart) * seqRate.den, den: seqRate.num }));
@@ -377,8 +387,9 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
   }
   const sortedMarkers = [...doc.markers].sort((a, b) => a.frame - b.frame);
   for (const m of sortedMarkers) {
-    const a = anchors.find((x) => x.tlStart <= m.frame && m.frame < x.tlEnd);
-    if (!a) {
+    // Primary items never overlap: only the last one starting at or before the frame can hold it.
+    const a = anchors.length ? anchorFor(m.frame) : undefined;
+    if (!a || !(a.tlStart <= m.frame && m.frame < a.tlEnd)) {
       w.add("MARKERS_DROPPED", `marker "${m.label}" at frame ${m.frame} sits outside every clip and cannot be attached`, m.id);
       continue;
     }

@@ -19,7 +19,7 @@ import { toXmemlMotion } from "./placement";
 import { checkedFrameRate, premiereTicks, timecodeAt, xmemlRate } from "./time";
 import type { ExportMediaMeta, ExportTarget, WriterInput, WriterResult } from "./types";
 import { ExportWarnings } from "./warnings";
-import { serializeXml, stripXmlControlChars, xmlElement as el, type XmlBuilderNode, type XmlChild } from "./xml";
+import { serializeXml, serializeXmlFragment, stripXmlControlChars, xmlElement as el, type XmlBuilderNode, type XmlChild } from "./xml";
 
 export interface XmemlDialect {
   pproTicks: boolean;
@@ -118,6 +118,7 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
 
   // Numbering: media and clip items in one walk over the tracks.
   const mediaOrder: string[] = [];
+  const mediaNumber = new Map<string, number>();
   const metas = new Map<string, ExportMediaMeta>();
   const items: ItemPlan[] = [];
   const itemByClip = new Map<string, ItemPlan>();
@@ -130,6 +131,7 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
           checkedFrameRate(meta.info.frameRate);
           metas.set(clip.mediaId, meta);
           mediaOrder.push(clip.mediaId);
+          mediaNumber.set(clip.mediaId, mediaOrder.length);
         }
         const meta = metas.get(clip.mediaId)!;
         let out: number;
@@ -143,7 +145,7 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
           clip,
           track,
           id: `clipitem-${items.length + 1}`,
-          mediaNo: mediaOrder.indexOf(clip.mediaId) + 1,
+          mediaNo: mediaNumber.get(clip.mediaId)!,
           trackIndex: ti + 1,
           clipIndex: ci + 1,
           out,
@@ -313,9 +315,15 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
     return out;
   };
 
+  const groups = new Map<string, ItemPlan[]>();
+  for (const p of items) {
+    const g = p.clip.linkedGroupId;
+    if (!g) continue;
+    if (!groups.has(g)) groups.set(g, []);
+    groups.get(g)!.push(p);
+  }
   const linksOf = (clip: Clip): XmlChild[] => {
-    if (!clip.linkedGroupId) return [];
-    const members = items.filter((p) => p.clip.linkedGroupId === clip.linkedGroupId);
+    const members = clip.linkedGroupId ? (groups.get(clip.linkedGroupId) ?? []) : [];
     if (members.length < 2) return [];
     return members.map((p) =>
       el("link", {}, [
@@ -388,10 +396,10 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
   };
 
   const trackEl = (track: Track): XmlBuilderNode => {
-    const entries: Array<{ at: number; rank: number; node: () => XmlBuilderNode }> = [];
+    const entries: Array<{ at: number; rank: number; node: () => XmlChild }> = [];
     for (const clip of doc.clipsOf(track.id)) {
       const p = itemByClip.get(clip.id)!;
-      entries.push({ at: clip.recStart, rank: 0, node: () => clipItemEl(p) });
+      entries.push({ at: clip.recStart, rank: 0, node: () => serializeXmlFragment(clipItemEl(p), 5) });
     }
     for (const t of doc.transitions) {
       if (t.trackId !== track.id) continue;

@@ -52,7 +52,7 @@ export interface XmemlFileInfo {
 
 // Values read from the document.
 function childText(node: XmlNode | null, name: string): string | undefined {
-  const c = node?.childrenNamed(name)[0];
+  const c = node?.child(name);
   return c ? c.allText().trim() : undefined;
 }
 
@@ -76,12 +76,12 @@ function flagOf(node: XmlNode | null, name: string): boolean | undefined {
 /** Follows direct children by name. */
 function path(node: XmlNode | null, ...names: string[]): XmlNode | null {
   let cur = node;
-  for (const n of names) cur = cur?.childrenNamed(n)[0] ?? null;
+  for (const n of names) cur = cur?.child(n) ?? null;
   return cur;
 }
 
 function readXmemlRate(node: XmlNode | null): Rational | null {
-  const rate = node?.childrenNamed("rate")[0] ?? null;
+  const rate = node?.child("rate") ?? null;
   const tb = int(rate, "timebase", 0);
   if (!rate || tb <= 0) return null;
   return flagOf(rate, "ntsc") ? makeRate(tb * 1000, 1001) : makeRate(tb, 1);
@@ -142,7 +142,7 @@ export function parseXmeml(text: string, opts: { idFactory?: () => string } = {}
   const width = positive(num(vchar, "width") ?? 1920, 1920);
   const height = positive(num(vchar, "height") ?? 1080, 1080);
   const sampleRate = positive(num(path(seq, "media", "audio", "format", "samplecharacteristics"), "samplerate") ?? 48000, 48000);
-  const seqTc = seq.childrenNamed("timecode")[0] ?? null;
+  const seqTc = seq.child("timecode") ?? null;
   let dropFrame = (childText(seqTc, "displayformat") ?? "").toUpperCase() === "DF";
   const nominal = Math.round(seqRate.num / seqRate.den);
   if (dropFrame && nominal !== 30 && nominal !== 60) {
@@ -183,7 +183,7 @@ export function parseXmeml(text: string, opts: { idFactory?: () => string } = {}
     const video = path(def, "media", "video");
     const audio = path(def, "media", "audio");
     const chars = path(video, "samplecharacteristics");
-    const tc = def?.childrenNamed("timecode")[0] ?? null;
+    const tc = def?.child("timecode") ?? null;
     const pathurl = childText(def, "pathurl") ?? "";
     const reel = childText(path(tc, "reel"), "name") ?? "";
     const info: XmemlFileInfo = {
@@ -214,20 +214,44 @@ export function parseXmeml(text: string, opts: { idFactory?: () => string } = {}
   const linkPairs: Array<[string, string]> = [];
   let effectsDropped = false;
 
+  // Placed ranges per track, sorted by start, for the overlap check.
+  const placed = new Map<string, Array<[number, number]>>();
+  const firstStartingAfter = (list: Array<[number, number]>, frame: number) => {
+    let lo = 0;
+    let hi = list.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (list[mid][0] <= frame) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  };
+  const overlapsPlaced = (trackId: string, start: number, end: number): boolean => {
+    const list = placed.get(trackId) ?? [];
+    const i = firstStartingAfter(list, start);
+    // Ranges on a track never overlap each other, so only the two neighbours can touch [start, end).
+    return (i > 0 && list[i - 1][1] > start) || (i < list.length && list[i][0] < end);
+  };
+  const place = (trackId: string, start: number, end: number) => {
+    if (!placed.has(trackId)) placed.set(trackId, []);
+    const list = placed.get(trackId)!;
+    list.splice(firstStartingAfter(list, start), 0, [start, end]);
+  };
+
   const readClipItem = (item: XmlNode, track: Track, prevEnd: number): number => {
     const name = childText(item, "name") || "?";
     let file: XmlNode | null;
-    const mediasource = item.childrenNamed("mediasource")[0] ?? item.childrenNamed("mediaSource")[0];
-    const multi = mediasource ?? item.descendants("multiclip")[0] ?? item.descendants("mcsequence")[0];
-    const nested = item.childrenNamed("sequence")[0];
+    const mediasource = item.child("mediasource") ?? item.child("mediaSource");
+    const multi = mediasource ?? item.firstDescendant("multiclip") ?? item.firstDescendant("mcsequence");
+    const nested = item.child("sequence");
     if (multi) {
-      file = multi.descendants("file")[0] ?? item.childrenNamed("file")[0] ?? null;
+      file = multi.firstDescendant("file") ?? item.child("file");
       w.add("MULTICAM_FLATTENED", `multicam/merged clip "${name}" was flattened to its first angle`, name);
     } else if (nested) {
-      file = nested.descendants("file")[0] ?? null;
+      file = nested.firstDescendant("file");
       w.add("NESTED_FLATTENED", `nested sequence "${name}" was flattened to its first source clip`, name);
     } else {
-      file = item.childrenNamed("file")[0] ?? null;
+      file = item.child("file");
     }
     const fileId = file?.attr("id");
     if (!fileId) {
@@ -235,7 +259,7 @@ export function parseXmeml(text: string, opts: { idFactory?: () => string } = {}
       return prevEnd;
     }
     const info = fileInfo(fileId);
-    if (item.descendants("speed").length || item.descendants("timemap").length) {
+    if (item.firstDescendant("speed") || item.firstDescendant("timemap")) {
       w.add("SPEED_DROPPED", "clip speed/retime was dropped (clips play at 100%)");
     }
     if (flagOf(item, "enabled") === false) {
@@ -248,7 +272,7 @@ export function parseXmeml(text: string, opts: { idFactory?: () => string } = {}
         "clipitem/labels",
       );
     }
-    if (item.childrenNamed("marker").length) {
+    if (item.child("marker")) {
       w.add("MARKERS_DROPPED", "clip-level markers were dropped; only sequence markers are imported");
     }
     const srcInRaw = Math.max(0, int(item, "in", 0));
@@ -267,7 +291,7 @@ export function parseXmeml(text: string, opts: { idFactory?: () => string } = {}
       w.add("BAD_CLIPITEM", `clipitem "${name}" has an empty record range — skipped`, name);
       return prevEnd;
     }
-    if (clips.some((c) => c.trackId === track.id && c.recStart < end && start < c.recStart + c.recDur)) {
+    if (overlapsPlaced(track.id, start, end)) {
       w.add("OVERLAP_DROPPED", `clipitem "${name}" overlapped another item on ${track.name} — skipped`, name);
       return end;
     }
@@ -302,7 +326,7 @@ export function parseXmeml(text: string, opts: { idFactory?: () => string } = {}
         read++;
       }
     }
-    if (item.descendants("effect").length > read) effectsDropped = true;
+    if (!effectsDropped && item.countDescendants("effect") > read) effectsDropped = true;
     let transform = null;
     if (basic || crop) {
       const centre = basic ? path(parameterOf(basic, "center", false), "value") : null;
@@ -343,6 +367,7 @@ export function parseXmeml(text: string, opts: { idFactory?: () => string } = {}
       label: childText(item, "name") || info.name,
     };
     clips.push(clip);
+    place(track.id, start, end);
     const itemId = item.attr("id");
     if (itemId) {
       clipByItemId.set(itemId, clip);
@@ -437,7 +462,7 @@ export function parseXmeml(text: string, opts: { idFactory?: () => string } = {}
     id: nextId(),
     frame: Math.max(0, int(m, "in", 0)),
     label: childText(m, "name") ?? "",
-    color: markerColor(m.childrenNamed("color")[0] ?? null),
+    color: markerColor(m.child("color")),
   }));
 
   // Media, in the order first met.

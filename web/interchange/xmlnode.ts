@@ -2,15 +2,40 @@
 // the page and in Node alike. Mismatched end tags are tolerated; anything
 // left unterminated makes the text unreadable.
 
+const NO_ATTRIBUTES: Record<string, string> = Object.freeze(Object.create(null));
+
 export class XmlNode {
-  readonly attributes: Record<string, string> = Object.create(null);
+  /** Shared and empty until the element's first attribute. */
+  attributes: Record<string, string> = NO_ATTRIBUTES;
   readonly children: XmlNode[] = [];
   directText = "";
 
   constructor(readonly name: string) {}
 
   attr(name: string): string | undefined {
-    return this.attributes[name];
+    return Object.prototype.hasOwnProperty.call(this.attributes, name) ? this.attributes[name] : undefined;
+  }
+
+  /** The first direct child with that name, without looking deeper. */
+  child(name: string): XmlNode | null {
+    for (const c of this.children) if (c.name === name) return c;
+    return null;
+  }
+
+  /** How many elements below carry that name (descendants without the list). */
+  countDescendants(name: string): number {
+    let n = 0;
+    for (const c of this.children) n += (c.name === name ? 1 : 0) + c.countDescendants(name);
+    return n;
+  }
+
+  firstDescendant(name: string): XmlNode | null {
+    for (const c of this.children) {
+      if (c.name === name) return c;
+      const d = c.firstDescendant(name);
+      if (d) return d;
+    }
+    return null;
   }
 
   childrenNamed(name: string): XmlNode[] {
@@ -96,16 +121,23 @@ function parseXml(text: string): XmlNode | null {
     } else {
       const e = text.indexOf(">", lt + 1);
       if (e < 0) return null;
-      const body = text.slice(lt + 1, e);
-      const selfClosing = body.endsWith("/");
-      const nameMatch = /^[^\s/>]+/.exec(body);
+      const selfClosing = text.charCodeAt(e - 1) === 47; // "/"
+      let nameEnd = lt + 1;
+      while (nameEnd < e) {
+        const ch = text.charCodeAt(nameEnd);
+        if (ch === 47 || ch === 32 || ch === 9 || ch === 10 || ch === 13 || ch === 12) break;
+        nameEnd++;
+      }
       i = e + 1;
-      if (!nameMatch) continue;
-      const node = new XmlNode(nameMatch[0]);
-      const rest = body.slice(nameMatch[0].length);
-      ATTR.lastIndex = 0;
-      for (let m = ATTR.exec(rest); m; m = ATTR.exec(rest)) {
-        node.attributes[m[1]] = decodeXmlEntities(m[2] ?? m[3] ?? "");
+      if (nameEnd === lt + 1) continue;
+      const node = new XmlNode(text.slice(lt + 1, nameEnd));
+      const rest = nameEnd < e ? text.slice(nameEnd, e) : "";
+      if (rest.includes("=")) {
+        ATTR.lastIndex = 0;
+        for (let m = ATTR.exec(rest); m; m = ATTR.exec(rest)) {
+          if (node.attributes === NO_ATTRIBUTES) node.attributes = Object.create(null);
+          node.attributes[m[1]] = decodeXmlEntities(m[2] ?? m[3] ?? "");
+        }
       }
       if (stack.length) stack[stack.length - 1].children.push(node);
       else if (!root) root = node;
