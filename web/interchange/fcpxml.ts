@@ -20,12 +20,14 @@ import { toFcpxmlTransform } from "./placement";
 import { checkedFrameRate, fcpxmlFrameDuration, fcpxmlTime, reduceRational } from "./time";
 import type { ExportMediaMeta, WriterInput, WriterResult } from "./types";
 import { ExportWarnings } from "./warnings";
-import { serializeXml, xmlElement as el, type XmlAttrValue, type XmlBuilderNode, type XmlChild } from "./xml";
+import { serializeXml, serializeXmlFragment, xmlElement as el, type XmlAttrValue, type XmlBuilderNode, type XmlChild } from "./xml";
 
 export const FCPXML_VERSION = "1.11";
 export const RESOLVE_VERSION = "1.10";
 
 const COLOR_SPACE = "1-1-1 (Rec. 709)";
+/** fcpxml > library > event > project > sequence > spine > anchor > connected item. */
+const CONNECTED_DEPTH = 7;
 const CROSS_DISSOLVE = { name: "Cross Dissolve", uid: "FxPlug:4731E73A-8DAC-4113-9A30-AE85B1761265", filter: "filter-video" };
 const AUDIO_CROSSFADE = { name: "Audio Crossfade", uid: "FFAudioTransition", filter: "filter-audio" };
 const COLOR_ADJUSTMENTS = { name: "Color Adjustments", uid: "FxPlug:7E2022A5-202B-4EEB-A311-AC2B585D01B0" };
@@ -354,9 +356,11 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
   };
   const anchorTime = (a: FcpxmlItem, frame: number) =>
     secondsText(addSeconds(a.origin, { num: (frame - a.tlStart) * seqRate.den, den: seqRate.num }));
-  const connected = new Map<FcpxmlItem, XmlBuilderNode[]>();
+  // Connected items are written out as soon as they are made, so a long
+  // sequence never holds all of its element trees at once.
+  const connected = new Map<FcpxmlItem, XmlChild[]>();
   const markersOf = new Map<FcpxmlItem, XmlBuilderNode[]>();
-  const connect = (a: FcpxmlItem, node: XmlBuilderNode) => {
+  const connect = (a: FcpxmlItem, node: XmlChild) => {
     if (!connected.has(a)) connected.set(a, []);
     connected.get(a)!.push(node);
   };
@@ -372,11 +376,11 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
         const i = Math.min(clips[0].recStart, ...transitions.map((t) => t.editFrame - headOf(t)));
         const a = anchorFor(i);
         const inner = storyline(track, i);
-        connect(a, el("spine", [["lane", lane], ["offset", anchorTime(a, i)]], inner.map(itemNode)));
+        connect(a, serializeXmlFragment(el("spine", [["lane", lane], ["offset", anchorTime(a, i)]], inner.map(itemNode)), CONNECTED_DEPTH));
       } else {
         for (const clip of clips) {
           const a = anchorFor(clip.recStart);
-          connect(a, itemNode(clipItem(clip, track, lane, anchorTime(a, clip.recStart))));
+          connect(a, serializeXmlFragment(itemNode(clipItem(clip, track, lane, anchorTime(a, clip.recStart))), CONNECTED_DEPTH));
         }
       }
     }

@@ -56,9 +56,26 @@ function pad(depth: number): string {
 
 const present = (c: XmlChild): c is XmlBuilderNode | XmlFragment | string => c !== null && c !== undefined && c !== false;
 
-// Writes into one growing string: the engine keeps it as a rope, which is far
-// cheaper than an array of lines joined at the end for large documents.
-function writeNode(node: XmlBuilderNode, depth: number, out: { s: string }): void {
+// Lines are gathered in short runs joined into flat chunks, so a large
+// document never holds millions of small strings at once.
+class Out {
+  private chunks: string[] = [];
+  private run: string[] = [];
+  push(line: string): void {
+    this.run.push(line);
+    if (this.run.length >= 2048) {
+      this.chunks.push(this.run.join(""));
+      this.run = [];
+    }
+  }
+  text(): string {
+    if (this.run.length) this.chunks.push(this.run.join(""));
+    this.run = [];
+    return this.chunks.join("");
+  }
+}
+
+function writeNode(node: XmlBuilderNode, depth: number, out: Out): void {
   const indent = pad(depth);
   let tag = "<" + node.name;
   for (const [k, v] of node.attrs) {
@@ -73,36 +90,37 @@ function writeNode(node: XmlBuilderNode, depth: number, out: { s: string }): voi
     if (typeof c !== "string") onlyText = false;
   }
   if (count === 0) {
-    out.s += indent + tag + "/>\n";
+    out.push(indent + tag + "/>\n");
     return;
   }
   if (onlyText) {
     let text = "";
     for (const c of node.children) if (present(c)) text += c as string;
-    out.s += indent + tag + ">" + escapeXmlText(stripXmlControlChars(text)) + "</" + node.name + ">\n";
+    out.push(indent + tag + ">" + escapeXmlText(stripXmlControlChars(text)) + "</" + node.name + ">\n");
     return;
   }
-  out.s += indent + tag + ">\n";
+  out.push(indent + tag + ">\n");
   for (const c of node.children) {
     if (!present(c)) continue;
-    if (typeof c === "string") out.s += pad(depth + 1) + escapeXmlText(stripXmlControlChars(c)) + "\n";
-    else if ("fragment" in c) out.s += c.fragment;
+    if (typeof c === "string") out.push(pad(depth + 1) + escapeXmlText(stripXmlControlChars(c)) + "\n");
+    else if ("fragment" in c) out.push(c.fragment);
     else writeNode(c, depth + 1, out);
   }
-  out.s += indent + "</" + node.name + ">\n";
+  out.push(indent + "</" + node.name + ">\n");
 }
 
 /** One element's lines at a depth, to be placed as an XmlFragment: large
  * documents then never hold their whole element tree at once. */
 export function serializeXmlFragment(node: XmlBuilderNode, depth: number): XmlFragment {
-  const out = { s: "" };
+  const out = new Out();
   writeNode(node, depth, out);
-  return { fragment: out.s };
+  return { fragment: out.text() };
 }
 
 export function serializeXml(root: XmlBuilderNode, opts: { doctype?: string } = {}): string {
-  const out = { s: '<?xml version="1.0" encoding="UTF-8"?>\n' };
-  if (opts.doctype) out.s += opts.doctype + "\n";
+  const out = new Out();
+  out.push('<?xml version="1.0" encoding="UTF-8"?>\n');
+  if (opts.doctype) out.push(opts.doctype + "\n");
   writeNode(root, 0, out);
-  return out.s;
+  return out.text();
 }
