@@ -2,7 +2,6 @@
 // Stops at the first violation; linear in the number of records apart from
 // one sort per track.
 import { WrenlyError } from "./errors";
-import { cutIndex } from "./records";
 import type { SequenceDoc } from "./sequence";
 import type { Clip, KeyframeChannel } from "./types";
 
@@ -59,9 +58,11 @@ export function checkInvariants(doc: SequenceDoc): void {
     }
   }
 
-  const cuts = cutIndex(doc.clips);
+  // The clips of each track are now sorted and do not overlap, so both their
+  // starts and their ends ascend: each cut is two binary searches.
   for (const t of doc.transitions) {
-    if (!cuts.has(t.trackId, t.editFrame)) fail(`transition ${t.id} is not on a real edit point`);
+    const list = byTrack.get(t.trackId);
+    if (!list || !hasCut(list, t.editFrame)) fail(`transition ${t.id} is not on a real edit point`);
     if (!(t.durFrames >= 2)) fail(`transition ${t.id} is shorter than 2 frames`);
   }
 
@@ -72,6 +73,21 @@ export function checkInvariants(doc: SequenceDoc): void {
   for (const [group, count] of groups) {
     if (count < 2) fail(`linked group ${group} has fewer than 2 members`);
   }
+}
+
+/** Whether a clip of the sorted, non-overlapping list starts or ends at the frame. */
+function hasCut(list: readonly Clip[], frame: number): boolean {
+  let lo = 0;
+  let hi = list.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >>> 1;
+    if (list[mid].recStart < frame) lo = mid + 1;
+    else hi = mid;
+  }
+  if (lo < list.length && list[lo].recStart === frame) return true;
+  // The clip before the first start at or after the frame is the only one that can end there.
+  const prev = list[lo - 1];
+  return prev !== undefined && prev.recStart + prev.recDur === frame;
 }
 
 function checkKeyframes(c: Clip): void {

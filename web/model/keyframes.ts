@@ -95,12 +95,12 @@ export function channelValueAt(
 
 const clamp01 = (p: number): number => (p < 0 ? 0 : p > 1 ? 1 : p);
 
-function bezierAt(t: number, p1: number, p2: number): number {
+export function bezierAt(t: number, p1: number, p2: number): number {
   const u = 1 - t;
   return 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t;
 }
 
-function bezierSlope(t: number, p1: number, p2: number): number {
+export function bezierSlope(t: number, p1: number, p2: number): number {
   const u = 1 - t;
   return 3 * u * u * p1 + 6 * u * t * (p2 - p1) + 3 * t * t * (1 - p2);
 }

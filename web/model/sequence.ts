@@ -33,6 +33,28 @@ export interface SequenceInit {
 
 const byRecStart = (a: Clip, b: Clip): number => a.recStart - b.recStart;
 
+// Id → position in a document's clip list. Every hit is checked against the
+// list and the index is rebuilt when the list changed under it, so lookups
+// stay O(1) while operations edit the list in place. Kept outside the
+// document so that documents compare equal field by field.
+const clipIndexes = new WeakMap<SequenceDoc, { list: Clip[]; positions: Map<string, number> }>();
+
+function indexedClip(doc: SequenceDoc, id: string): Clip | undefined {
+  const index = clipIndexes.get(doc);
+  if (!index || index.list !== doc.clips) return undefined;
+  const i = index.positions.get(id);
+  if (i === undefined) return undefined;
+  const c = doc.clips[i];
+  return c !== undefined && c.id === id ? c : undefined;
+}
+
+function rebuildClipIndex(doc: SequenceDoc): void {
+  const positions = new Map<string, number>();
+  const clips = doc.clips;
+  for (let i = 0; i < clips.length; i++) if (!positions.has(clips[i].id)) positions.set(clips[i].id, i);
+  clipIndexes.set(doc, { list: clips, positions });
+}
+
 export class SequenceDoc {
   settings: SequenceSettings;
   marks: Marks;
@@ -45,12 +67,6 @@ export class SequenceDoc {
   /** Media id → reference, in registration order. */
   mediaRefs: Map<string, MediaRef>;
   newId: () => string;
-
-  // Id → position index of `clips`, checked on every hit and rebuilt when the
-  // list changed under it, so lookups stay O(1) while operations edit the list
-  // in place.
-  private clipIndexOf: Map<string, number> | null = null;
-  private clipIndexList: Clip[] | null = null;
 
   constructor(init: SequenceInit) {
     this.newId = init.idFactory ?? newRecordId;
@@ -97,26 +113,10 @@ export class SequenceDoc {
   }
 
   clipById(id: string): Clip | null {
-    const hit = this.indexedClip(id);
+    const hit = indexedClip(this, id);
     if (hit !== undefined) return hit;
-    this.rebuildClipIndex();
-    return this.indexedClip(id) ?? null;
-  }
-
-  private indexedClip(id: string): Clip | undefined {
-    if (this.clipIndexList !== this.clips || !this.clipIndexOf) return undefined;
-    const i = this.clipIndexOf.get(id);
-    if (i === undefined) return undefined;
-    const c = this.clips[i];
-    return c !== undefined && c.id === id ? c : undefined;
-  }
-
-  private rebuildClipIndex(): void {
-    const index = new Map<string, number>();
-    const clips = this.clips;
-    for (let i = 0; i < clips.length; i++) if (!index.has(clips[i].id)) index.set(clips[i].id, i);
-    this.clipIndexOf = index;
-    this.clipIndexList = clips;
+    rebuildClipIndex(this);
+    return indexedClip(this, id) ?? null;
   }
 
   requireClip(id: string): Clip {

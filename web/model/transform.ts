@@ -47,7 +47,8 @@ const NUMBER_FIELDS = Object.keys(TRANSFORM_LIMITS) as TransformNumberField[];
 /** v clamped into [min, max] when it is a finite number, else fallback. */
 export function clampOr(v: unknown, min: number, max: number, fallback: number): number {
   if (typeof v !== "number" || !Number.isFinite(v)) return fallback;
-  return v < min ? min : v > max ? max : v;
+  // + 0 turns −0 into 0, which JSON cannot tell apart anyway.
+  return v < min ? min : v > max ? max : v + 0;
 }
 
 export function normalizeCropPair(a: unknown, b: unknown): [number, number] {
