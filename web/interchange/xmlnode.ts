@@ -3,11 +3,13 @@
 // left unterminated makes the text unreadable.
 
 const NO_ATTRIBUTES: Record<string, string> = Object.freeze(Object.create(null));
+const NO_CHILDREN: XmlNode[] = Object.freeze([]) as unknown as XmlNode[];
 
 export class XmlNode {
   /** Shared and empty until the element's first attribute. */
   attributes: Record<string, string> = NO_ATTRIBUTES;
-  readonly children: XmlNode[] = [];
+  /** Shared and empty until the first child: most elements hold only text. */
+  children: XmlNode[] = NO_CHILDREN;
   directText = "";
 
   constructor(readonly name: string) {}
@@ -139,7 +141,11 @@ function parseXml(text: string): XmlNode | null {
           node.attributes[m[1]] = decodeXmlEntities(m[2] ?? m[3] ?? "");
         }
       }
-      if (stack.length) stack[stack.length - 1].children.push(node);
+      if (stack.length) {
+        const parent = stack[stack.length - 1];
+        if (parent.children === NO_CHILDREN) parent.children = [];
+        parent.children.push(node);
+      }
       else if (!root) root = node;
       if (!selfClosing) stack.push(node);
     }
