@@ -35,6 +35,9 @@ const cases: Array<[string, (i: WriterInput) => WriterResult, ExportTarget | und
   ["demo.ale", mediaToAle, "avid", null],
   ["demo.neutral.edl", sequenceToCmx3600, "neutral", null],
   ["demo.avid.edl", sequenceToCmx3600, "avid", null],
+  ["demo.premiere.edl", sequenceToCmx3600, "premiere", null],
+  ["demo.resolve.edl", sequenceToCmx3600, "resolve", null],
+  ["demo.fcp.edl", sequenceToCmx3600, "fcp", null],
   ["demo.otio", sequenceToOtio, undefined, null],
   ["demo.lwkx", sequenceToProjectBundle, undefined, null],
 ];
