@@ -6,11 +6,13 @@ import { newRecordId } from "./ids";
 import { checkInvariants } from "./invariants";
 import { emptyMarks } from "./marks";
 import type { MediaRef } from "./media";
-import { clipEnd, cutIndex, defaultTracks, rangesOverlap, transitionZone } from "./records";
+import { clipEnd, cloneKeyframes, cutIndex, defaultTracks, rangesOverlap, transitionZone } from "./records";
 import type {
   Clip,
   Deliverable,
   EditPoint,
+  KeyframeChannel,
+  KeyframeChannels,
   Marker,
   Marks,
   SequenceSettings,
@@ -32,6 +34,14 @@ export interface SequenceInit {
 }
 
 const byRecStart = (a: Clip, b: Clip): number => a.recStart - b.recStart;
+
+/** The channels as they are when none is empty, else a copy without the empty ones. */
+function withoutEmptyChannels(channels: KeyframeChannels): KeyframeChannels | null {
+  for (const name in channels) {
+    if (channels[name as KeyframeChannel]!.length === 0) return cloneKeyframes(channels);
+  }
+  return channels;
+}
 
 // Id → position in a document's clip list. Every hit is checked against the
 // list and the index is rebuilt when the list changed under it, so lookups
@@ -78,6 +88,27 @@ export class SequenceDoc {
     this.markers = (init.markers ?? []).map(copyMarker);
     this.deliverables = (init.deliverables ?? []).map(copyDeliverable);
     this.mediaRefs = new Map(init.mediaRefs ?? []);
+  }
+
+  /**
+   * A document that takes ownership of freshly made records instead of
+   * copying them, for a reader that has just built them (the JSON form).
+   * Same result as the constructor; the records must not be used elsewhere.
+   */
+  static adoptRecords(init: SequenceInit): SequenceDoc {
+    const doc = Object.create(SequenceDoc.prototype) as SequenceDoc;
+    const newId = init.idFactory ?? newRecordId;
+    doc.settings = init.settings;
+    doc.marks = init.marks ?? emptyMarks();
+    doc.tracks = init.tracks ?? defaultTracks(newId);
+    doc.clips = init.clips ?? [];
+    for (const c of doc.clips) if (c.keyframes) c.keyframes = withoutEmptyChannels(c.keyframes);
+    doc.transitions = init.transitions ?? [];
+    doc.markers = init.markers ?? [];
+    doc.deliverables = init.deliverables ?? [];
+    doc.mediaRefs = new Map(init.mediaRefs ?? []);
+    doc.newId = newId;
+    return doc;
   }
 
   clone(): SequenceDoc {
