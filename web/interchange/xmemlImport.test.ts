@@ -277,6 +277,12 @@ describe("parseXmeml rules", () => {
     expect(codes(r)).toContain("RATE_ASSUMED");
   });
 
+  it("reads a hostile, deeply nested file without running out of stack", () => {
+    const deep = "<x>".repeat(100_000) + "</x>".repeat(100_000);
+    const r = ok(xmeml(`<track>${item("a", 0, 10, 0, 10, fileDef + `<filter><effect>${deep}</effect></filter>`)}</track>`));
+    expect(summary(r.doc)[0]).toBe("V1: a@0+10/0");
+  });
+
   it("never throws on damaged files and returns only sound documents", () => {
     const text = readFileSync(sharedData("xmeml", "premiere_example.xml"), "utf8");
     let seed = 12345;
