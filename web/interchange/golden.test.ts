@@ -17,10 +17,11 @@ const DIR = join(__dirname, "golden");
 
 function golden(file: string, text: string): void {
   const path = join(DIR, file);
-  if (process.env.UPDATE_GOLDEN || !existsSync(path)) {
+  if (process.env.UPDATE_GOLDEN) {
     mkdirSync(DIR, { recursive: true });
     writeFileSync(path, text);
   }
+  expect(existsSync(path), `${file} is missing; run with UPDATE_GOLDEN=1 and review it`).toBe(true);
   expect(text).toBe(readFileSync(path, "utf8"));
 }
 
