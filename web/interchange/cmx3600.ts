@@ -1,0 +1,322 @@
+// CMX3600 edit decision list: one flattened video layer (topmost wins) and up
+// to four audio channels, as cuts and dissolves.
+import { clipEnd, hasKeyframes, type Clip, type SequenceDoc } from "../model";
+import { cutLookup, warnDeliverables } from "./common";
+import { sanitizeReel } from "./names";
+import { checkedFrameRate, timecodeAt } from "./time";
+import type { ExportMediaMeta, ExportTarget, WriterInput, WriterResult } from "./types";
+import { ExportWarnings } from "./warnings";
+
+export interface CmxDialect {
+  reelLength: number;
+  sourceFileComments: boolean;
+  audLine: boolean;
+  m2Lines: boolean;
+}
+
+export const cmxDialect: Record<ExportTarget, CmxDialect> = {
+  avid: { reelLength: 8, sourceFileComments: false, audLine: true, m2Lines: true },
+  premiere: { reelLength: 8, sourceFileComments: true, audLine: false, m2Lines: true },
+  resolve: { reelLength: 32, sourceFileComments: true, audLine: false, m2Lines: true },
+  fcp: { reelLength: 8, sourceFileComments: false, audLine: false, m2Lines: false },
+  neutral: { reelLength: 8, sourceFileComments: true, audLine: true, m2Lines: true },
+};
+
+export const CMX_CHANNEL_CODES: Readonly<Record<string, string>> = {
+  V: "V",
+  A1: "A",
+  A2: "A2",
+  A3: "A3",
+  A4: "A4",
+  "A1,A2": "AA",
+  "A1,V": "B",
+  "A1,A2,V": "AA/V",
+  "A2,V": "A2/V",
+};
+
+export interface EdlEvent {
+  channel: string;
+  mediaId: string | null;
+  reel: string;
+  name: string;
+  path: string;
+  recIn: number;
+  recOut: number;
+  srcIn: number;
+  srcOut: number;
+  transition: "C" | "D";
+  operand: number;
+  outgoing: { reel: string; name: string; srcFrame: number } | null;
+  m2Speed: number | null;
+}
+
+export interface VideoRun {
+  start: number;
+  end: number;
+  clip: Clip | null;
+}
+
+/** Topmost video clip per span between cut points; neighbours showing the same clip merge. */
+export function flattenVideoRuns(doc: SequenceDoc): { runs: VideoRun[]; layered: boolean } {
+  const tracks = doc.tracksOf("video");
+  const clips = tracks.flatMap((t) => doc.clipsOf(t.id));
+  const cuts = [...new Set([0, doc.durationFrames(), ...clips.flatMap((c) => [c.recStart, clipEnd(c)])])].sort((a, b) => a - b);
+  const runs: VideoRun[] = [];
+  let layered = false;
+  // Spans ascend, so one cursor per track finds the clip under each span's first frame.
+  const perTrack = tracks.map((t) => doc.clipsOf(t.id));
+  const cursor = perTrack.map(() => 0);
+  for (let i = 0; i + 1 < cuts.length; i++) {
+    const [a, b] = [cuts[i], cuts[i + 1]];
+    let shown: Clip | null = null;
+    let covering = 0;
+    for (let k = tracks.length - 1; k >= 0; k--) {
+      const list = perTrack[k];
+      while (cursor[k] < list.length && clipEnd(list[cursor[k]]) <= a) cursor[k]++;
+      const c = list[cursor[k]];
+      if (!c || c.recStart > a) continue;
+      covering++;
+      shown ??= c;
+    }
+    if (covering > 1) layered = true;
+    const last = runs[runs.length - 1];
+    if (last && last.clip === shown) last.end = b;
+    else runs.push({ start: a, end: b, clip: shown });
+  }
+  return { runs, layered };
+}
+
+export function sanitizeEdlText(text: string): string {
+  return (text ?? "").replace(/[^\x20-\x7E]/g, " ").replace(/\s+/g, " ").trim();
+}
+
+export function sequenceToCmx3600(input: WriterInput): WriterResult {
+  const { doc } = input;
+  const s = doc.settings;
+  const seqRate = checkedFrameRate(s.frameRate);
+  const seqFps = seqRate.num / seqRate.den;
+  const d = cmxDialect[input.target ?? "premiere"] ?? cmxDialect.premiere;
+  const w = new ExportWarnings();
+  const metas = new Map<string, ExportMediaMeta>();
+  const metaOf = (id: string) => {
+    if (!metas.has(id)) metas.set(id, input.media(id));
+    return metas.get(id)!;
+  };
+
+  // Sequence-wide losses.
+  const transformed = doc.clips.filter((c) => c.transform);
+  if (transformed.length) {
+    const n = transformed.length;
+    w.add(
+      "TRANSFORM_DROPPED",
+      `${n} clip${n === 1 ? "" : "s"} carry scale/position/rotation/crop that this format cannot express — they will arrive full-frame`,
+      transformed[0].id,
+    );
+  }
+  warnDeliverables(doc, w);
+  if (doc.markers.length) w.add("MARKERS_DROPPED", `${doc.markers.length} marker(s) dropped — CMX3600 has no marker record`);
+  if (doc.clips.some((c) => c.color)) w.add("COLOR_DROPPED", "per-clip color grades dropped — CMX3600 carries no grade (an ASC CDL sidecar would)");
+  if (doc.clips.some((c) => c.opacity !== 1)) w.add("OPACITY_DROPPED", "clip opacity dropped — CMX3600 has no level for video");
+  if (doc.clips.some((c) => c.speed)) {
+    w.add(
+      "SPEED_DROPPED",
+      "retimed clips are written at their timeline length but at 100% speed — an EDL's M2 line is a source rate, not a per-clip ratio this writer emits",
+    );
+  }
+  if (doc.clips.some((c) => hasKeyframes(c))) {
+    w.add(
+      "KEYFRAMES_DROPPED",
+      "keyframed values were dropped — an EDL describes cuts and dissolves and nothing else; each clip arrives at its static value",
+    );
+  }
+  if (doc.clips.some((c) => c.gainDb !== 0)) w.add("GAIN_DROPPED", "audio gain dropped — CMX3600 has no clip level");
+  if (doc.clips.some((c) => c.linkedGroupId)) {
+    w.add("LINKS_DROPPED", "A/V links survive only where video and audio share one event (the B and AA/V channel maps)");
+  }
+  if (doc.tracks.some((t) => t.muted || t.solo || t.locked)) {
+    w.add("TRACK_STATE_DROPPED", "track mute/solo/lock is not part of an EDL — every track was exported");
+  }
+  w.add(
+    "SETTINGS_DROPPED",
+    `sequence frame size (${s.width}x${s.height}) and audio sample rate (${s.audioSampleRate} Hz) are not part of an EDL — set them in the conforming host`,
+  );
+
+  const { runs, layered } = flattenVideoRuns(doc);
+  if (layered) w.add("LAYERS_FLATTENED", "stacked video layers were flattened topmost-wins — only the visible frame survives");
+  if (runs.some((r) => !r.clip)) w.add("GAP_DROPPED", "timeline gaps became BL (black) events — they come back as black media, not as gaps");
+
+  const byCut = new Map<string, (typeof doc.transitions)[number]>();
+  for (const t of doc.transitions) {
+    const key = `${t.trackId}\u0000${t.editFrame}`;
+    if (!byCut.has(key)) byCut.set(key, t);
+  }
+  const transitionAt = (trackId: string, frame: number) => byCut.get(`${trackId}\u0000${frame}`) ?? null;
+  for (const t of doc.transitions) {
+    if (t.alignment !== "start") {
+      w.add(
+        "TRANSITIONS_APPROXIMATED",
+        `a ${t.alignment}-aligned transition at frame ${t.editFrame} became a D event starting at the cut — an EDL dissolve cannot begin anywhere else`,
+        t.id,
+      );
+    }
+  }
+
+  const toMedia = (frames: number, meta: ExportMediaMeta): { frames: number; m2: number | null } => {
+    const r = checkedFrameRate(meta.info.frameRate);
+    const mfps = r.num / r.den;
+    if (Math.abs(mfps - seqFps) < 0.000001) return { frames, m2: null };
+    const conv = Math.round((frames * mfps) / seqFps);
+    return { frames: frames !== 0 ? Math.max(1, conv) : 0, m2: mfps };
+  };
+  const reelOf = (meta: ExportMediaMeta, mediaId: string) => {
+    const r = sanitizeReel(meta.reel ?? "", d.reelLength);
+    if (r.truncated) {
+      w.add("REEL_TRUNCATED", `reel "${meta.reel ?? ""}" was shortened to "${r.reel}" (${d.reelLength}-character limit)`, mediaId);
+    }
+    return r.reel;
+  };
+  const nameOf = (clip: Clip, meta: ExportMediaMeta) => sanitizeEdlText(clip.label || meta.name);
+
+  const dissolved = new Set<string>();
+  const around = cutLookup(doc);
+  const clipEvent = (clip: Clip, channel: string, t: number, l: number, allowDissolve: boolean): EdlEvent => {
+    const meta = metaOf(clip.mediaId);
+    const reel = reelOf(meta, clip.mediaId);
+    if (!meta.path) w.add("MEDIA_UNRESOLVED", `media ${clip.mediaId} has no path — the EDL carries its reel only`, clip.mediaId);
+    const head = toMedia(t - clip.recStart, meta);
+    const len = toMedia(l - t, meta);
+    const m2 = head.m2 ?? len.m2;
+    if (m2 !== null) {
+      w.add(
+        "MIXED_RATES",
+        `media ${clip.mediaId} runs at a different rate than the sequence — its source range was scaled and an M2 speed line written`,
+        clip.mediaId,
+      );
+    }
+    const raw = clip.label || meta.name;
+    const name = nameOf(clip, meta);
+    if (name !== raw) w.add("NAME_SANITIZED", `clip name "${raw}" was reduced to 7-bit ASCII`, clip.id);
+    const srcIn = meta.sourceTcFrames + clip.srcIn + head.frames;
+    const ev: EdlEvent = {
+      channel,
+      mediaId: clip.mediaId,
+      reel,
+      name,
+      path: meta.path,
+      recIn: s.startTcFrames + t,
+      recOut: s.startTcFrames + l,
+      srcIn,
+      srcOut: srcIn + len.frames,
+      transition: "C",
+      operand: 0,
+      outgoing: null,
+      m2Speed: m2,
+    };
+    const tr = allowDissolve ? transitionAt(clip.trackId, clip.recStart) : null;
+    if (tr) {
+      dissolved.add(tr.id);
+      ev.transition = "D";
+      ev.operand = tr.durFrames;
+      const out = around(clip.trackId, clip.recStart).outgoing;
+      if (out) {
+        const om = metaOf(out.mediaId);
+        ev.outgoing = {
+          reel: sanitizeReel(om.reel ?? "", d.reelLength).reel,
+          name: nameOf(out, om),
+          srcFrame: om.sourceTcFrames + out.srcIn + toMedia(out.recDur, om).frames,
+        };
+      } else {
+        ev.outgoing = { reel: "BL", name: "BL", srcFrame: 0 };
+      }
+    }
+    return ev;
+  };
+
+  const events: EdlEvent[] = [];
+  for (const run of runs) {
+    if (run.clip) events.push(clipEvent(run.clip, "V", run.start, run.end, run.start === run.clip.recStart));
+    else {
+      events.push({
+        channel: "V",
+        mediaId: null,
+        reel: "BL",
+        name: "BL",
+        path: "",
+        recIn: s.startTcFrames + run.start,
+        recOut: s.startTcFrames + run.end,
+        srcIn: 0,
+        srcOut: run.end - run.start,
+        transition: "C",
+        operand: 0,
+        outgoing: null,
+        m2Speed: null,
+      });
+    }
+  }
+  doc.tracksOf("audio").forEach((track, i) => {
+    if (i >= 4) {
+      w.add("UNSUPPORTED_FEATURE", `audio track ${track.name} was dropped — CMX3600 addresses at most four audio channels`, track.name);
+      return;
+    }
+    for (const clip of doc.clipsOf(track.id)) events.push(clipEvent(clip, `A${i + 1}`, clip.recStart, clipEnd(clip), true));
+  });
+
+  for (const t of doc.transitions) {
+    if (dissolved.has(t.id)) {
+      w.add("TRANSITIONS_APPROXIMATED", "transitions were written as CMX dissolves (D) — the shape and any custom curve are not carried");
+    } else {
+      w.add("TRANSITIONS_DROPPED", `the transition at frame ${t.editFrame} was dropped — its edit point did not survive the flatten`, t.id);
+    }
+  }
+
+  // Events that differ only by channel share one line.
+  const groups = new Map<string, EdlEvent[]>();
+  for (const e of events) {
+    const key = [e.reel, e.recIn, e.recOut, e.srcIn, e.srcOut, e.transition, e.operand].join("\u0000");
+    if (!groups.has(key)) groups.set(key, []);
+    groups.get(key)!.push(e);
+  }
+  const merged: EdlEvent[] = [];
+  for (const g of groups.values()) {
+    const channels = [...new Set(g.map((e) => e.channel))].sort();
+    const code = CMX_CHANNEL_CODES[channels.join(",")];
+    if (code && channels.length > 1) merged.push({ ...g[0], channel: channels.join(",") });
+    else merged.push(...g);
+  }
+  const collator = new Intl.Collator();
+  const rank = (e: EdlEvent) => (e.channel.split(",")[0] === "V" ? 0 : 1);
+  const ordered = merged
+    .map((e, i) => ({ e, i }))
+    .sort((a, b) => a.e.recIn - b.e.recIn || rank(a.e) - rank(b.e) || collator.compare(a.e.reel, b.e.reel) || a.i - b.i)
+    .map((x) => x.e);
+
+  const tc = (f: number) => timecodeAt(f, seqRate, s.dropFrame);
+  const reelWidth = Math.max(8, ...ordered.flatMap((e) => [e.reel.length, e.outgoing?.reel.length ?? 0]));
+  const line = (no: string, reel: string, code: string, tr: string, operand: string, si: number, so: number, ri: number, ro: number) =>
+    `${no}  ${reel.padEnd(reelWidth)} ${code.padEnd(4)}  ${tr.padEnd(4)} ${operand} ${tc(si)} ${tc(so)} ${tc(ri)} ${tc(ro)}`;
+
+  const title = sanitizeEdlText(input.name);
+  if (title !== input.name) w.add("NAME_SANITIZED", `the title "${input.name}" was reduced to 7-bit ASCII for the EDL header`);
+  const out: string[] = [`TITLE: ${title}`, `FCM: ${s.dropFrame ? "DROP FRAME" : "NON-DROP FRAME"}`];
+  if (d.audLine) {
+    const used = (ch: string) => ordered.some((e) => e.channel.split(",").includes(ch));
+    const aud = [used("A3") ? "3" : null, used("A4") ? "4" : null].filter(Boolean);
+    if (aud.length) out.push(`AUD ${aud.join("    ")}`);
+  }
+  ordered.forEach((e, i) => {
+    const no = String(i + 1).padStart(3, "0");
+    const code = CMX_CHANNEL_CODES[e.channel];
+    if (e.outgoing) {
+      out.push(line(no, e.outgoing.reel, code, "C", "   ", e.outgoing.srcFrame, e.outgoing.srcFrame, e.recIn, e.recIn));
+    }
+    const operand = e.transition === "D" ? String(Math.min(999, e.operand)).padStart(3, "0") : "   ";
+    out.push(line(no, e.reel, code, e.transition, operand, e.srcIn, e.srcOut, e.recIn, e.recOut));
+    if (d.m2Lines && e.m2Speed !== null) {
+      out.push(`M2   ${e.reel.padEnd(reelWidth)} ${e.m2Speed.toFixed(1).padStart(5, "0")}${" ".repeat(16)}${tc(e.srcIn)}`);
+    }
+    out.push(`* FROM CLIP NAME: ${e.outgoing ? e.outgoing.name : e.name}`);
+    if (e.outgoing) out.push(`* TO CLIP NAME: ${e.name}`);
+    if (d.sourceFileComments && e.path) out.push(`* SOURCE FILE: ${sanitizeEdlText(e.path)}`);
+  });
+  return { text: out.join("\n") + "\n", warnings: w.list };
+}

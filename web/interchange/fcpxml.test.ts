@@ -1,0 +1,178 @@
+import { describe, expect, it } from "vitest";
+import { sequenceToFcpxml } from "./fcpxml";
+import { clip, makeDoc, meta, sharedData, track, transition, videoInfo, writerInput, xmllint, type Fixture } from "./testing/fixture";
+import type { ExportTarget } from "./types";
+
+const codes = (ws: Array<{ code: string; subject?: string }>) => ws.map((w) => (w.subject ? `${w.code} ${w.subject}` : w.code));
+
+function write(f: Fixture, target: ExportTarget = "fcp") {
+  const r = sequenceToFcpxml(writerInput(f, { target }));
+  const dtd = sharedData("fcpxml", target === "resolve" ? "FCPXMLv1_10.dtd" : "FCPXMLv1_11.dtd");
+  expect(xmllint(r.text, dtd)).toBe("");
+  return r;
+}
+
+/** The spine's lines, without indentation. */
+function spine(text: string): string[] {
+  const lines = text.split("\n");
+  const a = lines.findIndex((l) => /^\s*<spine/.test(l));
+  const b = lines.findIndex((l, i) => i > a && /^ {10}<\/spine>/.test(l));
+  return lines.slice(a, b < 0 ? a + 1 : b + 1).map((l) => l.trim());
+}
+
+const info = videoInfo();
+
+describe("sequenceToFcpxml", () => {
+  it("writes an empty sequence with its formats, assets and an empty spine", () => {
+    const f = makeDoc({ metas: { m: meta("m.mov", info) } });
+    const r = write(f);
+    expect(spine(r.text)).toEqual(["<spine/>"]);
+    expect(r.text).toContain('<asset id="r2" name="m.mov"');
+    expect(r.text).toContain('<fcpxml version="1.11">');
+  });
+
+  it("connects clips of an upper track to one gap when the primary track is empty", () => {
+    const f = makeDoc({
+      tracks: [track("V1", "video", 0), track("V2", "video", 1)],
+      clips: [clip("a", "V2", "m", 10, 20), clip("b", "V2", "m", 40, 10)],
+      metas: { m: meta("m.mov", info) },
+    });
+    expect(spine(write(f).text)).toEqual([
+      "<spine>",
+      '<gap name="Gap" offset="0s" start="3600s" duration="25/12s">',
+      // 3600s plus the record start.
+      '<asset-clip ref="r2" lane="1" offset="43205/12s" name="a" start="0s" duration="5/6s" srcEnable="video"/>',
+      '<asset-clip ref="r2" lane="1" offset="10805/3s" name="b" start="0s" duration="5/12s" srcEnable="video"/>',
+      "</gap>",
+      "</spine>",
+    ]);
+  });
+
+  it.each([
+    [5, 'offset="49/12s" duration="5/24s"'],
+    [4, 'offset="49/12s" duration="1/6s"'],
+  ])("places a %d-frame dissolve at 100 where the timeline has it", (dur, attrs) => {
+    const f = makeDoc({
+      clips: [clip("a", "V1", "m", 0, 100, { srcIn: 10 }), clip("b", "V1", "m", 100, 100, { srcIn: 200 })],
+      transitions: [transition("t", "V1", 100, dur)],
+      metas: { m: meta("m.mov", info) },
+    });
+    const r = write(f);
+    const s = spine(r.text);
+    expect(s[2]).toBe(`<transition name="Cross Dissolve" ${attrs}>`);
+    expect(s[1]).toMatch(/^<asset-clip ref="r2" offset="0s" name="a"/);
+    expect(s[5]).toMatch(/^<asset-clip ref="r2" offset="25\/6s" name="b"/);
+    expect(r.warnings).toEqual([]);
+  });
+
+  it("reports an off-centre transition without handles once", () => {
+    const f = makeDoc({
+      clips: [clip("a", "V1", "m", 0, 100, { srcIn: 380 }), clip("b", "V1", "m", 100, 100, { srcIn: 0 })],
+      transitions: [transition("t", "V1", 100, 10, { alignment: "start" }), transition("u", "V1", 200, 10)],
+      metas: { m: meta("m.mov", info) },
+    });
+    expect(write(f).warnings).toEqual([
+      {
+        code: "TRANSITIONS_APPROXIMATED",
+        message: '"Cross Dissolve" at frame 100 is start-aligned; Final Cut centres every transition on its cut',
+        subject: "t",
+      },
+      {
+        code: "TRANSITIONS_APPROXIMATED",
+        message: '"Cross Dissolve" at frame 200 has no media handles for the host to fill it from; it will be shortened',
+        subject: "u",
+      },
+    ]);
+  });
+
+  it("gives clips a format for the resolve target only, and never to audio-only media", () => {
+    const wav = videoInfo({ hasVideo: false, width: 0, height: 0 });
+    const f = makeDoc({
+      clips: [clip("v", "V1", "m", 0, 10), clip("a", "A1", "m", 0, 10), clip("w", "A1", "w", 10, 10)],
+      metas: { m: meta("m.mov", info), w: meta("w.wav", wav) },
+    });
+    const resolve = write(f, "resolve").text;
+    expect(resolve).toContain('<fcpxml version="1.10">');
+    expect(resolve.match(/<asset-clip [^>]*format="r1"/g)).toHaveLength(2);
+    expect(resolve).toMatch(/<asset-clip [^>]*name="w" start="0s" duration="5\/12s"\/>/);
+    expect(resolve).toContain('<asset id="r3" name="w.wav" start="0s" duration="20s" hasVideo="0" hasAudio="1"');
+    expect(write(f, "fcp").text).not.toMatch(/<asset-clip [^>]*format=/);
+  });
+
+  it("keeps media times in the media's rate and clip durations in the sequence's", () => {
+    const ntsc = videoInfo({ frameRate: { num: 30000, den: 1001 }, nbFrames: 300 });
+    const f = makeDoc({
+      clips: [clip("a", "V1", "n", 0, 24, { srcIn: 30 }), clip("b", "V1", "n", 24, 24, { srcIn: 90 })],
+      metas: { n: meta("n.mov", ntsc, { sourceTcFrames: 30 }) },
+    });
+    const r = write(f);
+    expect(r.text).toContain('start="1001/1000s" duration="1001/100s"');
+    expect(r.text).toContain('name="a" start="1001/500s" duration="1s"');
+    expect(codes(r.warnings)).toEqual(["MIXED_RATES n"]);
+    expect(r.text).toContain('format="r3"');
+    expect(r.text).toContain('frameDuration="1001/30000s"');
+    expect(r.text).toContain('name="FFVideoFormat1080p2997"');
+  });
+
+  it("attaches markers to the primary item under them or drops them", () => {
+    const f = makeDoc({
+      tracks: [track("V1", "video", 0), track("V2", "video", 1)],
+      clips: [clip("a", "V1", "m", 0, 24), clip("up", "V2", "m", 0, 96)],
+      markers: [
+        { id: "k1", frame: 12, label: "in", color: "#FFC53D" },
+        { id: "k2", frame: 48, label: "out", color: "#FFC53D" },
+      ],
+      metas: { m: meta("m.mov", info, { path: "" }) },
+    });
+    const r = write(f);
+    expect(r.text).toContain('<marker start="1/2s" duration="1/24s" value="in"/>');
+    expect(r.text).toContain('src="./m.mov"');
+    expect(r.warnings.map((w) => w.message)).toEqual([
+      'media "m.mov" has no file path — the host will import it offline',
+      "marker colours have no FCPXML equivalent (Final Cut colours markers by state)",
+      'marker "out" at frame 48 sits outside every clip and cannot be attached',
+    ]);
+  });
+
+  it("raises its warning table", () => {
+    const f = makeDoc({
+      tracks: [track("V1", "video", 0, { locked: true }), track("A1", "audio", 0, { solo: true, muted: true })],
+      clips: [
+        clip("v", "V1", "m", 0, 10, {
+          linkedGroupId: "g",
+          transform: { scaleX: 1, scaleY: 1, positionX: 0, positionY: 0, rotation: 10, anchorX: 0.1, anchorY: 0, cropLeft: 0, cropRight: 0, cropTop: 0, cropBottom: 0, fit: "letterbox" },
+          color: { exposure: 0, contrast: 1, saturation: 1, temperature: 0, tint: 0.2 },
+          speed: { num: 1, den: 2 },
+          keyframes: { opacity: [{ id: "k", offset: 0, value: 1, interp: "linear", bezier: null }] },
+        }),
+        clip("a", "A1", "m", 0, 10, { linkedGroupId: "g" }),
+      ],
+      deliverables: [
+        { id: "d1", name: "A", kind: "video", audio: null, width: 1080, height: 1080, fit: "crop", bitrate: null, overrides: {}, opacityOverrides: {} },
+        { id: "d2", name: "B", kind: "video", audio: null, width: 720, height: 1280, fit: "crop", bitrate: null, overrides: {}, opacityOverrides: {} },
+      ],
+      metas: { m: meta("m.mov", videoInfo({ isVfr: true, frameRate: { num: 25, den: 1 } })) },
+    });
+    const r = write(f);
+    expect(codes(r.warnings)).toEqual([
+      "DELIVERABLES_DROPPED",
+      "UNSUPPORTED_FEATURE m",
+      "MIXED_RATES m",
+      "TRACK_STATE_DROPPED V1",
+      "TRACK_STATE_DROPPED A1",
+      "LINKS_DROPPED",
+      "TRANSFORM_APPROXIMATED v",
+      "COLOR_DROPPED v",
+      "SPEED_DROPPED v",
+      "KEYFRAMES_DROPPED v",
+    ]);
+    expect(r.warnings[0].message).toBe("2 deliverable formats (and their per-clip framing) are not written — export a .lwkx bundle to keep them");
+    expect(r.text).toMatch(/<asset-clip ref="r2" lane="-1" offset="0s" name="a" start="0s" duration="5\/12s" enabled="0" srcEnable="audio"\/>/);
+  });
+
+  it("writes modDate only from an ISO time and refuses a broken rate", () => {
+    const f = makeDoc({ metas: {} });
+    expect(sequenceToFcpxml(writerInput(f, { now: "yesterday" })).text).toContain('<project name="Demo Cut">');
+    expect(() => sequenceToFcpxml(writerInput(makeDoc({ settings: { frameRate: { num: 24, den: -1 } }, metas: {} })))).toThrow(RangeError);
+  });
+});

@@ -1,0 +1,62 @@
+import { describe, expect, it } from "vitest";
+import { otioMarkerColor, sequenceToOtio } from "./otio";
+import { clip, makeDoc, meta, transition, videoInfo, writerInput } from "./testing/fixture";
+
+describe("sequenceToOtio", () => {
+  it("places transitions before the clip they start and leftovers after the last clip", () => {
+    const f = makeDoc({
+      clips: [clip("a", "V1", "m", 10, 20), clip("b", "V1", "m", 30, 20)],
+      transitions: [transition("tEnd", "V1", 50, 4, { alignment: "end" }), transition("tCut", "V1", 30, 6)],
+      metas: { m: meta("m.mov", videoInfo()) },
+    });
+    const doc = JSON.parse(sequenceToOtio(writerInput(f)).text);
+    const v1 = doc.tracks.children[0];
+    expect(v1.children.map((c: { OTIO_SCHEMA: string; name: string }) => `${c.OTIO_SCHEMA} ${c.name}`)).toEqual([
+      "Gap.1 ",
+      "Clip.1 a",
+      "Transition.1 cross-dissolve",
+      "Clip.1 b",
+      "Transition.1 cross-dissolve",
+    ]);
+    expect(v1.children[0].source_range.duration.value).toBe(10);
+    expect([v1.children[2].in_offset.value, v1.children[2].out_offset.value]).toEqual([3, 3]);
+    expect([v1.children[4].in_offset.value, v1.children[4].out_offset.value]).toEqual([4, 0]);
+    expect(Object.keys(doc)).toEqual(["OTIO_SCHEMA", "global_start_time", "metadata", "name", "tracks"]);
+  });
+
+  it("writes media references and converts source starts to the sequence rate", () => {
+    const pal = videoInfo({ frameRate: { num: 25, den: 1 }, nbFrames: null });
+    const f = makeDoc({
+      clips: [clip("a", "V1", "p", 0, 24, { srcIn: 50 })],
+      metas: { p: meta("p.mov", pal, { path: "", sourceTcFrames: 25, umid: "u1", extra: { k: "v" } }) },
+    });
+    const r = sequenceToOtio(writerInput(f));
+    const c = JSON.parse(r.text).tracks.children[0].children[0];
+    expect(c.media_reference).toEqual({
+      OTIO_SCHEMA: "ExternalReference.1",
+      available_image_bounds: null,
+      available_range: null,
+      metadata: { splicewright: { mediaId: "p", reel: "", sourceTcFrames: 25, umid: "u1", extra: { k: "v" } } },
+      name: "p.mov",
+      target_url: "",
+    });
+    expect(c.source_range.start_time).toEqual({ OTIO_SCHEMA: "RationalTime.1", value: 72, rate: 24 });
+    expect(r.warnings.map((w) => w.message)).toEqual([
+      "media p has no path — written as an ExternalReference with an empty target_url",
+      "media p runs at a different rate than the sequence — its available_range is written in the media's own rate",
+    ]);
+    expect(r.text.endsWith("}\n")).toBe(true);
+  });
+
+  it.each([
+    ["#FFC53D", "ORANGE"],
+    ["ff0000", "RED"],
+    [" #000001 ", "BLACK"],
+    ["#FFC0CB", "PINK"],
+    ["#7F007F", "PURPLE"],
+    ["red", "GREEN"],
+    ["#12345", "GREEN"],
+  ])("marker colour %j is %s", (hex, name) => {
+    expect(otioMarkerColor(hex)).toBe(name);
+  });
+});

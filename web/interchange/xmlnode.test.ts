@@ -1,0 +1,58 @@
+import { describe, expect, it } from "vitest";
+import { XmlNode, decodeXmlEntities } from "./xmlnode";
+
+describe("XmlNode.parse", () => {
+  it("reads elements, attributes, text, CDATA and skips the rest", () => {
+    const root = XmlNode.parse(
+      `<?xml version="1.0"?>\n<!DOCTYPE x>\n<!-- c --><a k="1&amp;2" j='q' k2=""><b>t&lt;<![CDATA[<raw&amp;>]]></b><c/><d><b>deep</b></d>tail</a><z/>`,
+    )!;
+    expect(root.name).toBe("a");
+    expect(root.attr("k")).toBe("1&2");
+    expect(root.attr("j")).toBe("q");
+    expect(root.attr("k2")).toBe("");
+    expect(root.children.map((c) => c.name)).toEqual(["b", "c", "d"]);
+    expect(root.first("b")!.directText).toBe("t<<raw&amp;>");
+    expect(root.descendants("b").map((b) => b.allText())).toEqual(["t<<raw&amp;>", "deep"]);
+    expect(root.directText).toBe("tail");
+    expect(root.allText()).toBe("tailt<<raw&amp;>deep");
+    expect(root.childrenNamed("b")).toHaveLength(1);
+  });
+
+  it("prefers direct children in first()", () => {
+    const root = XmlNode.parse("<r><x><n>deep</n></x><n>direct</n></r>")!;
+    expect(root.first("n")!.directText).toBe("direct");
+    expect(root.first("missing")).toBeNull();
+  });
+
+  it("tolerates mismatched end tags; a later duplicate attribute wins", () => {
+    const root = XmlNode.parse(`<a x="1" x="2"><b></c><d/></a>`)!;
+    expect(root.attr("x")).toBe("2");
+    expect(root.children[0].children.map((c) => c.name)).toEqual([]);
+    expect(root.children.map((c) => c.name)).toEqual(["b", "d"]);
+  });
+
+  it.each([
+    ["<a><!-- open", "comment"],
+    ["<a><![CDATA[x", "cdata"],
+    ["<a><?pi", "pi"],
+    ["<!DOCTYPE x", "declaration"],
+    ["<a><b", "tag"],
+    ["just text", "no element"],
+    ["", "empty"],
+  ])("refuses %j (%s)", (text) => {
+    expect(XmlNode.parse(text)).toBeNull();
+  });
+});
+
+describe("decodeXmlEntities", () => {
+  it.each([
+    ["&amp;&lt;&gt;&quot;&apos;", `&<>"'`],
+    ["&#65;&#x42;&#x1F600;", "AB😀"],
+    ["&#X42;", "&#X42;"],
+    ["&#x110000;", "&#x110000;"],
+    ["&nbsp;&copy", "&nbsp;&copy"],
+    ["&amp;lt;", "&lt;"],
+  ])("%j", (input, out) => {
+    expect(decodeXmlEntities(input)).toBe(out);
+  });
+});

@@ -1,0 +1,148 @@
+// A forgiving single-pass XML reader for the importer: no DOM, so it runs in
+// the page and in Node alike. Mismatched end tags are tolerated; anything
+// left unterminated makes the text unreadable.
+
+const NO_ATTRIBUTES: Record<string, string> = Object.freeze(Object.create(null));
+
+export class XmlNode {
+  /** Shared and empty until the element's first attribute. */
+  attributes: Record<string, string> = NO_ATTRIBUTES;
+  readonly children: XmlNode[] = [];
+  directText = "";
+
+  constructor(readonly name: string) {}
+
+  attr(name: string): string | undefined {
+    return Object.prototype.hasOwnProperty.call(this.attributes, name) ? this.attributes[name] : undefined;
+  }
+
+  /** The first direct child with that name, without looking deeper. */
+  child(name: string): XmlNode | null {
+    for (const c of this.children) if (c.name === name) return c;
+    return null;
+  }
+
+  /** How many elements below carry that name (descendants without the list). */
+  countDescendants(name: string): number {
+    let n = 0;
+    for (const c of this.children) n += (c.name === name ? 1 : 0) + c.countDescendants(name);
+    return n;
+  }
+
+  firstDescendant(name: string): XmlNode | null {
+    for (const c of this.children) {
+      if (c.name === name) return c;
+      const d = c.firstDescendant(name);
+      if (d) return d;
+    }
+    return null;
+  }
+
+  childrenNamed(name: string): XmlNode[] {
+    return this.children.filter((c) => c.name === name);
+  }
+
+  /** A direct child wins over deeper elements. */
+  first(name: string): XmlNode | null {
+    for (const c of this.children) if (c.name === name) return c;
+    for (const c of this.children) {
+      const f = c.first(name);
+      if (f) return f;
+    }
+    return null;
+  }
+
+  descendants(name: string): XmlNode[] {
+    const out: XmlNode[] = [];
+    const walk = (n: XmlNode) => {
+      for (const c of n.children) {
+        if (c.name === name) out.push(c);
+        walk(c);
+      }
+    };
+    walk(this);
+    return out;
+  }
+
+  allText(): string {
+    let s = this.directText;
+    for (const c of this.children) s += c.allText();
+    return s;
+  }
+
+  static parse(text: string): XmlNode | null {
+    return parseXml(text);
+  }
+}
+
+const NAMED: Record<string, string> = { amp: "&", lt: "<", gt: ">", quot: '"', apos: "'" };
+
+export function decodeXmlEntities(text: string): string {
+  if (!text.includes("&")) return text;
+  return text.replace(/&(#x[0-9A-Fa-f]+|#[0-9]+|[A-Za-z]+);/g, (whole, body: string) => {
+    if (body[0] === "#") {
+      const cp = body[1] === "x" ? parseInt(body.slice(2), 16) : parseInt(body.slice(1), 10);
+      return cp <= 0x10ffff ? String.fromCodePoint(cp) : whole;
+    }
+    return NAMED[body] ?? whole;
+  });
+}
+
+const ATTR = /([^\s=/>]+)\s*=\s*(?:"([^"]*)"|'([^']*)')/g;
+
+function parseXml(text: string): XmlNode | null {
+  let root: XmlNode | null = null;
+  const stack: XmlNode[] = [];
+  let i = 0;
+  const n = text.length;
+  while (i < n) {
+    const lt = text.indexOf("<", i);
+    const textEnd = lt < 0 ? n : lt;
+    if (textEnd > i && stack.length) stack[stack.length - 1].directText += decodeXmlEntities(text.slice(i, textEnd));
+    if (lt < 0) break;
+    if (text.startsWith("<!--", lt)) {
+      const e = text.indexOf("-->", lt + 4);
+      if (e < 0) return null;
+      i = e + 3;
+    } else if (text.startsWith("<![CDATA[", lt)) {
+      const e = text.indexOf("]]>", lt + 9);
+      if (e < 0) return null;
+      if (stack.length) stack[stack.length - 1].directText += text.slice(lt + 9, e);
+      i = e + 3;
+    } else if (text.startsWith("<?", lt)) {
+      const e = text.indexOf("?>", lt + 2);
+      if (e < 0) return null;
+      i = e + 2;
+    } else if (text.startsWith("<!", lt) || text.startsWith("</", lt)) {
+      const e = text.indexOf(">", lt + 2);
+      if (e < 0) return null;
+      if (text[lt + 1] === "/") stack.pop();
+      i = e + 1;
+    } else {
+      const e = text.indexOf(">", lt + 1);
+      if (e < 0) return null;
+      const selfClosing = text.charCodeAt(e - 1) === 47; // "/"
+      let nameEnd = lt + 1;
+      while (nameEnd < e) {
+        const ch = text.charCodeAt(nameEnd);
+        if (ch === 47 || ch === 32 || ch === 9 || ch === 10 || ch === 13 || ch === 12) break;
+        nameEnd++;
+      }
+      i = e + 1;
+      if (nameEnd === lt + 1) continue;
+      const node = new XmlNode(text.slice(lt + 1, nameEnd));
+      const rest = nameEnd < e ? text.slice(nameEnd, e) : "";
+      if (rest.includes("=")) {
+        ATTR.lastIndex = 0;
+        for (let m = ATTR.exec(rest); m; m = ATTR.exec(rest)) {
+          if (node.attributes === NO_ATTRIBUTES) node.attributes = Object.create(null);
+          node.attributes[m[1]] = decodeXmlEntities(m[2] ?? m[3] ?? "");
+        }
+      }
+      if (stack.length) stack[stack.length - 1].children.push(node);
+      else if (!root) root = node;
+      if (!selfClosing) stack.push(node);
+    }
+  }
+  return root;
+}
