@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { clip, makeDoc, meta, track, transition, videoInfo, writerInput } from "../testing/fixture";
 import { ExportWarnings } from "../warnings";
 import type { Transform } from "../../model";
+import { CfbWriteError } from "../cfb/writer";
 import { sequenceToAaf } from "./writer";
 import { aafLocatorUrl, aafMobId } from "./objects";
 import { fitDissolveToHandles } from "./tracks";
@@ -166,6 +167,15 @@ describe("sequenceToAaf: rates and timecode", () => {
     expect([editRate.getInt32(0, true), editRate.getInt32(4, true)]).toEqual([30000, 1001]);
     expect(warnings.map((x) => [x.code, x.subject])).toEqual([["REEL_TRUNCATED", "ntsc"], ["MIXED_RATES", "pal"], ["REEL_TRUNCATED", "pal"]]);
     expect(warnings[1].message).toBe('media "b.mov" runs at 25/1, not the sequence\'s 30000/1001; Avid will conform it by frame count');
+  });
+
+  it("refuses a name too long for a property value instead of writing a corrupt file", () => {
+    const f = makeDoc({ metas: {} });
+    expect(() => sequenceToAaf(writerInput(f, { name: "n".repeat(40000) }))).toThrow(
+      'property 0x4402 of "Mobs-1901{0}" is 80002 bytes, max 65535',
+    );
+    const long = makeDoc({ metas: { m: meta("m.mov", videoInfo(), { path: `/${"p".repeat(33000)}.mov` }) } });
+    expect(() => sequenceToAaf(writerInput(long))).toThrow(CfbWriteError);
   });
 
   it("throws for an invalid frame rate of the sequence or of a media item", () => {

@@ -1,11 +1,31 @@
-import { describe, expect, it } from "vitest";
+import { afterAll, describe, expect, it } from "vitest";
 import {
-  CfbWriteError, compareCfbNames, writeCompoundFile, type CfbNode, type CfbOptions,
+  CfbWriteError, compareCfbNames, writeCompoundFile as writeUnchecked, type CfbNode, type CfbOptions,
 } from "./writer";
 import { completeTreeRoot } from "./writer";
 import { verifyCompoundFile } from "./verify";
 import { childOf, readCompoundFile, type ReadNode } from "./testing/reader";
-import { npmCfbStreams, olefileRead, sha256 } from "./testing/independent";
+import { npmCfbStreams, olefileRead, olefileReadMany, sha256 } from "./testing/independent";
+
+// Every file a test writes is also read back by both independent readers
+// after the suite, in one olefile run.
+const written: Array<{ bytes: Uint8Array; children: CfbNode[] }> = [];
+function writeCompoundFile(input: CfbOptions | CfbNode[]): Uint8Array {
+  const bytes = writeUnchecked(input);
+  written.push({ bytes, children: Array.isArray(input) ? input : input.children });
+  return bytes;
+}
+afterAll(() => {
+  const small = written.filter((w) => w.bytes.length < 1024 * 1024);
+  const views = olefileReadMany(small.map((w) => w.bytes));
+  small.forEach((w, i) => {
+    const want = expectedStreams(w.children);
+    expect(views[i].issues.filter((m) => m !== AAF_HEADER_ISSUE)).toEqual([]);
+    expect(new Map(Object.entries(views[i].streams))).toEqual(want);
+    expect(npmCfbStreams(w.bytes)).toEqual(want);
+  });
+  expect(small.length).toBeGreaterThan(10);
+});
 
 const END = 0xfffffffe;
 const FREE = 0xffffffff;
@@ -260,7 +280,8 @@ describe("writeCompoundFile: bad input", () => {
 });
 
 describe("verifyCompoundFile", () => {
-  const base = () => writeCompoundFile({
+  // Damaged on purpose, so kept out of the independent readers' run.
+  const base = () => writeUnchecked({
     version: 3,
     children: [stream("big", pattern(9000, 2)), storage("s", [stream("a", pattern(100, 3)), stream("b", pattern(200, 4))])],
   });

@@ -29,14 +29,18 @@ export function npmCfbStreams(bytes: Uint8Array): Map<string, StreamDigest> {
 
 const OLEFILE_SCRIPT = `
 import sys, json, hashlib, olefile
-ole = olefile.OleFileIO(sys.argv[1], raise_defects=olefile.DEFECT_FATAL)
-streams = {}
-for path in ole.listdir(streams=True, storages=False):
-    data = ole.openstream(path).read()
-    streams["/".join(path)] = {"size": len(data), "sha256": hashlib.sha256(data).hexdigest()}
-storages = ["/".join(p) for p in ole.listdir(streams=False, storages=True)]
-print(json.dumps({"issues": [str(m) for _, m in ole.parsing_issues], "streams": streams,
-                  "storages": storages, "root_clsid": ole.root.clsid}))
+out = []
+for name in sys.argv[1:]:
+    ole = olefile.OleFileIO(name, raise_defects=olefile.DEFECT_FATAL)
+    streams = {}
+    for path in ole.listdir(streams=True, storages=False):
+        data = ole.openstream(path).read()
+        streams["/".join(path)] = {"size": len(data), "sha256": hashlib.sha256(data).hexdigest()}
+    storages = ["/".join(p) for p in ole.listdir(streams=False, storages=True)]
+    out.append({"issues": [str(m) for _, m in ole.parsing_issues], "streams": streams,
+                "storages": storages, "root_clsid": ole.root.clsid})
+    ole.close()
+print(json.dumps(out))
 `;
 
 export type OlefileView = {
@@ -46,18 +50,25 @@ export type OlefileView = {
   root_clsid: string;
 };
 
-/** Reads the file with olefile; parsing issues are collected, not raised. */
-export function olefileRead(bytes: Uint8Array): OlefileView {
+/** Reads files with olefile in one run; parsing issues are collected, not raised. */
+export function olefileReadMany(files: Uint8Array[]): OlefileView[] {
   const dir = mkdtempSync(join(tmpdir(), "cfb-"));
   try {
-    const path = join(dir, "file.bin");
-    writeFileSync(path, bytes);
-    const out = execFileSync("/usr/bin/python3", ["-c", OLEFILE_SCRIPT, path], {
+    const paths = files.map((bytes, i) => {
+      const path = join(dir, `file${i}.bin`);
+      writeFileSync(path, bytes);
+      return path;
+    });
+    const out = execFileSync("/usr/bin/python3", ["-c", OLEFILE_SCRIPT, ...paths], {
       encoding: "utf8",
       maxBuffer: 256 * 1024 * 1024,
     });
-    return JSON.parse(out) as OlefileView;
+    return JSON.parse(out) as OlefileView[];
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
+}
+
+export function olefileRead(bytes: Uint8Array): OlefileView {
+  return olefileReadMany([bytes])[0];
 }
