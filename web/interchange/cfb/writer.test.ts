@@ -1,8 +1,7 @@
 import { afterAll, describe, expect, it } from "vitest";
 import {
-  CfbWriteError, compareCfbNames, writeCompoundFile as writeUnchecked, type CfbNode, type CfbOptions,
+  CfbWriteError, compareCfbNames, completeTreeRoot, writeCompoundFile as writeUnchecked, type CfbNode, type CfbOptions,
 } from "./writer";
-import { completeTreeRoot } from "./writer";
 import { verifyCompoundFile } from "./verify";
 import { childOf, readCompoundFile, type ReadNode } from "./testing/reader";
 import { npmCfbStreams, olefileRead, olefileReadMany, sha256 } from "./testing/independent";
