@@ -275,7 +275,8 @@ describe("round trip of random valid documents", () => {
   const seeds = [...PINNED_SEEDS, ...Array.from({ length: 300 }, (_, i) => i + 1)];
 
   test.each(seeds.map((s) => [s]))("seed %d", (seed) => {
-    const doc = randomSequence(makeRng(seed));
+    // Every third seed carries nearly every optional attribute.
+    const doc = randomSequence(makeRng(seed), seed % 3 === 0 ? { richness: 0.9 } : {});
     doc.assertInvariants();
     const first = serializeSequence(doc);
     const text = JSON.stringify(first);
