@@ -1,6 +1,7 @@
 // Each interchange writer on a 10,000-clip sequence against serializeSequence
 // of the same sequence, and the FCP7 XML importer on that sequence's file.
 // Run: npx vitest bench --run bench/interchange.bench.ts
+// Target: every writer within 5× of serializeSequence.
 import { bench, describe } from "vitest";
 import { serializeSequence } from "../web/model";
 import { mediaToAle } from "../web/interchange/ale";
@@ -43,10 +44,45 @@ const f = bigFixture();
 const input = writerInput(f, { target: "premiere" });
 const xml = sequenceToXmeml(input).text;
 
+// The save path of the sequence itself: its JSON form as text.
+const save = () => void JSON.stringify(serializeSequence(f.doc));
+const tasks: Record<string, () => void> = {
+  FCPXML: () => void sequenceToFcpxml(input),
+  "FCP7 XML": () => void sequenceToXmeml(input),
+  ALE: () => void mediaToAle(input),
+  CMX3600: () => void sequenceToCmx3600(input),
+  OpenTimelineIO: () => void sequenceToOtio(input),
+  "project bundle": () => void sequenceToProjectBundle(input),
+  "parseXmeml (FCP7 XML of it)": () => void parseXmeml(xml),
+};
+
+// Ratios of the fastest of interleaved runs hold up better on a busy machine
+// than vitest's own table.
+function interleavedRatios(rounds = 8): Record<string, number> {
+  const names = ["save", ...Object.keys(tasks)];
+  const fns = [save, ...Object.values(tasks)];
+  const best = fns.map(() => Infinity);
+  for (let r = 0; r < rounds; r++) {
+    fns.forEach((fn, i) => {
+      const t = performance.now();
+      fn();
+      best[i] = Math.min(best[i], performance.now() - t);
+    });
+  }
+  return Object.fromEntries(names.map((n, i) => [n, best[i] / best[0]]));
+}
+
+const ratios = interleavedRatios();
+console.log(
+  `${f.doc.clips.length} clips; against serializeSequence + JSON.stringify (fastest of 8 interleaved runs): ` +
+    Object.entries(ratios)
+      .filter(([n]) => n !== "save")
+      .map(([n, r]) => `${n} ${r.toFixed(1)}×`)
+      .join(", "),
+);
+
 describe("writers on 10,000 clips", () => {
-  bench("serializeSequence (JSON text)", () => {
-    JSON.stringify(serializeSequence(f.doc));
-  });
+  bench("serializeSequence + JSON.stringify", save);
   bench("FCPXML", () => {
     sequenceToFcpxml(input);
   });
@@ -68,9 +104,7 @@ describe("writers on 10,000 clips", () => {
 });
 
 describe("importer on the same sequence's FCP7 XML", () => {
-  bench("serializeSequence (JSON text)", () => {
-    JSON.stringify(serializeSequence(f.doc));
-  });
+  bench("serializeSequence + JSON.stringify", save);
   bench("parseXmeml", () => {
     parseXmeml(xml);
   });

@@ -36,6 +36,10 @@ describe("mediaToAle", () => {
     expect(codes(r.warnings)).toEqual(["NAME_SANITIZED a", "REEL_TRUNCATED b", "NAME_SANITIZED b"]);
     expect(r.warnings[0].message).toBe('tab or newline in "a" replaced with a space (ALE has no escaping)');
     expect(r.warnings[1].message).toBe(`reel "${"R".repeat(40)}" written as "${"R".repeat(32)}" (Avid tape names are alphanumeric, max 32)`);
+    const longOnly = mediaToAle(writerInput(makeDoc({ metas: { l: meta("l", videoInfo(), { reel: "L", path: long }) } })));
+    expect(longOnly.warnings).toEqual([
+      { code: "NAME_SANITIZED", message: 'a 300-character value on "l" was cut to 250; longer fields crash Media Composer', subject: "l" },
+    ]);
   });
 
   it("writes drop-frame timecodes only for NTSC media in a drop-frame sequence", () => {

@@ -126,6 +126,7 @@ describe("sequenceToCmx3600", () => {
         clip("b", "A1", "m", 0, 10, { gainDb: -3, linkedGroupId: "g" }),
       ],
       markers: [{ id: "k", frame: 1, label: "", color: "#FFFFFF" }],
+      deliverables: [{ id: "d", name: "Sq", kind: "video", audio: null, width: 1080, height: 1080, fit: "crop", bitrate: null, overrides: {}, opacityOverrides: {} }],
       metas: { m: meta("m.mov", info, { reel: "A-very-long-reel", path: "" }) },
     });
     const r = edl(f, "neutral", "Scène  1");
@@ -134,6 +135,7 @@ describe("sequenceToCmx3600", () => {
     expect(r.text).toContain("001  AVERYLON B     C        ");
     expect(codes(r.warnings)).toEqual([
       "TRANSFORM_DROPPED a",
+      "DELIVERABLES_DROPPED",
       "MARKERS_DROPPED",
       "COLOR_DROPPED",
       "OPACITY_DROPPED",
@@ -149,7 +151,7 @@ describe("sequenceToCmx3600", () => {
       "NAME_SANITIZED",
     ]);
     expect(r.warnings[0].message).toBe("1 clip carry scale/position/rotation/crop that this format cannot express — they will arrive full-frame");
-    expect(r.warnings[10].message).toBe('reel "A-very-long-reel" was shortened to "AVERYLON" (8-character limit)');
+    expect(r.warnings[11].message).toBe('reel "A-very-long-reel" was shortened to "AVERYLON" (8-character limit)');
   });
 
   it("drops a transition whose cut did not survive the flatten", () => {

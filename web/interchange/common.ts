@@ -21,10 +21,6 @@ export function poolMediaOf(id: string, meta: ExportMediaMeta): PoolMedia {
   return { id, info: meta.info, ptsTable: meta.ptsTable };
 }
 
-export function plural(n: number, word: string): string {
-  return `${n} ${word}${n === 1 ? "" : "s"}`;
-}
-
 export function warnDeliverables(doc: SequenceDoc, w: ExportWarnings): void {
   const n = doc.deliverables.length;
   if (n === 0) return;
@@ -40,15 +36,6 @@ export function parseHexColor(text: string | null | undefined): [number, number,
   if (!m) return null;
   const v = parseInt(m[1], 16);
   return [(v >> 16) & 255, (v >> 8) & 255, v & 255];
-}
-
-/** Tracks of one kind by index, then each track's clips by record start. */
-export function clipWalk(doc: SequenceDoc) {
-  const out: Array<{ clip: SequenceDoc["clips"][number]; track: SequenceDoc["tracks"][number] }> = [];
-  for (const kind of ["video", "audio"] as const) {
-    for (const track of doc.tracksOf(kind)) for (const clip of doc.clipsOf(track.id)) out.push({ clip, track });
-  }
-  return out;
 }
 
 /** clipsAroundEditPoint for many cuts at once: the first clip in list order

@@ -17,10 +17,11 @@ const DIR = join(__dirname, "golden");
 
 function golden(file: string, text: string): void {
   const path = join(DIR, file);
-  if (process.env.UPDATE_GOLDEN || !existsSync(path)) {
+  if (process.env.UPDATE_GOLDEN) {
     mkdirSync(DIR, { recursive: true });
     writeFileSync(path, text);
   }
+  expect(existsSync(path), `${file} is missing; run with UPDATE_GOLDEN=1 and review it`).toBe(true);
   expect(text).toBe(readFileSync(path, "utf8"));
 }
 
@@ -35,6 +36,9 @@ const cases: Array<[string, (i: WriterInput) => WriterResult, ExportTarget | und
   ["demo.ale", mediaToAle, "avid", null],
   ["demo.neutral.edl", sequenceToCmx3600, "neutral", null],
   ["demo.avid.edl", sequenceToCmx3600, "avid", null],
+  ["demo.premiere.edl", sequenceToCmx3600, "premiere", null],
+  ["demo.resolve.edl", sequenceToCmx3600, "resolve", null],
+  ["demo.fcp.edl", sequenceToCmx3600, "fcp", null],
   ["demo.otio", sequenceToOtio, undefined, null],
   ["demo.lwkx", sequenceToProjectBundle, undefined, null],
 ];

@@ -22,6 +22,8 @@ describe("sequenceToOtio", () => {
     expect([v1.children[2].in_offset.value, v1.children[2].out_offset.value]).toEqual([3, 3]);
     expect([v1.children[4].in_offset.value, v1.children[4].out_offset.value]).toEqual([4, 0]);
     expect(Object.keys(doc)).toEqual(["OTIO_SCHEMA", "global_start_time", "metadata", "name", "tracks"]);
+    f.doc.deliverables.push({ id: "d", name: "Sq", kind: "video", audio: null, width: 1080, height: 1080, fit: "crop", bitrate: null, overrides: {}, opacityOverrides: {} });
+    expect(sequenceToOtio(writerInput(f)).warnings.map((w) => w.code)).toEqual(["DELIVERABLES_DROPPED"]);
   });
 
   it("writes media references and converts source starts to the sequence rate", () => {

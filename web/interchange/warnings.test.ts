@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { ExportWarnings, classifyWarning, materialWarnings } from "./warnings";
+import { ExportWarnings, MATERIAL_WARNING_CODES, classifyWarning, materialWarnings } from "./warnings";
 
 describe("ExportWarnings", () => {
   it("keeps the first warning per code and subject", () => {
@@ -28,14 +28,11 @@ describe("ExportWarnings", () => {
     expect(materialWarnings(list)).toEqual([list[0], list[3]]);
   });
 
-  it.each([
-    ["LAYERS_FLATTENED", "material"],
-    ["UNSUPPORTED_VERSION", "material"],
-    ["NOT_IMPLEMENTED", "material"],
-    ["COLOR_DROPPED", "inherent"],
-    ["TRANSFORM_APPROXIMATED", "inherent"],
-    ["ANYTHING_ELSE", "inherent"],
-  ])("classifies %s as %s", (code, cls) => {
-    expect(classifyWarning(code)).toBe(cls);
+  it("classifies every code the writers and the importer use", () => {
+    const material = "BAD_CLIPITEM EXOTIC_RATE GAP_DROPPED KEYFRAMES_DROPPED LAYERS_FLATTENED MALFORMED MEDIA_UNRESOLVED NO_SEQUENCE OVERLAP_DROPPED SPEED_DROPPED TRANSFORM_DROPPED TRANSITIONS_DROPPED UNSUPPORTED_VERSION NOT_IMPLEMENTED";
+    const inherent = "COLOR_DROPPED DELIVERABLES_DROPPED EFFECTS_DROPPED GAIN_DROPPED LINKS_DROPPED MARKERS_DROPPED MEDIA_OFFLINE MIXED_RATES MULTICAM_FLATTENED NAME_SANITIZED NESTED_FLATTENED OPACITY_DROPPED RATE_ASSUMED REEL_TRUNCATED SETTINGS_DROPPED TRACK_STATE_DROPPED TRANSFORM_APPROXIMATED TRANSITIONS_APPROXIMATED UNSUPPORTED_FEATURE ANYTHING_ELSE";
+    for (const code of material.split(" ")) expect([code, classifyWarning(code)]).toEqual([code, "material"]);
+    for (const code of inherent.split(" ")) expect([code, classifyWarning(code)]).toEqual([code, "inherent"]);
+    expect(MATERIAL_WARNING_CODES.size).toBe(14);
   });
 });

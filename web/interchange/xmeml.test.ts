@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { clip, demoFixture, makeDoc, meta, track, transition, videoInfo, writerInput } from "./testing/fixture";
 import { levelFromDb, sequenceToXmeml } from "./xmeml";
+import { parseXmeml } from "./xmemlImport";
 
 const codes = (ws: Array<{ code: string; subject?: string }>) => ws.map((w) => (w.subject ? `${w.code} ${w.subject}` : w.code));
 
@@ -65,6 +66,31 @@ describe("sequenceToXmeml", () => {
     expect(block(fcp, "clipitem", 0)).toContain("<end>-1</end>");
     expect(block(fcp, "clipitem", 1)).toContain("<start>-1</start>");
     expect(premiere).not.toContain("<start>-1</start>");
+  });
+
+  it("writes the fcp dialect's -1 edges only where a reader gets the same frame back", () => {
+    const pal = videoInfo({ frameRate: { num: 25, den: 1 }, nbFrames: 5000 });
+    const f = makeDoc({
+      clips: [
+        clip("a", "V1", "m", 0, 50),
+        // After a gap, with a start-aligned fade-in: its start must stay a number.
+        clip("b", "V1", "m", 100, 50, { srcIn: 100 }),
+        // Cross-rate source: out - in is not its length, so its end stays a number.
+        clip("c", "V1", "p", 150, 50),
+        clip("d", "V1", "m", 200, 50, { srcIn: 300 }),
+      ],
+      transitions: [transition("fade", "V1", 100, 10, { alignment: "start" }), transition("x", "V1", 200, 10)],
+      metas: { m: meta("m.mov", videoInfo({ nbFrames: 5000 })), p: meta("p.mov", pal) },
+    });
+    const { text } = sequenceToXmeml(writerInput(f, { target: "fcp" }));
+    const edges = [0, 1, 2, 3].map((i) => {
+      const b = block(text, "clipitem", i);
+      return `${b.match(/<start>(-?\d+)/)![1]} ${b.match(/<end>(-?\d+)/)![1]}`;
+    });
+    expect(edges).toEqual(["0 50", "100 150", "150 200", "-1 250"]);
+    const back = parseXmeml(text);
+    if ("error" in back) throw new Error(back.error.message);
+    expect(back.doc.clipsOf(back.doc.tracksOf("video")[0].id).map((c) => `${c.recStart}+${c.recDur}`)).toEqual(["0+50", "100+50", "150+50", "200+50"]);
   });
 
   it("writes drop frame only at 30 and 60, and file timecodes non-drop", () => {

@@ -13,7 +13,7 @@ import {
   type Track,
   type TransitionRecord,
 } from "../model";
-import { decimalText, parseHexColor, poolMediaOf, sameRate, warnDeliverables } from "./common";
+import { cutLookup, decimalText, parseHexColor, poolMediaOf, sameRate, warnDeliverables } from "./common";
 import { fileUrlLocalhost } from "./names";
 import { toXmemlMotion } from "./placement";
 import { checkedFrameRate, premiereTicks, timecodeAt, xmemlRate } from "./time";
@@ -227,11 +227,21 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
     if (hasKeyframes(clip)) w.add("KEYFRAMES_DROPPED", `clip "${label}" is animated; this writer emits the static value only`, clip.id);
   }
 
-  // Edit frames of transitions per track, for the "-1" clip edges.
-  const editFrames = new Map<string, Set<number>>();
-  for (const t of doc.transitions) {
-    if (!editFrames.has(t.trackId)) editFrames.set(t.trackId, new Set());
-    editFrames.get(t.trackId)!.add(t.editFrame);
+  // The "-1" clip edges of the fcp dialect. A reader places a "-1" start at
+  // the end of the item before it and a "-1" end at start + (out - in), so an
+  // edge is written as "-1" only where that gives the same frame back: a start
+  // when a clip ends at the cut or the transition item is written before the
+  // clip, an end when the clip plays its source one to one.
+  const minusOneStart = new Set<string>();
+  const minusOneEnd = new Set<string>();
+  if (d.minusOneAtTransitions) {
+    const around = cutLookup(doc);
+    for (const t of doc.transitions) {
+      const { incoming, outgoing } = around(t.trackId, t.editFrame);
+      if (incoming && (outgoing || transitionZone(t).start < t.editFrame)) minusOneStart.add(incoming.id);
+      const p = outgoing ? itemByClip.get(outgoing.id) : undefined;
+      if (outgoing && p && p.out - outgoing.srcIn === outgoing.recDur) minusOneEnd.add(outgoing.id);
+    }
   }
   const fileWritten = new Set<string>();
 
@@ -340,9 +350,8 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
     const { clip } = p;
     const meta = metas.get(clip.mediaId)!;
     const rate = meta.info.frameRate;
-    const edits = d.minusOneAtTransitions ? editFrames.get(clip.trackId) : undefined;
-    const start = edits?.has(clip.recStart) ? "-1" : int(clip.recStart);
-    const end = edits?.has(clipEnd(clip)) ? "-1" : int(clipEnd(clip));
+    const start = minusOneStart.has(clip.id) ? "-1" : int(clip.recStart);
+    const end = minusOneEnd.has(clip.id) ? "-1" : int(clipEnd(clip));
     return el("clipitem", { id: p.id }, [
       d.masterClipId ? text("masterclipid", `masterclip-${p.mediaNo}`) : null,
       text("name", clip.label ?? ""),

@@ -264,6 +264,25 @@ describe("parseXmeml rules", () => {
     expect(parseXmeml(text)).toEqual({ error: { code, message } });
   });
 
+  it("takes numbers too large to be finite as missing", () => {
+    const huge = "1e400";
+    const lvl = `<filter><effect><effectid>audiolevels</effectid><parameter><parameterid>level</parameterid><value>${huge}</value></parameter></effect></filter>`;
+    const r = ok(
+      `<xmeml version="4"><sequence><rate><timebase>${huge}</timebase></rate><media><video><format><samplecharacteristics><width>${huge}</width></samplecharacteristics></format></video>` +
+        `<audio><track>${item("a", 0, 10, 0, 10, `<file id="f"><rate><timebase>${huge}</timebase></rate><media><audio/></media></file>${lvl}`)}</track></audio></media></sequence></xmeml>`,
+    );
+    expect(r.doc.settings.frameRate).toEqual({ num: 24, den: 1 });
+    expect(r.doc.settings.width).toBe(1920);
+    expect(r.doc.clips[0].gainDb).toBe(0);
+    expect(codes(r)).toContain("RATE_ASSUMED");
+  });
+
+  it("reads a hostile, deeply nested file without running out of stack", () => {
+    const deep = "<x>".repeat(100_000) + "</x>".repeat(100_000);
+    const r = ok(xmeml(`<track>${item("a", 0, 10, 0, 10, fileDef + `<filter><effect>${deep}</effect></filter>`)}</track>`));
+    expect(summary(r.doc)[0]).toBe("V1: a@0+10/0");
+  });
+
   it("never throws on damaged files and returns only sound documents", () => {
     const text = readFileSync(sharedData("xmeml", "premiere_example.xml"), "utf8");
     let seed = 12345;

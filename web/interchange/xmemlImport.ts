@@ -60,7 +60,10 @@ const DECIMAL = /^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/;
 
 function num(node: XmlNode | null, name: string): number | undefined {
   const t = childText(node, name);
-  return t !== undefined && DECIMAL.test(t) ? Number(t) : undefined;
+  if (t === undefined || !DECIMAL.test(t)) return undefined;
+  // "1e400" reads as Infinity, which no frame, size or level can be.
+  const n = Number(t);
+  return Number.isFinite(n) ? n : undefined;
 }
 
 function int(node: XmlNode | null, name: string, dflt: number): number {

@@ -31,6 +31,16 @@ describe("XmlNode.parse", () => {
     expect(root.children.map((c) => c.name)).toEqual(["b", "d"]);
   });
 
+  it("walks documents nested deeper than the call stack", () => {
+    const depth = 200_000;
+    const root = XmlNode.parse("<a>".repeat(depth) + "<b>x</b>" + "</a>".repeat(depth))!;
+    expect(root.first("b")!.directText).toBe("x");
+    expect(root.descendants("b")).toHaveLength(1);
+    expect(root.countDescendants("a")).toBe(depth - 1);
+    expect(root.firstDescendant("b")!.allText()).toBe("x");
+    expect(root.allText()).toBe("x");
+  });
+
   it.each([
     ["<a><!-- open", "comment"],
     ["<a><![CDATA[x", "cdata"],

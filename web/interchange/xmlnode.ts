@@ -3,11 +3,13 @@
 // left unterminated makes the text unreadable.
 
 const NO_ATTRIBUTES: Record<string, string> = Object.freeze(Object.create(null));
+const NO_CHILDREN: XmlNode[] = Object.freeze([]) as unknown as XmlNode[];
 
 export class XmlNode {
   /** Shared and empty until the element's first attribute. */
   attributes: Record<string, string> = NO_ATTRIBUTES;
-  readonly children: XmlNode[] = [];
+  /** Shared and empty until the first child: most elements hold only text. */
+  children: XmlNode[] = NO_CHILDREN;
   directText = "";
 
   constructor(readonly name: string) {}
@@ -22,51 +24,54 @@ export class XmlNode {
     return null;
   }
 
+  // The walks below keep their own stack: a hostile file may nest elements
+  // far deeper than the call stack reaches.
+
   /** How many elements below carry that name (descendants without the list). */
   countDescendants(name: string): number {
     let n = 0;
-    for (const c of this.children) n += (c.name === name ? 1 : 0) + c.countDescendants(name);
+    preorder(this, (d) => {
+      if (d.name === name) n++;
+    });
     return n;
   }
 
   firstDescendant(name: string): XmlNode | null {
-    for (const c of this.children) {
-      if (c.name === name) return c;
-      const d = c.firstDescendant(name);
-      if (d) return d;
-    }
-    return null;
+    let found: XmlNode | null = null;
+    preorder(this, (d) => d.name === name && (found = d) !== null);
+    return found;
   }
 
   childrenNamed(name: string): XmlNode[] {
     return this.children.filter((c) => c.name === name);
   }
 
-  /** A direct child wins over deeper elements. */
+  /** A direct child wins over deeper elements; then each child is asked in turn. */
   first(name: string): XmlNode | null {
-    for (const c of this.children) if (c.name === name) return c;
-    for (const c of this.children) {
-      const f = c.first(name);
-      if (f) return f;
+    const stack: XmlNode[] = [this];
+    while (stack.length) {
+      const n = stack.pop()!;
+      for (const c of n.children) if (c.name === name) return c;
+      for (let i = n.children.length - 1; i >= 0; i--) stack.push(n.children[i]);
     }
     return null;
   }
 
+  /** Every element below with that name, an element before the elements inside it. */
   descendants(name: string): XmlNode[] {
     const out: XmlNode[] = [];
-    const walk = (n: XmlNode) => {
-      for (const c of n.children) {
-        if (c.name === name) out.push(c);
-        walk(c);
-      }
-    };
-    walk(this);
+    preorder(this, (d) => {
+      if (d.name === name) out.push(d);
+    });
     return out;
   }
 
   allText(): string {
+    if (this.children.length === 0) return this.directText;
     let s = this.directText;
-    for (const c of this.children) s += c.allText();
+    preorder(this, (d) => {
+      s += d.directText;
+    });
     return s;
   }
 
@@ -86,6 +91,18 @@ export function decodeXmlEntities(text: string): string {
     }
     return NAMED[body] ?? whole;
   });
+}
+
+/** Visits the elements below a node in document order (the node itself
+ * excluded) until the visitor answers true. */
+function preorder(node: XmlNode, visit: (n: XmlNode) => boolean | void): void {
+  const stack: XmlNode[] = [];
+  for (let i = node.children.length - 1; i >= 0; i--) stack.push(node.children[i]);
+  while (stack.length) {
+    const n = stack.pop()!;
+    if (visit(n)) return;
+    for (let i = n.children.length - 1; i >= 0; i--) stack.push(n.children[i]);
+  }
 }
 
 const ATTR = /([^\s=/>]+)\s*=\s*(?:"([^"]*)"|'([^']*)')/g;
@@ -139,7 +156,11 @@ function parseXml(text: string): XmlNode | null {
           node.attributes[m[1]] = decodeXmlEntities(m[2] ?? m[3] ?? "");
         }
       }
-      if (stack.length) stack[stack.length - 1].children.push(node);
+      if (stack.length) {
+        const parent = stack[stack.length - 1];
+        if (parent.children === NO_CHILDREN) parent.children = [];
+        parent.children.push(node);
+      }
       else if (!root) root = node;
       if (!selfClosing) stack.push(node);
     }
