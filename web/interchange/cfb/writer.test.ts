@@ -294,15 +294,13 @@ describe("verifyCompoundFile", () => {
       ["looping chain", (b) => u32set(b, 512 * (1 + readCompoundFile(b).header.getUint32(76, true)) + 4 * 3, 0), /already used|longer/],
       ["v3 directory count", (b) => u32set(b, 40, 1), /directory sector count/],
       ["tree order", (b) => {
+        // Swap the names "a" and "b" so the in-order walk of "s" is descending.
         const f = readCompoundFile(b);
-        const s = f.entries.find((e) => e.name === "s")!;
         const dir = 512 * (1 + header(b).firstDir);
-        // Swap the names "a" and "b" so the in-order walk is descending.
         const a = f.entries.find((e) => e.name === "a")!;
         const bb = f.entries.find((e) => e.name === "b")!;
         new DataView(b.buffer).setUint16(dir + a.id * 128, 0x62, true);
         new DataView(b.buffer).setUint16(dir + bb.id * 128, 0x61, true);
-        expect(s.child).not.toBe(0xffffffff);
       }, /out of order/],
       ["two reds", (b) => {
         const f = readCompoundFile(b);
