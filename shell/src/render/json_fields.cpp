@@ -66,7 +66,9 @@ Read<std::size_t> variant(const Json& v, const std::vector<std::string>& names, 
   if (v.is_string()) return by_name(v.get<std::string>(), names);
   if (v.is_object()) {
     if (v.size() != 1) return std::unexpected(std::string("invalid value: map, expected map with a single key"));
-    const auto& [key, value] = *v.items().begin();
+    const auto first = v.begin();
+    const std::string& key = first.key();
+    const Json& value = first.value();
     auto index = by_name(key, names);
     if (!index) return index;
     if (!value.is_null()) return std::unexpected(invalid_type(value, "unit variant"));
