@@ -73,15 +73,11 @@ class Transcode : public ::testing::Test {
   FfmpegInfo ffmpeg{real_ffmpeg(), false};
 };
 
-TEST_F(Transcode, WebmAndHevcBecomeH264WithAacAndTheIndexFirst) {
+TEST_F(Transcode, WebmBecomesH264WithAacAtTheAnsweredPathEvenTwiceAtOnce) {
   TempDir dir;
   const std::string webm = (dir / "take one.webm").string();
   make({"-f", "lavfi", "-i", "testsrc2=s=96x54:r=25:d=1", "-f", "lavfi", "-i", "sine=duration=1:sample_rate=48000",
         "-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-c:a", "libopus", webm});
-  const std::string hevc = (dir / "A001.MXF.mov").string();
-  make({"-f", "lavfi", "-i", "testsrc2=s=128x72:r=25:d=1", "-c:v", "libx265", "-preset", "ultrafast", "-x265-params",
-        "log-level=none", "-pix_fmt", "yuv420p10le", hevc});
-
   FakeApp app;
   app.paths_.executable_dir = fs::path(real_ffmpeg()).parent_path();
   app.paths_.local_data = dir / "data";
@@ -89,11 +85,6 @@ TEST_F(Transcode, WebmAndHevcBecomeH264WithAacAndTheIndexFirst) {
   ASSERT_TRUE(copy.has_value()) << copy.error();
   EXPECT_EQ(*copy, (dir / "data" / "transcodes" / transcode_output_name(webm)).string());
   expect_editable_copy(*copy, true);
-
-  auto hevc_copy = transcode_job(hevc, dir / "data" / "transcodes", ffmpeg);
-  ASSERT_TRUE(hevc_copy.has_value()) << hevc_copy.error();
-  EXPECT_TRUE(fs::path(*hevc_copy).filename().string().starts_with("A001.MXF-"));
-  expect_editable_copy(*hevc_copy, false);  // no audio stream: the audio map is optional
 
   // Twice more at the same time: the same path, the earlier copy replaced by a whole one, nothing else left.
   std::expected<std::string, std::string> first, second;
@@ -106,7 +97,26 @@ TEST_F(Transcode, WebmAndHevcBecomeH264WithAacAndTheIndexFirst) {
   EXPECT_EQ(*first, *copy);
   EXPECT_EQ(*second, *copy);
   expect_editable_copy(*copy, true);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "data" / "transcodes"), fs::directory_iterator()), 2);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "data" / "transcodes"), fs::directory_iterator()), 1);
+}
+
+TEST_F(Transcode, HevcMovBecomesH264AndASilentSourceStaysSilent) {
+  TempDir dir;
+  const std::string hevc = (dir / "A001.MXF.mov").string();
+  make({"-f", "lavfi", "-i", "testsrc2=s=128x72:r=25:d=1", "-f", "lavfi", "-i", "sine=duration=1", "-c:v", "libx265",
+        "-preset", "ultrafast", "-x265-params", "log-level=none", "-pix_fmt", "yuv420p10le", "-c:a", "pcm_s16le", hevc});
+  const std::string silent = (dir / "silent.mov").string();
+  make({"-f", "lavfi", "-i", "testsrc2=s=64x36:r=25:d=1", "-c:v", "mpeg4", silent});
+
+  auto hevc_copy = transcode_job(hevc, dir / "transcodes", ffmpeg);
+  ASSERT_TRUE(hevc_copy.has_value()) << hevc_copy.error();
+  EXPECT_EQ(*hevc_copy, (dir / "transcodes" / transcode_output_name(hevc)).string());
+  EXPECT_TRUE(fs::path(*hevc_copy).filename().string().starts_with("A001.MXF-"));
+  expect_editable_copy(*hevc_copy, true);
+
+  auto silent_copy = transcode_job(silent, dir / "transcodes", ffmpeg);
+  ASSERT_TRUE(silent_copy.has_value()) << silent_copy.error();
+  expect_editable_copy(*silent_copy, false);  // no audio stream: the audio map is optional
 }
 
 TEST_F(Transcode, FailuresLeaveNoFile) {
