@@ -137,4 +137,6 @@ std::expected<RenderGraph, std::string> build_render_graph(const RenderPlan& pla
   return graph;
 }
 
+#undef SW_TRY
+
 }  // namespace sw

@@ -66,6 +66,19 @@ TEST(ScratchDir, FreshPrivateAndNeverAnExistingEntry) {
   EXPECT_EQ(read_file(planted / "keep"), "theirs");
 }
 
+TEST(RenderBlocking, AScratchDirectoryThatCannotBeMadeStartsNoFfmpeg) {
+  TempDir dir;
+  write_file(dir / "file", "not a folder");
+  ScopedTmpdir scoped(dir.path());
+  ::setenv("TMPDIR", (dir / "file" / "tmp").c_str(), 1);
+  const auto fake = logging_ffmpeg(dir);
+  auto r = render_blocking(plan(kSegments), "{}", (dir / "m.mp4").string(), FfmpegInfo{fake.string(), false}, 2);
+  ASSERT_FALSE(r.has_value());
+  const std::regex message("create " + (dir / "file" / "tmp").string() + "/wrenly-render-[0-9]+-[0-9]+: Not a directory");
+  EXPECT_TRUE(std::regex_match(r.error(), message)) << r.error();
+  EXPECT_FALSE(fs::exists(dir / "runs"));
+}
+
 TEST(RenderBlocking, RunsAfterTheEncodesWithoutAudio) {
   TempDir dir;
   ScopedTmpdir scoped(dir / "tmp");
