@@ -2,9 +2,12 @@
 // 30 s) against one libx264 encode of the same frames from raw, against one
 // ffmpeg process doing the whole job in one filter graph, and against itself
 // with one worker. Prints ratios measured in this one run.
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -26,9 +29,19 @@ namespace {
 
 constexpr int kClips = 20, kClipFrames = 45, kDissolveFrames = 15, kSources = 4;
 
-double seconds_of(const std::function<void()>& f) {
+double children_cpu() {
+  rusage ru{};
+  getrusage(RUSAGE_CHILDREN, &ru);
+  auto sec = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return sec(ru.ru_utime) + sec(ru.ru_stime);
+}
+
+// Wall seconds; the CPU seconds of the ffmpeg children go to `cpu` (shows how much a busy machine distorts the wall figures).
+double seconds_of(const std::function<void()>& f, double& cpu) {
+  const double c0 = children_cpu();
   const auto t0 = std::chrono::steady_clock::now();
   f();
+  cpu = children_cpu() - c0;
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
@@ -155,14 +168,16 @@ int main(int argc, char** argv) {
   const unsigned workers = sw::worker_count(std::thread::hardware_concurrency());
 
   const std::string out = (dir / "render.mp4").string();
-  const double t_render = seconds_of([&] { must(sw::render_blocking(plan_text, map_text, out, info, workers)); });
+  double c_render = 0, c_render1 = 0, c_one = 0, c_encode = 0;
+  const double t_render =
+      seconds_of([&] { must(sw::render_blocking(plan_text, map_text, out, info, workers)); }, c_render);
   const double t_render1 = seconds_of(
-      [&] { must(sw::render_blocking(plan_text, map_text, (dir / "render1.mp4").string(), info, 1)); });
+      [&] { must(sw::render_blocking(plan_text, map_text, (dir / "render1.mp4").string(), info, 1)); }, c_render1);
 
   const sw::MediaMap& mm = read.media_map;
   const auto args = one_process_args(read.plan, [&](const std::string& id) { return mm.at(id); },
                                      (dir / "one-process.mp4").string());
-  const double t_one = seconds_of([&] { must(sw::run_ffmpeg(ffmpeg, args)); });
+  const double t_one = seconds_of([&] { must(sw::run_ffmpeg(ffmpeg, args)); }, c_one);
 
   const std::string raw = (dir / "frames.yuv").string();
   must(sw::run_ffmpeg(ffmpeg, {"-hide_banner", "-loglevel", "error", "-y", "-i", out, "-f", "rawvideo", "-pix_fmt",
@@ -171,13 +186,15 @@ int main(int argc, char** argv) {
     must(sw::run_ffmpeg(ffmpeg, {"-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "yuv420p",
                                  "-s", "1920x1080", "-r", "30", "-i", raw, "-c:v", "libx264", "-preset", "veryfast",
                                  "-crf", "18", (dir / "encode-only.mp4").string()}));
-  });
+  }, c_encode);
   fs::remove(raw);
 
   std::printf("segments %zu, frames %d, workers %u, logical processors %u\n", read.plan.video.size(),
               static_cast<int>(read.plan.durationFrames), workers, std::thread::hardware_concurrency());
   std::printf("render %.2f s, render with 1 worker %.2f s, one process %.2f s, encode only %.2f s\n", t_render, t_render1,
               t_one, t_encode);
+  std::printf("cpu of the ffmpeg children: render %.1f s, 1 worker %.1f s, one process %.1f s, encode only %.1f s\n",
+              c_render, c_render1, c_one, c_encode);
   std::printf("(a) encode only / render      = %.2f (target >= 0.6 on 8 cores)\n", t_encode / t_render);
   std::printf("(b) one process / render      = %.2f (target >= 1.0)\n", t_one / t_render);
   std::printf("(c) 1 worker / default render = %.2f\n", t_render1 / t_render);
