@@ -1,10 +1,24 @@
 #include "render_command.hpp"
 
+#include <exception>
+
+#include "ffmpeg_locator.hpp"
+#include "pipeline.hpp"
+
 namespace sw {
 
-std::expected<std::string, std::string> run_sidecar_render(swfw::AppHandle&, const std::string&, const std::string&,
-                                                           const std::string&) {
-  return std::unexpected(std::string("render: not built yet"));
+std::expected<std::string, std::string> run_sidecar_render(swfw::AppHandle& app, const std::string& plan_json,
+                                                           const std::string& media_map_json,
+                                                           const std::string& output) {
+  try {
+    auto ffmpeg = locate_ffmpeg(app);
+    if (!ffmpeg) return std::unexpected(ffmpeg.error());
+    return render_job(plan_json, media_map_json, output, *ffmpeg);
+  } catch (const std::exception& e) {
+    return std::unexpected(std::string("export stopped: ") + e.what());
+  } catch (...) {
+    return std::unexpected(std::string("export stopped: the render ended abnormally"));
+  }
 }
 
 }  // namespace sw
