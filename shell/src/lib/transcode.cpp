@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ffmpeg_runner.hpp"
-#include "utf8_lossy.hpp"
+#include "utf8.hpp"
 
 namespace sw {
 

@@ -5,7 +5,7 @@
 
 #include "child_process.hpp"
 #include "number_format.hpp"
-#include "utf8_lossy.hpp"
+#include "utf8.hpp"
 
 namespace sw {
 

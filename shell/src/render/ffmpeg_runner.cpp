@@ -1,7 +1,7 @@
 #include "ffmpeg_runner.hpp"
 
 #include "child_process.hpp"
-#include "utf8_lossy.hpp"
+#include "utf8.hpp"
 
 namespace sw {
 

@@ -30,6 +30,8 @@ class UniqueFd {
   }
   // Closes now; the error text when close reports one.
   std::expected<void, std::string> close();
+  // Closes now, for callers with nothing to do about a failed close.
+  void reset() { (void)close(); }
 
  private:
   int fd_ = -1;
