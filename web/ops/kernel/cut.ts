@@ -73,7 +73,14 @@ export function removeClips(doc: SequenceDoc, removed: ReadonlySet<Clip>): void 
  * Empties [from, to) on one track: clips are cut at the range edges and what
  * lies inside is removed. Does not check the lock. Returns the reported ids.
  */
-export function clearRange(doc: SequenceDoc, pool: MediaPool, trackId: string, from: number, to: number): string[] {
+export function clearRange(
+  doc: SequenceDoc,
+  pool: MediaPool,
+  trackId: string,
+  from: number,
+  to: number,
+  lostGroups?: Set<string>,
+): string[] {
   const hits = doc.clips
     .filter((c) => c.trackId === trackId && c.recStart < to && from < c.recStart + c.recDur)
     .sort((a, b) => a.recStart - b.recStart);
@@ -105,6 +112,7 @@ export function clearRange(doc: SequenceDoc, pool: MediaPool, trackId: string, f
       changed.push(c.id);
     }
   }
+  if (lostGroups) for (const c of removed) if (c.linkedGroupId != null) lostGroups.add(c.linkedGroupId);
   removeClips(doc, removed);
   return changed;
 }

@@ -29,14 +29,15 @@ export function overwriteWith(doc: SequenceDoc, pool: MediaPool, args: Placement
   const group = placements.length === 2 ? doc.newId() : null;
   const changed: string[] = [];
   const end = args.recStart + args.recDur;
+  const lost = new Set<string>();
   for (const p of placements) {
-    changed.push(...clearRange(doc, pool, p.trackId, args.recStart, end));
+    changed.push(...clearRange(doc, pool, p.trackId, args.recStart, end, lost));
     const clip = makeClip(doc, args, p, group, speed);
     doc.clips.push(clip);
     changed.push(clip.id);
   }
   changed.push(...pruneTransitions(doc));
-  changed.push(...linkCleanup(doc));
+  changed.push(...linkCleanup(doc, lost));
   return editOk(changed);
 }
 

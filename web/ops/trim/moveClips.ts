@@ -111,11 +111,12 @@ export const moveClipsOp = defineOp({
         }
       }
       takeOut();
+      const lost = new Set<string>();
       for (const m of moving) {
-        changed.push(...clearRange(doc, pool, destination.get(m)!, m.recStart + n, m.recStart + m.recDur + n));
+        changed.push(...clearRange(doc, pool, destination.get(m)!, m.recStart + n, m.recStart + m.recDur + n, lost));
       }
       putBack(n);
-      changed.push(...linkCleanup(doc));
+      changed.push(...linkCleanup(doc, lost));
     }
     changed.push(...pruneTransitions(doc));
     return editOk(changed);
