@@ -4,11 +4,15 @@
 // Targets: p95 at most 16 ms per batch, and at most a tenth of a deep copy.
 //
 // Besides vitest's own table, the file prints percentiles of many timed
-// rounds and their ratio to the fastest deep copy.
+// rounds, their ratio to the fastest deep copy, and the same rounds in a
+// history that deep-copies every state. Production builds do not freeze
+// shared records; the figures are given without and with the freeze of
+// development builds.
 import { bench, describe } from "vitest";
 import { SequenceDoc, type Clip, type Track } from "../web/model";
 import { makeRng } from "../web/model/testing/prng";
 import { applyOps, batchEdit } from "../web/ops/applyOps";
+import { setFreezeSharedRecords } from "../web/ops/docShare";
 import { EditSession } from "../web/ops/editSession";
 import { UndoHistory } from "../web/ops/undoHistory";
 import type { EditOp } from "../web/ops/spec";
@@ -133,6 +137,11 @@ function report(rounds = 150): void {
   }
 }
 
+setFreezeSharedRecords(true);
+console.log("— shared records frozen (development and test builds):");
+report(60);
+setFreezeSharedRecords(false);
+console.log("— production builds:");
 report();
 
 describe(`one-operation batches on ${session.doc.clips.length} clips, with undo and redo`, () => {

@@ -1,14 +1,36 @@
-// Documents of the undo history share their clip records. A record that is
-// shared is frozen; an operation that changes a clip first takes its own
-// copy with `ownClip`/`ownClipAt`, which puts the copy in the record's place.
-// Copying the other collections (tracks, transitions, markers, deliverables)
-// is cheap, so a fork copies them and shares only the clips.
+// Documents of the undo history share their clip records, which are never
+// changed once a state is recorded. A working copy owns only the records it
+// made itself: an operation that changes a clip first takes its own copy
+// with `ownClip`/`ownClipAt`, which puts the copy in the record's place, and
+// adds new clips with `addClip`. Copying the other collections (tracks,
+// transitions, markers, deliverables) is cheap, so a fork copies them.
+//
+// In development and test builds shared records are also frozen, so a write
+// into one fails loudly instead of changing the history; production skips
+// the freeze, which costs more than the edit itself on large sequences.
 import { SequenceDoc } from "../model";
 import type { Clip, KeyframeChannel } from "../model";
 
-// The clip list a fork started from: records still at their place in it are
-// shared, hence frozen, and the freeze pass can skip them by identity.
+let freezeShared: boolean = import.meta.env?.DEV === true;
+
+/** Whether recorded states freeze their clip records (development and test builds by default). */
+export function setFreezeSharedRecords(flag: boolean): void {
+  freezeShared = flag;
+}
+
+// Records each working copy made itself.
+const ownedBy = new WeakMap<SequenceDoc, Set<Clip>>();
+// The clip list a fork started from: records still lined up with it are
+// shared, and the freeze pass can skip them by identity.
 const forkedFrom = new WeakMap<SequenceDoc, Clip[]>();
+// Clip lists of recorded states.
+const sharedLists = new WeakSet<Clip[]>();
+
+function owned(doc: SequenceDoc): Set<Clip> {
+  let set = ownedBy.get(doc);
+  if (!set) ownedBy.set(doc, (set = new Set()));
+  return set;
+}
 
 /** A new document with copies of everything but the clip records, which it shares. */
 export function forkDoc(src: SequenceDoc): SequenceDoc {
@@ -79,15 +101,12 @@ export function freezeClips(doc: SequenceDoc): SequenceDoc {
   return doc;
 }
 
-// Clip lists of history states: every record in them is frozen.
-const sharedLists = new WeakSet<Clip[]>();
-
 /**
- * The history's copy of a state: freezes the state's new records and shares
- * all of them with the copy.
+ * The history's copy of a state: shares every clip record with it. The
+ * state's own records become shared; the working copy is not used again.
  */
 export function shareDoc(doc: SequenceDoc): SequenceDoc {
-  freezeClips(doc);
+  if (freezeShared) freezeClips(doc);
   const copy = forkDoc(doc);
   sharedLists.add(copy.clips);
   return copy;
@@ -114,21 +133,34 @@ export function shallowClip(c: Clip): Clip {
   };
 }
 
-/** The clip at index i as a record this document owns, copied in place when shared. */
+/**
+ * The clip at index i as a record this document owns, copied in place when
+ * it may be shared. The copy shares nested values (grade, transform,
+ * keyframes, speed): replace those, never change them.
+ */
 export function ownClipAt(doc: SequenceDoc, i: number): Clip {
   const c = doc.clips[i];
-  if (!Object.isFrozen(c)) return c;
+  const mine = owned(doc);
+  if (mine.has(c)) return c;
   const copy = shallowClip(c);
   doc.clips[i] = copy;
+  mine.add(copy);
   return copy;
 }
 
-/** The clip as a record this document owns. The copy shares nested values, which are replaced, never changed. */
+/** The clip as a record this document owns (see `ownClipAt`). */
 export function ownClip(doc: SequenceDoc, clip: Clip): Clip {
-  if (!Object.isFrozen(clip)) return clip;
+  if (owned(doc).has(clip)) return clip;
   const i = doc.clips.indexOf(clip);
   if (i < 0) throw new Error(`clip ${clip.id} is not in this document`);
   return ownClipAt(doc, i);
+}
+
+/** Appends a clip the operation made; the document owns it. */
+export function addClip(doc: SequenceDoc, clip: Clip): Clip {
+  doc.clips.push(clip);
+  owned(doc).add(clip);
+  return clip;
 }
 
 /** The clip with that id, by a scan that builds no index. */

@@ -9,7 +9,7 @@ import {
   type SequenceDoc,
 } from "../../model";
 import { copyGrade } from "../../model/copy";
-import { ownClip } from "../docShare";
+import { addClip, ownClip, shallowClip } from "../docShare";
 import { unlockedTrackIds } from "./tracks";
 
 export interface SplitPieces {
@@ -32,19 +32,17 @@ export function splitClipAt(doc: SequenceDoc, pool: MediaPool, clip: Clip, frame
   const s = frame - clip.recStart;
   const media = pool.require(clip.mediaId);
   const srcIn = sourceFrameAt(clip, media, doc.settings, s);
-  const right: Clip = {
-    ...clip,
-    id: doc.newId(),
-    recStart: frame,
-    recDur: clip.recDur - s,
-    srcIn,
-    color: clip.color ? copyGrade(clip.color) : null,
-    keyframes: shiftKeyframes(clip.keyframes, -s),
-  };
+  const right = shallowClip(clip);
+  right.id = doc.newId();
+  right.recStart = frame;
+  right.recDur = clip.recDur - s;
+  right.srcIn = srcIn;
+  right.color = clip.color ? copyGrade(clip.color) : null;
+  right.keyframes = shiftKeyframes(clip.keyframes, -s);
   const left = ownClip(doc, clip);
   left.recDur = s;
   left.keyframes = cloneKeyframes(left.keyframes);
-  doc.clips.push(right);
+  addClip(doc, right);
   return { left, right };
 }
 

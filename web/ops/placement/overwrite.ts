@@ -8,6 +8,7 @@
 // group for both); a `ref` registers unknown media; partners of removed
 // clips lose their group; transitions left without a cut are pruned.
 import type { MediaPool, Rational, SequenceDoc } from "../../model";
+import { addClip } from "../docShare";
 import { editOk, type EditResult } from "../editResult";
 import { clearRange } from "../kernel/cut";
 import { makeClip, placementRoles, validatePlacement } from "../kernel/placement";
@@ -33,7 +34,7 @@ export function overwriteWith(doc: SequenceDoc, pool: MediaPool, args: Placement
   for (const p of placements) {
     changed.push(...clearRange(doc, pool, p.trackId, args.recStart, end, lost));
     const clip = makeClip(doc, args, p, group, speed);
-    doc.clips.push(clip);
+    addClip(doc, clip);
     changed.push(clip.id);
   }
   changed.push(...pruneTransitions(doc));

@@ -12,6 +12,7 @@
 // alone lose their group; a splice refuses when closing the hole collides.
 import { z } from "zod";
 import type { Clip } from "../../model";
+import { addClip, shallowClip } from "../docShare";
 import { editFail, editOk } from "../editResult";
 import { clearRange, cutStep } from "../kernel/cut";
 import { rippleFrom } from "../kernel/ripple";
@@ -71,7 +72,12 @@ export const moveClipsOp = defineOp({
       doc.clips = doc.clips.filter((c) => !seen.has(c));
     };
     const putBack = (shift: number) => {
-      for (const m of moving) doc.clips.push({ ...m, trackId: destination.get(m)!, recStart: m.recStart + shift });
+      for (const m of moving) {
+        const c = shallowClip(m);
+        c.trackId = destination.get(m)!;
+        c.recStart += shift;
+        addClip(doc, c);
+      }
     };
 
     if (mode === "splice" || mode === "insert") {
