@@ -13,10 +13,19 @@ const doc = randomSequence(makeRng(20261215), { clips: 10000, richness: 0.1 });
 const value = serializeSequence(doc);
 const text = JSON.stringify(value);
 
-const parse = () => JSON.parse(text);
-const open = () => deserializeSequence(JSON.parse(text));
-const stringify = () => JSON.stringify(value);
-const save = () => JSON.stringify(serializeSequence(doc));
+let sink: unknown;
+const parse = () => {
+  sink = JSON.parse(text);
+};
+const open = () => {
+  sink = deserializeSequence(JSON.parse(text));
+};
+const stringify = () => {
+  sink = JSON.stringify(value);
+};
+const save = () => {
+  sink = JSON.stringify(serializeSequence(doc));
+};
 
 function interleavedRatios(rounds = 25): { open: number; save: number } {
   const best = [Infinity, Infinity, Infinity, Infinity];
@@ -32,6 +41,7 @@ function interleavedRatios(rounds = 25): { open: number; save: number } {
 }
 
 const ratios = interleavedRatios();
+void sink;
 console.log(
   `${doc.clips.length} clips, ${(text.length / 1e6).toFixed(1)} MB: open ${ratios.open.toFixed(2)}× JSON.parse, ` +
     `save ${ratios.save.toFixed(2)}× JSON.stringify (fastest of 25 interleaved runs)`,

@@ -136,6 +136,13 @@ describe("queries", () => {
     expect(d.clipById("n")).toBeNull();
     expect(d.clipById("z")).toBe(d.clips[0]);
   });
+
+  test("lookups leave no trace on the document: a clone still compares equal", () => {
+    const d = docOf([clip("a", "V1", 0, 10)]);
+    const copy = d.clone();
+    d.clipById("a");
+    expect(copy).toStrictEqual(d);
+  });
 });
 
 describe("transitions", () => {

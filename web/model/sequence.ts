@@ -6,11 +6,13 @@ import { newRecordId } from "./ids";
 import { checkInvariants } from "./invariants";
 import { emptyMarks } from "./marks";
 import type { MediaRef } from "./media";
-import { clipEnd, cutIndex, defaultTracks, rangesOverlap, transitionZone } from "./records";
+import { clipEnd, cloneKeyframes, cutIndex, defaultTracks, rangesOverlap, transitionZone } from "./records";
 import type {
   Clip,
   Deliverable,
   EditPoint,
+  KeyframeChannel,
+  KeyframeChannels,
   Marker,
   Marks,
   SequenceSettings,
@@ -33,6 +35,36 @@ export interface SequenceInit {
 
 const byRecStart = (a: Clip, b: Clip): number => a.recStart - b.recStart;
 
+/** The channels as they are when none is empty, else a copy without the empty ones. */
+function withoutEmptyChannels(channels: KeyframeChannels): KeyframeChannels | null {
+  for (const name in channels) {
+    if (channels[name as KeyframeChannel]!.length === 0) return cloneKeyframes(channels);
+  }
+  return channels;
+}
+
+// Id → position in a document's clip list. Every hit is checked against the
+// list and the index is rebuilt when the list changed under it, so lookups
+// stay O(1) while operations edit the list in place. Kept outside the
+// document so that documents compare equal field by field.
+const clipIndexes = new WeakMap<SequenceDoc, { list: Clip[]; positions: Map<string, number> }>();
+
+function indexedClip(doc: SequenceDoc, id: string): Clip | undefined {
+  const index = clipIndexes.get(doc);
+  if (!index || index.list !== doc.clips) return undefined;
+  const i = index.positions.get(id);
+  if (i === undefined) return undefined;
+  const c = doc.clips[i];
+  return c !== undefined && c.id === id ? c : undefined;
+}
+
+function rebuildClipIndex(doc: SequenceDoc): void {
+  const positions = new Map<string, number>();
+  const clips = doc.clips;
+  for (let i = 0; i < clips.length; i++) if (!positions.has(clips[i].id)) positions.set(clips[i].id, i);
+  clipIndexes.set(doc, { list: clips, positions });
+}
+
 export class SequenceDoc {
   settings: SequenceSettings;
   marks: Marks;
@@ -46,12 +78,6 @@ export class SequenceDoc {
   mediaRefs: Map<string, MediaRef>;
   newId: () => string;
 
-  // Id → position index of `clips`, checked on every hit and rebuilt when the
-  // list changed under it, so lookups stay O(1) while operations edit the list
-  // in place.
-  private clipIndexOf: Map<string, number> | null = null;
-  private clipIndexList: Clip[] | null = null;
-
   constructor(init: SequenceInit) {
     this.newId = init.idFactory ?? newRecordId;
     this.settings = copySettings(init.settings);
@@ -62,6 +88,27 @@ export class SequenceDoc {
     this.markers = (init.markers ?? []).map(copyMarker);
     this.deliverables = (init.deliverables ?? []).map(copyDeliverable);
     this.mediaRefs = new Map(init.mediaRefs ?? []);
+  }
+
+  /**
+   * A document that takes ownership of freshly made records instead of
+   * copying them, for a reader that has just built them (the JSON form).
+   * Same result as the constructor; the records must not be used elsewhere.
+   */
+  static adoptRecords(init: SequenceInit): SequenceDoc {
+    const doc = Object.create(SequenceDoc.prototype) as SequenceDoc;
+    const newId = init.idFactory ?? newRecordId;
+    doc.settings = init.settings;
+    doc.marks = init.marks ?? emptyMarks();
+    doc.tracks = init.tracks ?? defaultTracks(newId);
+    doc.clips = init.clips ?? [];
+    for (const c of doc.clips) if (c.keyframes) c.keyframes = withoutEmptyChannels(c.keyframes);
+    doc.transitions = init.transitions ?? [];
+    doc.markers = init.markers ?? [];
+    doc.deliverables = init.deliverables ?? [];
+    doc.mediaRefs = new Map(init.mediaRefs ?? []);
+    doc.newId = newId;
+    return doc;
   }
 
   clone(): SequenceDoc {
@@ -97,26 +144,10 @@ export class SequenceDoc {
   }
 
   clipById(id: string): Clip | null {
-    const hit = this.indexedClip(id);
+    const hit = indexedClip(this, id);
     if (hit !== undefined) return hit;
-    this.rebuildClipIndex();
-    return this.indexedClip(id) ?? null;
-  }
-
-  private indexedClip(id: string): Clip | undefined {
-    if (this.clipIndexList !== this.clips || !this.clipIndexOf) return undefined;
-    const i = this.clipIndexOf.get(id);
-    if (i === undefined) return undefined;
-    const c = this.clips[i];
-    return c !== undefined && c.id === id ? c : undefined;
-  }
-
-  private rebuildClipIndex(): void {
-    const index = new Map<string, number>();
-    const clips = this.clips;
-    for (let i = 0; i < clips.length; i++) if (!index.has(clips[i].id)) index.set(clips[i].id, i);
-    this.clipIndexOf = index;
-    this.clipIndexList = clips;
+    rebuildClipIndex(this);
+    return indexedClip(this, id) ?? null;
   }
 
   requireClip(id: string): Clip {

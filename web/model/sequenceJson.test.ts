@@ -130,6 +130,31 @@ describe("deserializeSequence", () => {
     expect(out).toEqual(v);
   });
 
+  test("the document shares nothing with the value it was read from", () => {
+    const v = stored();
+    v.media.m.info = { durationSec: 1, hasVideo: false, hasAudio: true, width: 0, height: 0, frameRate: { num: 24, den: 1 }, isVfr: false, nbFrames: null };
+    v.media.m.ptsTable = [0, 1];
+    const doc = deserializeSequence(v);
+    v.clips[0].recStart = 77;
+    v.settings.frameRate.num = 1;
+    v.media.m.info.durationSec = 9;
+    v.media.m.ptsTable.push(2);
+    v.tracks[0].name = "changed";
+    expect(doc.clips[0].recStart).toBe(0);
+    expect(doc.settings.frameRate.num).toBe(24);
+    expect(doc.mediaRefs.get("m")!.info!.durationSec).toBe(1);
+    expect(doc.mediaRefs.get("m")!.ptsTable).toEqual([0, 1]);
+    expect(doc.tracks[0].name).toBe("V1");
+  });
+
+  test("reading builds the same document the constructor builds", () => {
+    for (let seed = 1; seed <= 20; seed++) {
+      const doc = randomSequence(makeRng(seed));
+      const read = deserializeSequence(JSON.parse(JSON.stringify(serializeSequence(doc))), doc.newId);
+      expect(read).toStrictEqual(doc);
+    }
+  });
+
   test("the id factory becomes the document's", () => {
     const factory = () => "fresh";
     expect(deserializeSequence(stored(), factory).newId).toBe(factory);
@@ -250,7 +275,8 @@ describe("round trip of random valid documents", () => {
   const seeds = [...PINNED_SEEDS, ...Array.from({ length: 300 }, (_, i) => i + 1)];
 
   test.each(seeds.map((s) => [s]))("seed %d", (seed) => {
-    const doc = randomSequence(makeRng(seed));
+    // Every third seed carries nearly every optional attribute.
+    const doc = randomSequence(makeRng(seed), seed % 3 === 0 ? { richness: 0.9 } : {});
     doc.assertInvariants();
     const first = serializeSequence(doc);
     const text = JSON.stringify(first);

@@ -48,7 +48,8 @@ export function deserializeSequence(value: unknown, idFactory?: () => string): S
   // The fast reader accepts exactly what the schema accepts; on any doubt the
   // schema decides and reports every issue with its path.
   const json = fastParseSequenceJson(migrated) ?? sequenceJsonSchema.parse(migrated);
-  const doc = new SequenceDoc({
+  // The parsed value is a fresh tree, so the document can own its records.
+  const doc = SequenceDoc.adoptRecords({
     settings: json.settings,
     marks: json.marks,
     tracks: json.tracks,
