@@ -88,7 +88,10 @@ export const moveClipsOp = defineOp({
         const span = Math.max(...moving.map((m) => m.recStart + m.recDur)) - first;
         const landing = first + n;
         const closed = rippleFrom(doc, first + span, -span);
-        if (!closed.ok) return closed;
+        if (!closed.ok) {
+          doc.clips.push(...moving);
+          return closed;
+        }
         changed.push(...closed.changed);
         const p = landing >= first + span ? landing - span : landing;
         changed.push(...cutStep(doc, pool, p));
