@@ -14,7 +14,7 @@ import { rippleFrom } from "../kernel/ripple";
 import { linkCleanup, pruneOverrides, pruneTransitions } from "../kernel/tail";
 import { checkWritable } from "../kernel/tracks";
 import { idSchema } from "../schemas";
-import { defineOp } from "../spec";
+import { defineOp } from "../editOpSpec";
 
 export const deleteClipsOp = defineOp({
   name: "delete_clips",

@@ -10,7 +10,7 @@ import { editOk } from "../editResult";
 import { rippleFrom } from "../kernel/ripple";
 import { pruneOverrides, pruneTransitions } from "../kernel/tail";
 import { rangeArgsSchema } from "../schemas";
-import { defineOp } from "../spec";
+import { defineOp } from "../editOpSpec";
 import { liftRange } from "./lift";
 
 export const extractOp = defineOp({

@@ -11,7 +11,7 @@ import { clearRange } from "../kernel/cut";
 import { linkCleanup, pruneOverrides, pruneTransitions } from "../kernel/tail";
 import { checkWritable } from "../kernel/tracks";
 import { rangeArgsSchema, type RangeArgs } from "../schemas";
-import { defineOp } from "../spec";
+import { defineOp } from "../editOpSpec";
 
 export function liftRange(doc: SequenceDoc, pool: MediaPool, args: RangeArgs): EditResult {
   if (args.outFrame <= args.inFrame) return editFail("BAD_ARGS", `empty range [${args.inFrame},${args.outFrame})`);

@@ -19,7 +19,7 @@ import { rippleFrom } from "../kernel/ripple";
 import { linkCleanup, linkedGroupOf, pruneTransitions } from "../kernel/tail";
 import { checkWritable, isFailure, writableTrack } from "../kernel/tracks";
 import { deltaSchema, idSchema } from "../schemas";
-import { defineOp } from "../spec";
+import { defineOp } from "../editOpSpec";
 
 export const moveClipsOp = defineOp({
   name: "move_clips",
