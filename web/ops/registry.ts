@@ -9,14 +9,14 @@ import { extractOp } from "./placement/extract";
 import { pasteOp } from "./placement/paste";
 import { deleteClipsOp } from "./placement/deleteClips";
 import { bladeOp } from "./placement/blade";
-// import { rippleTrimOp } from "./trim/rippleTrim";
-// import { resizeTrimOp } from "./trim/resizeTrim";
-// import { rollTrimOp } from "./trim/rollTrim";
-// import { slipOp } from "./trim/slip";
-// import { slideOp } from "./trim/slide";
-// import { setClipSpeedOp } from "./trim/setClipSpeed";
+import { rippleTrimOp } from "./trim/rippleTrim";
+import { resizeTrimOp } from "./trim/resizeTrim";
+import { rollTrimOp } from "./trim/rollTrim";
+import { slipOp } from "./trim/slip";
+import { slideOp } from "./trim/slide";
+import { setClipSpeedOp } from "./trim/setClipSpeed";
 import { fitToFillOp } from "./placement/fitToFill";
-// import { moveClipsOp } from "./trim/moveClips";
+import { moveClipsOp } from "./trim/moveClips";
 
 export const editOps: readonly EditOpSpec[] = Object.freeze([
   overwriteOp,
@@ -26,14 +26,14 @@ export const editOps: readonly EditOpSpec[] = Object.freeze([
   pasteOp,
   deleteClipsOp,
   bladeOp,
-  // rippleTrimOp,
-  // resizeTrimOp,
-  // rollTrimOp,
-  // slipOp,
-  // slideOp,
-  // setClipSpeedOp,
+  rippleTrimOp,
+  resizeTrimOp,
+  rollTrimOp,
+  slipOp,
+  slideOp,
+  setClipSpeedOp,
   fitToFillOp,
-  // moveClipsOp,
+  moveClipsOp,
   // add_transition … set_clip_transform, add_deliverable … clear_deliverable_overrides,
   // set_keyframe … unlink_clips, add_track … set_start_timecode follow here in that order.
 ]);
