@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { IDENTITY_TRANSFORM, type Deliverable, type SequenceDoc } from "../model";
+import { IDENTITY_TRANSFORM, type Deliverable, type DeliverableAudio, type SequenceDoc } from "../model";
 import { expectOpCase, type OpCase } from "./testing/opCase";
 
 const op = (name: string, args: object) => ({ name, args });
@@ -52,7 +52,7 @@ function check(c: DeliverableCase) {
   return run;
 }
 
-const WAV = { format: "wav", sampleRate: 48000, channels: 2, bitDepth: 24 };
+const WAV: DeliverableAudio = { format: "wav", sampleRate: 48000, channels: 2, bitDepth: 24 };
 
 describe("add, rename, remove and duplicate", () => {
   const add = (args: object) => op("add_deliverable", args);
@@ -97,7 +97,9 @@ describe("add, rename, remove and duplicate", () => {
     { name: "duplicate with a blank name", doc: DOC, ops: op("duplicate_deliverable", { deliverableId: "mix", name: "  " }), stored: ["na", { name: "Mix copy", audio: MIX.audio! }] },
     { name: "duplicate with a name", doc: DOC, ops: op("duplicate_deliverable", { deliverableId: "sq", name: " B " }), stored: ["na", { name: "B" }] },
   ];
-  it.each(cases)("$name", check);
+  it.each(cases)("$name", (c) => {
+    check(c);
+  });
 
   it("remove leaves the others and the cut", () => {
     const run = check({ name: "", doc: DOC, ops: op("remove_deliverable", { deliverableId: "sq" }), changed: ["sq"], after: "V1: A0-10; A1: a0-10; L!: B0-10" });
@@ -127,7 +129,9 @@ describe("set_deliverable_format", () => {
     { name: "audio: a width", doc: DOC, ops: fmt("mix", { width: 1280 }), fail: ["TRACK_KIND_MISMATCH", '"Mix" is an audio deliverable and has no frame size'] },
     { name: "missing", doc: DOC, ops: fmt("zz", {}), fail: ["NOT_FOUND", "deliverable zz does not exist"] },
   ];
-  it.each(cases)("$name", check);
+  it.each(cases)("$name", (c) => {
+    check(c);
+  });
 });
 
 describe("overrides", () => {
@@ -158,5 +162,7 @@ describe("overrides", () => {
     { name: "clear drops both maps", doc: DOC, ops: op("clear_deliverable_overrides", { deliverableId: "sq" }), changed: ["sq"], stored: ["sq", { overrides: {}, opacityOverrides: {} }] },
     { name: "clear a missing one", doc: DOC, ops: op("clear_deliverable_overrides", { deliverableId: "zz" }), fail: ["NOT_FOUND", "deliverable zz does not exist"] },
   ];
-  it.each(cases)("$name", check);
+  it.each(cases)("$name", (c) => {
+    check(c);
+  });
 });

@@ -57,7 +57,7 @@ export const addMarkerOp = defineOp({
 
 export const removeMarkerOp = defineOp({
   name: "remove_marker",
-  description: "Remove the marker `markerId`.",
+  description: "Remove the marker `markerId`; the clips and the other markers stay where they are.",
   inputSchema: z.object({ markerId: idSchema }),
   apply(doc, _pool, args) {
     const m = markerOf(doc, args.markerId);

@@ -30,7 +30,9 @@ describe("sequence settings", () => {
     { name: "any rate on a sequence with one clip", doc: "V1: A0-10", ops: rate(24, 1), fail: ["SEQUENCE_NOT_EMPTY", "cannot change the timebase of a sequence that already has clips"] },
     { name: "start timecode", doc: "V1:", ops: op("set_start_timecode", { startTcFrames: 86400 }), changed: [], settings: { startTcFrames: 86400 } },
   ];
-  it.each(cases)("$name", check);
+  it.each(cases)("$name", (c) => {
+    check(c);
+  });
 });
 
 describe("register_media", () => {
