@@ -17,6 +17,35 @@ import { slideOp } from "./trim/slide";
 import { setClipSpeedOp } from "./trim/setClipSpeed";
 import { fitToFillOp } from "./placement/fitToFill";
 import { moveClipsOp } from "./trim/moveClips";
+import {
+  addTransitionOp,
+  removeTransitionOp,
+  setTransitionAlignmentOp,
+  setTransitionDurationOp,
+  setTransitionFadeShapeOp,
+} from "./transitions";
+import { setClipColorOp, setClipGainOp, setClipOpacityOp, setClipTransformOp } from "./attributes";
+import {
+  addDeliverableOp,
+  clearDeliverableOverridesOp,
+  duplicateDeliverableOp,
+  removeDeliverableOp,
+  renameDeliverableOp,
+  setDeliverableFormatOp,
+  setDeliverableOverrideOp,
+} from "./deliverableOps";
+import {
+  clearKeyframesOp,
+  moveKeyframeOp,
+  removeKeyframeOp,
+  setKeyframeInterpolationOp,
+  setKeyframeOp,
+  writeAutomationOp,
+} from "./keyframeOps";
+import { linkClipsOp, unlinkClipsOp } from "./links";
+import { addTrackOp, removeTrackOp, renameTrackOp, setTrackStateOp } from "./trackOps";
+import { addMarkerOp, clearMarkersOp, moveMarkerOp, removeMarkerOp, setMarksOp, updateMarkerOp } from "./markerOps";
+import { registerMediaOp, setSequenceRateOp, setSequenceSizeOp, setStartTimecodeOp } from "./sequenceSettings";
 
 export const editOps: readonly EditOpSpec[] = Object.freeze([
   overwriteOp,
@@ -34,8 +63,44 @@ export const editOps: readonly EditOpSpec[] = Object.freeze([
   setClipSpeedOp,
   fitToFillOp,
   moveClipsOp,
-  // add_transition … set_clip_transform, add_deliverable … clear_deliverable_overrides,
-  // set_keyframe … unlink_clips, add_track … set_start_timecode follow here in that order.
+  addTransitionOp,
+  setTransitionFadeShapeOp,
+  setTransitionAlignmentOp,
+  setTransitionDurationOp,
+  removeTransitionOp,
+  setClipColorOp,
+  setClipOpacityOp,
+  setClipTransformOp,
+  addDeliverableOp,
+  removeDeliverableOp,
+  renameDeliverableOp,
+  setDeliverableFormatOp,
+  duplicateDeliverableOp,
+  setDeliverableOverrideOp,
+  clearDeliverableOverridesOp,
+  setKeyframeOp,
+  writeAutomationOp,
+  removeKeyframeOp,
+  moveKeyframeOp,
+  setKeyframeInterpolationOp,
+  clearKeyframesOp,
+  setClipGainOp,
+  linkClipsOp,
+  unlinkClipsOp,
+  addTrackOp,
+  removeTrackOp,
+  setTrackStateOp,
+  renameTrackOp,
+  setMarksOp,
+  addMarkerOp,
+  removeMarkerOp,
+  moveMarkerOp,
+  updateMarkerOp,
+  clearMarkersOp,
+  registerMediaOp,
+  setSequenceSizeOp,
+  setSequenceRateOp,
+  setStartTimecodeOp,
 ]);
 
 export const editOpsByName: ReadonlyMap<string, EditOpSpec> = new Map(editOps.map((op) => [op.name, op]));
