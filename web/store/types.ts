@@ -130,8 +130,8 @@ export interface NleStore {
   selectBinAsset: (id: string | null) => void;
   binFolders: Accessor<BinState>;
   updateBinFolders: (state: BinState) => void;
-  footageRank: Accessor<Record<string, number>>;
-  footageSlate: Accessor<Record<string, TakeSlate>>;
+  footageRank: (takeId: string) => number | undefined;
+  footageSlate: (takeId: string) => TakeSlate | undefined;
   backupFolderId: Accessor<string | null>;
   setBackupFolderId: (id: string | null) => void;
 
