@@ -109,7 +109,7 @@ describe("runOps", () => {
   });
 
   it("updates the reader of a changed clip only", () => {
-    const { store } = makeStore({ timeline: "V1: A0-50 B50-100" });
+    const { store } = makeStore({ timeline: "A1: A0-50 B50-100" });
     createRoot((dispose) => {
       const runs = { A: 0, B: 0 };
       const a = clipReader(store, "A");
