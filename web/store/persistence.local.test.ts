@@ -8,6 +8,7 @@ import { LocalProjectStore } from "./localProject";
 import { storeInternals, useWrenlyNleStore } from "./store";
 import { fakeWorld, memoryProject } from "./testing/fakes";
 import { loadTimeline, makeStore } from "./testing/storeFixture";
+import type { AssetRecord } from "./services";
 import type { LocalSnapshot } from "./types";
 
 beforeEach(() => {
@@ -139,7 +140,7 @@ describe("restoreLocalProject", () => {
   });
 
   it("registers an unanalysed take without failing the restore", async () => {
-    const take = {
+    const take: AssetRecord = {
       assetId: "t1",
       origin: { kind: "take" as const, takeId: "t1" },
       fingerprint: { v: 1 as const, bytes: 0, headHash: "", tailHash: "" },
@@ -150,8 +151,13 @@ describe("restoreLocalProject", () => {
       },
       label: "Take 1",
     };
-    const ready = { ...take, assetId: "r1", origin: { kind: "take" as const, takeId: "r1" }, label: "Ready" };
-    ready.asset = { ...take.asset, media: { ...take.asset.media, nbFrames: 48, hasAudio: true } };
+    const ready: AssetRecord = {
+      ...take,
+      assetId: "r1",
+      origin: { kind: "take", takeId: "r1" },
+      label: "Ready",
+      asset: { ...take.asset, media: { ...take.asset.media, nbFrames: 48, hasAudio: true } },
+    };
     const project = memoryProject(snapshotOf("V1: A0-10", { media: [take, ready] }));
     const { store, world } = makeStore({ localProject: project });
     world.resolver().bytes.set("r1", new Blob([new Uint8Array(4)]));
