@@ -8,7 +8,7 @@ import { makeRng } from "../model/testing/prng";
 import type { SequenceDoc } from "../model";
 import { setFreezeSharedRecords } from "./docShare";
 import { editOpNames } from "./registry";
-import type { EditOp } from "./spec";
+import type { EditOp } from "./editOpSpec";
 import { testPool } from "./testing/media";
 import { parseTimeline } from "./testing/notation";
 import { runOps } from "./testing/opCase";
