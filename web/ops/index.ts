@@ -1,7 +1,7 @@
 // Public API of the edit operations.
 export * from "./editResult";
 export * from "./schemas";
-export * from "./spec";
+export * from "./editOpSpec";
 export * from "./registry";
 export * from "./applyOps";
 export * from "./clipboard";
@@ -9,4 +9,4 @@ export * from "./undoHistory";
 export * from "./editSession";
 export * from "./selection";
 export * from "./snapping";
-export { forkDoc, ownClip, ownClipAt, findClip } from "./docShare";
+export { addClip, findClip, forkDoc, ownClip, ownClipAt, setFreezeSharedRecords, shallowClip } from "./docShare";

@@ -15,13 +15,14 @@ import {
   type Clip,
 } from "../../model";
 import { copyGrade, copyMediaRef, copyTransform } from "../../model/copy";
+import { addClip } from "../docShare";
 import { editFail, editOk } from "../editResult";
 import { cutStep } from "../kernel/cut";
 import { rippleFrom } from "../kernel/ripple";
 import { pruneTransitions } from "../kernel/tail";
 import { isFailure, writableTrack } from "../kernel/tracks";
 import { clipboardPayloadSchema, frameSchema, type ClipboardClip } from "../schemas";
-import { defineOp } from "../spec";
+import { defineOp } from "../editOpSpec";
 
 export const pasteOp = defineOp({
   name: "paste",
@@ -97,7 +98,7 @@ export const pasteOp = defineOp({
         speed: normalizeSpeed(pc.speed),
         label: pc.label,
       };
-      doc.clips.push(clip);
+      addClip(doc, clip);
       changed.push(clip.id);
     }
     changed.push(...pruneTransitions(doc));
