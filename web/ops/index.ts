@@ -1,0 +1,12 @@
+// Public API of the edit operations.
+export * from "./editResult";
+export * from "./schemas";
+export * from "./spec";
+export * from "./registry";
+export * from "./applyOps";
+export * from "./clipboard";
+export * from "./undoHistory";
+export * from "./editSession";
+export * from "./selection";
+export * from "./snapping";
+export { forkDoc, ownClip, ownClipAt, findClip } from "./docShare";

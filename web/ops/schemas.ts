@@ -1,0 +1,126 @@
+// Argument schemas shared by the operations. Unknown keys are dropped,
+// NaN is never a number, and issue texts are the validator's own.
+import { z } from "zod";
+import { mediaRefSchema } from "../model";
+
+export { mediaRefSchema };
+
+export const idSchema = z.string().min(1);
+export const frameSchema = z.number().int().min(0);
+export const lengthSchema = z.number().int().min(1);
+export const deltaSchema = z.number().int();
+export const numberSchema = z.number();
+
+const gradeShape = {
+  exposure: z.number(),
+  contrast: z.number(),
+  saturation: z.number(),
+  temperature: z.number(),
+  tint: z.number(),
+};
+export const fullGradeSchema = z.object(gradeShape);
+export const gradePatchSchema = fullGradeSchema.partial();
+
+export const fitSchema = z.enum(["letterbox", "crop"]);
+export const audioFormatSchema = z.object({
+  format: z.enum(["wav", "m4a"]),
+  sampleRate: z.number().int().min(1),
+  channels: z.union([z.literal(1), z.literal(2)]),
+  bitDepth: z.union([z.literal(16), z.literal(24), z.literal(32)]),
+});
+export const audioPatchSchema = audioFormatSchema.partial();
+export const kindSchema = z.enum(["video", "audio"]);
+export const alignmentSchema = z.enum(["center", "start", "end"]);
+export const fadeShapeSchema = z.enum(["linear", "equal-power", "exponential"]);
+export const channelSchema = z.enum([
+  "opacity",
+  "scaleX",
+  "scaleY",
+  "positionX",
+  "positionY",
+  "rotation",
+  "anchorX",
+  "anchorY",
+  "cropLeft",
+  "cropRight",
+  "cropTop",
+  "cropBottom",
+  "gainDb",
+]);
+export const interpolationSchema = z.enum(["hold", "linear", "ease-in", "ease-out", "ease-in-out", "bezier"]);
+export const bezierSchema = z.object({ x1: z.number(), y1: z.number(), x2: z.number(), y2: z.number() });
+export const keyframeSchema = z.object({
+  id: idSchema,
+  offset: deltaSchema,
+  value: z.number(),
+  interp: interpolationSchema,
+  bezier: bezierSchema.nullable(),
+});
+export const keyframeChannelsSchema = z.record(channelSchema, z.array(keyframeSchema));
+export const speedSchema = z.object({
+  num: z
+    .number()
+    .int()
+    .refine((n) => n !== 0, "speed numerator cannot be zero"),
+  den: z.number().int().min(1),
+});
+
+const transformShape = {
+  scaleX: z.number(),
+  scaleY: z.number(),
+  positionX: z.number(),
+  positionY: z.number(),
+  rotation: z.number(),
+  anchorX: z.number(),
+  anchorY: z.number(),
+  cropLeft: z.number(),
+  cropRight: z.number(),
+  cropTop: z.number(),
+  cropBottom: z.number(),
+  fit: fitSchema,
+};
+export const fullTransformSchema = z.object(transformShape);
+export const transformPatchSchema = fullTransformSchema.partial();
+
+export const placementArgsSchema = z.object({
+  trackId: idSchema,
+  mediaId: idSchema,
+  ref: mediaRefSchema.optional(),
+  recStart: frameSchema,
+  recDur: lengthSchema,
+  srcIn: frameSchema,
+  label: z.string().optional(),
+  audio: z.object({ trackId: idSchema, srcIn: frameSchema.optional() }).optional(),
+});
+export type PlacementArgs = z.infer<typeof placementArgsSchema>;
+
+export const rangeArgsSchema = z.object({
+  inFrame: frameSchema,
+  outFrame: lengthSchema,
+  trackIds: z.array(idSchema).min(1),
+});
+export type RangeArgs = z.infer<typeof rangeArgsSchema>;
+
+export const clipboardClipSchema = z.object({
+  trackId: idSchema,
+  mediaId: idSchema,
+  role: kindSchema,
+  offset: frameSchema,
+  recDur: lengthSchema,
+  srcIn: frameSchema,
+  linkedGroupId: idSchema.nullable(),
+  gainDb: z.number(),
+  opacity: z.number(),
+  color: fullGradeSchema.nullable(),
+  transform: fullTransformSchema.nullable(),
+  keyframes: keyframeChannelsSchema.nullable().default(null),
+  speed: speedSchema.nullable().default(null),
+  label: z.string(),
+});
+export const clipboardPayloadSchema = z.object({
+  lengthFrames: lengthSchema,
+  clips: z.array(clipboardClipSchema).min(1),
+  refs: z.record(z.string(), mediaRefSchema),
+});
+export type ClipboardClip = z.infer<typeof clipboardClipSchema>;
+export type ClipboardPayload = z.infer<typeof clipboardPayloadSchema>;
