@@ -9,4 +9,4 @@ export * from "./undoHistory";
 export * from "./editSession";
 export * from "./selection";
 export * from "./snapping";
-export { forkDoc, ownClip, ownClipAt, findClip } from "./docShare";
+export { addClip, findClip, forkDoc, ownClip, ownClipAt, setFreezeSharedRecords, shallowClip } from "./docShare";

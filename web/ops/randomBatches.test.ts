@@ -2,9 +2,10 @@
 // generator: after each successful batch the invariants hold and undo
 // restores the document; a failed batch changes nothing. A seed that once
 // failed is pinned in REGRESSIONS.
-import { describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { makeRng } from "../model/testing/prng";
 import { batchEdit } from "./applyOps";
+import { setFreezeSharedRecords } from "./docShare";
 import { EditSession } from "./editSession";
 import { editOpNames } from "./registry";
 import { testPool } from "./testing/media";
@@ -13,7 +14,7 @@ import { randomArgs, randomDoc, randomOp } from "./testing/randomOps";
 
 // 105: a shorter linked partner grew over the clip after it (head reveal by ripple_trim).
 const REGRESSIONS: number[] = [105];
-const SEEDS = 250;
+const SEEDS = 150;
 const BATCHES = 16;
 
 const names = editOpNames.filter((n) => n in randomArgs);
@@ -36,7 +37,7 @@ function runSeed(seed: number): { ok: number; failed: number } {
       } catch (e) {
         throw new Error(`${context()}\n${String(e)}`);
       }
-      if (b % 4 === 0) {
+      {
         const after = docJson(session.doc);
         session.undo();
         expect(docJson(session.doc), context()).toBe(before);
@@ -51,7 +52,11 @@ function runSeed(seed: number): { ok: number; failed: number } {
   return tally;
 }
 
-describe("seeded random batches", () => {
+// With shared records frozen (development builds) and not (production).
+describe.each([true, false])("seeded random batches, records frozen: %s", (freeze) => {
+  beforeAll(() => setFreezeSharedRecords(freeze));
+  afterAll(() => setFreezeSharedRecords(true));
+
   it("generate arguments for every operation built so far", () => {
     expect(names.length).toBeGreaterThanOrEqual(15);
   });

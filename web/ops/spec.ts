@@ -5,9 +5,11 @@ import type { EditResult } from "./editResult";
 
 /**
  * `apply` changes doc in place and gets its arguments as the schema returns
- * them. The doc it gets may share clip records with earlier documents of the
- * undo history: those records are frozen. Never assign to a clip's fields;
- * put a changed copy in its place (see `docShare.ts`: `updateClip`, `setClipAt`).
+ * them. The doc it gets shares clip records with earlier documents of the
+ * undo history, so never assign to a clip's fields directly: take the
+ * document's own copy first with `ownClip`/`ownClipAt` and add new clips
+ * with `addClip` (docShare.ts). Tests freeze shared records, so a direct
+ * write fails there with a TypeError.
  */
 export interface EditOpSpec<Args = any> {
   name: string;

@@ -9,7 +9,7 @@ import {
   type SequenceDoc,
 } from "../../model";
 import { copyGrade } from "../../model/copy";
-import { ownClip } from "../docShare";
+import { addClip, ownClip, shallowClip } from "../docShare";
 import { unlockedTrackIds } from "./tracks";
 
 export interface SplitPieces {
@@ -32,19 +32,17 @@ export function splitClipAt(doc: SequenceDoc, pool: MediaPool, clip: Clip, frame
   const s = frame - clip.recStart;
   const media = pool.require(clip.mediaId);
   const srcIn = sourceFrameAt(clip, media, doc.settings, s);
-  const right: Clip = {
-    ...clip,
-    id: doc.newId(),
-    recStart: frame,
-    recDur: clip.recDur - s,
-    srcIn,
-    color: clip.color ? copyGrade(clip.color) : null,
-    keyframes: shiftKeyframes(clip.keyframes, -s),
-  };
+  const right = shallowClip(clip);
+  right.id = doc.newId();
+  right.recStart = frame;
+  right.recDur = clip.recDur - s;
+  right.srcIn = srcIn;
+  right.color = clip.color ? copyGrade(clip.color) : null;
+  right.keyframes = shiftKeyframes(clip.keyframes, -s);
   const left = ownClip(doc, clip);
   left.recDur = s;
   left.keyframes = cloneKeyframes(left.keyframes);
-  doc.clips.push(right);
+  addClip(doc, right);
   return { left, right };
 }
 
@@ -73,7 +71,14 @@ export function removeClips(doc: SequenceDoc, removed: ReadonlySet<Clip>): void 
  * Empties [from, to) on one track: clips are cut at the range edges and what
  * lies inside is removed. Does not check the lock. Returns the reported ids.
  */
-export function clearRange(doc: SequenceDoc, pool: MediaPool, trackId: string, from: number, to: number): string[] {
+export function clearRange(
+  doc: SequenceDoc,
+  pool: MediaPool,
+  trackId: string,
+  from: number,
+  to: number,
+  lostGroups?: Set<string>,
+): string[] {
   const hits = doc.clips
     .filter((c) => c.trackId === trackId && c.recStart < to && from < c.recStart + c.recDur)
     .sort((a, b) => a.recStart - b.recStart);
@@ -105,6 +110,7 @@ export function clearRange(doc: SequenceDoc, pool: MediaPool, trackId: string, f
       changed.push(c.id);
     }
   }
+  if (lostGroups) for (const c of removed) if (c.linkedGroupId != null) lostGroups.add(c.linkedGroupId);
   removeClips(doc, removed);
   return changed;
 }

@@ -21,31 +21,44 @@ export function rippleFrom(doc: SequenceDoc, frame: number, delta: number): Edit
  */
 export function rippleFromPoints(doc: SequenceDoc, pointOf: (trackId: string) => number, delta: number): EditResult {
   if (delta === 0) return editOk();
-  const points = new Map<string, number>();
-  for (const t of doc.tracks) if (!t.locked) points.set(t.id, pointOf(t.id));
-
-  const floor = new Map<string, number>();
-  const firstMoving = new Map<string, number>();
+  // Per-track state lives in arrays indexed by the track's slot; a clip finds
+  // its slot with one map lookup, skipped while consecutive clips share a track.
+  const tracks = doc.tracks;
+  const slotOf = new Map<string, number>();
+  const point: number[] = [];
+  for (let t = 0; t < tracks.length; t++) {
+    slotOf.set(tracks[t].id, t);
+    point.push(tracks[t].locked ? NaN : pointOf(tracks[t].id));
+  }
+  const floor = new Array<number>(tracks.length).fill(0);
+  const firstMoving = new Array<number>(tracks.length).fill(Infinity);
   const clips = doc.clips;
   const moving: number[] = [];
+  const movingSlot: number[] = [];
+  let lastTrack: string | null = null;
+  let slot = -1;
   for (let i = 0; i < clips.length; i++) {
     const c = clips[i];
-    const p = points.get(c.trackId);
-    if (p === undefined) continue;
+    if (c.trackId !== lastTrack) {
+      lastTrack = c.trackId;
+      slot = slotOf.get(c.trackId) ?? -1;
+    }
+    if (slot < 0) continue;
+    const p = point[slot];
+    if (p !== p) continue; // locked
     if (c.recStart >= p) {
       moving.push(i);
-      const f = firstMoving.get(c.trackId);
-      if (f === undefined || c.recStart < f) firstMoving.set(c.trackId, c.recStart);
+      movingSlot.push(slot);
+      if (c.recStart < firstMoving[slot]) firstMoving[slot] = c.recStart;
     } else {
       const end = c.recStart + c.recDur;
-      if (end > (floor.get(c.trackId) ?? 0)) floor.set(c.trackId, end);
+      if (end > floor[slot]) floor[slot] = end;
     }
   }
   if (delta < 0) {
-    for (const t of doc.tracks) {
-      const first = firstMoving.get(t.id);
-      if (first !== undefined && first + delta < (floor.get(t.id) ?? 0)) {
-        return editFail("RIPPLE_BLOCKED", `ripple by ${delta} would collide on track ${t.name}`);
+    for (let t = 0; t < tracks.length; t++) {
+      if (firstMoving[t] !== Infinity && firstMoving[t] + delta < floor[t]) {
+        return editFail("RIPPLE_BLOCKED", `ripple by ${delta} would collide on track ${tracks[t].name}`);
       }
     }
   }
@@ -55,23 +68,25 @@ export function rippleFromPoints(doc: SequenceDoc, pointOf: (trackId: string) =>
     const starts = new Set<string>();
     for (const i of moving) starts.add(`${clips[i].trackId}\u0000${clips[i].recStart}`);
     for (const t of doc.transitions) {
-      if (points.has(t.trackId) && starts.has(`${t.trackId}\u0000${t.editFrame}`)) t.editFrame += delta;
+      const ts = slotOf.get(t.trackId);
+      if (ts !== undefined && point[ts] === point[ts] && starts.has(`${t.trackId}\u0000${t.editFrame}`)) {
+        t.editFrame += delta;
+      }
     }
   }
 
-  const byTrack = new Map<string, Clip[]>();
-  for (const i of moving) {
-    const c = ownClipAt(doc, i);
+  const byTrack: Clip[][] = tracks.map(() => []);
+  for (let m = 0; m < moving.length; m++) {
+    const c = ownClipAt(doc, moving[m]);
     c.recStart += delta;
-    let list = byTrack.get(c.trackId);
-    if (!list) byTrack.set(c.trackId, (list = []));
-    list.push(c);
+    byTrack[movingSlot[m]].push(c);
   }
   const changed: string[] = [];
-  for (const t of doc.tracks) {
-    const list = byTrack.get(t.id);
-    if (!list) continue;
-    list.sort((a, b) => a.recStart - b.recStart);
+  for (const list of byTrack) {
+    if (list.length === 0) continue;
+    let sorted = true;
+    for (let k = 1; k < list.length && sorted; k++) sorted = list[k - 1].recStart <= list[k].recStart;
+    if (!sorted) list.sort((a, b) => a.recStart - b.recStart);
     for (const c of list) changed.push(c.id);
   }
   return editOk(changed);

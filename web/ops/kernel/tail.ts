@@ -62,12 +62,20 @@ export function pruneOverrides(doc: SequenceDoc): string[] {
   return changed;
 }
 
-/** Dissolves every link group left with a single member, locked tracks included; returns those clips' ids. */
-export function linkCleanup(doc: SequenceDoc): string[] {
+/**
+ * Dissolves every link group left with a single member, locked tracks
+ * included; returns those clips' ids. Only groups that lost clips can shrink:
+ * pass them as `lost` to look at those alone.
+ */
+export function linkCleanup(doc: SequenceDoc, lost?: ReadonlySet<string>): string[] {
+  if (lost && lost.size === 0) return [];
+  const few = lost && lost.size <= 8 ? [...lost] : null;
+  const wanted = (g: string): boolean => (few ? few.includes(g) : !lost || lost.has(g));
   const counts = new Map<string, number>();
   const clips = doc.clips;
   for (const c of clips) {
-    if (c.linkedGroupId != null) counts.set(c.linkedGroupId, (counts.get(c.linkedGroupId) ?? 0) + 1);
+    const g = c.linkedGroupId;
+    if (g != null && wanted(g)) counts.set(g, (counts.get(g) ?? 0) + 1);
   }
   const changed: string[] = [];
   for (let i = 0; i < clips.length; i++) {

@@ -59,7 +59,9 @@ export const deleteClipsOp = defineOp({
       if (!ripple.ok) return ripple;
       changed.push(...ripple.changed);
     }
-    changed.push(...pruneTransitions(doc), ...pruneOverrides(doc), ...linkCleanup(doc));
+    const lost = new Set<string>();
+    for (const c of named) if (c.linkedGroupId != null) lost.add(c.linkedGroupId);
+    changed.push(...pruneTransitions(doc), ...pruneOverrides(doc), ...linkCleanup(doc, lost));
     return editOk(changed);
   },
 });

@@ -6,6 +6,7 @@
 //
 // Cases: locked tracks neither split nor move; a transition on a cut that
 // moves goes with it; with `audio`, a linked audio clip as in overwrite.
+import { addClip } from "../docShare";
 import { editOk } from "../editResult";
 import { cutStep } from "../kernel/cut";
 import { makeClip, placementRoles, validatePlacement } from "../kernel/placement";
@@ -36,7 +37,7 @@ export const insertOp = defineOp({
     const group = placements.length === 2 ? doc.newId() : null;
     for (const p of placements) {
       const clip = makeClip(doc, args, p, group);
-      doc.clips.push(clip);
+      addClip(doc, clip);
       changed.push(clip.id);
     }
     changed.push(...pruneTransitions(doc));

@@ -18,8 +18,9 @@ export function liftRange(doc: SequenceDoc, pool: MediaPool, args: RangeArgs): E
   const locked = checkWritable(doc, args.trackIds);
   if (locked) return locked;
   const changed: string[] = [];
-  for (const id of args.trackIds) changed.push(...clearRange(doc, pool, id, args.inFrame, args.outFrame));
-  changed.push(...pruneTransitions(doc), ...pruneOverrides(doc), ...linkCleanup(doc));
+  const lost = new Set<string>();
+  for (const id of args.trackIds) changed.push(...clearRange(doc, pool, id, args.inFrame, args.outFrame, lost));
+  changed.push(...pruneTransitions(doc), ...pruneOverrides(doc), ...linkCleanup(doc, lost));
   return editOk(changed);
 }
 

@@ -8,6 +8,7 @@
 // group for both); a `ref` registers unknown media; partners of removed
 // clips lose their group; transitions left without a cut are pruned.
 import type { MediaPool, Rational, SequenceDoc } from "../../model";
+import { addClip } from "../docShare";
 import { editOk, type EditResult } from "../editResult";
 import { clearRange } from "../kernel/cut";
 import { makeClip, placementRoles, validatePlacement } from "../kernel/placement";
@@ -29,14 +30,15 @@ export function overwriteWith(doc: SequenceDoc, pool: MediaPool, args: Placement
   const group = placements.length === 2 ? doc.newId() : null;
   const changed: string[] = [];
   const end = args.recStart + args.recDur;
+  const lost = new Set<string>();
   for (const p of placements) {
-    changed.push(...clearRange(doc, pool, p.trackId, args.recStart, end));
+    changed.push(...clearRange(doc, pool, p.trackId, args.recStart, end, lost));
     const clip = makeClip(doc, args, p, group, speed);
-    doc.clips.push(clip);
+    addClip(doc, clip);
     changed.push(clip.id);
   }
   changed.push(...pruneTransitions(doc));
-  changed.push(...linkCleanup(doc));
+  changed.push(...linkCleanup(doc, lost));
   return editOk(changed);
 }
 

@@ -15,6 +15,7 @@ import {
   type Clip,
 } from "../../model";
 import { copyGrade, copyMediaRef, copyTransform } from "../../model/copy";
+import { addClip } from "../docShare";
 import { editFail, editOk } from "../editResult";
 import { cutStep } from "../kernel/cut";
 import { rippleFrom } from "../kernel/ripple";
@@ -97,7 +98,7 @@ export const pasteOp = defineOp({
         speed: normalizeSpeed(pc.speed),
         label: pc.label,
       };
-      doc.clips.push(clip);
+      addClip(doc, clip);
       changed.push(clip.id);
     }
     changed.push(...pruneTransitions(doc));

@@ -12,6 +12,7 @@
 // alone lose their group; a splice refuses when closing the hole collides.
 import { z } from "zod";
 import type { Clip } from "../../model";
+import { addClip, shallowClip } from "../docShare";
 import { editFail, editOk } from "../editResult";
 import { clearRange, cutStep } from "../kernel/cut";
 import { rippleFrom } from "../kernel/ripple";
@@ -71,7 +72,12 @@ export const moveClipsOp = defineOp({
       doc.clips = doc.clips.filter((c) => !seen.has(c));
     };
     const putBack = (shift: number) => {
-      for (const m of moving) doc.clips.push({ ...m, trackId: destination.get(m)!, recStart: m.recStart + shift });
+      for (const m of moving) {
+        const c = shallowClip(m);
+        c.trackId = destination.get(m)!;
+        c.recStart += shift;
+        addClip(doc, c);
+      }
     };
 
     if (mode === "splice" || mode === "insert") {
@@ -82,7 +88,10 @@ export const moveClipsOp = defineOp({
         const span = Math.max(...moving.map((m) => m.recStart + m.recDur)) - first;
         const landing = first + n;
         const closed = rippleFrom(doc, first + span, -span);
-        if (!closed.ok) return closed;
+        if (!closed.ok) {
+          doc.clips.push(...moving);
+          return closed;
+        }
         changed.push(...closed.changed);
         const p = landing >= first + span ? landing - span : landing;
         changed.push(...cutStep(doc, pool, p));
@@ -111,11 +120,12 @@ export const moveClipsOp = defineOp({
         }
       }
       takeOut();
+      const lost = new Set<string>();
       for (const m of moving) {
-        changed.push(...clearRange(doc, pool, destination.get(m)!, m.recStart + n, m.recStart + m.recDur + n));
+        changed.push(...clearRange(doc, pool, destination.get(m)!, m.recStart + n, m.recStart + m.recDur + n, lost));
       }
       putBack(n);
-      changed.push(...linkCleanup(doc));
+      changed.push(...linkCleanup(doc, lost));
     }
     changed.push(...pruneTransitions(doc));
     return editOk(changed);
