@@ -25,7 +25,7 @@ export interface EditorBehavior {
   snappingDefault: boolean;
   marqueeSelect: boolean;
   defaultTrim: "resize" | "ripple";
-  shuttleRates: readonly number[];
+  shuttleRates: number[];
   transitionSeconds: number;
 }
 
@@ -44,7 +44,7 @@ export const DEFAULT_BEHAVIOR: Readonly<EditorBehavior> = Object.freeze({
   snappingDefault: true,
   marqueeSelect: true,
   defaultTrim: "resize",
-  shuttleRates: Object.freeze([1, 2, 4, 8, 16]),
+  shuttleRates: Object.freeze([1, 2, 4, 8, 16]) as number[],
   transitionSeconds: 1,
 });
 
@@ -71,7 +71,7 @@ const profiles: Record<KeymapProfileId, BehaviorProfile> = {
     snappingDefault: false,
     marqueeSelect: false,
     defaultTrim: "ripple",
-    shuttleRates: Object.freeze([1, 2, 3, 5, 8]),
+    shuttleRates: Object.freeze([1, 2, 3, 5, 8]) as number[],
   }),
   resolve: profile("resolve", "DaVinci Resolve", "Resolve", { dragInsertToggle: false }),
 };
