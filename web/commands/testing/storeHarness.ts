@@ -10,6 +10,7 @@ import { fakeWorld, memoryProject } from "../../store/testing/fakes";
 import type { NleStore } from "../../store/types";
 import { takeQueuedToasts } from "../../workspace/toasts";
 import { behaviorProfileById, effectiveBehavior } from "../behavior";
+import type { CommandContext } from "../context";
 import { makeDispatcher } from "../dispatcher";
 
 export interface SourceState {
@@ -24,6 +25,8 @@ export interface SourceState {
 export interface StoreHarness {
   store: NleStore;
   world: ReturnType<typeof fakeWorld>;
+  /** The context the store handed the dispatcher. */
+  context: CommandContext;
   source: SourceState;
   /** Opens a test media in the source monitor and focuses it. */
   openSource: (mediaId: string) => void;
@@ -63,8 +66,14 @@ function sourceDoc(mediaId: string): SequenceDoc {
 
 export function storeHarness(timeline: string, options: { profile?: string; labels?: Record<string, string> } = {}): StoreHarness {
   const world = fakeWorld();
+  let context: CommandContext | undefined;
   const store = useWrenlyNleStore({
-    services: { ...world.services, makeDispatcher, behaviorProfileById, effectiveBehavior },
+    services: {
+      ...world.services,
+      makeDispatcher: (ctx) => makeDispatcher((context = ctx)),
+      behaviorProfileById,
+      effectiveBehavior,
+    },
     localProject: memoryProject(),
   });
   for (const m of TEST_MEDIA) store.pool.add(m);
@@ -128,6 +137,7 @@ export function storeHarness(timeline: string, options: { profile?: string; labe
   return {
     store,
     world,
+    context: context!,
     source,
     openSource: (mediaId) => {
       source.assetId = mediaId;
