@@ -85,10 +85,7 @@ export function storeHarness(timeline: string, options: { profile?: string; labe
   const doc = store.session.doc;
   const video = doc.tracksOf("video")[0]?.id ?? null;
   const audio = doc.tracksOf("audio")[0]?.id ?? null;
-  for (const [kind, id] of [["video", video], ["audio", audio]] as const) {
-    const now = store.targetTracks()[kind];
-    if (now !== id) store.toggleTargetTrack(id ?? now!);
-  }
+  context!.setTargetTracks({ video, audio });
 
   // The bin: every test media, labelled by its id unless given.
   for (const m of TEST_MEDIA) {
