@@ -319,3 +319,25 @@ describe("undo and redo", () => {
     expect(h.store.marks().inFrame).toBe(5);
   });
 });
+
+describe("personalities in the store", () => {
+  it("a served avid profile switches the store, turns snapping off and the segment mode off", async () => {
+    const { adoptServedKeymapPrefs } = await import("./keymapPrefs");
+    const h = storeHarness("V1: A0-96; A1:");
+    d(h, "segment-mode-splice");
+    const items = new Map<string, string>();
+    const storage = {
+      readStorage: (k: string, f: string | null) => items.get(k) ?? f,
+      writeStorage: (k: string, v: string) => void items.set(k, v),
+      readStorageJson: <T>(_k: string, f: T) => f,
+      writeStorageJson: (k: string, v: unknown) => void items.set(k, JSON.stringify(v)),
+    };
+    const served = adoptServedKeymapPrefs(storage, { timelineKeymap: "avid" }, h.store.profile().id);
+    if (served.profileId) h.store.setProfile(served.profileId);
+    expect(h.store.profile().id).toBe("avid");
+    expect(h.store.snapping()).toBe(false);
+    expect(h.store.segmentMode()).toBe("off");
+    expect(items.get("tolvo-wrenly-keymap")).toBe("avid");
+    expect(h.context.behavior().shuttleRates).toEqual([1, 2, 3, 5, 8]);
+  });
+});

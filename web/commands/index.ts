@@ -14,3 +14,6 @@ export { captureSourceRange, placeSourceClip, sourcePlacement } from "./sourceEd
 export type { ResolvedPlacement, SourcePlacementInput } from "./sourceEdits";
 export { closeGapOrEmptyRange, extendEditToPlayhead } from "./editing";
 export { runKeyframeCommand } from "./transitionsKeyframesMarkers";
+export * from "./keymapPrefs";
+// The SolidJS hooks (`useKeyBindings`, `usePlatform`) are in ./keyHooks, kept
+// apart so this module's pure parts load without SolidJS.
