@@ -1,0 +1,261 @@
+import { describe, expect, it } from "vitest";
+import { clip, makeDoc, meta, track, transition, videoInfo, writerInput } from "../testing/fixture";
+import { ExportWarnings } from "../warnings";
+import type { Transform } from "../../model";
+import { CfbWriteError } from "../cfb/writer";
+import { sequenceToAaf } from "./writer";
+import { aafLocatorUrl, aafMobId } from "./objects";
+import { fitDissolveToHandles } from "./tracks";
+import { CLASS } from "./metaClasses";
+import { child, hex, i64, items, readAafFile, str, u16, u8, weak, type ReadObject } from "./testing/aafReader";
+
+const TRANSFORM: Transform = {
+  scaleX: 1, scaleY: 1, positionX: 0, positionY: 0, rotation: 0, anchorX: 0, anchorY: 0,
+  cropLeft: 0, cropRight: 0, cropTop: 0, cropBottom: 0, fit: "letterbox",
+};
+const DELIVERABLE = { id: "d", name: "Square", kind: "video", audio: null, width: 1080, height: 1080, fit: "crop", bitrate: null, overrides: {}, opacityOverrides: {} } as const;
+
+function composition(bytes: Uint8Array): ReadObject {
+  return items(child(readAafFile(bytes).header, 0x3b03), 0x1901)[0];
+}
+/** Components of the sequence in composition slot n (1-based) as [class name, length, extra]. */
+function components(bytes: Uint8Array, slotNo: number): Array<[string, number, number?]> {
+  const seq = child(items(composition(bytes), 0x4403)[slotNo - 1], 0x4803);
+  const names = new Map(Object.entries(CLASS).map(([k, v]) => [v, k]));
+  return items(seq, 0x1001).map((c) => {
+    const name = names.get(c.classAuid) ?? c.classAuid;
+    if (name === "SourceClip") return [name, i64(c, 0x0202), i64(c, 0x1201)];
+    if (name === "Transition") return [name, i64(c, 0x0202), i64(c, 0x1802)];
+    return [name, i64(c, 0x0202)];
+  });
+}
+
+/** Two clips meeting at 100 on V1 with a dissolve; outgoing media of `frames` frames. */
+function dissolveDoc(opts: { d: number; inSrc: number; frames: number; outSrc?: number; kind?: "video" | "audio" }) {
+  const t = opts.kind === "audio" ? "A1" : "V1";
+  return makeDoc({
+    tracks: [track(t, opts.kind ?? "video", 0)],
+    clips: [clip("o", t, "m", 50, 50, { srcIn: opts.outSrc ?? 0 }), clip("i", t, "n", 100, 40, { srcIn: opts.inSrc })],
+    transitions: [transition("t", t, 100, opts.d)],
+    metas: { m: meta("m.mov", videoInfo({ nbFrames: opts.frames })), n: meta("n.mov", videoInfo()) },
+  });
+}
+
+describe("fitDissolveToHandles", () => {
+  const out = clip("o", "V1", "m", 50, 50, { srcIn: 0 });
+  it.each<[string, number, number, number, ReturnType<typeof fitDissolveToHandles>, string | null]>([
+    ["centred with enough handle", 24, 30, 100 + 50, { editFrame: 100, length: 24, cutPoint: 12 }, null],
+    ["off-centre with a short head", 24, 5, 50 + 19, { editFrame: 100, length: 24, cutPoint: 5 },
+      'the dissolve at frame 100 on "V1" is off-centre (cut point 5 of 24) because the incoming shot has only 5 frames of head handle'],
+    ["shortened with a short tail", 24, 5, 50 + 3, { editFrame: 100, length: 8, cutPoint: 5 },
+      'the dissolve at frame 100 on "V1" was shortened from 24 to 8 frames — that is all the handle the media has'],
+    ["dropped without handles", 24, 0, 50, null,
+      'the 24-frame dissolve at frame 100 on "V1" was dropped: neither shot has the handles a dissolve needs'],
+    ["dropped when only one frame fits", 24, 1, 50, null,
+      'the 24-frame dissolve at frame 100 on "V1" was dropped: neither shot has the handles a dissolve needs'],
+    ["an odd length keeps its longer half after the edit", 25, 30, 200, { editFrame: 100, length: 25, cutPoint: 12 }, null],
+  ])("%s", (_, d, inSrc, frames, want, message) => {
+    const w = new ExportWarnings();
+    const got = fitDissolveToHandles(transition("t", "V1", 100, d), out, clip("i", "V1", "n", 100, 40, { srcIn: inSrc }), frames, "V1", w);
+    expect(got).toEqual(want);
+    expect(w.list.map((x) => x.message)).toEqual(message ? [message] : []);
+  });
+});
+
+describe("sequenceToAaf: dissolves, gaps and clips", () => {
+  it("lengthens the outgoing clip and starts the incoming one earlier by the fitted dissolve", () => {
+    const f = dissolveDoc({ d: 24, inSrc: 30, frames: 100 });
+    const { bytes, warnings } = sequenceToAaf(writerInput(f));
+    expect(components(bytes, 2)).toEqual([
+      ["Filler", 50], ["SourceClip", 62, 0], ["Transition", 24, 12], ["SourceClip", 52, 18],
+    ]);
+    expect(warnings.filter((x) => x.code.startsWith("TRANSITIONS"))).toEqual([]);
+  });
+
+  it("writes an off-centre dissolve when the incoming head is short", () => {
+    const { bytes, warnings } = sequenceToAaf(writerInput(dissolveDoc({ d: 24, inSrc: 5, frames: 69 })));
+    expect(components(bytes, 2)).toEqual([["Filler", 50], ["SourceClip", 69, 0], ["Transition", 24, 5], ["SourceClip", 45, 0]]);
+    expect(warnings.find((x) => x.code === "TRANSITIONS_APPROXIMATED")?.subject).toBe("t");
+  });
+
+  it("lets the clips meet as a cut when a dissolve is dropped", () => {
+    const { bytes, warnings } = sequenceToAaf(writerInput(dissolveDoc({ d: 24, inSrc: 0, frames: 50 })));
+    expect(components(bytes, 2)).toEqual([["Filler", 50], ["SourceClip", 50, 0], ["SourceClip", 40, 0]]);
+    expect(warnings.filter((x) => x.code === "TRANSITIONS_DROPPED")).toHaveLength(1);
+  });
+
+  it("drops a dissolve with a clip on only one side", () => {
+    const f = makeDoc({
+      tracks: [track("V1", "video", 0)],
+      clips: [clip("o", "V1", "m", 0, 50)],
+      transitions: [transition("t", "V1", 50, 10)],
+      metas: { m: meta("m.mov", videoInfo()) },
+    });
+    const { bytes, warnings } = sequenceToAaf(writerInput(f));
+    expect(components(bytes, 2)).toEqual([["SourceClip", 50, 0]]);
+    expect(warnings).toContainEqual({
+      code: "TRANSITIONS_DROPPED",
+      message: 'the dissolve at frame 50 on "V1" has a clip on only one side; AAF transitions need both',
+      subject: "t",
+    });
+  });
+
+  it("uses the mono audio dissolve on sound tracks", () => {
+    const { bytes } = sequenceToAaf(writerInput(dissolveDoc({ d: 10, inSrc: 30, frames: 100, kind: "audio" })));
+    const seq = child(items(composition(bytes), 0x4403)[1], 0x4803);
+    const tr = items(seq, 0x1001)[2];
+    expect(weak(child(tr, 0x1801), 0x0b01)).toEqual([3, "0c3bea41-fc05-11d2-8a29-0050040ef7d2"]);
+    expect(weak(tr, 0x0201)[1]).toBe("01030202-0200-0000-060e-2b3404010101");
+  });
+
+  it("writes a clip whose media is not in the document with an all-zero source id", () => {
+    const f = makeDoc({ tracks: [track("V1", "video", 0)], clips: [clip("c", "V1", "ghost", 0, 10)], metas: {} });
+    const { bytes, warnings } = sequenceToAaf(writerInput(f));
+    const seq = child(items(composition(bytes), 0x4403)[1], 0x4803);
+    expect(hex(items(seq, 0x1001)[0], 0x1101)).toBe("00".repeat(32));
+    expect(warnings).toContainEqual({
+      code: "MEDIA_UNRESOLVED", message: "clip c references media ghost, which is not in the document's media table", subject: "c",
+    });
+  });
+
+  it("writes an empty sequence as a composition with only its timecode slot", () => {
+    const f = makeDoc({ tracks: [], metas: {} });
+    const { bytes, warnings } = sequenceToAaf(writerInput(f, { now: undefined, generator: undefined }));
+    const slots = items(composition(bytes), 0x4403);
+    expect(slots.map((s) => str(s, 0x4802))).toEqual(["TC1"]);
+    expect(i64(child(slots[0], 0x4803), 0x0202)).toBe(1);
+    expect(warnings).toEqual([{ code: "NO_SEQUENCE", message: "the sequence has no tracks; the composition holds only a timecode slot" }]);
+    const ident = items(readAafFile(bytes).header, 0x3b06)[0];
+    expect(str(ident, 0x3c02)).toBe("Splicewright");
+    expect(hex(ident, 0x3c06)).toBe("b207010100000000");
+  });
+
+  it("keeps the track order video then audio, by index, with 1-based track numbers", () => {
+    const f = makeDoc({
+      tracks: [track("A1", "audio", 1, { name: "" }), track("V2", "video", 1), track("A0", "audio", 0), track("V1", "video", 0)],
+      metas: {},
+    });
+    const slots = items(composition(sequenceToAaf(writerInput(f)).bytes), 0x4403);
+    expect(slots.map((s) => [s.props.has(0x4802) ? str(s, 0x4802) : null, s.props.has(0x4804) ? i64Track(s) : null])).toEqual([
+      ["TC1", null], ["V1", 1], ["V2", 2], ["A0", 1], [null, 2],
+    ]);
+  });
+});
+
+function i64Track(s: ReadObject) {
+  return new DataView(s.props.get(0x4804)!.value.buffer).getUint32(0, true);
+}
+
+describe("sequenceToAaf: rates and timecode", () => {
+  it("marks drop-frame timecode on the composition and on NTSC tapes only", () => {
+    const f = makeDoc({
+      settings: { frameRate: { num: 30000, den: 1001 }, dropFrame: true },
+      tracks: [track("V1", "video", 0)],
+      metas: {
+        ntsc: meta("a.mov", videoInfo({ frameRate: { num: 60000, den: 2002 } })),
+        pal: meta("b.mov", videoInfo({ frameRate: { num: 25, den: 1 } })),
+      },
+    });
+    const { bytes, warnings } = sequenceToAaf(writerInput(f));
+    const mobs = items(child(readAafFile(bytes).header, 0x3b03), 0x1901);
+    const tc = (m: ReadObject) => child(items(m, 0x4403)[0], 0x4803);
+    expect([u16(tc(mobs[0]), 0x1502), u8(tc(mobs[0]), 0x1503)]).toEqual([30, 1]);
+    expect([u16(tc(mobs[1]), 0x1502), u8(tc(mobs[1]), 0x1503)]).toEqual([30, 1]);
+    expect([u16(tc(mobs[4]), 0x1502), u8(tc(mobs[4]), 0x1503)]).toEqual([25, 0]);
+    // Edit rates are reduced; the descriptor's sample rate too.
+    const editRate = new DataView(items(mobs[1], 0x4403)[0].props.get(0x4b01)!.value.buffer);
+    expect([editRate.getInt32(0, true), editRate.getInt32(4, true)]).toEqual([30000, 1001]);
+    expect(warnings.map((x) => [x.code, x.subject])).toEqual([["REEL_TRUNCATED", "ntsc"], ["MIXED_RATES", "pal"], ["REEL_TRUNCATED", "pal"]]);
+    expect(warnings[1].message).toBe('media "b.mov" runs at 25/1, not the sequence\'s 30000/1001; Avid will conform it by frame count');
+  });
+
+  it("refuses a name too long for a property value instead of writing a corrupt file", () => {
+    const f = makeDoc({ metas: {} });
+    expect(() => sequenceToAaf(writerInput(f, { name: "n".repeat(40000) }))).toThrow(
+      'property 0x4402 of "Mobs-1901{0}" is 80002 bytes, max 65535',
+    );
+    const long = makeDoc({ metas: { m: meta("m.mov", videoInfo(), { path: `/${"p".repeat(33000)}.mov` }) } });
+    expect(() => sequenceToAaf(writerInput(long))).toThrow(CfbWriteError);
+  });
+
+  it("throws for an invalid frame rate of the sequence or of a media item", () => {
+    expect(() => sequenceToAaf(writerInput(makeDoc({ settings: { frameRate: { num: 0, den: 1 } }, metas: {} }))))
+      .toThrow(new RangeError("invalid frame rate 0/1"));
+    const bad = makeDoc({ metas: { m: meta("m.mov", videoInfo({ frameRate: { num: 24, den: 0 } })) } });
+    expect(() => sequenceToAaf(writerInput(bad))).toThrow(RangeError);
+  });
+});
+
+describe("sequenceToAaf: ids and locators", () => {
+  it("derives MobIDs from their keys and takes a 32-digit umid for the master only", () => {
+    expect(Buffer.from(aafMobId("abc")).toString("hex")).toBe("060a2b340101010501010f2013000000" + "0be9471a3406b59b59da57c28abd6486");
+    expect(Buffer.from(aafMobId("x", "00112233445566778899AABBCCDDEEFF")).toString("hex").slice(32)).toBe("00112233445566778899aabbccddeeff");
+    for (const umid of ["0011", "00112233-4455-6677-8899-aabbccddeeff", "zz112233445566778899aabbccddeeff"]) {
+      expect(aafMobId("x", umid)).toEqual(aafMobId("x"));
+    }
+  });
+
+  it("gives two sequences with the same name the same composition MobID", () => {
+    const a = sequenceToAaf(writerInput(makeDoc({ metas: {} }), { name: "Cut" })).bytes;
+    const b = sequenceToAaf(writerInput(makeDoc({ tracks: [], metas: {} }), { name: "Cut" })).bytes;
+    expect(hex(composition(a), 0x4401)).toBe(hex(composition(b), 0x4401));
+    expect(hex(composition(a), 0x4401)).toBe(Buffer.from(aafMobId("Cut#composition")).toString("hex"));
+  });
+
+  it.each([
+    ["C:\\Media\\take 1.mov", "file:///C%3A/Media/take%201.mov"],
+    ["/Volumes/A/b.mov", "file:///Volumes/A/b.mov"],
+    ["relative/ü#.mov", "file:///relative/%C3%BC%23.mov"],
+    ["https://host/x.mov", "https://host/x.mov"],
+    ["file:///x", "file:///x"],
+  ])("locator URL of %s", (path, url) => {
+    expect(aafLocatorUrl(path)).toBe(url);
+  });
+});
+
+describe("sequenceToAaf: warnings", () => {
+  const base = (over: Parameters<typeof makeDoc>[0]) => sequenceToAaf(writerInput(makeDoc(over))).warnings;
+  const metas = { m: meta("m.mov", videoInfo(), { reel: "R1" }) };
+
+  it("counts transformed clips and deliverables", () => {
+    const two = base({
+      clips: [clip("a", "V1", "m", 0, 10, { transform: TRANSFORM, label: "" }), clip("b", "V1", "m", 10, 10, { transform: TRANSFORM, label: "" })],
+      deliverables: [DELIVERABLE, { ...DELIVERABLE, id: "e" }, { ...DELIVERABLE, id: "f" }],
+      metas,
+    });
+    expect(two.slice(0, 2)).toEqual([
+      { code: "TRANSFORM_DROPPED", message: "2 clips carry scale/position/rotation/crop that this format cannot express — they will arrive full-frame", subject: "a" },
+      { code: "DELIVERABLES_DROPPED", message: "3 deliverable formats (and their per-clip framing) are not written — export a .lwkx bundle to keep them" },
+    ]);
+    const one = base({ clips: [clip("a", "V1", "m", 0, 10, { transform: TRANSFORM, label: "" })], metas });
+    expect(one[0].message.startsWith("1 clip carry")).toBe(true);
+  });
+
+  it("reports every clip property AAF drops, per clip, then the sequence-wide losses", () => {
+    const w = base({
+      tracks: [track("V1", "video", 0, { locked: true }), track("A1", "audio", 0, { muted: true })],
+      clips: [
+        clip("a", "V1", "m", 0, 10, {
+          color: { exposure: 1, contrast: 0, saturation: 1, temperature: 0, tint: 0 },
+          opacity: 0.5, linkedGroupId: "g",
+        }),
+        clip("b", "A1", "m", 0, 10, {
+          speed: { num: 2, den: 1 }, gainDb: -3, label: "",
+          keyframes: { gainDb: [{ id: "k", offset: 0, value: 1, interp: "linear", bezier: null }] },
+        }),
+      ],
+      metas,
+    });
+    expect(w).toEqual([
+      { code: "TRACK_STATE_DROPPED", message: 'track "V1" is locked/muted/soloed; AAF carries no track state and Avid will import it live', subject: "V1" },
+      { code: "TRACK_STATE_DROPPED", message: 'track "A1" is locked/muted/soloed; AAF carries no track state and Avid will import it live', subject: "A1" },
+      { code: "COLOR_DROPPED", message: "per-clip colour grades are not written to AAF; regrade in Avid or conform from the original", subject: "a" },
+      { code: "OPACITY_DROPPED", message: "per-clip opacity is not written to AAF", subject: "a" },
+      { code: "SPEED_DROPPED", message: "per-clip retiming is not written to AAF; the clip plays at 100%", subject: "b" },
+      { code: "KEYFRAMES_DROPPED", message: "per-clip animation is not written to AAF; the clip arrives at its static value", subject: "b" },
+      { code: "GAIN_DROPPED", message: "per-clip audio gain is not written to AAF", subject: "b" },
+      { code: "NAME_SANITIZED", message: "1 clip label(s) are replaced by the source media name; AAF names a timeline clip after its master clip, not per edit" },
+      { code: "LINKS_DROPPED", message: "AAF has no A/V link primitive; picture and sound arrive in Avid as separate, unlinked clips" },
+    ]);
+  });
+});

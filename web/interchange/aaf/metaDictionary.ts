@@ -1,0 +1,157 @@
+// The meta-dictionary object: one ClassDefinition per class row (with its
+// PropertyDefinitions) and one TypeDefinition per type row.
+
+import {
+  encAuid, encAuidArray, encBoolean, encInt64, encString, encStringArray, encUInt16, encUInt32, encUInt8,
+  auidBytes, ByteWriter,
+} from "./encode";
+import { aafClassDefinitions, CLASS, type AafClassRow, type AafPropertyRow } from "./metaClasses";
+import { aafTypeDefinitions, type AafTypeRow } from "./metaTypes";
+import { TAG_CLASS_DEFS, TAG_TYPE_DEFS, type AafObject, type AafProperty } from "./storage";
+
+export { aafClassDefinitions, aafTypeDefinitions };
+
+/** Local ids of the meta-model's own properties. */
+export const META_PID = {
+  ClassDefinitions: 3, TypeDefinitions: 4, AUID: 5, Name: 6, ParentClass: 8, Properties: 9,
+  IsConcrete: 10, Type: 11, IsOptional: 12, LocalIdentification: 13, IsUniqueIdentifier: 14,
+  IntSize: 15, IntSigned: 16, StrongRefType: 17, WeakRefType: 18, WeakRefTargetSet: 19,
+  EnumType: 20, EnumNames: 21, EnumValues: 22, FixedType: 23, FixedCount: 24, VarType: 25,
+  SetType: 26, StringType: 27, RecordTypes: 28, RecordNames: 29, RenameType: 30,
+  ExtEnumNames: 31, ExtEnumValues: 32,
+} as const;
+
+const CHARACTER_SIZE_PID = 0xffbc;
+
+const TYPE_CLASS: Record<AafTypeRow["kind"], string> = {
+  int: CLASS.TypeDefinitionInteger,
+  strongRef: CLASS.TypeDefinitionStrongObjectReference,
+  weakRef: CLASS.TypeDefinitionWeakObjectReference,
+  enum: CLASS.TypeDefinitionEnumeration,
+  fixedArray: CLASS.TypeDefinitionFixedArray,
+  varArray: CLASS.TypeDefinitionVariableArray,
+  set: CLASS.TypeDefinitionSet,
+  string: CLASS.TypeDefinitionString,
+  stream: CLASS.TypeDefinitionStream,
+  record: CLASS.TypeDefinitionRecord,
+  rename: CLASS.TypeDefinitionRename,
+  extenum: CLASS.TypeDefinitionExtendibleEnumeration,
+  indirect: CLASS.TypeDefinitionIndirect,
+  opaque: CLASS.TypeDefinitionOpaque,
+  char: CLASS.TypeDefinitionCharacter,
+  genericChar: "0e040101-0000-0000-060e-2b3402060101",
+};
+
+const data = (d: Uint8Array): AafProperty => ({ form: "data", data: d });
+const classRef = (key: string): AafProperty => ({ form: "weakRef", index: TAG_CLASS_DEFS, key });
+const typeRef = (key: string): AafProperty => ({ form: "weakRef", index: TAG_TYPE_DEFS, key });
+
+function propertyObject(row: AafPropertyRow): AafObject {
+  const M = META_PID;
+  return {
+    classAuid: CLASS.PropertyDefinition,
+    props: new Map<number, AafProperty>([
+      [M.Name, data(encString(row.name))],
+      [M.IsOptional, data(encBoolean(row.optional))],
+      [M.IsUniqueIdentifier, data(encBoolean(row.unique))],
+      [M.LocalIdentification, data(encUInt16(row.pid))],
+      [M.AUID, data(encAuid(row.auid))],
+      [M.Type, data(encAuid(row.type))],
+    ]),
+  };
+}
+
+function classObject(row: AafClassRow): AafObject {
+  const M = META_PID;
+  const props = new Map<number, AafProperty>([
+    [M.Name, data(encString(row.name))],
+    [M.AUID, data(encAuid(row.auid))],
+    [M.IsConcrete, data(encBoolean(row.concrete))],
+    [M.ParentClass, classRef(row.parent)],
+  ]);
+  if (row.props.length > 0) {
+    props.set(M.Properties, {
+      form: "strongSet", name: "Properties", keyPid: M.AUID,
+      items: row.props.map(propertyObject), keys: row.props.map((x) => auidBytes(x.auid)),
+    });
+  }
+  return { classAuid: CLASS.ClassDefinition, props };
+}
+
+function typeObject(row: AafTypeRow): AafObject {
+  const M = META_PID;
+  const props = new Map<number, AafProperty>([
+    [M.Name, data(encString(row.name))],
+    [M.AUID, data(encAuid(row.auid))],
+  ]);
+  switch (row.kind) {
+    case "int":
+      props.set(M.IntSize, data(encUInt8(row.size)));
+      props.set(M.IntSigned, data(encBoolean(row.signed)));
+      break;
+    case "strongRef":
+      props.set(M.StrongRefType, classRef(row.refClass));
+      break;
+    case "weakRef":
+      props.set(M.WeakRefType, classRef(row.refClass));
+      props.set(M.WeakRefTargetSet, data(encAuidArray(row.targetSet)));
+      break;
+    case "enum": {
+      props.set(M.EnumType, typeRef(row.base));
+      props.set(M.EnumNames, data(encStringArray(row.elements.map(([, n]) => n))));
+      const w = new ByteWriter();
+      for (const [v] of row.elements) w.bytes(encInt64(v));
+      props.set(M.EnumValues, data(w.done()));
+      break;
+    }
+    case "fixedArray":
+      props.set(M.FixedType, typeRef(row.element));
+      props.set(M.FixedCount, data(encUInt32(row.count)));
+      break;
+    case "varArray":
+      props.set(M.VarType, typeRef(row.element));
+      break;
+    case "set":
+      props.set(M.SetType, typeRef(row.element));
+      break;
+    case "string":
+      props.set(M.StringType, typeRef(row.element));
+      break;
+    case "record":
+      props.set(M.RecordNames, data(encStringArray(row.members.map(([n]) => n))));
+      props.set(M.RecordTypes, { form: "weakVector", name: "MemberTypes", index: TAG_TYPE_DEFS, keys: row.members.map(([, ty]) => ty) });
+      break;
+    case "rename":
+      props.set(M.RenameType, typeRef(row.base));
+      break;
+    case "extenum":
+      props.set(M.ExtEnumNames, data(encStringArray(row.elements.map(([, n]) => n))));
+      props.set(M.ExtEnumValues, data(encAuidArray(row.elements.map(([a]) => a))));
+      break;
+    case "genericChar":
+      props.set(CHARACTER_SIZE_PID, data(encUInt8(row.size)));
+      break;
+    case "stream":
+    case "indirect":
+    case "opaque":
+    case "char":
+      break;
+  }
+  return { classAuid: TYPE_CLASS[row.kind], props };
+}
+
+export function buildMetaDictionary(): AafObject {
+  return {
+    classAuid: CLASS.MetaDictionary,
+    props: new Map<number, AafProperty>([
+      [META_PID.ClassDefinitions, {
+        form: "strongSet", name: "ClassDefinitions", keyPid: META_PID.AUID,
+        items: aafClassDefinitions.map(classObject), keys: aafClassDefinitions.map((c) => auidBytes(c.auid)),
+      }],
+      [META_PID.TypeDefinitions, {
+        form: "strongSet", name: "TypeDefinitions", keyPid: META_PID.AUID,
+        items: aafTypeDefinitions.map(typeObject), keys: aafTypeDefinitions.map((t) => auidBytes(t.auid)),
+      }],
+    ]),
+  };
+}

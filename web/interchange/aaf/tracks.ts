@@ -1,0 +1,107 @@
+// One track as an AAF Sequence, with dissolves fitted to the handles the
+// media really has.
+//
+//   | A |   | B | C |      ->   Filler  SourceClip A  Filler  SourceClip B'  Transition  SourceClip C'
+//        gap     ^ dissolve            (B' runs on by length - cut, C' starts cut frames earlier)
+//
+// Cases: clips after a gap (Filler first), a dissolve with both clips and
+// enough handle (centred), too little head (off-centre), too little tail
+// (shortened), no usable handle or a clip on only one side (dropped, a cut).
+
+import { clipEnd, type Clip, type SequenceDoc, type Track, type TransitionRecord } from "../../model";
+import type { ExportWarnings } from "../warnings";
+import { filler, sequence, sourceClip, transition, type DataKind } from "./objects";
+import type { AafObject } from "./storage";
+
+export type FittedDissolve = { editFrame: number; length: number; cutPoint: number };
+
+export type MediaEntry = { masterId: Uint8Array; name: string; frames: number };
+
+/** The dissolve as long and as centred as the head and tail handles allow, or null. */
+export function fitDissolveToHandles(
+  tr: TransitionRecord,
+  outgoing: Clip,
+  incoming: Clip,
+  outgoingFrames: number,
+  trackName: string,
+  w: ExportWarnings,
+): FittedDissolve | null {
+  const d = tr.durFrames;
+  const half = Math.floor(d / 2);
+  const cut = Math.min(half, incoming.srcIn);
+  const after = d - cut;
+  const tail = Math.max(0, outgoingFrames - (outgoing.srcIn + outgoing.recDur));
+  const length = cut + Math.min(after, tail);
+  const at = tr.editFrame;
+  if (length < 2) {
+    w.add(
+      "TRANSITIONS_DROPPED",
+      `the ${d}-frame dissolve at frame ${at} on "${trackName}" was dropped: neither shot has the handles a dissolve needs`,
+      tr.id,
+    );
+    return null;
+  }
+  if (length !== d) {
+    w.add(
+      "TRANSITIONS_APPROXIMATED",
+      `the dissolve at frame ${at} on "${trackName}" was shortened from ${d} to ${length} frames — that is all the handle the media has`,
+      tr.id,
+    );
+  } else if (cut !== half) {
+    w.add(
+      "TRANSITIONS_APPROXIMATED",
+      `the dissolve at frame ${at} on "${trackName}" is off-centre (cut point ${cut} of ${length}) because the incoming shot has only ${incoming.srcIn} frames of head handle`,
+      tr.id,
+    );
+  }
+  return { editFrame: at, length, cutPoint: cut };
+}
+
+const ZERO_MOB_ID = new Uint8Array(32);
+
+export function aafTrackSequence(
+  doc: SequenceDoc,
+  track: Track,
+  media: ReadonlyMap<string, MediaEntry>,
+  w: ExportWarnings,
+): AafObject {
+  const kind: DataKind = track.kind === "video" ? "Picture" : "Sound";
+  const kept = new Map<number, FittedDissolve>();
+  for (const tr of doc.transitions) {
+    if (tr.trackId !== track.id) continue;
+    const pair = doc.clipsAtEditPoint({ trackId: track.id, frame: tr.editFrame });
+    if (!pair) {
+      w.add(
+        "TRANSITIONS_DROPPED",
+        `the dissolve at frame ${tr.editFrame} on "${track.name}" has a clip on only one side; AAF transitions need both`,
+        tr.id,
+      );
+      continue;
+    }
+    const frames = media.get(pair.outgoing.mediaId)?.frames ?? 0;
+    const fitted = fitDissolveToHandles(tr, pair.outgoing, pair.incoming, frames, track.name, w);
+    if (fitted) kept.set(fitted.editFrame, fitted);
+  }
+
+  const components: AafObject[] = [];
+  let p = 0;
+  for (const clip of doc.clipsOf(track.id)) {
+    if (clip.recStart > p) components.push(filler(kind, clip.recStart - p));
+    const inDissolve = kept.get(clip.recStart);
+    const outDissolve = kept.get(clipEnd(clip));
+    if (inDissolve) components.push(transition(kind, inDissolve.length, inDissolve.cutPoint));
+    const head = inDissolve ? inDissolve.cutPoint : 0;
+    const tail = outDissolve ? outDissolve.length - outDissolve.cutPoint : 0;
+    const entry = media.get(clip.mediaId);
+    if (!entry) {
+      w.add(
+        "MEDIA_UNRESOLVED",
+        `clip ${clip.id} references media ${clip.mediaId}, which is not in the document's media table`,
+        clip.id,
+      );
+    }
+    components.push(sourceClip(kind, clip.recDur + head + tail, clip.srcIn - head, entry ? entry.masterId : ZERO_MOB_ID));
+    p = clip.recStart + clip.recDur;
+  }
+  return sequence(kind, p, components);
+}

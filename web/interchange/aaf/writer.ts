@@ -1,0 +1,134 @@
+// AAF export: the sequence as one composition (a timecode slot and a slot per
+// track) over a master clip, file source and tape source per media item,
+// stored as a version 4 compound file. Loaded on demand by the export menu.
+
+import { hasKeyframes, rateToFps, roundHalfUp } from "../../model";
+import { writeCompoundFile } from "../cfb/writer";
+import { warnDeliverables } from "../common";
+import { sanitizeReel } from "../names";
+import { checkedFrameRate, isNtscRate } from "../time";
+import type { WriterInput } from "../types";
+import { ExportWarnings, type ExportWarning } from "../warnings";
+import { auidBytes } from "./encode";
+import { buildMetaDictionary } from "./metaDictionary";
+import {
+  aafEssenceDescriptor, aafMobId, contentStorage, dictionary, header, identification, importDescriptor, mob,
+  sourceClip, timecodeSegment, timelineSlot, type DataKind,
+} from "./objects";
+import { AAF_FILE_CLSID, AAF_ROOT_CLSID, aafFileRoot, type AafObject } from "./storage";
+import { aafTrackSequence, type MediaEntry } from "./tracks";
+
+export type AafWriterResult = { bytes: Uint8Array; warnings: ExportWarning[] };
+
+export function sequenceToAaf(input: WriterInput): AafWriterResult {
+  const doc = input.doc;
+  const s = doc.settings;
+  const now = input.now ?? "1970-01-01T00:00:00Z";
+  const generator = input.generator ?? "Splicewright";
+  const seqRate = checkedFrameRate(s.frameRate);
+  const w = new ExportWarnings();
+
+  const transformed = doc.clips.filter((c) => c.transform);
+  if (transformed.length > 0) {
+    const n = transformed.length;
+    w.add(
+      "TRANSFORM_DROPPED",
+      `${n} clip${n === 1 ? "" : "s"} carry scale/position/rotation/crop that this format cannot express — they will arrive full-frame`,
+      transformed[0].id,
+    );
+  }
+  warnDeliverables(doc, w);
+
+  // Media: tape source, file source and master clip per item.
+  const mediaMobs: Array<{ id: Uint8Array; mob: AafObject }> = [];
+  const entries = new Map<string, MediaEntry>();
+  for (const id of doc.mediaRefs.keys()) {
+    const m = input.media(id);
+    const r = m.info.frameRate;
+    const rate = checkedFrameRate(r);
+    const frames = m.info.nbFrames != null
+      ? m.info.nbFrames
+      : Math.max(0, roundHalfUp((m.info.durationSec * r.num) / r.den));
+    if (m.path === "") w.add("MEDIA_UNRESOLVED", `media ${id} has no file path; Avid will import it offline`, id);
+    if (r.num * seqRate.den !== seqRate.num * r.den) {
+      w.add(
+        "MIXED_RATES",
+        `media "${m.name}" runs at ${r.num}/${r.den}, not the sequence's ${seqRate.num}/${seqRate.den}; Avid will conform it by frame count`,
+        id,
+      );
+    }
+    const tape = sanitizeReel(m.reel, 32, { allowHyphen: true });
+    if (tape.truncated) {
+      w.add(
+        "REEL_TRUNCATED",
+        `reel "${m.reel}" written to the tape mob as "${tape.reel}" (Avid tape names are alphanumeric, max 32)`,
+        id,
+      );
+    }
+    const length = Math.max(frames, 1);
+    const kind: DataKind = m.info.hasVideo ? "Picture" : "Sound";
+    const tapeId = aafMobId(`${id}#tape`);
+    const fileId = aafMobId(`${id}#file`);
+    const masterId = aafMobId(`${id}#master`, m.umid);
+    const fps = Math.round(rateToFps(rate));
+    const tapeMob = mob("SourceMob", tapeId, tape.reel, now, [
+      timelineSlot(1, "", r, timecodeSegment(length, m.sourceTcFrames, fps, s.dropFrame && isNtscRate(r))),
+    ], importDescriptor());
+    const fileMob = mob("SourceMob", fileId, `${m.name}.PHYS`, now, [
+      timelineSlot(1, "", r, sourceClip(kind, length, 0, tapeId)),
+    ], aafEssenceDescriptor(m, frames, s.audioSampleRate));
+    const masterMob = mob("MasterMob", masterId, m.name, now, [
+      timelineSlot(1, "", r, sourceClip(kind, length, 0, fileId)),
+    ]);
+    mediaMobs.push({ id: tapeId, mob: tapeMob }, { id: fileId, mob: fileMob }, { id: masterId, mob: masterMob });
+    entries.set(id, { masterId, name: m.name, frames });
+  }
+
+  // Composition slots: timecode, then video and audio tracks.
+  const seqFps = Math.round(rateToFps(seqRate));
+  const slots: AafObject[] = [
+    timelineSlot(1, "TC1", seqRate, timecodeSegment(Math.max(doc.durationFrames(), 1), s.startTcFrames, seqFps, s.dropFrame)),
+  ];
+  for (const track of [...doc.tracksOf("video"), ...doc.tracksOf("audio")]) {
+    slots.push(timelineSlot(slots.length + 1, track.name, seqRate, aafTrackSequence(doc, track, entries, w), track.index + 1));
+    if (track.locked || track.muted || track.solo) {
+      w.add(
+        "TRACK_STATE_DROPPED",
+        `track "${track.name}" is locked/muted/soloed; AAF carries no track state and Avid will import it live`,
+        track.name,
+      );
+    }
+  }
+  if (doc.tracks.length === 0) w.add("NO_SEQUENCE", "the sequence has no tracks; the composition holds only a timecode slot");
+
+  for (const c of doc.clips) {
+    if (c.color) w.add("COLOR_DROPPED", "per-clip colour grades are not written to AAF; regrade in Avid or conform from the original", c.id);
+    if (c.opacity !== 1) w.add("OPACITY_DROPPED", "per-clip opacity is not written to AAF", c.id);
+    if (c.speed) w.add("SPEED_DROPPED", "per-clip retiming is not written to AAF; the clip plays at 100%", c.id);
+    if (hasKeyframes(c)) w.add("KEYFRAMES_DROPPED", "per-clip animation is not written to AAF; the clip arrives at its static value", c.id);
+    if (c.gainDb !== 0) w.add("GAIN_DROPPED", "per-clip audio gain is not written to AAF", c.id);
+  }
+  const labelled = doc.clips.filter((c) => c.label !== "").length;
+  if (labelled > 0) {
+    w.add(
+      "NAME_SANITIZED",
+      `${labelled} clip label(s) are replaced by the source media name; AAF names a timeline clip after its master clip, not per edit`,
+    );
+  }
+  if (doc.clips.some((c) => c.linkedGroupId)) {
+    w.add("LINKS_DROPPED", "AAF has no A/V link primitive; picture and sound arrive in Avid as separate, unlinked clips");
+  }
+  if (doc.markers.length > 0) w.add("MARKERS_DROPPED", `${doc.markers.length} timeline marker(s) are not written to AAF`);
+
+  const compositionId = aafMobId(`${input.name}#composition`);
+  const composition = mob("CompositionMob", compositionId, input.name, now, slots);
+  const content = contentStorage([{ id: compositionId, mob: composition }, ...mediaMobs]);
+  const head = header(dictionary(), content, identification(generator, now), now);
+  const bytes = writeCompoundFile({
+    version: 4,
+    clsid: auidBytes(AAF_ROOT_CLSID),
+    fileClsid: auidBytes(AAF_FILE_CLSID),
+    children: aafFileRoot(buildMetaDictionary(), head),
+  });
+  return { bytes, warnings: w.list };
+}
