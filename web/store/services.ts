@@ -2,8 +2,10 @@
 // resolver and the playback pieces, the derived-media service, the timeline
 // gestures and the command layer. Each is an interface here; the store gets
 // the implementations through `StoreServices`, so it never reaches past them.
-import type { Deliverable, EditResult, Marks, MediaInfo, MediaPool, Selection, SequenceDoc } from "../model";
-import type { ClipboardPayload, EditOp } from "../ops";
+import type { BehaviorProfile, EditorBehavior, SegmentMode } from "../commands/behavior";
+import type { CommandContext, Tool } from "../commands/context";
+import type { Deliverable, EditResult, MediaInfo, MediaPool, Selection, SequenceDoc } from "../model";
+import type { EditOp } from "../ops";
 
 // ---- Native adapter (the desktop shell) ----
 
@@ -175,33 +177,15 @@ export interface TimelinePrefs {
   scrubAudio: boolean;
 }
 
-export type Tool = "select" | "blade" | "trim" | "position";
-export type SegmentMode = "off" | "splice" | "overwrite";
-export type FocusedPanel = "timeline" | "source";
-
-export interface EditorBehavior {
-  dragClips: boolean;
-  dragDropMode: "overwrite" | "insert" | "splice";
-  dragInsertToggle: boolean;
-  deleteRipples: boolean;
-  snappingDefault: boolean;
-  marqueeSelect: boolean;
-  defaultTrim: "resize" | "ripple";
-  shuttleRates: number[];
-  transitionSeconds: number;
-}
-
-export interface BehaviorProfile {
-  id: string;
-  label: string;
-  shortLabel: string;
-  behavior: EditorBehavior;
-}
-
-export interface TargetTracks {
-  video: string | null;
-  audio: string | null;
-}
+// The command layer's own types, used by the store as they are.
+export type { BehaviorProfile, EditorBehavior, SegmentMode } from "../commands/behavior";
+export type {
+  CommandContext,
+  FocusedPanel,
+  SourceMonitorContext as SourceCommandContext,
+  TargetTracks,
+  Tool,
+} from "../commands/context";
 
 export interface GestureDeps {
   doc: () => SequenceDoc;
@@ -226,66 +210,6 @@ export interface TimelineGestures {
   cancel(): void;
 }
 
-/** The source monitor as the commands see it. */
-export interface SourceCommandContext {
-  assetId: () => string | null;
-  doc: () => SequenceDoc | null;
-  playhead: () => number;
-  playing: () => boolean;
-  playRate: () => number;
-  marks: () => Marks;
-  setMarks: (marks: Marks) => void;
-  scrubTo: (frame: number) => void;
-  togglePlay: () => void;
-  shuttle: (rate: number) => void;
-  close: () => void;
-}
-
-export type ToastType = "error" | "success" | "info";
-
-export interface CommandContext {
-  doc: () => SequenceDoc;
-  pool: MediaPool;
-  labelOf: (mediaId: string) => string | null;
-  playhead: () => number;
-  playing: () => boolean;
-  playRate: () => number;
-  scrubTo: (frame: number) => void;
-  togglePlay: () => void;
-  shuttle: (rate: number) => void;
-  zoom: () => number;
-  setZoom: (value: number) => void;
-  viewportWidth: () => number;
-  setScrollFrame: (frame: number) => void;
-  fitIfOverflow: () => void;
-  selection: () => Selection;
-  setSelection: (selection: Selection) => void;
-  marks: () => Marks;
-  editMarker: (id: string | null) => void;
-  clipboard: () => ClipboardPayload | null;
-  setClipboard: (payload: ClipboardPayload | null) => void;
-  targetTracks: () => TargetTracks;
-  setTargetTracks: (targets: TargetTracks) => void;
-  tool: () => Tool;
-  setTool: (tool: Tool) => void;
-  snapping: () => boolean;
-  setSnapping: (on: boolean) => void;
-  runOps: (ops: EditOp[]) => EditResult;
-  undo: () => void;
-  redo: () => void;
-  selectedBinId: () => string | null;
-  matchFrame: (clipId: string) => void;
-  focusedPanel: () => FocusedPanel;
-  setFocusedPanel: (panel: FocusedPanel) => void;
-  readonly source: SourceCommandContext;
-  behavior: () => EditorBehavior;
-  segmentMode: () => SegmentMode;
-  setSegmentMode: (mode: SegmentMode) => void;
-  notify: (message: string, type?: ToastType) => void;
-  onDispatched: () => void;
-  readOnly: () => boolean;
-}
-
 /**
  * The implementations the store is built over. The page root passes the
  * real ones; tests pass fakes.
@@ -299,8 +223,9 @@ export interface StoreServices {
   createMonitorPlayer(deps: MonitorPlayerDeps): MonitorPlayer;
   useDerivedStore(deps: { open: MediaOpener }): DerivedStore;
   createGestures(deps: GestureDeps): TimelineGestures;
-  makeDispatcher(context: CommandContext): (commandId: string) => void;
-  behaviorProfileById(id: string | null | undefined): BehaviorProfile;
-  effectiveBehavior(profile: BehaviorProfile, mode: SegmentMode): EditorBehavior;
   defaultTimelinePrefs(): TimelinePrefs;
+  /** The command layer; tests may swap it. Defaults to the timeline commands. */
+  makeDispatcher?(context: CommandContext): (commandId: string) => void;
+  behaviorProfileById?(id: string | null | undefined): BehaviorProfile;
+  effectiveBehavior?(profile: BehaviorProfile, mode: SegmentMode): EditorBehavior;
 }

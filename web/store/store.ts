@@ -13,6 +13,8 @@ import {
   type Marks,
   type Selection,
 } from "../model";
+import { behaviorProfileById, effectiveBehavior } from "../commands/behavior";
+import { makeDispatcher } from "../commands/dispatcher";
 import { EditSession, batchEdit, type ClipboardPayload, type EditOp } from "../ops";
 import { accentOrDefault, DEFAULT_ACCENT } from "../workspace/accents";
 import { emptyBinState, type BinState } from "../workspace/binState";
@@ -91,6 +93,9 @@ const CLOSED_SOURCE: SourceCommandContext = {
 
 export function useWrenlyNleStore(options: NleStoreOptions): NleStore {
   const { services } = options;
+  const profileById = services.behaviorProfileById ?? behaviorProfileById;
+  const behaviorOf = services.effectiveBehavior ?? effectiveBehavior;
+  const dispatcherFor = services.makeDispatcher ?? makeDispatcher;
   const native = options.native ?? null;
   const localProject = options.localProject ?? defaultLocalProjectStore();
 
@@ -152,7 +157,7 @@ export function useWrenlyNleStore(options: NleStoreOptions): NleStore {
   const [binFolders, setBinFolders] = createSignal<BinState>(emptyBinState());
   const [tool, setToolSignal] = createSignal<Tool>("select");
   const [snapping, setSnapping] = createSignal(true);
-  const [profile, setProfileSignal] = createSignal(services.behaviorProfileById("premiere"));
+  const [profile, setProfileSignal] = createSignal(profileById("premiere"));
   const [segmentMode, setSegmentModeSignal] = createSignal<SegmentMode>("off");
   const [gestureVersion, setGestureVersion] = createSignal(0);
   const [focusedPanel, setFocusedPanel] = createSignal<FocusedPanel>("timeline");
@@ -245,7 +250,7 @@ export function useWrenlyNleStore(options: NleStoreOptions): NleStore {
     setSelectionSignal(session.selection);
   };
 
-  const behavior = () => services.effectiveBehavior(profile(), segmentMode());
+  const behavior = () => behaviorOf(profile(), segmentMode());
   const docLength = () => session.doc.durationFrames();
 
   store = {
@@ -411,7 +416,7 @@ export function useWrenlyNleStore(options: NleStoreOptions): NleStore {
     setSnapping: (on) => void setSnapping(on),
     profile,
     setProfile(id: string) {
-      const next = services.behaviorProfileById(id);
+      const next = profileById(id);
       batch(() => {
         setProfileSignal(next);
         setSnapping(next.behavior.snappingDefault);
@@ -521,11 +526,11 @@ export function useWrenlyNleStore(options: NleStoreOptions): NleStore {
     behavior,
     segmentMode,
     setSegmentMode: (mode) => void setSegmentModeSignal(mode),
-    notify: (message, type) => showToast(message, type ?? "error"),
+    notify: (message, type) => showToast(message, type),
     onDispatched: () => persistence.scheduleLocalSave(),
     readOnly: () => session.readOnly,
   };
-  store.dispatch = services.makeDispatcher(context);
+  store.dispatch = dispatcherFor(context);
 
   const gestureDeps: GestureDeps = {
     doc: () => session.doc,
