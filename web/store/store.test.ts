@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createComputed, createRoot } from "solid-js";
 import { READ_ONLY_MESSAGE } from "../ops";
-import { clipReader } from "./store";
+import { clipReader, useWrenlyNleStore } from "./store";
+import { fakeWorld, memoryProject } from "./testing/fakes";
 import { makeStore } from "./testing/storeFixture";
 
 beforeEach(() => vi.useFakeTimers());
@@ -275,5 +276,19 @@ describe("behaviour and wiring", () => {
     store.dispose();
     expect(world.players[0].disposed).toBe(true);
     expect(world.disposed.sort()).toEqual(["audio", "audio", "pcm", "sources"]);
+  });
+});
+
+describe("the command layer", () => {
+  it("is the timeline commands' unless a test swaps it", () => {
+    const { services } = fakeWorld();
+    const { makeDispatcher: _d, behaviorProfileById: _b, effectiveBehavior: _e, ...rest } = services;
+    const store = useWrenlyNleStore({ services: rest, localProject: memoryProject() });
+    expect(store.profile().id).toBe("premiere");
+    store.setProfile("avid");
+    expect(store.snapping()).toBe(false);
+    store.dispatch("timeline:zoom-in");
+    expect(store.zoom()).toBeGreaterThan(2);
+    store.dispose();
   });
 });

@@ -32,6 +32,9 @@ import { defaultLocalProjectStore } from "./localProject";
 import { createPersistence, type Persistence } from "./persistence";
 import type {
   AssetOrigin,
+  AudioEngine,
+  PcmCache,
+  SourceManager,
   CommandContext,
   FocusedPanel,
   GestureDeps,
@@ -56,6 +59,14 @@ export interface StoreInternals {
   clipReaders: ClipReaders;
   /** Runs the document-changed step. */
   documentChanged(changed?: readonly string[]): void;
+  /** The bin follows the resolver's list. */
+  syncBin(): void;
+  setImporting(on: boolean): void;
+  /** Resolves a media id without asking the user and answers its bytes. */
+  open(mediaId: string): Promise<MediaBytes>;
+  pcm: PcmCache;
+  sources: SourceManager;
+  sourceAudio: AudioEngine;
 }
 
 const internals = new WeakMap<NleStore, StoreInternals>();
@@ -139,7 +150,7 @@ export function useWrenlyNleStore(options: NleStoreOptions): NleStore {
   // Observable values.
   const [docVersion, setDocVersion] = createSignal(session.docVersion);
   const [bin, setBin] = createSignal<ResolverEntry[]>([]);
-  const [importing] = createSignal(false);
+  const [importing, setImporting] = createSignal(false);
   const [readOnly, setReadOnlySignal] = createSignal(false);
   const [playhead, setPlayhead] = createSignal(0);
   const [playing, setPlaying] = createSignal(false);
@@ -553,7 +564,18 @@ export function useWrenlyNleStore(options: NleStoreOptions): NleStore {
   };
   store.gestures = services.createGestures(gestureDeps);
 
-  internals.set(store, { persistence, remoteUrls, clipReaders, documentChanged });
+  internals.set(store, {
+    persistence,
+    remoteUrls,
+    clipReaders,
+    documentChanged,
+    syncBin,
+    setImporting: (on) => void setImporting(on),
+    open,
+    pcm,
+    sources,
+    sourceAudio,
+  });
   return store;
 }
 
