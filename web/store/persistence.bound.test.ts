@@ -261,4 +261,45 @@ describe("footage refresh", () => {
     expect(store.pool.has("t1")).toBe(false);
     expect(store.binFolders().autoFiled).toEqual([]);
   });
+
+  it("keeps takes of the previous project that clips use after another project is bound", async () => {
+    const { store, service } = boundStore({ footage: { takes: [take("t1"), take("t2")], scenes: [], timelines: [] } });
+    await settle();
+    store.runOps([place("t1")]);
+    service.on("GET /api/wrenly-footage", () => ok({ takes: [take("u1")], scenes: [], timelines: [] }));
+    store.bindPersistence({ projectId: "p2", initialSequences: [] });
+    await settle();
+    expect(store.bin().map((e) => e.record.assetId)).toEqual(["t1", "u1"]);
+    expect(service.sent("GET /api/wrenly-footage").at(-1)?.path).toBe("/api/wrenly-footage?projectId=p2");
+  });
 });
+
+describe("media URLs and view-only mode", () => {
+  it("maps reference and media ids to the signed URLs of the active sequence", async () => {
+    const { store, service, world } = boundStore();
+    service.on("GET /api/sequence", () =>
+      ok({ media: [{ mediaId: "pm1", refId: "", url: "https://u/1" }, { mediaId: "m2", refId: "tk2", url: "https://u/2" }, { mediaId: "m3" }] }),
+    );
+    await store.refreshMediaUrls();
+    const url = world.resolver().getRemoteUrl;
+    expect(url({ kind: "project-media", mediaId: "pm1" })).toBe("https://u/1");
+    expect(url({ kind: "take", takeId: "tk2" })).toBe("https://u/2");
+    expect(url({ kind: "project-media", mediaId: "m2" })).toBe("https://u/2");
+    expect(url({ kind: "take", takeId: "m3" })).toBe(null);
+    service.on("GET /api/sequence", () => ({ status: 500 }));
+    await store.refreshMediaUrls();
+    expect(url({ kind: "take", takeId: "tk2" })).toBe("https://u/2");
+    expect(toasts).toEqual([]);
+  });
+
+  it("schedules no autosave, bin save or checkpoint while view-only", async () => {
+    const { store, service } = boundStore();
+    await settle();
+    store.setReadOnly(true);
+    store.updateBinFolders({ folders: [], assignments: { a: "b" } });
+    storeInternals(store).documentChanged();
+    await vi.advanceTimersByTimeAsync(130_000);
+    expect(service.requests.filter((r) => r.method !== "GET")).toEqual([]);
+  });
+});
+
