@@ -15,7 +15,7 @@ import { applyOps, batchEdit } from "../web/ops/applyOps";
 import { setFreezeSharedRecords } from "../web/ops/docShare";
 import { EditSession } from "../web/ops/editSession";
 import { UndoHistory } from "../web/ops/undoHistory";
-import type { EditOp } from "../web/ops/spec";
+import type { EditOp } from "../web/ops/editOpSpec";
 import { testPool, testRefs, TEST_SETTINGS } from "../web/ops/testing/media";
 
 const COLUMNS = 2500;

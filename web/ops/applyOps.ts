@@ -5,7 +5,7 @@ import type { z } from "zod";
 import type { MediaPool, SequenceDoc } from "../model";
 import { editFail, editOk, type EditFailure, type EditResult } from "./editResult";
 import { editOpNames, editOpsByName } from "./registry";
-import type { EditOp } from "./spec";
+import type { EditOp } from "./editOpSpec";
 
 export type OpBatchResult =
   | { ok: true; results: EditResult[] }

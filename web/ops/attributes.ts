@@ -25,7 +25,7 @@ import { ownClip } from "./docShare";
 import { editFail, editOk, type EditFailure } from "./editResult";
 import { isFailure, writableTrack } from "./kernel/tracks";
 import { gradePatchSchema, idSchema, numberSchema, transformPatchSchema } from "./schemas";
-import { defineOp } from "./spec";
+import { defineOp } from "./editOpSpec";
 
 /** The clip, on a writable track; the refusal otherwise. */
 export function writableClip(doc: SequenceDoc, clipId: string): Clip | EditFailure {

@@ -23,7 +23,7 @@ import { layOver } from "./attributes";
 import { editFail, editOk, type EditFailure } from "./editResult";
 import { isFailure } from "./kernel/tracks";
 import { audioPatchSchema, fitSchema, idSchema, kindSchema, transformPatchSchema } from "./schemas";
-import { defineOp } from "./spec";
+import { defineOp } from "./editOpSpec";
 
 function deliverableOf(doc: SequenceDoc, id: string): Deliverable | EditFailure {
   return doc.deliverables.find((d) => d.id === id) ?? editFail("NOT_FOUND", `deliverable ${id} does not exist`);

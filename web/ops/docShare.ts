@@ -139,13 +139,20 @@ export function shallowClip(c: Clip): Clip {
  * keyframes, speed): replace those, never change them.
  */
 export function ownClipAt(doc: SequenceDoc, i: number): Clip {
-  const c = doc.clips[i];
+  return clipOwner(doc)(i);
+}
+
+/** `ownClipAt` for many clips of one document: looks the document up once. */
+export function clipOwner(doc: SequenceDoc): (i: number) => Clip {
   const mine = owned(doc);
-  if (mine.has(c)) return c;
-  const copy = shallowClip(c);
-  doc.clips[i] = copy;
-  mine.add(copy);
-  return copy;
+  return (i) => {
+    const c = doc.clips[i];
+    if (mine.has(c)) return c;
+    const copy = shallowClip(c);
+    doc.clips[i] = copy;
+    mine.add(copy);
+    return copy;
+  };
 }
 
 /** The clip as a record this document owns (see `ownClipAt`). */

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { setFreezeSharedRecords } from "./docShare";
 import type { SequenceDoc } from "../model";
 import { batchEdit } from "./applyOps";
 import { editFail, editOk, READ_ONLY_MESSAGE } from "./editResult";
@@ -139,5 +140,24 @@ describe("EditSession", () => {
     ).toThrow(TypeError);
     expect(docJson(s.doc)).toBe(before);
     expect(s.docVersion).toBe(0);
+  });
+
+  it("without the freeze (production builds) a ripple leaves earlier states exactly as they were", () => {
+    setFreezeSharedRecords(false);
+    try {
+      const s = session("V1: A0-10 B10-20 C20-30; A1: a0-30");
+      const first = s.doc;
+      const before = docJson(first);
+      s.applyEdit(batchEdit(s.pool, [{ name: "insert", args: { trackId: "V1", mediaId: "m", recStart: 5, recDur: 5, srcIn: 0 } }]));
+      s.applyEdit(batchEdit(s.pool, [{ name: "ripple_trim", args: { clipId: "C", edge: "in", deltaFrames: 2 } }]));
+      expect(printTimeline(s.doc)).toBe("V1: A0-5 nc5-10 na10-15@5 B15-25 C25-33@2; A1: a0-5 nb10-35@5");
+      expect(Object.isFrozen(s.doc.clips[0])).toBe(false);
+      expect(docJson(first)).toBe(before);
+      s.undo();
+      s.undo();
+      expect(docJson(s.doc)).toBe(before);
+    } finally {
+      setFreezeSharedRecords(true);
+    }
   });
 });

@@ -1,7 +1,7 @@
 // Public API of the edit operations.
 export * from "./editResult";
 export * from "./schemas";
-export * from "./spec";
+export * from "./editOpSpec";
 export * from "./registry";
 export * from "./applyOps";
 export * from "./clipboard";

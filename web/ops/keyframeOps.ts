@@ -29,7 +29,7 @@ import { ownClip } from "./docShare";
 import { editFail, editOk, type EditFailure } from "./editResult";
 import { isFailure } from "./kernel/tracks";
 import { bezierSchema, channelSchema, deltaSchema, idSchema, interpolationSchema, numberSchema } from "./schemas";
-import { defineOp } from "./spec";
+import { defineOp } from "./editOpSpec";
 
 /** The clip when it may be keyframed on the channel, else the refusal. */
 function keyframeTarget(doc: SequenceDoc, clipId: string, channel: KeyframeChannel): Clip | EditFailure {

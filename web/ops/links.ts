@@ -12,7 +12,7 @@ import type { Clip } from "../model";
 import { ownClip } from "./docShare";
 import { editFail, editOk } from "./editResult";
 import { idSchema } from "./schemas";
-import { defineOp } from "./spec";
+import { defineOp } from "./editOpSpec";
 
 export const linkClipsOp = defineOp({
   name: "link_clips",

@@ -13,7 +13,7 @@ import { DEFAULT_MARKER_COLOR, type Marker, type SequenceDoc } from "../model";
 import { editFail, editOk, type EditFailure } from "./editResult";
 import { isFailure } from "./kernel/tracks";
 import { frameSchema, idSchema } from "./schemas";
-import { defineOp } from "./spec";
+import { defineOp } from "./editOpSpec";
 
 const HEX_COLOR = /^#[0-9A-Fa-f]{6}$/;
 

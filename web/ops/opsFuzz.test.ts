@@ -3,11 +3,12 @@
 // the JSON round trip is exact and undo/redo restore exactly; after a
 // failure nothing changed. Every operation must succeed somewhere, so a
 // generator that only ever produces refusals is caught too.
-import { describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { makeRng } from "../model/testing/prng";
 import type { SequenceDoc } from "../model";
+import { setFreezeSharedRecords } from "./docShare";
 import { editOpNames } from "./registry";
-import type { EditOp } from "./spec";
+import type { EditOp } from "./editOpSpec";
 import { testPool } from "./testing/media";
 import { parseTimeline } from "./testing/notation";
 import { runOps } from "./testing/opCase";
@@ -48,9 +49,16 @@ describe("seeded random batches over all operations", () => {
     expect(editOpNames).toHaveLength(53);
   });
 
-  it(`${SEEDS} seeds of ${BATCHES} batches keep the invariants, and every operation succeeds somewhere`, () => {
-    const successes = new Map<string, number>();
-    for (let seed = 1; seed <= SEEDS; seed++) runSeed(seed, successes);
-    expect(editOpNames.filter((n) => !successes.has(n))).toEqual([]);
+  // Unfrozen (production), a write into a shared record would go unnoticed
+  // but for the undo check of the helper, which then sees the history changed.
+  describe.each([true, false])("records frozen: %s", (freeze) => {
+    beforeAll(() => setFreezeSharedRecords(freeze));
+    afterAll(() => setFreezeSharedRecords(true));
+
+    it(`${SEEDS} seeds of ${BATCHES} batches keep the invariants, and every operation succeeds somewhere`, () => {
+      const successes = new Map<string, number>();
+      for (let seed = 1; seed <= SEEDS; seed++) runSeed(seed, successes);
+      expect(editOpNames.filter((n) => !successes.has(n))).toEqual([]);
+    });
   });
 });

@@ -1,7 +1,7 @@
 // The registry of named edit operations, assembled here and only here, in
-// its fixed order. Each operation module exports its spec; add an operation
+// its fixed order. Each operation module exports its EditOpSpec; add an operation
 // by importing it and putting it in its place in `editOps`.
-import type { EditOpSpec } from "./spec";
+import type { EditOpSpec } from "./editOpSpec";
 import { overwriteOp } from "./placement/overwrite";
 import { insertOp } from "./placement/insert";
 import { liftOp } from "./placement/lift";

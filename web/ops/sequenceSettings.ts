@@ -11,7 +11,7 @@ import { roundHalfUp } from "../model";
 import { copyMediaRef } from "../model/copy";
 import { editFail, editOk } from "./editResult";
 import { frameSchema, idSchema, mediaRefSchema } from "./schemas";
-import { defineOp } from "./spec";
+import { defineOp } from "./editOpSpec";
 
 export const registerMediaOp = defineOp({
   name: "register_media",

@@ -12,7 +12,7 @@ import type { SequenceDoc, Track } from "../model";
 import { editFail, editOk, type EditFailure } from "./editResult";
 import { isFailure, writableTrack } from "./kernel/tracks";
 import { idSchema, kindSchema } from "./schemas";
-import { defineOp } from "./spec";
+import { defineOp } from "./editOpSpec";
 
 function trackOf(doc: SequenceDoc, id: string): Track | EditFailure {
   return doc.trackById(id) ?? editFail("NOT_FOUND", `track ${id} does not exist`);

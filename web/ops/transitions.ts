@@ -12,7 +12,7 @@ import type { EditPoint, FadeShape, SequenceDoc, TransitionAlignment, Transition
 import { editFail, editOk, type EditFailure } from "./editResult";
 import { isFailure, writableTrack } from "./kernel/tracks";
 import { alignmentSchema, fadeShapeSchema, frameSchema, idSchema } from "./schemas";
-import { defineOp } from "./spec";
+import { defineOp } from "./editOpSpec";
 
 export const DEFAULT_FADE_SHAPE: FadeShape = "equal-power";
 

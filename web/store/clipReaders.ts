@@ -27,11 +27,24 @@ export class ClipReaders {
   updateChanged(changed: readonly string[]): void {
     if (this.readers.size === 0) return;
     const doc = this.doc();
+    // One pass over the clips finds the changed records without building an
+    // id index of the new document; ids not found were removed.
+    const pending = new Map<string, Reader>();
+    for (const id of changed) {
+      const r = this.readers.get(id);
+      if (r) pending.set(id, r);
+    }
+    if (pending.size === 0) return;
     batch(() => {
-      for (const id of changed) {
-        const r = this.readers.get(id);
-        if (r) r.set(() => doc.clipById(id));
+      const clips = doc.clips;
+      for (let i = 0; i < clips.length && pending.size > 0; i++) {
+        const c = clips[i];
+        const r = pending.get(c.id);
+        if (r === undefined) continue;
+        pending.delete(c.id);
+        r.set(() => c);
       }
+      for (const r of pending.values()) r.set(null);
     });
   }
 

@@ -64,7 +64,14 @@ export function cutStep(doc: SequenceDoc, pool: MediaPool, frame: number): strin
 /** Drops the records of the set from the document's clips. */
 export function removeClips(doc: SequenceDoc, removed: ReadonlySet<Clip>): void {
   if (removed.size === 0) return;
-  doc.clips = doc.clips.filter((c) => !removed.has(c));
+  // A few records are compared directly: a set lookup would give every
+  // record of the document an identity hash.
+  if (removed.size <= 8) {
+    const few = [...removed];
+    doc.clips = doc.clips.filter((c) => !few.includes(c));
+  } else {
+    doc.clips = doc.clips.filter((c) => !removed.has(c));
+  }
 }
 
 /**

@@ -7,7 +7,7 @@
 // refused before anything moves. The moves are gathered first and applied in
 // one pass.
 import type { Clip, SequenceDoc } from "../../model";
-import { ownClipAt } from "../docShare";
+import { shallowClip } from "../docShare";
 import { editFail, editOk, type EditResult } from "../editResult";
 
 /** Ripples from one frame on every unlocked track. */
@@ -75,10 +75,14 @@ export function rippleFromPoints(doc: SequenceDoc, pointOf: (trackId: string) =>
     }
   }
 
+  // Moved clips are always new records, never registered as the document's
+  // own: hashing thousands of them into the ownership set costs more than
+  // copying one again should a later step change it.
   const byTrack: Clip[][] = tracks.map(() => []);
   for (let m = 0; m < moving.length; m++) {
-    const c = ownClipAt(doc, moving[m]);
+    const c = shallowClip(clips[moving[m]]);
     c.recStart += delta;
+    clips[moving[m]] = c;
     byTrack[movingSlot[m]].push(c);
   }
   const changed: string[] = [];

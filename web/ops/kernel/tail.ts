@@ -33,7 +33,7 @@ export function pruneTransitions(doc: SequenceDoc): string[] {
 }
 
 /** Drops deliverable overrides of clips that no longer exist; returns the deliverables' ids. */
-export function pruneOverrides(doc: SequenceDoc): string[] {
+export function pruneDeliverableOverrides(doc: SequenceDoc): string[] {
   const named = new Set<string>();
   for (const d of doc.deliverables) {
     for (const id in d.overrides) named.add(id);

@@ -24,6 +24,12 @@ describe("blade", () => {
       ops: blade(30, ["V1"]),
       after: "V1: A0-30~g na30-100@30; A1: a0-100~g",
     },
+    {
+      name: "media at twice the sequence rate: the right piece starts two source frames per sequence frame on",
+      doc: "V1: A0-10@6#h",
+      ops: blade(4, ["V1"]),
+      after: "V1: A0-4@6#h na4-10@14#h",
+    },
     { name: "at a clip start", doc: "V1: A0-10 B10-20", ops: blade(10, ["V1"]), fail: ["NOT_FOUND", "nothing to blade at frame 10"] },
     { name: "where no clip lies", doc: "V1: A0-10", ops: blade(50, ["V1"]), fail: ["NOT_FOUND", "nothing to blade at frame 50"] },
     { name: "locked track", doc: "V1!: A0-10", ops: blade(5, ["V1"]), fail: ["LOCKED_TRACK", "track V1 is locked"] },

@@ -12,7 +12,7 @@ import { editFail, editOk } from "../editResult";
 import { splitClipAt } from "../kernel/cut";
 import { checkWritable } from "../kernel/tracks";
 import { frameSchema, idSchema } from "../schemas";
-import { defineOp } from "../spec";
+import { defineOp } from "../editOpSpec";
 
 export const bladeOp = defineOp({
   name: "blade",

@@ -11,10 +11,10 @@ import type { Clip } from "../../model";
 import { editFail, editOk } from "../editResult";
 import { removeClips } from "../kernel/cut";
 import { rippleFrom } from "../kernel/ripple";
-import { linkCleanup, pruneOverrides, pruneTransitions } from "../kernel/tail";
+import { linkCleanup, pruneDeliverableOverrides, pruneTransitions } from "../kernel/tail";
 import { checkWritable } from "../kernel/tracks";
 import { idSchema } from "../schemas";
-import { defineOp } from "../spec";
+import { defineOp } from "../editOpSpec";
 
 export const deleteClipsOp = defineOp({
   name: "delete_clips",
@@ -61,7 +61,7 @@ export const deleteClipsOp = defineOp({
     }
     const lost = new Set<string>();
     for (const c of named) if (c.linkedGroupId != null) lost.add(c.linkedGroupId);
-    changed.push(...pruneTransitions(doc), ...pruneOverrides(doc), ...linkCleanup(doc, lost));
+    changed.push(...pruneTransitions(doc), ...pruneDeliverableOverrides(doc), ...linkCleanup(doc, lost));
     return editOk(changed);
   },
 });

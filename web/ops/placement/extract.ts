@@ -8,9 +8,9 @@
 // stay.
 import { editOk } from "../editResult";
 import { rippleFrom } from "../kernel/ripple";
-import { pruneOverrides, pruneTransitions } from "../kernel/tail";
+import { pruneDeliverableOverrides, pruneTransitions } from "../kernel/tail";
 import { rangeArgsSchema } from "../schemas";
-import { defineOp } from "../spec";
+import { defineOp } from "../editOpSpec";
 import { liftRange } from "./lift";
 
 export const extractOp = defineOp({
@@ -23,6 +23,6 @@ export const extractOp = defineOp({
     if (!lifted.ok) return lifted;
     const ripple = rippleFrom(doc, args.outFrame, -(args.outFrame - args.inFrame));
     if (!ripple.ok) return ripple;
-    return editOk([...lifted.changed, ...ripple.changed, ...pruneTransitions(doc), ...pruneOverrides(doc)]);
+    return editOk([...lifted.changed, ...ripple.changed, ...pruneTransitions(doc), ...pruneDeliverableOverrides(doc)]);
   },
 });

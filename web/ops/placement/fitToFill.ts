@@ -10,7 +10,7 @@ import { z } from "zod";
 import { mediaFrameCount, normalizeSpeed } from "../../model";
 import { editFail } from "../editResult";
 import { lengthSchema, placementArgsSchema } from "../schemas";
-import { defineOp } from "../spec";
+import { defineOp } from "../editOpSpec";
 import { overwriteWith } from "./overwrite";
 
 export const fitToFillOp = defineOp({

@@ -14,7 +14,7 @@ import { rippleFrom } from "../kernel/ripple";
 import { pruneTransitions } from "../kernel/tail";
 import { isFailure, writableTrack } from "../kernel/tracks";
 import { placementArgsSchema } from "../schemas";
-import { defineOp } from "../spec";
+import { defineOp } from "../editOpSpec";
 
 export const insertOp = defineOp({
   name: "insert",

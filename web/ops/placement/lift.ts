@@ -8,10 +8,10 @@
 import type { MediaPool, SequenceDoc } from "../../model";
 import { editFail, editOk, type EditResult } from "../editResult";
 import { clearRange } from "../kernel/cut";
-import { linkCleanup, pruneOverrides, pruneTransitions } from "../kernel/tail";
+import { linkCleanup, pruneDeliverableOverrides, pruneTransitions } from "../kernel/tail";
 import { checkWritable } from "../kernel/tracks";
 import { rangeArgsSchema, type RangeArgs } from "../schemas";
-import { defineOp } from "../spec";
+import { defineOp } from "../editOpSpec";
 
 export function liftRange(doc: SequenceDoc, pool: MediaPool, args: RangeArgs): EditResult {
   if (args.outFrame <= args.inFrame) return editFail("BAD_ARGS", `empty range [${args.inFrame},${args.outFrame})`);
@@ -20,7 +20,7 @@ export function liftRange(doc: SequenceDoc, pool: MediaPool, args: RangeArgs): E
   const changed: string[] = [];
   const lost = new Set<string>();
   for (const id of args.trackIds) changed.push(...clearRange(doc, pool, id, args.inFrame, args.outFrame, lost));
-  changed.push(...pruneTransitions(doc), ...pruneOverrides(doc), ...linkCleanup(doc, lost));
+  changed.push(...pruneTransitions(doc), ...pruneDeliverableOverrides(doc), ...linkCleanup(doc, lost));
   return editOk(changed);
 }
 

@@ -15,7 +15,7 @@ import { makeClip, placementRoles, validatePlacement } from "../kernel/placement
 import { linkCleanup, pruneTransitions } from "../kernel/tail";
 import { isFailure, writableTrack } from "../kernel/tracks";
 import { placementArgsSchema, type PlacementArgs } from "../schemas";
-import { defineOp } from "../spec";
+import { defineOp } from "../editOpSpec";
 
 /** Overwrite with an optional speed (fit_to_fill passes one). */
 export function overwriteWith(doc: SequenceDoc, pool: MediaPool, args: PlacementArgs, speed: Rational | null): EditResult {

@@ -22,7 +22,7 @@ import { rippleFrom } from "../kernel/ripple";
 import { pruneTransitions } from "../kernel/tail";
 import { isFailure, writableTrack } from "../kernel/tracks";
 import { clipboardPayloadSchema, frameSchema, type ClipboardClip } from "../schemas";
-import { defineOp } from "../spec";
+import { defineOp } from "../editOpSpec";
 
 export const pasteOp = defineOp({
   name: "paste",

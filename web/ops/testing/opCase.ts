@@ -7,7 +7,7 @@ import { deserializeSequence, serializeSequence, type MediaPool, type SequenceDo
 import { applyOps, batchResult, type OpBatchResult } from "../applyOps";
 import type { EditResult } from "../editResult";
 import { EditSession } from "../editSession";
-import type { EditOp } from "../spec";
+import type { EditOp } from "../editOpSpec";
 import { testPool } from "./media";
 import { parseTimeline, printTimeline } from "./notation";
 

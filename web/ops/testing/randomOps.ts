@@ -13,7 +13,7 @@ import {
 } from "../../model";
 import type { Rng } from "../../model/testing/prng";
 import { captureClips, captureRange } from "../clipboard";
-import type { EditOp } from "../spec";
+import type { EditOp } from "../editOpSpec";
 import { letterIds } from "./notation";
 import { TEST_MEDIA, TEST_SETTINGS, testRefs } from "./media";
 

@@ -14,12 +14,12 @@ import { z } from "zod";
 import type { Clip } from "../../model";
 import { addClip, shallowClip } from "../docShare";
 import { editFail, editOk } from "../editResult";
-import { clearRange, cutStep } from "../kernel/cut";
+import { clearRange, cutStep, removeClips } from "../kernel/cut";
 import { rippleFrom } from "../kernel/ripple";
 import { linkCleanup, linkedGroupOf, pruneTransitions } from "../kernel/tail";
 import { checkWritable, isFailure, writableTrack } from "../kernel/tracks";
 import { deltaSchema, idSchema } from "../schemas";
-import { defineOp } from "../spec";
+import { defineOp } from "../editOpSpec";
 
 export const moveClipsOp = defineOp({
   name: "move_clips",
@@ -68,9 +68,7 @@ export const moveClipsOp = defineOp({
     }
 
     const changed = moving.map((m) => m.id);
-    const takeOut = () => {
-      doc.clips = doc.clips.filter((c) => !seen.has(c));
-    };
+    const takeOut = () => removeClips(doc, seen);
     const putBack = (shift: number) => {
       for (const m of moving) {
         const c = shallowClip(m);

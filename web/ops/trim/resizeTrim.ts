@@ -11,7 +11,7 @@ import { findClip, ownClip } from "../docShare";
 import { editFail, editOk } from "../editResult";
 import { pruneTransitions } from "../kernel/tail";
 import { checkWritable } from "../kernel/tracks";
-import { defineOp } from "../spec";
+import { defineOp } from "../editOpSpec";
 import { edgeMembers, neighbours } from "./members";
 import { edgeTrimArgsSchema } from "./rippleTrim";
 

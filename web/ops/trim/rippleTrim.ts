@@ -18,7 +18,7 @@ import { rippleFrom } from "../kernel/ripple";
 import { pruneTransitions } from "../kernel/tail";
 import { checkWritable } from "../kernel/tracks";
 import { deltaSchema, idSchema } from "../schemas";
-import { defineOp } from "../spec";
+import { defineOp } from "../editOpSpec";
 import { edgeMembers, rippleAfterMembers } from "./members";
 
 export const edgeTrimArgsSchema = z.object({ clipId: idSchema, edge: z.enum(["in", "out"]), deltaFrames: deltaSchema });

@@ -13,7 +13,7 @@ import { editFail, editOk } from "../editResult";
 import { pruneTransitions } from "../kernel/tail";
 import { isFailure, writableTrack } from "../kernel/tracks";
 import { deltaSchema, frameSchema, idSchema } from "../schemas";
-import { defineOp } from "../spec";
+import { defineOp } from "../editOpSpec";
 
 export const rollTrimOp = defineOp({
   name: "roll_trim",

@@ -17,7 +17,7 @@ import { editFail, editOk } from "../editResult";
 import { pruneTransitions, linkedGroupOf } from "../kernel/tail";
 import { checkWritable } from "../kernel/tracks";
 import { idSchema, speedSchema } from "../schemas";
-import { defineOp } from "../spec";
+import { defineOp } from "../editOpSpec";
 import { firstOverlap, rippleAfterMembers } from "./members";
 
 function overlapMessage(id: string, recDur: number, nextId: string): string {

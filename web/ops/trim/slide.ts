@@ -14,7 +14,7 @@ import { editFail, editOk } from "../editResult";
 import { pruneTransitions } from "../kernel/tail";
 import { isFailure, writableTrack } from "../kernel/tracks";
 import { deltaSchema, idSchema } from "../schemas";
-import { defineOp } from "../spec";
+import { defineOp } from "../editOpSpec";
 import { neighbours } from "./members";
 
 export const slideOp = defineOp({

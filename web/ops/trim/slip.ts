@@ -10,7 +10,7 @@ import { findClip, ownClip } from "../docShare";
 import { editFail, editOk } from "../editResult";
 import { isFailure, writableTrack } from "../kernel/tracks";
 import { deltaSchema, idSchema } from "../schemas";
-import { defineOp } from "../spec";
+import { defineOp } from "../editOpSpec";
 
 export const slipOp = defineOp({
   name: "slip",
