@@ -6,7 +6,7 @@ export * from "./keymaps";
 export * from "./overrides";
 export * from "./keyEvents";
 export * from "./display";
-export * from "./steps";
+export { applySequenceMarks, KEYFRAME_CHANNEL_BY_ROLE, nextShuttleRate, topClipAt } from "./steps";
 export { dispatchSourceCommand } from "./sourceHandler";
 export { dispatchTimelineCommand } from "./timelineHandler";
 export { makeDispatcher } from "./dispatcher";

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { createRoot } from "solid-js";
 import { afterEach, describe, expect, it } from "vitest";
-import { bindingMatches, matchBinding } from "./keyEvents";
+import { bindingMatches, handleKeyDown, matchBinding } from "./keyEvents";
 import { useKeyBindings } from "./keyHooks";
 import { defaultBindings, type KeyBinding } from "./keymaps";
 import { effectiveBindings, setKeyOverride, type KeyOverrides } from "./overrides";
@@ -176,6 +176,17 @@ describe("the global key handler", () => {
     dispose = undefined;
     window.dispatchEvent(keyEvent({ key: "u" }));
     expect(ran).toEqual(["timeline:mark-out"]);
+  });
+
+  it("judges the text field by the given origin, as a pop-out window forwards its keys", () => {
+    const ran: string[] = [];
+    const handlers = { "timeline:mark-in": () => void ran.push("mark-in") };
+    const input = document.createElement("input");
+    const e = keyEvent({ key: "i" });
+    expect(handleKeyDown(e, defaultBindings("premiere"), handlers, input)).toBe(false);
+    expect(handleKeyDown(e, defaultBindings("premiere"), handlers, document.body)).toBe(true);
+    expect(ran).toEqual(["mark-in"]);
+    expect(e.defaultPrevented).toBe(true);
   });
 
   it("leaves a matched chord alone when no handler is given for it", () => {

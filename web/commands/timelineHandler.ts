@@ -11,7 +11,7 @@ import {
   setMarkOut,
   type SequenceDoc,
 } from "../model";
-import type { CommandContext } from "./context";
+import type { CommandContext, Tool } from "./context";
 import {
   blade,
   closeGap,
@@ -27,7 +27,6 @@ import {
 } from "./editing";
 import { appendAtEnd, fitToFill, threePointEdit } from "./sourceEdits";
 import { applySequenceMarks, nextShuttleRate, selectedClips, targetedTracks, topClipAt } from "./steps";
-import type { Tool } from "./context";
 import {
   addMarker,
   addTransition,

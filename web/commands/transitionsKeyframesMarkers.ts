@@ -1,6 +1,14 @@
 // Editing commands for transitions at the nearest cut, keyframes of the
 // selected clips and markers at the playhead.
-import { channelKeyframes, channelValueAt, KEYFRAME_CHANNELS, markerAt, type SequenceDoc, type TrackKind } from "../model";
+import {
+  channelKeyframes,
+  channelValueAt,
+  hasKeyframes,
+  KEYFRAME_CHANNELS,
+  markerAt,
+  type SequenceDoc,
+  type TrackKind,
+} from "../model";
 import type { EditOp } from "../ops";
 import type { CommandContext } from "./context";
 import { KEYFRAME_CHANNEL_BY_ROLE, run, selectedClips } from "./steps";
@@ -64,7 +72,7 @@ export function runKeyframeCommand(ctx: CommandContext, doc: SequenceDoc, comman
   }
   const playhead = ctx.playhead();
   if (commandId === "timeline:clear-keyframes") {
-    const animated = clips.filter((c) => KEYFRAME_CHANNELS.some((ch) => channelKeyframes(c, ch)));
+    const animated = clips.filter((c) => hasKeyframes(c));
     if (animated.length === 0) ctx.notify("Nothing animated in the selection", "info");
     else run(ctx, animated.map((c) => ({ name: "clear_keyframes", args: { clipId: c.id } })));
     return;
