@@ -274,6 +274,7 @@ describe("behaviour and wiring", () => {
     const { store, world } = makeStore();
     store.attachCanvas({});
     store.dispose();
+    store.dispose();
     expect(world.players[0].disposed).toBe(true);
     expect(world.disposed.sort()).toEqual(["audio", "audio", "pcm", "sources"]);
   });

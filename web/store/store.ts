@@ -188,6 +188,7 @@ export function useWrenlyNleStore(options: NleStoreOptions): NleStore {
 
   let programPlayer: MonitorPlayer | null = null;
   let playWatch: ReturnType<typeof setInterval> | null = null;
+  let disposed = false;
 
   // 9. Persistence (the source monitor and export runner come with their modules).
   let store: NleStore;
@@ -299,6 +300,9 @@ export function useWrenlyNleStore(options: NleStoreOptions): NleStore {
       }
     },
     dispose() {
+      // The root may unmount twice (hot reload); engines close only once.
+      if (disposed) return;
+      disposed = true;
       if (playWatch !== null) clearInterval(playWatch);
       playWatch = null;
       persistence.dispose();
