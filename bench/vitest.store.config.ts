@@ -11,7 +11,6 @@ export default defineConfig({
   plugins: [solid({ dev: false })],
   resolve: { conditions: ["browser"] },
   ssr: { resolve: { conditions: ["browser"], externalConditions: ["browser"] } },
-  server: { fs: { allow: ["/work"] } },
   test: {
     include: [],
     benchmark: { include: ["bench/storeRipple.bench.ts"] },
