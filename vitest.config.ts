@@ -1,4 +1,6 @@
 import { defineConfig } from "vitest/config";
+import { realpathSync } from "node:fs";
+import { searchForWorkspaceRoot } from "vite";
 import solid from "vite-plugin-solid";
 
 // Unit tests: pure modules in Node, components opt into jsdom with
@@ -12,4 +14,6 @@ export default defineConfig({
     testTimeout: 20000,
   },
   resolve: { conditions: ["development", "browser"] },
+  // A worktree's node_modules may be a link to another checkout's: serve from there too.
+  server: { fs: { allow: [searchForWorkspaceRoot(process.cwd()), realpathSync("node_modules")] } },
 });

@@ -1,0 +1,21 @@
+// A store over fake neighbours, optionally with a test timeline loaded.
+import { parseTimeline } from "../../ops/testing/notation";
+import { TEST_MEDIA } from "../../ops/testing/media";
+import { storeInternals, useWrenlyNleStore } from "../store";
+import type { NleStore, NleStoreOptions } from "../types";
+import { fakeWorld, memoryProject } from "./fakes";
+
+export function makeStore(options: { timeline?: string; localProject?: NleStoreOptions["localProject"] } = {}) {
+  const world = fakeWorld();
+  const project = memoryProject();
+  const store = useWrenlyNleStore({ services: world.services, localProject: options.localProject ?? project });
+  for (const m of TEST_MEDIA) store.pool.add(m);
+  if (options.timeline !== undefined) loadTimeline(store, options.timeline);
+  return { store, world, project };
+}
+
+/** Puts a test timeline into the session as if it had been opened. */
+export function loadTimeline(store: NleStore, text: string): void {
+  store.session.loadDoc(parseTimeline(text));
+  storeInternals(store).documentChanged();
+}

@@ -1,0 +1,160 @@
+// The editor store's public shape: what views, commands, gestures, pop-out
+// windows and the page root may read and call.
+import type { Accessor } from "solid-js";
+import type { Deliverable, EditPoint, EditResult, Marks, MediaPool, OutputFormat, Selection, SequenceDoc } from "../model";
+import type { ClipboardPayload, EditOp, EditSession } from "../ops";
+import type { BinState } from "../workspace/binState";
+import type { TakeSlate } from "../workspace/binLabels";
+import type {
+  AssetRecord,
+  BehaviorProfile,
+  DerivedStore,
+  FocusedPanel,
+  MediaResolver,
+  NativeAdapter,
+  ResolverEntry,
+  SegmentMode,
+  StoreServices,
+  TargetTracks,
+  TimelineGestures,
+  TimelinePrefs,
+  Tool,
+} from "./services";
+
+/** The whole editor state kept in the browser while no project is bound. */
+export interface LocalSnapshot {
+  v: 1;
+  doc: unknown;
+  media: AssetRecord[];
+  playhead: number;
+  marks: Marks;
+  targets: TargetTracks;
+  binFolders?: BinState;
+}
+
+export interface LocalProjectStoreLike {
+  load(): Promise<LocalSnapshot | null>;
+  save(snapshot: LocalSnapshot): Promise<void>;
+  clear(): Promise<void>;
+}
+
+export interface NleStoreOptions {
+  native?: NativeAdapter;
+  localProject?: LocalProjectStoreLike;
+  /** Implementations of the neighbouring subsystems. */
+  services: StoreServices;
+}
+
+export type SaveStatus = "" | "saving" | "saved" | "conflict";
+
+export interface SequenceSummary {
+  id: string;
+  name: string;
+  docRevision: number;
+  frameRateNum: number;
+  frameRateDen: number;
+  durationFrames: number;
+  updatedAt: string;
+}
+
+export interface ProjectBinding {
+  projectId: string;
+}
+
+export interface NleStore {
+  // Core
+  session: EditSession;
+  pool: MediaPool;
+  resolver: MediaResolver;
+  docVersion: Accessor<number>;
+  runOps: (ops: EditOp[], options?: { coalesce?: boolean }) => EditResult;
+  undo: () => void;
+  redo: () => void;
+  activeDoc: () => SequenceDoc;
+  readOnly: Accessor<boolean>;
+  setReadOnly: (on: boolean) => void;
+  dispose: () => void;
+
+  // Selection, marks and panels
+  selection: Accessor<Selection>;
+  applySelection: (clipIds: string[], editPoints?: EditPoint[]) => void;
+  marks: Accessor<Marks>;
+  applyMarks: (change: { inFrame?: number | null; outFrame?: number | null }) => void;
+  focusedPanel: Accessor<FocusedPanel>;
+  setFocusedPanel: (panel: FocusedPanel) => void;
+  editingMarkerId: Accessor<string | null>;
+  setEditingMarker: (id: string | null) => void;
+  clipboard: Accessor<ClipboardPayload | null>;
+  targetTracks: Accessor<TargetTracks>;
+  toggleTargetTrack: (trackId: string) => void;
+  accent: Accessor<string>;
+  setAccent: (value: unknown) => void;
+  timelinePrefs: Accessor<TimelinePrefs>;
+  setTimelinePrefs: (prefs: TimelinePrefs) => void;
+
+  // Transport and view
+  playhead: Accessor<number>;
+  scrubTo: (frame: number) => void;
+  playing: Accessor<boolean>;
+  togglePlay: () => void;
+  shuttle: (rate: number) => void;
+  zoom: Accessor<number>;
+  setZoom: (value: number) => void;
+  scrollFrame: Accessor<number>;
+  setScrollFrame: (frame: number) => void;
+  setViewportWidth: (pixels: number) => void;
+  attachCanvas: (canvas: unknown) => void;
+
+  // Tools and behaviour
+  tool: Accessor<Tool>;
+  setTool: (tool: Tool) => void;
+  snapping: Accessor<boolean>;
+  setSnapping: (on: boolean) => void;
+  profile: Accessor<BehaviorProfile>;
+  setProfile: (id: string) => void;
+  segmentMode: Accessor<SegmentMode>;
+  setSegmentMode: (mode: SegmentMode) => void;
+  dispatch: (commandId: string) => void;
+  gestures: TimelineGestures;
+  gestureVersion: Accessor<number>;
+  bumpGesture: () => void;
+  derived: DerivedStore;
+
+  // Media and bins: the state persistence keeps (the import, source-monitor
+  // and backup members come with their own module).
+  bin: Accessor<ResolverEntry[]>;
+  importing: Accessor<boolean>;
+  hasNativePlatform: boolean;
+  native: NativeAdapter | null;
+  selectedBinId: Accessor<string | null>;
+  selectBinAsset: (id: string | null) => void;
+  binFolders: Accessor<BinState>;
+  updateBinFolders: (state: BinState) => void;
+  footageRank: (takeId: string) => number | undefined;
+  footageSlate: (takeId: string) => TakeSlate | undefined;
+  backupFolderId: Accessor<string | null>;
+  setBackupFolderId: (id: string | null) => void;
+
+  // Sequences of a bound project and the previewed deliverable
+  sequences: Accessor<SequenceSummary[]>;
+  activeSequenceId: Accessor<string | null>;
+  deliverables: () => Deliverable[];
+  previewDeliverableId: Accessor<string | null>;
+  setPreviewDeliverableId: (id: string | null) => void;
+  previewFormat: () => OutputFormat;
+
+  // Persistence
+  restoreLocalProject: () => Promise<boolean>;
+  saveLocalNow: () => Promise<void>;
+  bindPersistence: (options: { projectId: string; initialSequences?: SequenceSummary[] }) => void;
+  saveStatus: Accessor<SaveStatus>;
+  saveNow: () => Promise<void>;
+  refreshMediaUrls: () => Promise<void>;
+  refreshProjectFootage: (options?: { force?: boolean }) => Promise<void>;
+
+  // Members of the sequence and import modules; the store calls them through
+  // the object when they are present.
+  refreshSequences?: () => Promise<void>;
+  /** The source monitor's open asset, for the footage refresh. */
+  sourceAssetId?: () => string | null;
+}
