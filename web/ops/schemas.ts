@@ -1,7 +1,7 @@
 // Argument schemas shared by the operations. Unknown keys are dropped,
 // NaN is never a number, and issue texts are the validator's own.
 import { z } from "zod";
-import { mediaRefSchema } from "../model";
+import { keyframeChannelSchema, mediaRefSchema } from "../model";
 
 export { mediaRefSchema };
 
@@ -32,21 +32,8 @@ export const audioPatchSchema = audioFormatSchema.partial();
 export const kindSchema = z.enum(["video", "audio"]);
 export const alignmentSchema = z.enum(["center", "start", "end"]);
 export const fadeShapeSchema = z.enum(["linear", "equal-power", "exponential"]);
-export const channelSchema = z.enum([
-  "opacity",
-  "scaleX",
-  "scaleY",
-  "positionX",
-  "positionY",
-  "rotation",
-  "anchorX",
-  "anchorY",
-  "cropLeft",
-  "cropRight",
-  "cropTop",
-  "cropBottom",
-  "gainDb",
-]);
+// The animatable channels are the document's own.
+export const channelSchema = keyframeChannelSchema;
 export const interpolationSchema = z.enum(["hold", "linear", "ease-in", "ease-out", "ease-in-out", "bezier"]);
 export const bezierSchema = z.object({ x1: z.number(), y1: z.number(), x2: z.number(), y2: z.number() });
 export const keyframeSchema = z.object({
