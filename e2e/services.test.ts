@@ -96,4 +96,29 @@ describe("framework services", () => {
       'dialog|confirm is not allowed for the window "main"',
     );
   });
+
+  it("hands link clicks that ask for a new window to the opener, and leaves others to the page", async () => {
+    const s = await open();
+    const cancelled = await s.run<boolean[]>(`
+      const click = (href, target, init = {}) => {
+        const a = document.createElement("a");
+        a.href = href;
+        if (target) a.target = target;
+        a.append(document.createElement("span"));
+        document.body.append(a);
+        const event = new MouseEvent("click", { bubbles: true, cancelable: true, button: 0, ...init });
+        a.firstChild.dispatchEvent(event);
+        a.remove();
+        return event.defaultPrevented;
+      };
+      return [
+        click("mailto:someone@example.com", "_blank"),
+        click("tel:+15550100", "", { ctrlKey: true }),
+        click("mailto:someone@example.com", ""),
+        click("mailto:someone@example.com", "_blank", { altKey: true }),
+        click("mailto:someone@example.com", "_blank", { button: 1 }),
+        click("app://localhost/index.html#x", "_blank"),
+      ];`);
+    expect(cancelled).toEqual([true, true, false, false, false, false]);
+  });
 });

@@ -99,11 +99,24 @@ void Runtime::init_web_context() {
   }
 }
 
+namespace {
+bool on_main_thread() { return g_main_context_is_owner(g_main_context_default()); }
+}  // namespace
+
+// Commands may emit from worker threads; webviews are touched on the main thread only.
 void Runtime::emit(std::string_view event, const Json& payload) {
+  if (!on_main_thread()) {
+    post_main([this, e = std::string(event), p = payload] { emit(e, p); });
+    return;
+  }
   for (auto& [label, entry] : windows_) deliver(*entry, event, payload);
 }
 
 void Runtime::emit_to(std::string_view label, std::string_view event, const Json& payload) {
+  if (!on_main_thread()) {
+    post_main([this, l = std::string(label), e = std::string(event), p = payload] { emit_to(l, e, p); });
+    return;
+  }
   if (auto* entry = find_window(label)) deliver(*entry, event, payload);
 }
 
@@ -202,7 +215,10 @@ int Runtime::run() {
   if (!options_.automation) {
     create_startup_windows();
     run_setup_once();
-    if (windows_.empty()) return 0;
+    if (windows_.empty()) {
+      std::fprintf(stderr, "no window could be opened\n");
+      return 1;
+    }
   }
   // In automation mode the session creates the views (and the setup hook runs with the first).
   gtk_main();
