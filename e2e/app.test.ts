@@ -24,8 +24,9 @@ describe("the shell", () => {
   });
 
   it("shows the page from the embedded files, with no dev server", async () => {
-    const page = await s.run<{ href: string; title: string; h1: string; css: string; guard: boolean }>(`
+    const page = await s.run<{ href: string; title: string; h1: string; css: string; guard: boolean; size: number[] }>(`
       return {
+        size: [innerWidth, innerHeight],
         href: location.href,
         title: document.title,
         h1: document.querySelector("#root h1").textContent,
@@ -37,6 +38,7 @@ describe("the shell", () => {
     expect(page.h1).toBe("Splicewright");
     expect(page.css).toBe("rgb(12, 12, 15)");
     expect(page.guard).toBe(false);
+    expect(page.size).toEqual([1440, 900]);
     const served = await s.run<{ type: string | null; status: number }>(`
       const res = await fetch("/index.html");
       return { type: res.headers.get("content-type"), status: res.status };`);

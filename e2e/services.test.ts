@@ -1,6 +1,6 @@
 // Framework services through the real shell: HTTP with its scope, scripted dialogs.
 import { createServer, type Server } from "node:http";
-import { mkdtempSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readdirSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
@@ -13,10 +13,10 @@ describe("framework services", () => {
   let server: Server | undefined;
   let answersDir = "";
 
-  async function open(args: string[] = []): Promise<Session> {
-    const p = privateEnv();
-    dir = p.dir;
-    driver = new Driver(p.env);
+  let env: NodeJS.ProcessEnv = {};
+  async function open(args: string[] = [], again = false): Promise<Session> {
+    if (!again) ({ dir, env } = privateEnv());
+    driver = new Driver(env);
     const s = await driver.start(args);
     await until("the page", () => s.run<boolean>(`return document.readyState === "complete" && !!window.__SWFW_INTERNALS__;`));
     return s;
@@ -75,6 +75,15 @@ describe("framework services", () => {
       body: "POST /upload?x=1 0001feff",
       refused: "url not allowed on the configured scope: http://example.com/x",
     });
+  });
+
+  it("keeps the page's storage across restarts under the user's data directory", async () => {
+    let s = await open();
+    await s.run(`localStorage.setItem("k", "v1");`);
+    await driver!.stop();
+    s = await open([], true);
+    expect(await s.run(`return localStorage.getItem("k");`)).toBe("v1");
+    expect(readdirSync(join(dir, "data", "com.larkspurworks.splicewright")).length).toBeGreaterThan(0);
   });
 
   it("answers dialogs from the scripted answers in automation mode, and refuses confirm()", async () => {
