@@ -46,8 +46,9 @@ gboolean on_view_close(WebKitWebView* view, gpointer) {
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
-  // A new document has no listeners yet.
-  if (event != WEBKIT_LOAD_COMMITTED) return;
+  // The next document starts with no listeners. Cleared when the load starts, not at its
+  // commit: the new page's first listen may reach us before the commit is reported.
+  if (event != WEBKIT_LOAD_STARTED) return;
   if (auto* entry = static_cast<Runtime*>(self)->find_view(view)) entry->listening.clear();
 }
 
