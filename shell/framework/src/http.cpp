@@ -156,7 +156,7 @@ struct HttpService::Transfer {
 
   void run() {
     std::string method = spec.method.empty() ? "GET" : spec.method;
-    std::string body = spec.body;
+    std::string body = std::move(spec.body);
     current_url = spec.url;
     for (int hop = 0;; ++hop) {
       std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
