@@ -45,6 +45,15 @@ describe("the shell", () => {
     expect(served).toEqual({ type: "text/html; charset=utf-8", status: 200 });
   });
 
+  it("keeps the view on the app's own pages", async () => {
+    const before = await s.handles();
+    await s.run(`location.href = "app://elsewhere/index.html";`);
+    await s.run(`window.open("app://localhost/index.html?panel=bin"); return null;`);
+    await new Promise((r) => setTimeout(r, 700));
+    expect(await s.run(`return location.href;`)).toBe("app://localhost/index.html");
+    expect(await s.handles()).toEqual(before);
+  });
+
   it("rejects an unknown command and a refused service operation with their messages", async () => {
     expect(await s.invoke("no_such_command")).toEqual({ err: 'unknown command "no_such_command"' });
     expect(await s.invoke("plugin:window|set_title", { title: "x" })).toEqual({
@@ -52,6 +61,15 @@ describe("the shell", () => {
     });
     expect(await s.invoke("plugin:menu|new")).toEqual({ err: 'unknown command "plugin:menu|new"' });
     expect(await s.invoke("plugin:app|version")).toEqual({ ok: "1.0.0" });
+    expect(await s.invoke("plugin:opener|open_url", { url: "file:///etc/passwd" })).toEqual({
+      err: "Not allowed to open url file:///etc/passwd",
+    });
+    expect(await s.invoke("plugin:opener|reveal_item_in_dir", { paths: ["/no/such/clip.mp4"] })).toEqual({
+      err: "cannot show /no/such/clip.mp4: no such file",
+    });
+    expect(await s.invoke("plugin:webview|create_webview_window", { label: "panel-x", url: "https://example.com/" })).toEqual({
+      err: "a window shows only the app's own pages, not https://example.com/",
+    });
     expect(await s.invoke("plugin:http|fetch_send", { rid: 999 })).toEqual({
       err: "http|fetch_send: no request with the id 999",
     });
