@@ -1,6 +1,6 @@
 // The page's start-up guard, exercised in Chromium on the real web/index.html:
 // only the entry script is swapped for each case's own.
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
@@ -9,6 +9,7 @@ import { chromium, type BrowserContext, type Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, test } from "vitest";
 
 const PAGE = readFileSync(join(import.meta.dirname, "index.html"), "utf8");
+const DIST = join(import.meta.dirname, "dist");
 const ENTRY = 'src="/main.tsx"';
 if (PAGE.split(ENTRY).length !== 2) throw new Error("web/index.html must load /main.tsx exactly once");
 
@@ -43,6 +44,16 @@ beforeAll(async () => {
   server = createServer((req, res) => {
     const path = new URL(req.url ?? "/", "http://x").pathname;
     const [, name, file] = path.split("/");
+    // The built page, for its stylesheet.
+    if (path === "/index.html" || (name === "assets" && /^[\w.-]+$/.test(file ?? ""))) {
+      const built = join(DIST, path);
+      if (existsSync(built)) {
+        const type = path.endsWith(".html") ? "text/html" : path.endsWith(".css") ? "text/css" : "text/javascript";
+        res.writeHead(200, { "Content-Type": type });
+        res.end(readFileSync(built));
+        return;
+      }
+    }
     if (file === "index.html") {
       res.writeHead(200, { "Content-Type": "text/html" });
       res.end(PAGE.replace(ENTRY, `src="/${name}/entry.js"`));
@@ -85,9 +96,9 @@ afterAll(async () => {
   if (profile) rmSync(profile, { recursive: true, force: true });
 });
 
-async function open(name: string): Promise<string> {
+async function open(name: string, query = ""): Promise<string> {
   page = await context.newPage();
-  const url = `${origin}/${name}/index.html`;
+  const url = `${origin}/${name}/index.html${query}`;
   await page.goto(url, { waitUntil: "load" });
   // Real time for module evaluation, rejection tracking and load errors to settle
   // (the page's own timers stand still).
@@ -136,7 +147,8 @@ describe("start-up guard", () => {
   });
 
   test("nothing rendered: silent until 8 s, then the ready state and the address", async () => {
-    const url = await open("idle");
+    // A pop-out window loads the same page with its query, and has the same guard.
+    const url = await open("idle", "?panel=bin");
     await page.clock.runFor(7999);
     expect(await blocks()).toEqual([]);
     await page.clock.runFor(1);
@@ -170,5 +182,74 @@ describe("start-up guard", () => {
     expect(seen).toEqual(["error", "error", "unhandledrejection"]);
     expect(await blocks()).toEqual([]);
     expect(await page.$$eval("#root > main", (els) => els.length)).toBe(1);
+  });
+});
+
+describe("the built page", () => {
+  test("keeps the guard exactly as written", () => {
+    const guard = /<script>[\s\S]*?<\/script>/.exec(PAGE)?.[0];
+    expect(guard).toContain("Splicewright failed to start:");
+    expect(readFileSync(join(DIST, "index.html"), "utf8")).toContain(guard);
+  });
+
+  test("the page never scrolls and the accent utilities read the custom properties", async () => {
+    expect(existsSync(join(DIST, "index.html")), "build the page first (npx vite build)").toBe(true);
+    page = await context.newPage();
+    await page.setViewportSize({ width: 320, height: 200 });
+    await page.goto(`${origin}/index.html`, { waitUntil: "load" });
+    await expect.poll(() => page.$$eval("#root > *", (els) => els.length)).toBe(1);
+    const layout = await page.evaluate(() => {
+      const tall = document.createElement("div");
+      tall.style.height = "5000px";
+      document.getElementById("root")!.append(tall);
+      scrollTo(0, 1000);
+      const css = (el: Element) => getComputedStyle(el);
+      return {
+        overflow: [document.documentElement, document.body, document.getElementById("root")!].map((el) => css(el).overflow),
+        rootHeight: document.getElementById("root")!.getBoundingClientRect().height,
+        margin: css(document.body).margin,
+        scrollY,
+        background: css(document.body).backgroundColor,
+        scheme: css(document.documentElement).colorScheme,
+      };
+    });
+    expect(layout).toEqual({
+      overflow: ["hidden", "hidden", "hidden"],
+      rootHeight: 200,
+      margin: "0px",
+      scrollY: 0,
+      background: "rgb(12, 12, 15)",
+      scheme: "dark",
+    });
+
+    const colours = await page.evaluate(() => {
+      const probe = (cls: string) => {
+        const el = document.createElement("div");
+        el.className = cls;
+        document.body.append(el);
+        const s = getComputedStyle(el);
+        return [s.backgroundColor, s.color, s.backgroundImage].join(" | ");
+      };
+      const before = probe("bg-accent-15");
+      const root = document.documentElement.style;
+      root.setProperty("--sw-accent-rgb", "10 20 30");
+      root.setProperty("--sw-accent-soft-rgb", "40 50 60");
+      root.setProperty("--sw-accent-strong-rgb", "70 80 90");
+      root.setProperty("--sw-accent-any-contrast", "rgb(1, 2, 3)");
+      return {
+        before,
+        bg: probe("bg-accent-15"),
+        soft: probe("text-accent-soft-80"),
+        strong: probe("bg-accent-strong"),
+        any: probe("text-accent-any-contrast"),
+        gradient: probe("bg-accent-gradient"),
+      };
+    });
+    expect(colours.before.startsWith("rgba(0, 0, 0, 0) |")).toBe(true);
+    expect(colours.bg.startsWith("rgba(10, 20, 30, 0.15) |")).toBe(true);
+    expect(colours.soft.split(" | ")[1]).toBe("rgba(40, 50, 60, 0.8)");
+    expect(colours.strong.startsWith("rgb(70, 80, 90) |")).toBe(true);
+    expect(colours.any.split(" | ")[1]).toBe("rgb(1, 2, 3)");
+    expect(colours.gradient.split(" | ")[2]).toBe("linear-gradient(to right, rgb(70, 80, 90), rgb(10, 20, 30))");
   });
 });
