@@ -111,12 +111,9 @@ void file_dialog(Runtime& rt, const Request& req, Responder respond, bool save) 
       return;
     }
     Json picked = Json::array();
-    GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
-    for (GSList* f = files; f; f = f->next) {
-      picked.push_back(static_cast<char*>(f->data));
-      g_free(f->data);
-    }
-    g_slist_free(files);
+    std::unique_ptr<GSList, void (*)(GSList*)> files(gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d)),
+                                                     [](GSList* l) { g_slist_free_full(l, g_free); });
+    for (GSList* f = files.get(); f; f = f->next) picked.push_back(static_cast<char*>(f->data));
     if (picked.empty()) respond(Reply::ok(nullptr));
     else respond(Reply::ok(multiple ? picked : picked[0]));
   });
