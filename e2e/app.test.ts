@@ -117,8 +117,8 @@ describe("the shell", () => {
     expect(got).toEqual([{ event: "panel:state", payload: { v: 1, name: "“Cut” 1" } }]);
 
     // The panel closes itself; the main window hears of it.
-    // Not awaited: the page that asks goes away with its window.
-    await s.run(`window.__SWFW_INTERNALS__.invoke("plugin:window|close"); return true;`);
+    // Asked after the script returns: the page that asks goes away with its window.
+    await s.run(`setTimeout(() => window.__SWFW_INTERNALS__.invoke("plugin:window|close"), 200); return true;`);
     await s.switchTo(main);
     const seen = await until("the destroyed event", () =>
       s.run<unknown[]>(`return window.__seen.length >= 2 ? window.__seen : null;`),
@@ -146,6 +146,7 @@ describe("the shell", () => {
     // Arguments that are not exactly one link hand over without an event.
     const plain = spawn(BINARY, [], { env, stdio: "ignore" });
     expect(await new Promise((ok) => plain.once("exit", ok))).toBe(0);
+    await new Promise((r) => setTimeout(r, 300)); // the hand-over is handled after the second process ends
     expect(await s.run(`return window.__links.length;`)).toBe(1);
   });
 

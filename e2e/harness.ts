@@ -154,7 +154,9 @@ export class Driver {
     this.port = await freePort();
     this.driver = spawn("WebKitWebDriver", [`--port=${this.port}`], { env: this.env, stdio: ["ignore", "inherit", "inherit"] });
     await until("the driver", async () => (await fetch(`${this.base}/status`)).ok);
+    // An app that cannot start leaves the driver waiting: give up instead of hanging the run.
     const res = await fetch(`${this.base}/session`, {
+      signal: AbortSignal.timeout(60000),
       method: "POST",
       headers: { "Content-Type": "application/json" },
       body: JSON.stringify({
