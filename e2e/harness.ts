@@ -110,7 +110,7 @@ export class Session {
       (async (...args) => { ${body} })(...Array.prototype.slice.call(arguments, 0, -1))
         .then((v) => done({ ok: v === undefined ? null : v }), (e) => done({ err: String(e) }));`;
     const r = await this.cmd<{ ok?: T; err?: string }>("POST", "/execute/async", { script, args });
-    if (r.err !== undefined) throw new Error(r.err);
+    if (r.err !== undefined) throw new Error(`page script rejected: ${JSON.stringify(r.err)} (${body.trim().slice(0, 60)}…)`);
     return r.ok as T;
   }
 
