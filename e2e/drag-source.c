@@ -1,0 +1,60 @@
+/* Test helper: drags files from a window of its own onto a point of the screen,
+ * as a user would, through XTest. Usage: drag-source X Y PATH... */
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <X11/extensions/XTest.h>
+#include <stdlib.h>
+
+static char **uris;
+static int target_x, target_y, phase;
+static Display *dpy;
+
+static void on_get(GtkWidget *w, GdkDragContext *c, GtkSelectionData *d, guint info, guint time, gpointer p) {
+  (void)w; (void)c; (void)info; (void)time; (void)p;
+  gtk_selection_data_set_uris(d, uris);
+}
+
+static void on_end(GtkWidget *w, GdkDragContext *c, gpointer p) {
+  (void)w; (void)c; (void)p;
+  g_timeout_add(300, (GSourceFunc)gtk_main_quit, NULL);
+}
+
+/* Press on the source, move there in steps, release. */
+static gboolean tick(gpointer p) {
+  (void)p;
+  const int sx = 1000, sy = 150, steps = 20;
+  ++phase;
+  if (phase == 1) XTestFakeMotionEvent(dpy, -1, sx, sy, 0);
+  else if (phase == 2) XTestFakeButtonEvent(dpy, 1, True, 0);
+  else if (phase <= 2 + steps) {
+    int i = phase - 2;
+    XTestFakeMotionEvent(dpy, -1, sx + (target_x - sx) * i / steps, sy + (target_y - sy) * i / steps, 0);
+  } else if (phase == 3 + steps + 3) XTestFakeButtonEvent(dpy, 1, False, 0);
+  else if (phase > 200) exit(2);
+  XFlush(dpy);
+  return G_SOURCE_CONTINUE;
+}
+
+int main(int argc, char **argv) {
+  gtk_init(&argc, &argv);
+  if (argc < 4) return 64;
+  target_x = atoi(argv[1]);
+  target_y = atoi(argv[2]);
+  uris = g_new0(char *, argc - 2);
+  for (int i = 3; i < argc; ++i) uris[i - 3] = g_filename_to_uri(argv[i], NULL, NULL);
+  GtkWidget *win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_move(GTK_WINDOW(win), 900, 100);
+  gtk_window_set_default_size(GTK_WINDOW(win), 200, 100);
+  GtkWidget *box = gtk_event_box_new();
+  gtk_container_add(GTK_CONTAINER(box), gtk_label_new("files"));
+  gtk_container_add(GTK_CONTAINER(win), box);
+  GtkTargetEntry target = {(char *)"text/uri-list", 0, 0};
+  gtk_drag_source_set(box, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_COPY);
+  g_signal_connect(box, "drag-data-get", G_CALLBACK(on_get), NULL);
+  g_signal_connect(box, "drag-end", G_CALLBACK(on_end), NULL);
+  gtk_widget_show_all(win);
+  dpy = gdk_x11_get_default_xdisplay();
+  g_timeout_add(60, tick, NULL);
+  gtk_main();
+  return 0;
+}
