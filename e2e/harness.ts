@@ -51,6 +51,7 @@ export function privateEnv(): { dir: string; env: NodeJS.ProcessEnv } {
     XDG_CONFIG_HOME: join(dir, "config"),
     GST_PLUGIN_FEATURE_RANK: "fakeaudiosink:MAX",
     NO_AT_BRIDGE: "1",
+    GSETTINGS_BACKEND: "memory",
   };
   return { dir, env };
 }

@@ -1,5 +1,6 @@
-/* Test helper: drags files from a window of its own onto a point of the screen,
- * as a user would, through XTest. Usage: drag-source X Y PATH... */
+/* Test helper that acts as the user, through XTest.
+ *   x-input drag X Y PATH...   drags the files from a window of its own onto the screen point
+ *   x-input key KEYNAME        presses and releases one key (an X keysym name: Escape, Return) */
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <X11/extensions/XTest.h>
@@ -35,13 +36,26 @@ static gboolean tick(gpointer p) {
   return G_SOURCE_CONTINUE;
 }
 
+static int key(const char *name) {
+  Display *d = XOpenDisplay(NULL);
+  if (!d) return 3;
+  KeyCode code = XKeysymToKeycode(d, XStringToKeysym(name));
+  if (!code) return 4;
+  XTestFakeKeyEvent(d, code, True, 0);
+  XTestFakeKeyEvent(d, code, False, 0);
+  XSync(d, False);
+  XCloseDisplay(d);
+  return 0;
+}
+
 int main(int argc, char **argv) {
+  if (argc == 3 && g_str_equal(argv[1], "key")) return key(argv[2]);
   gtk_init(&argc, &argv);
-  if (argc < 4) return 64;
-  target_x = atoi(argv[1]);
-  target_y = atoi(argv[2]);
-  uris = g_new0(char *, argc - 2);
-  for (int i = 3; i < argc; ++i) uris[i - 3] = g_filename_to_uri(argv[i], NULL, NULL);
+  if (argc < 5 || !g_str_equal(argv[1], "drag")) return 64;
+  target_x = atoi(argv[2]);
+  target_y = atoi(argv[3]);
+  uris = g_new0(char *, argc - 3);
+  for (int i = 4; i < argc; ++i) uris[i - 4] = g_filename_to_uri(argv[i], NULL, NULL);
   GtkWidget *win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_move(GTK_WINDOW(win), 900, 100);
   gtk_window_set_default_size(GTK_WINDOW(win), 200, 100);
