@@ -8,8 +8,5 @@ export default defineConfig({
     testTimeout: 120000,
     hookTimeout: 120000,
     fileParallelism: false,
-    // A real GUI under a shared Xvfb: one rare failure without an error report was seen; a second
-    // run of the test with a fresh app tells a flaw in the product from one in the environment.
-    retry: 1,
   },
 });

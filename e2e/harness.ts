@@ -88,6 +88,21 @@ function exeOf(pid: number): string {
   }
 }
 
+/** Processes started under this private tree (the app, its web and network processes). */
+export function processesOf(env: NodeJS.ProcessEnv): number[] {
+  const mark = `XDG_RUNTIME_DIR=${env.XDG_RUNTIME_DIR}\0`;
+  const out: number[] = [];
+  for (const name of readdirSync("/proc")) {
+    if (!/^\d+$/.test(name) || Number(name) === process.pid) continue;
+    try {
+      if (readFileSync(`/proc/${name}/environ`, "utf8").includes(mark) && alive(Number(name))) out.push(Number(name));
+    } catch {
+      /* gone, or not ours */
+    }
+  }
+  return out;
+}
+
 export class Session {
   constructor(
     readonly base: string,
@@ -193,9 +208,26 @@ export class Driver {
       this.driver.kill("SIGTERM");
       await Promise.race([exited, sleep(3000)]);
     }
+    // The app's web processes outlive it by a moment; wait for them, then end what is left.
+    const gone = () => processesOf(this.env).length === 0;
+    if (!(await until("the app's processes to end", async () => gone(), 5000).catch(() => false))) {
+      for (const pid of processesOf(this.env)) {
+        try {
+          process.kill(pid, "SIGTERM");
+        } catch {
+          /* already gone */
+        }
+      }
+      await until("the app's processes to end", async () => gone(), 3000).catch(() => undefined);
+    }
   }
 }
 
+/** The app's web processes may still write (shader cache, website data) for a moment after it ends. */
 export function removeDir(dir: string) {
-  rmSync(dir, { recursive: true, force: true });
+  try {
+    rmSync(dir, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+  } catch (e) {
+    console.warn(`left ${dir} behind: ${String(e)}`);
+  }
 }
