@@ -111,42 +111,41 @@ void file_dialog(Runtime& rt, const Request& req, Responder respond, bool save) 
       return;
     }
     Json picked = Json::array();
-    GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
-    for (GSList* f = files; f; f = f->next) {
-      picked.push_back(static_cast<char*>(f->data));
-      g_free(f->data);
-    }
-    g_slist_free(files);
+    std::unique_ptr<GSList, void (*)(GSList*)> files(gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d)),
+                                                     [](GSList* l) { g_slist_free_full(l, g_free); });
+    for (GSList* f = files.get(); f; f = f->next) picked.push_back(static_cast<char*>(f->data));
     if (picked.empty()) respond(Reply::ok(nullptr));
     else respond(Reply::ok(multiple ? picked : picked[0]));
   });
 }
 
 struct Button {
-  std::string answer;
+  std::string answer;  // what the page gets
   int response;
+  std::string label;   // what the user sees; the answer when empty
 };
 
 // The buttons of a message box and what each answers.
 std::vector<Button> buttons_of(const Json& args) {
   auto it = args.find("buttons");
-  if (it == args.end() || it->is_null()) return {{"Ok", GTK_RESPONSE_OK}};
+  if (it == args.end() || it->is_null()) return {{"Ok", GTK_RESPONSE_OK, "_OK"}};
   if (it->is_string()) {
     std::string set = it->get<std::string>();
-    if (set == "Ok") return {{"Ok", GTK_RESPONSE_OK}};
-    if (set == "OkCancel") return {{"Cancel", GTK_RESPONSE_CANCEL}, {"Ok", GTK_RESPONSE_OK}};
-    if (set == "YesNo") return {{"No", GTK_RESPONSE_NO}, {"Yes", GTK_RESPONSE_YES}};
-    if (set == "YesNoCancel")
-      return {{"Cancel", GTK_RESPONSE_CANCEL}, {"No", GTK_RESPONSE_NO}, {"Yes", GTK_RESPONSE_YES}};
+    const Button ok{"Ok", GTK_RESPONSE_OK, "_OK"}, cancel{"Cancel", GTK_RESPONSE_CANCEL, "_Cancel"},
+        yes{"Yes", GTK_RESPONSE_YES, "_Yes"}, no{"No", GTK_RESPONSE_NO, "_No"};
+    if (set == "Ok") return {ok};
+    if (set == "OkCancel") return {cancel, ok};
+    if (set == "YesNo") return {no, yes};
+    if (set == "YesNoCancel") return {cancel, no, yes};
     throw std::invalid_argument("\"buttons\" must be Ok, OkCancel, YesNo or YesNoCancel, not " + set);
   }
   if (!it->is_object()) throw std::invalid_argument("\"buttons\" must be a button set or labels");
   // Custom labels: {ok}, {ok, cancel}, {yes, no} or {yes, no, cancel}; the answer is the label.
   std::vector<Button> out;
-  if (auto c = arg_opt_string(*it, "cancel")) out.push_back({*c, GTK_RESPONSE_CANCEL});
-  if (auto n = arg_opt_string(*it, "no")) out.push_back({*n, GTK_RESPONSE_NO});
-  if (auto y = arg_opt_string(*it, "yes")) out.push_back({*y, GTK_RESPONSE_YES});
-  if (auto o = arg_opt_string(*it, "ok")) out.push_back({*o, GTK_RESPONSE_OK});
+  if (auto c = arg_opt_string(*it, "cancel")) out.push_back({*c, GTK_RESPONSE_CANCEL, ""});
+  if (auto n = arg_opt_string(*it, "no")) out.push_back({*n, GTK_RESPONSE_NO, ""});
+  if (auto y = arg_opt_string(*it, "yes")) out.push_back({*y, GTK_RESPONSE_YES, ""});
+  if (auto o = arg_opt_string(*it, "ok")) out.push_back({*o, GTK_RESPONSE_OK, ""});
   if (out.empty()) throw std::invalid_argument("\"buttons\" names no button");
   return out;
 }
@@ -162,7 +161,10 @@ void message_box(Runtime& rt, const Request& req, Responder respond) {
   GtkWidget* dialog = gtk_message_dialog_new(parent_of(rt, req), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                              type, GTK_BUTTONS_NONE, "%s", message.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
-  for (auto& b : buttons) gtk_dialog_add_button(GTK_DIALOG(dialog), b.answer.c_str(), b.response);
+  for (auto& b : buttons) {
+    GtkWidget* button = gtk_dialog_add_button(GTK_DIALOG(dialog), (b.label.empty() ? b.answer : b.label).c_str(), b.response);
+    if (b.label.empty()) gtk_button_set_use_underline(GTK_BUTTON(button), FALSE);
+  }
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), buttons.back().response);
   run_async(dialog, [respond, buttons](GtkDialog*, int response) {
     // Closing the box counts as its most cautious button: the first one.

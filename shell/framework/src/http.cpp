@@ -26,6 +26,13 @@ std::string lower(std::string s) {
   return s;
 }
 
+// "scheme://host:port" of an absolute URL, lower-cased, for same-origin tests.
+std::string origin_of(const std::string& url) {
+  auto sep = url.find("://");
+  if (sep == std::string::npos) return lower(url);
+  return lower(url.substr(0, url.find_first_of("/?#", sep + 3)));
+}
+
 bool is_redirect(long status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
 
 }  // namespace
@@ -149,7 +156,7 @@ struct HttpService::Transfer {
 
   void run() {
     std::string method = spec.method.empty() ? "GET" : spec.method;
-    std::string body = spec.body;
+    std::string body = std::move(spec.body);
     current_url = spec.url;
     for (int hop = 0;; ++hop) {
       std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
@@ -216,6 +223,12 @@ struct HttpService::Transfer {
         method = "GET";
         body.clear();
       }
+      // Credentials never follow a redirect to another origin.
+      if (origin_of(next) != origin_of(current_url))
+        std::erase_if(spec.headers, [](auto& h) {
+          std::string name = lower(h.first);
+          return name == "authorization" || name == "cookie" || name == "proxy-authorization";
+        });
       current_url = next;
     }
   }

@@ -31,12 +31,21 @@ std::vector<std::string> paths_arg(const Json& args) {
   return out;
 }
 
-// Asks the desktop's file manager to show the items; opens the first item's folder when none answers.
+struct RevealCall {
+  std::vector<std::string> paths;
+  Responder respond;
+};
+
+// Without a file manager that answers, the first item's folder is opened.
+void open_folder_of(RevealCall& call) {
+  std::filesystem::path folder = std::filesystem::path(call.paths.front()).parent_path();
+  GChars uri(g_filename_to_uri(folder.c_str(), nullptr, nullptr));
+  auto failed = uri ? launch(uri.get()) : std::optional<std::string>("not a local path");
+  call.respond(failed ? Reply::fail("cannot show " + call.paths.front() + ": " + *failed) : Reply::ok(nullptr));
+}
+
+// Asks the desktop's file manager to show the items.
 void reveal(std::vector<std::string> paths, Responder respond) {
-  struct Call {
-    std::vector<std::string> paths;
-    Responder respond;
-  };
   GVariantBuilder uris;
   g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
   for (auto& p : paths) {
@@ -44,38 +53,28 @@ void reveal(std::vector<std::string> paths, Responder respond) {
     if (uri) g_variant_builder_add(&uris, "s", uri.get());
   }
   GVariant* params = g_variant_new("(ass)", &uris, "");
-  auto call = std::make_unique<Call>(Call{std::move(paths), std::move(respond)});
+  auto call = std::make_unique<RevealCall>(RevealCall{std::move(paths), std::move(respond)});
   GError* error = nullptr;
   auto bus = GRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
-  auto fallback = [](Call& c) {
-    std::filesystem::path folder = std::filesystem::path(c.paths.front()).parent_path();
-    GChars uri(g_filename_to_uri(folder.c_str(), nullptr, nullptr));
-    auto failed = uri ? launch(uri.get()) : std::optional<std::string>("not a local path");
-    c.respond(failed ? Reply::fail("cannot show " + c.paths.front() + ": " + *failed) : Reply::ok(nullptr));
-  };
   if (!bus) {
     g_error_free(error);
     g_variant_unref(g_variant_ref_sink(params));
-    fallback(*call);
+    open_folder_of(*call);
     return;
   }
   g_dbus_connection_call(
       bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
       "ShowItems", params, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Call> c(static_cast<Call*>(data));
+        std::unique_ptr<RevealCall> c(static_cast<RevealCall*>(data));
         GError* err = nullptr;
-        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &err);
-        if (reply) {
+        if (GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &err)) {
           g_variant_unref(reply);
           c->respond(Reply::ok(nullptr));
           return;
         }
         g_error_free(err);
-        std::filesystem::path folder = std::filesystem::path(c->paths.front()).parent_path();
-        GChars uri(g_filename_to_uri(folder.c_str(), nullptr, nullptr));
-        auto failed = uri ? launch(uri.get()) : std::optional<std::string>("not a local path");
-        c->respond(failed ? Reply::fail("cannot show " + c->paths.front() + ": " + *failed) : Reply::ok(nullptr));
+        open_folder_of(*c);
       },
       call.release());
 }

@@ -16,6 +16,8 @@
 
 namespace swfw {
 
+using AppInfoPtr = std::unique_ptr<WebKitApplicationInfo, decltype(&webkit_application_info_unref)>;
+
 Runtime::Runtime(Context context, Services services, RunOptions options)
     : context_(std::move(context)),
       services_(services),
@@ -70,25 +72,24 @@ void Runtime::init_web_context() {
                "enable-developer-extras", TRUE, "enable-webaudio", TRUE, "enable-media-capabilities", TRUE,
                "enable-javascript", TRUE, nullptr);
   if (options_.automation) g_object_set(settings_.get(), "enable-write-console-messages-to-stdout", TRUE, nullptr);
-  auto* features = webkit_settings_get_all_features();
-  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
-    auto* feature = webkit_feature_list_get(features, i);
+  std::unique_ptr<WebKitFeatureList, decltype(&webkit_feature_list_unref)> features(
+      webkit_settings_get_all_features(), &webkit_feature_list_unref);
+  for (gsize i = 0; i < webkit_feature_list_get_length(features.get()); ++i) {
+    auto* feature = webkit_feature_list_get(features.get(), i);
     std::string_view id = webkit_feature_get_identifier(feature);
     if (id == "WebCodecsVideo" || id == "WebCodecsAudio") webkit_settings_set_feature_enabled(settings_.get(), feature, TRUE);
   }
-  webkit_feature_list_unref(features);
 
   if (options_.automation) {
     webkit_web_context_set_automation_allowed(web_context_.get(), TRUE);
     g_signal_connect(web_context_.get(), "automation-started",
                      G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
                        auto* rt = static_cast<Runtime*>(self);
-                       auto* info = webkit_application_info_new();
-                       webkit_application_info_set_name(info, rt->context_.config.product_name.c_str());
+                       AppInfoPtr info(webkit_application_info_new(), &webkit_application_info_unref);
+                       webkit_application_info_set_name(info.get(), rt->context_.config.product_name.c_str());
                        auto& p = rt->context_.package;
-                       webkit_application_info_set_version(info, p.major, p.minor, p.patch);
-                       webkit_automation_session_set_application_info(session, info);
-                       webkit_application_info_unref(info);
+                       webkit_application_info_set_version(info.get(), p.major, p.minor, p.patch);
+                       webkit_automation_session_set_application_info(session, info.get());
                        g_signal_connect(session, "create-web-view",
                                         G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) -> WebKitWebView* {
                                           return static_cast<Runtime*>(self)->create_automation_view();
@@ -99,11 +100,24 @@ void Runtime::init_web_context() {
   }
 }
 
+namespace {
+bool on_main_thread() { return g_main_context_is_owner(g_main_context_default()); }
+}  // namespace
+
+// Commands may emit from worker threads; webviews are touched on the main thread only.
 void Runtime::emit(std::string_view event, const Json& payload) {
+  if (!on_main_thread()) {
+    post_main([this, e = std::string(event), p = payload] { emit(e, p); });
+    return;
+  }
   for (auto& [label, entry] : windows_) deliver(*entry, event, payload);
 }
 
 void Runtime::emit_to(std::string_view label, std::string_view event, const Json& payload) {
+  if (!on_main_thread()) {
+    post_main([this, l = std::string(label), e = std::string(event), p = payload] { emit_to(l, e, p); });
+    return;
+  }
   if (auto* entry = find_window(label)) deliver(*entry, event, payload);
 }
 
@@ -202,7 +216,10 @@ int Runtime::run() {
   if (!options_.automation) {
     create_startup_windows();
     run_setup_once();
-    if (windows_.empty()) return 0;
+    if (windows_.empty()) {
+      std::fprintf(stderr, "no window could be opened\n");
+      return 1;
+    }
   }
   // In automation mode the session creates the views (and the setup hook runs with the first).
   gtk_main();

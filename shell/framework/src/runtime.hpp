@@ -149,9 +149,6 @@ void register_opener_service(Runtime& rt);
 // The scripts every page gets at document start.
 std::string init_script(const std::string& label, const Services& services);
 
-// Paths under the identifier (paths.cpp).
-Paths paths_for(std::string_view identifier);
-
 // Argument helpers for service operations: throw std::invalid_argument with a clear text.
 std::string arg_string(const Json& args, const char* key);
 std::optional<std::string> arg_opt_string(const Json& args, const char* key);

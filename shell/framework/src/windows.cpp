@@ -46,8 +46,9 @@ gboolean on_view_close(WebKitWebView* view, gpointer) {
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
-  // A new document has no listeners yet.
-  if (event != WEBKIT_LOAD_COMMITTED) return;
+  // The next document starts with no listeners. Cleared when the load starts, not at its
+  // commit: the new page's first listen may reach us before the commit is reported.
+  if (event != WEBKIT_LOAD_STARTED) return;
   if (auto* entry = static_cast<Runtime*>(self)->find_view(view)) entry->listening.clear();
 }
 
@@ -161,10 +162,11 @@ std::vector<std::string> Runtime::labels() const {
 WebKitWebView* Runtime::new_view(const std::string& label, bool automation) {
   auto content = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   std::string source = init_script(label, services_);
-  auto* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content.get(), script);
-  webkit_user_script_unref(script);
+  std::unique_ptr<WebKitUserScript, decltype(&webkit_user_script_unref)> script(
+      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr),
+      &webkit_user_script_unref);
+  webkit_user_content_manager_add_script(content.get(), script.get());
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(), "settings",
                                             settings_.get(), "user-content-manager", content.get(),
                                             "website-policies", policies_.get(), "is-controlled-by-automation",

@@ -73,6 +73,14 @@ class TestServer {
       else if (path == "/echo") body = method + ":" + req.substr(head_end);
       else if (path == "/redirect-in") { status = "302 Found"; extra = "Location: /hello\r\n"; }
       else if (path == "/redirect-out") { status = "302 Found"; extra = "Location: http://example.com/x\r\n"; }
+      else if (path == "/redirect-auth") { status = "307 Temporary Redirect"; extra = "Location: /auth\r\n"; }
+      else if (path == "/redirect-other") {
+        status = "307 Temporary Redirect";
+        extra = "Location: http://localhost:" + std::to_string(port_) + "/auth\r\n";
+      } else if (path == "/auth") {
+        auto p = req.find("Authorization: ");
+        body = p == std::string::npos ? "none" : req.substr(p + 15, req.find("\r\n", p) - p - 15);
+      }
       else { status = "404 Not Found"; body = "nope"; }
       std::string out = "HTTP/1.1 " + status + "\r\nContent-Type: text/plain\r\nX-Test: yes\r\n" + extra +
                         "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
@@ -192,6 +200,13 @@ TEST(HttpService, RedirectsStayInsideTheScope) {
 
   Fetched out = fetch_all(http, {"GET", server.url("/redirect-out"), {}, ""});
   EXPECT_EQ(out.error, "url not allowed on the configured scope: http://example.com/x");
+
+  // The bearer token follows a redirect on the same origin only.
+  Fetched same = fetch_all(http, {"GET", server.url("/redirect-auth"), {{"Authorization", "Bearer t"}}, ""});
+  EXPECT_EQ(same.body, "Bearer t");
+  Fetched other = fetch_all(http, {"GET", server.url("/redirect-other"), {{"Authorization", "Bearer t"}}, ""});
+  EXPECT_EQ(other.head.json["url"], "http://localhost:" + server.url("").substr(17) + "/auth");
+  EXPECT_EQ(other.body, "none");
 }
 
 TEST(HttpService, CancelEndsTheTransfer) {

@@ -21,6 +21,10 @@ struct Paths {
   std::filesystem::path executable_dir;
 };
 
+// The directories of an application with this identifier, from the XDG
+// variables (else under $HOME) and the executable's location.
+Paths paths_for(std::string_view identifier);
+
 class AppHandle {
  public:
   virtual ~AppHandle() = default;

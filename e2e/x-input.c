@@ -1,0 +1,74 @@
+/* Test helper that acts as the user, through XTest.
+ *   x-input drag X Y PATH...   drags the files from a window of its own onto the screen point
+ *   x-input key KEYNAME        presses and releases one key (an X keysym name: Escape, Return) */
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <X11/extensions/XTest.h>
+#include <stdlib.h>
+
+static char **uris;
+static int target_x, target_y, phase;
+static Display *dpy;
+
+static void on_get(GtkWidget *w, GdkDragContext *c, GtkSelectionData *d, guint info, guint time, gpointer p) {
+  (void)w; (void)c; (void)info; (void)time; (void)p;
+  gtk_selection_data_set_uris(d, uris);
+}
+
+static void on_end(GtkWidget *w, GdkDragContext *c, gpointer p) {
+  (void)w; (void)c; (void)p;
+  g_timeout_add(300, (GSourceFunc)gtk_main_quit, NULL);
+}
+
+/* Press on the source, move there in steps, release. */
+static gboolean tick(gpointer p) {
+  (void)p;
+  const int sx = 1000, sy = 150, steps = 20;
+  ++phase;
+  if (phase == 1) XTestFakeMotionEvent(dpy, -1, sx, sy, 0);
+  else if (phase == 2) XTestFakeButtonEvent(dpy, 1, True, 0);
+  else if (phase <= 2 + steps) {
+    int i = phase - 2;
+    XTestFakeMotionEvent(dpy, -1, sx + (target_x - sx) * i / steps, sy + (target_y - sy) * i / steps, 0);
+  } else if (phase == 3 + steps + 3) XTestFakeButtonEvent(dpy, 1, False, 0);
+  else if (phase > 200) exit(2);
+  XFlush(dpy);
+  return G_SOURCE_CONTINUE;
+}
+
+static int key(const char *name) {
+  Display *d = XOpenDisplay(NULL);
+  if (!d) return 3;
+  KeyCode code = XKeysymToKeycode(d, XStringToKeysym(name));
+  if (!code) return 4;
+  XTestFakeKeyEvent(d, code, True, 0);
+  XTestFakeKeyEvent(d, code, False, 0);
+  XSync(d, False);
+  XCloseDisplay(d);
+  return 0;
+}
+
+int main(int argc, char **argv) {
+  if (argc == 3 && g_str_equal(argv[1], "key")) return key(argv[2]);
+  gtk_init(&argc, &argv);
+  if (argc < 5 || !g_str_equal(argv[1], "drag")) return 64;
+  target_x = atoi(argv[2]);
+  target_y = atoi(argv[3]);
+  uris = g_new0(char *, argc - 3);
+  for (int i = 4; i < argc; ++i) uris[i - 4] = g_filename_to_uri(argv[i], NULL, NULL);
+  GtkWidget *win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_move(GTK_WINDOW(win), 900, 100);
+  gtk_window_set_default_size(GTK_WINDOW(win), 200, 100);
+  GtkWidget *box = gtk_event_box_new();
+  gtk_container_add(GTK_CONTAINER(box), gtk_label_new("files"));
+  gtk_container_add(GTK_CONTAINER(win), box);
+  GtkTargetEntry target = {(char *)"text/uri-list", 0, 0};
+  gtk_drag_source_set(box, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_COPY);
+  g_signal_connect(box, "drag-data-get", G_CALLBACK(on_get), NULL);
+  g_signal_connect(box, "drag-end", G_CALLBACK(on_end), NULL);
+  gtk_widget_show_all(win);
+  dpy = gdk_x11_get_default_xdisplay();
+  g_timeout_add(60, tick, NULL);
+  gtk_main();
+  return 0;
+}
