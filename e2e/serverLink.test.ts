@@ -29,7 +29,11 @@ describe("server link", () => {
     driver = undefined;
     if (service && service.exitCode === null && service.signalCode === null) {
       const exited = new Promise((r) => service!.once("exit", r));
-      service.kill("SIGTERM");
+      try {
+        process.kill(-service.pid!, "SIGTERM");
+      } catch {
+        /* already gone */
+      }
       await Promise.race([exited, sleep(5000)]);
     }
     service = undefined;
@@ -46,8 +50,8 @@ describe("server link", () => {
     serviceCli(serviceEnv, "--new-project", "acct-e2e", "Harbour Night Shoot");
     expect(token).toMatch(/\S{16,}/);
 
-    // exec in scripts/service: the child is the service process itself.
-    service = spawn(SERVICE, [], { env: serviceEnv, stdio: ["ignore", "ignore", "inherit"] });
+    // Its own process group: npx and tsx stand between the script and the service.
+    service = spawn(SERVICE, [], { env: serviceEnv, stdio: ["ignore", "ignore", "inherit"], detached: true });
     const serverUrl = `http://127.0.0.1:${port}`;
     await until("the service", async () => (await fetch(`${serverUrl}/api/project`)).status === 401, 30000);
 
