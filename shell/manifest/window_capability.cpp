@@ -54,6 +54,8 @@ const std::string_view kGranted[] = {
     ops::deep_link_get_current,
     // opener; open_url is limited by the opener scope
     ops::opener_open_url, ops::opener_reveal_item_in_dir,
+    // protected secrets (beyond the catalogue): tokens at rest are sealed by the shell
+    ops::secret_protect, ops::secret_unprotect,
 };
 
 }  // namespace

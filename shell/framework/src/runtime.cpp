@@ -40,6 +40,7 @@ Runtime::Runtime(Context context, Services services, RunOptions options)
     register_http_service(*this);
   }
   if (services_.opener) register_opener_service(*this);
+  register_secret_service(*this);
 }
 
 Runtime::~Runtime() {

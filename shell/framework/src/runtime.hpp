@@ -145,6 +145,7 @@ void register_core_services(Runtime& rt);
 void register_dialog_service(Runtime& rt);
 void register_http_service(Runtime& rt);
 void register_opener_service(Runtime& rt);
+void register_secret_service(Runtime& rt);
 
 // The scripts every page gets at document start.
 std::string init_script(const std::string& label, const Services& services);

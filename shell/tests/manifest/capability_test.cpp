@@ -29,7 +29,8 @@ const std::vector<std::string> kNotGranted = {
 TEST(WindowCapability, WindowsAndCountByService) {
   auto cap = sw::window_capability();
   EXPECT_EQ(cap.windows, (std::vector<std::string>{"main", "panel-*"}));
-  EXPECT_EQ(cap.operations.size(), 107u);
+  // The 107 operations of the catalogue's services, and the two of the secret service.
+  EXPECT_EQ(cap.operations.size(), 107u + 2u);
   std::set<std::string> unique(cap.operations.begin(), cap.operations.end());
   EXPECT_EQ(unique.size(), cap.operations.size()) << "an operation is listed twice";
 
@@ -42,6 +43,7 @@ TEST(WindowCapability, WindowsAndCountByService) {
   std::map<std::string, int> expected = {
       {"app", 8},  {"event", 4}, {"window", 31}, {"webview", 5},   {"menu", 22}, {"tray", 12}, {"image", 5},
       {"path", 8}, {"resources", 1}, {"dialog", 3}, {"http", 5}, {"deep-link", 1}, {"opener", 2},
+      {"secret", 2},
   };
   EXPECT_EQ(by_service, expected);
 }
@@ -70,15 +72,18 @@ TEST(WindowCapability, WhatThePageUsesIsGranted) {
   auto cap = sw::window_capability();
   for (const char* op : {"dialog|open", "dialog|save", "dialog|message", "http|fetch", "opener|open_url",
                          "opener|reveal_item_in_dir", "event|listen", "event|emit_to", "event|emit",
-                         "webview|create_webview_window", "window|set_focus", "window|close"})
+                         "webview|create_webview_window", "window|set_focus", "window|close", "secret|protect",
+                         "secret|unprotect"})
     EXPECT_EQ(swfw::check_operation(cap, "panel-bin", op, true), std::nullopt) << op;
 }
 
-TEST(WindowCapability, MatchesTheFrameworkCatalogueAndLeavesOutRetitling) {
+TEST(WindowCapability, IsTheFrameworkCatalogueAndTheSecretServiceAndLeavesOutRetitling) {
   auto cap = sw::window_capability();
   std::set<std::string> granted(cap.operations.begin(), cap.operations.end());
-  std::set<std::string> catalogue(swfw::ops::catalogue.begin(), swfw::ops::catalogue.end());
-  EXPECT_EQ(granted, catalogue);
+  std::set<std::string> expected(swfw::ops::catalogue.begin(), swfw::ops::catalogue.end());
+  EXPECT_EQ(expected.size(), 107u);
+  expected.insert({"secret|protect", "secret|unprotect"});
+  EXPECT_EQ(granted, expected);
   for (auto op : swfw::ops::offered) {
     std::string name(op);
     if (name == swfw::ops::window_set_title)

@@ -69,7 +69,8 @@ TEST(ApplicationConfig, ContextCarriesThePageFilesItWasGiven) {
   ASSERT_NE(ctx.assets.find("/index.html"), nullptr);
   EXPECT_EQ(ctx.assets.files.size(), 1u);
   EXPECT_EQ(ctx.config.product_name, "Splicewright");
-  EXPECT_EQ(ctx.capability.operations.size(), 107u);
+  // The catalogue's 107 operations and the secret service's two.
+  EXPECT_EQ(ctx.capability.operations.size(), 107u + 2u);
   EXPECT_EQ(ctx.default_icon.rgba.size(), 4096u);
 }
 

@@ -41,6 +41,9 @@ inline constexpr std::string_view deep_link_get_current = "deep-link|get_current
 inline constexpr std::string_view opener_open_url = "opener|open_url";
 inline constexpr std::string_view opener_reveal_item_in_dir = "opener|reveal_item_in_dir";
 
+inline constexpr std::string_view secret_protect = "secret|protect";
+inline constexpr std::string_view secret_unprotect = "secret|unprotect";
+
 inline constexpr std::array offered = {
     app_name, app_version, app_identifier,
     event_listen, event_unlisten, event_emit, event_emit_to,
@@ -49,12 +52,14 @@ inline constexpr std::array offered = {
     http_fetch, http_fetch_send, http_fetch_read_body, http_fetch_cancel, http_fetch_cancel_body,
     deep_link_get_current,
     opener_open_url, opener_reveal_item_in_dir,
+    secret_protect, secret_unprotect,
 };
 
 // The names of the framework's whole operation catalogue, for capabilities
 // that list operations the framework does not offer (they answer as unknown).
-// 107 names, grouped by service. "window|set_title" is offered but is not part
-// of this catalogue: a capability must name it itself to grant it.
+// 107 names, grouped by service. "window|set_title" and the secret operations
+// are offered but are not part of this catalogue: a capability must name them
+// itself to grant them.
 inline constexpr std::array catalogue = {
     // application information (8)
     std::string_view("app|name"), std::string_view("app|version"), std::string_view("app|identifier"),

@@ -10,12 +10,15 @@
 #include <array>
 #include <expected>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "swfw/command.hpp"
+#include "swfw/service_router.hpp"
 
 namespace swfw {
 
@@ -70,5 +73,11 @@ class SecretService {
   mutable std::mutex mutex_;
   std::optional<LoadedKey> loaded_;
 };
+
+// Offers secret|protect and secret|unprotect on the router; the capability
+// still decides which windows may call them. `run` runs each call (the app
+// hands over its worker pool); without it calls run inline.
+using SecretRunner = std::function<void(std::function<void()>)>;
+void add_secret_operations(ServiceRouter& router, std::shared_ptr<SecretService> service, SecretRunner run = {});
 
 }  // namespace swfw
