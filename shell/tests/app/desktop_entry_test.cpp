@@ -24,8 +24,8 @@ std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 class DesktopEntry : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/sw-desktop-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string tmpl = (fs::temp_directory_path() / "sw-desktop-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     root = tmpl;
   }
   void TearDown() override { fs::remove_all(root); }

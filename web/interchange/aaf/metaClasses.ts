@@ -1,10 +1,10 @@
 // Class definitions of the meta-dictionary.
 //
-// Source: the AAF Object Specification v1.1 (AMWA): class AUIDs as
+// Source: the public AAF object model document, v1.1 (AMWA): class AUIDs as
 // registered with SMPTE (baseline classes 0d010101-0101-XX00-060e-2b3402060101,
 // meta-model classes 0d010101-02XX-0000-060e-2b3402060101), property AUIDs
 // (SMPTE metadata dictionary labels written as AUIDs, 060e-2b34010101VV with
-// VV the register version) and the local ids the specification fixes for
+// VV the register version) and the local ids that document fixes for
 // each built-in property. The table describes every class this writer
 // stores, all of their superclasses and the meta-model classes of the
 // meta-dictionary itself; for each class the properties listed are the ones

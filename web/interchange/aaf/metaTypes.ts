@@ -1,6 +1,6 @@
 // Type definitions of the meta-dictionary.
 //
-// Source: the AAF Object Specification v1.1 (AMWA), its built-in type
+// Source: the public AAF object model document, v1.1 (AMWA), its built-in type
 // definitions with their SMPTE-registered AUIDs (the baseline types end in
 // 060e-2b3401040101). The table holds every type that a property of
 // aafClassDefinitions uses, and every type those types are built from, so
