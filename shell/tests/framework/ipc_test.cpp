@@ -7,15 +7,15 @@ using namespace swfw;
 TEST(IpcRequest, RawBodyKeepsBytesAndHeaders) {
   std::string body("\x00\x01\xff payload", 11);
   auto req = parse_ipc_request("/__ipc/write_file", "POST",
-                               {{"Content-Type", "application/octet-stream"}, {"Path", "%2Ftmp%2Fcut%201.mp4"}}, body);
+                               {{"Content-Type", "application/octet-stream"}, {"Path", "%2Ffootage%2Fcut%201.mp4"}}, body);
   ASSERT_TRUE(req) << req.error();
   EXPECT_EQ(req->command, "write_file");
   EXPECT_EQ(req->body, body);
   EXPECT_EQ(req->args, Json::object());
   // The header arrives as sent; decoding it is the command's business.
-  EXPECT_EQ(req->header("path"), "%2Ftmp%2Fcut%201.mp4");
-  EXPECT_EQ(req->header("PATH"), "%2Ftmp%2Fcut%201.mp4");
-  EXPECT_EQ(percent_decode(*req->header("path")), "/tmp/cut 1.mp4");
+  EXPECT_EQ(req->header("path"), "%2Ffootage%2Fcut%201.mp4");
+  EXPECT_EQ(req->header("PATH"), "%2Ffootage%2Fcut%201.mp4");
+  EXPECT_EQ(percent_decode(*req->header("path")), "/footage/cut 1.mp4");
 }
 
 TEST(IpcRequest, JsonBodyBecomesArgs) {
