@@ -3,7 +3,7 @@
 // on large sequences. It gives up (returns null) at the first doubt; the
 // caller then runs the schema itself, which reports the error in full.
 // sequenceFastParse.test.ts checks it against the schema, value for value.
-import type { SequenceJson } from "./sequenceSchema";
+import { keyframeChannelSchema, keyframeInterpSchema, type SequenceJson } from "./sequenceSchema";
 
 const BAIL: unique symbol = Symbol("bail");
 
@@ -106,22 +106,9 @@ function ratio(v: unknown) {
 
 const FITS = ["letterbox", "crop"] as const;
 const KINDS = ["video", "audio"] as const;
-const INTERPS = ["hold", "linear", "ease-in", "ease-out", "ease-in-out", "bezier"] as const;
-const CHANNELS = [
-  "opacity",
-  "scaleX",
-  "scaleY",
-  "positionX",
-  "positionY",
-  "rotation",
-  "anchorX",
-  "anchorY",
-  "cropLeft",
-  "cropRight",
-  "cropTop",
-  "cropBottom",
-  "gainDb",
-] as const;
+// The enumerations are the schema's own, so the two readers cannot drift apart.
+const INTERPS = keyframeInterpSchema.options;
+const CHANNELS = keyframeChannelSchema.options;
 
 function transform(v: unknown) {
   const o = obj(v);

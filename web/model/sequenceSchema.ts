@@ -51,11 +51,13 @@ export const transformSchema = z.object({
 
 export const bezierSchema = z.object({ x1: z.number(), y1: z.number(), x2: z.number(), y2: z.number() });
 
+export const keyframeInterpSchema = z.enum(["hold", "linear", "ease-in", "ease-out", "ease-in-out", "bezier"]);
+
 export const keyframeSchema = z.object({
   id: id(),
   offset: int(),
   value: z.number(),
-  interp: z.enum(["hold", "linear", "ease-in", "ease-out", "ease-in-out", "bezier"]),
+  interp: keyframeInterpSchema,
   bezier: bezierSchema.nullable(),
 });
 

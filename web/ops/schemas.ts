@@ -1,7 +1,7 @@
 // Argument schemas shared by the operations. Unknown keys are dropped,
 // NaN is never a number, and issue texts are the validator's own.
 import { z } from "zod";
-import { keyframeChannelSchema, mediaRefSchema } from "../model";
+import { keyframeChannelSchema, keyframeInterpSchema, mediaRefSchema } from "../model";
 
 export { mediaRefSchema };
 
@@ -34,7 +34,7 @@ export const alignmentSchema = z.enum(["center", "start", "end"]);
 export const fadeShapeSchema = z.enum(["linear", "equal-power", "exponential"]);
 // The animatable channels are the document's own.
 export const channelSchema = keyframeChannelSchema;
-export const interpolationSchema = z.enum(["hold", "linear", "ease-in", "ease-out", "ease-in-out", "bezier"]);
+export const interpolationSchema = keyframeInterpSchema;
 export const bezierSchema = z.object({ x1: z.number(), y1: z.number(), x2: z.number(), y2: z.number() });
 export const keyframeSchema = z.object({
   id: idSchema,
