@@ -178,7 +178,7 @@ export function encodePeaks(peaks: PeaksData): Uint8Array {
   return out;
 }
 
-export function decodePeaks(bytes: Uint8Array | ArrayBuffer): PeaksData {
+export function decodePeaks(bytes: Uint8Array | ArrayBufferLike): PeaksData {
   const buf = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
   const view = new DataView(buf.buffer, buf.byteOffset, buf.byteLength);
   const need = (end: number) => {
