@@ -58,3 +58,6 @@ export function Slider(props: SliderProps) {
     </label>
   );
 }
+
+/** Text outside fields cannot be selected. */
+export const NO_SELECT = "select-none [&_input]:select-text [&_textarea]:select-text";
