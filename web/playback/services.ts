@@ -3,13 +3,14 @@ import type { StoreServices } from "../store/services";
 import { AudioEngine } from "./audioEngine";
 import { decodePcm } from "./audioDecode";
 import { useDerivedStore } from "./derived";
+import { videoDecodeIssue } from "./frameSource";
 import { PcmCache } from "./pcmCache";
 import { MonitorPlayer } from "./player";
 import { SourceManager } from "./sourceManager";
 
 export type PlaybackServices = Pick<
   StoreServices,
-  "createSourceManager" | "createPcmCache" | "decodePcm" | "createAudioEngine" | "createMonitorPlayer" | "useDerivedStore"
+  "createSourceManager" | "createPcmCache" | "decodePcm" | "createAudioEngine" | "createMonitorPlayer" | "useDerivedStore" | "videoDecodeIssue"
 >;
 
 export const playbackServices: PlaybackServices = {
@@ -19,4 +20,5 @@ export const playbackServices: PlaybackServices = {
   createAudioEngine: (cache) => new AudioEngine(cache),
   createMonitorPlayer: (deps) => new MonitorPlayer(deps as ConstructorParameters<typeof MonitorPlayer>[0]),
   useDerivedStore: ({ open }) => useDerivedStore({ open }),
+  videoDecodeIssue: (bytes) => videoDecodeIssue(bytes),
 };
