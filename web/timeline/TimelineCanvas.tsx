@@ -7,7 +7,7 @@ import { binLabelHex } from "../workspace/binLabels";
 import { BIN_DRAG_TYPE, BIN_HAND_DROP_EVENT, parseDroppedAssets, placeDroppedAssets, type PlaceInTimeline } from "./drops";
 import { hitTest, RULER_HEIGHT_PX, timelineHeight, type Viewport } from "./geometry";
 import type { PointerMods } from "./gestures";
-import type { PeaksData } from "./peaks";
+import type { PeaksData } from "../playback/peaks";
 import { drawTimeline, timelineColors, type StripPictures, type TimelineScene } from "./timelineDraw";
 import { wheelZoomFactor } from "./zoom";
 

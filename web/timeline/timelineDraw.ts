@@ -47,7 +47,7 @@ import {
   type Viewport,
 } from "./geometry";
 import type { ActiveTrim, MarqueeRect } from "./gestures";
-import { peaksForRange, type PeaksData } from "./peaks";
+import { peaksForRange, type PeaksData } from "../playback/peaks";
 import { showsClipName } from "./prefs";
 
 export const TIMELINE_COLORS = Object.freeze({
