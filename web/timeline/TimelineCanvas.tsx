@@ -4,19 +4,12 @@ import { createEffect, createSignal, onCleanup, onMount } from "solid-js";
 import type { MediaPool } from "../model";
 import type { NleStore } from "../store/types";
 import { binLabelHex } from "../workspace/binLabels";
-import { BIN_DRAG_TYPE, BIN_HAND_DROP_EVENT, parseDroppedAssets, placeDroppedAssets, type PlaceInTimeline } from "./drops";
+import { BIN_DRAG_TYPE, BIN_HAND_DROP_EVENT, parseDroppedAssets, placeDroppedAssets } from "./drops";
 import { hitTest, RULER_HEIGHT_PX, timelineHeight, type Viewport } from "./geometry";
 import type { PointerMods } from "./gestures";
 import type { PeaksData } from "../playback/peaks";
 import { drawTimeline, timelineColors, type StripPictures, type TimelineScene } from "./timelineDraw";
 import { wheelZoomFactor } from "./zoom";
-
-/** Store members of the import and source-monitor module that the canvas uses when present. */
-export interface CanvasStoreExtras {
-  binLabelColorOf?: (mediaId: string) => string | null | undefined;
-  matchClipToSource?: (clipId: string) => void;
-  placeInTimeline?: PlaceInTimeline;
-}
 
 const SCISSORS =
   '<circle cx="6" cy="6" r="3"/><circle cx="6" cy="18" r="3"/><line x1="20" y1="4" x2="8.12" y2="15.88"/>' +
@@ -34,7 +27,6 @@ const DEFAULT_WIDTH = 800;
 
 /** The scene of one redraw, read from the store (every read is tracked by the caller's effect). */
 export function sceneOf(store: NleStore, width: number, hoverX: number | null): TimelineScene {
-  const extras = store as NleStore & CanvasStoreExtras;
   const prefs = store.timelinePrefs();
   const g = store.gestures;
   store.docVersion();
@@ -57,7 +49,7 @@ export function sceneOf(store: NleStore, width: number, hoverX: number | null): 
     targets: store.targetTracks(),
     strip: (id) => (store.derived.strip(id) as StripPictures | null) ?? null,
     peaks: (id) => (store.derived.peaks(id) as PeaksData | null) ?? null,
-    labelColor: (id) => binLabelHex(extras.binLabelColorOf?.(id) ?? null),
+    labelColor: (id) => binLabelHex(store.binLabelColorOf(id)),
     marquee: g.marquee(),
     activeTrim: g.activeTrim(),
     snappedFrame: g.snappedFrame(),
@@ -68,7 +60,6 @@ export function sceneOf(store: NleStore, width: number, hoverX: number | null): 
 
 export function TimelineCanvas(props: { store: NleStore }) {
   const store = props.store;
-  const extras = store as NleStore & CanvasStoreExtras;
   let wrapper!: HTMLDivElement;
   let canvas!: HTMLCanvasElement;
   const [hover, setHover] = createSignal<number | null>(null);
@@ -102,7 +93,7 @@ export function TimelineCanvas(props: { store: NleStore }) {
   const place = (ids: readonly string[], clientX: number, clientY: number) => {
     const { x, y } = local({ clientX, clientY });
     placeDroppedAssets(
-      { doc: store.session.doc, viewport: viewport(), heights: store.timelinePrefs().trackHeights, place: extras.placeInTimeline },
+      { doc: store.session.doc, viewport: viewport(), heights: store.timelinePrefs().trackHeights, place: (id, at) => store.placeInTimeline(id, at) },
       ids,
       x,
       y,
@@ -170,7 +161,7 @@ export function TimelineCanvas(props: { store: NleStore }) {
   const onDblClick = (e: MouseEvent) => {
     const { x, y } = local(e);
     const h = hitTest(store.session.doc, viewport(), x, y, store.timelinePrefs().trackHeights);
-    if (h.kind === "clip") extras.matchClipToSource?.(h.clip.id);
+    if (h.kind === "clip") store.matchClipToSource(h.clip.id);
     else if (h.kind === "marker") store.setEditingMarker(h.marker.id);
   };
   const onDragOver = (e: DragEvent) => {
