@@ -20,6 +20,8 @@ import type {
   TimelinePrefs,
   Tool,
 } from "./services";
+import type { MediaMembers } from "./mediaMembers";
+import type { SourceMonitor } from "./sourceMonitor";
 
 /** The whole editor state kept in the browser while no project is bound. */
 export interface LocalSnapshot {
@@ -153,6 +155,24 @@ export interface NleStore {
   saveNow: () => Promise<void>;
   refreshMediaUrls: () => Promise<void>;
   refreshProjectFootage: (options?: { force?: boolean }) => Promise<void>;
+
+  // Imports, placement, the source monitor, bin edits and backup uploads.
+  importFiles: MediaMembers["importFiles"];
+  importPaths: MediaMembers["importPaths"];
+  pickAndImport: MediaMembers["pickAndImport"];
+  pickAndImportLocal: MediaMembers["pickAndImportLocal"];
+  reconnectAsset: MediaMembers["reconnectAsset"];
+  placeInTimeline: MediaMembers["placeInTimeline"];
+  appendToTimeline: MediaMembers["appendToTimeline"];
+  renameBinAsset: MediaMembers["renameBinAsset"];
+  setBinLabelColor: MediaMembers["setBinLabelColor"];
+  binLabelColorOf: MediaMembers["binLabelColorOf"];
+  removeBinAssets: MediaMembers["removeBinAssets"];
+  uploads: MediaMembers["uploads"];
+  backupToProject: MediaMembers["backupToProject"];
+  posterFor: MediaMembers["posterFor"];
+  matchClipToSource: MediaMembers["matchClipToSource"];
+  source: SourceMonitor;
 
   // Members of the sequence and import modules; the store calls them through
   // the object when they are present.
