@@ -27,7 +27,8 @@ export interface CapabilityReport {
 export const VIDEO_CODECS = ["avc1.640028", "avc1.42E01E", "hvc1.1.6.L123.B0", "vp09.00.10.08", "av01.0.05M.08"];
 export const AUDIO_CODECS = ["mp4a.40.2", "opus"];
 
-type Query = { isConfigSupported?: (config: unknown) => Promise<{ supported?: boolean }> };
+
+type Query = { isConfigSupported?: (config: any) => Promise<{ supported?: boolean }> };
 
 /** The parts of the webview's globals the probe looks at. */
 export interface ProbeGlobals {
