@@ -1,11 +1,8 @@
 /* Test helper that acts as the user, through XTest.
  *   x-input drag X Y PATH...   drags the files from a window of its own onto the screen point
- *   x-input key KEYNAME        presses and releases one key (an X keysym name: Escape, Return)
- *   x-input click X Y          moves the pointer to the screen point and clicks the first button
- *   x-input type TEXT          types printable ASCII text, with Shift where the key needs it */
+ *   x-input key KEYNAME        presses and releases one key (an X keysym name: Escape, Return) */
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
-#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <stdlib.h>
 
@@ -51,43 +48,8 @@ static int key(const char *name) {
   return 0;
 }
 
-static int click(int x, int y) {
-  Display *d = XOpenDisplay(NULL);
-  if (!d) return 3;
-  XTestFakeMotionEvent(d, -1, x, y, 0);
-  XSync(d, False);
-  g_usleep(50000);
-  XTestFakeButtonEvent(d, 1, True, 0);
-  XTestFakeButtonEvent(d, 1, False, 0);
-  XSync(d, False);
-  XCloseDisplay(d);
-  return 0;
-}
-
-static int type(const char *text) {
-  Display *d = XOpenDisplay(NULL);
-  if (!d) return 3;
-  KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
-  for (const char *c = text; *c; ++c) {
-    KeySym sym = (unsigned char)*c; /* printable ASCII keysyms are their codes */
-    KeyCode code = XKeysymToKeycode(d, sym);
-    if (!code) return 4;
-    int shifted = XkbKeycodeToKeysym(d, code, 0, 0) != sym;
-    if (shifted) XTestFakeKeyEvent(d, shift, True, 0);
-    XTestFakeKeyEvent(d, code, True, 0);
-    XTestFakeKeyEvent(d, code, False, 0);
-    if (shifted) XTestFakeKeyEvent(d, shift, False, 0);
-    XSync(d, False);
-    g_usleep(8000);
-  }
-  XCloseDisplay(d);
-  return 0;
-}
-
 int main(int argc, char **argv) {
   if (argc == 3 && g_str_equal(argv[1], "key")) return key(argv[2]);
-  if (argc == 4 && g_str_equal(argv[1], "click")) return click(atoi(argv[2]), atoi(argv[3]));
-  if (argc == 3 && g_str_equal(argv[1], "type")) return type(argv[2]);
   gtk_init(&argc, &argv);
   if (argc < 5 || !g_str_equal(argv[1], "drag")) return 64;
   target_x = atoi(argv[2]);
