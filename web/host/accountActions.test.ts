@@ -320,7 +320,8 @@ describe("projects and binding", () => {
     expect(w.store.log).toEqual(["bind p2"]);
     expect(w.actions.signedIn()).toBe(true);
     expect(w.actions.projects()).toHaveLength(2);
-    expect(w.actions.hostProject()).toMatchObject({ current: "p2", locked: true });
+    const host = w.actions.hostProject()!;
+    expect([host.current(), host.locked(), host.projects().length]).toEqual(["p2", true, 2]);
   });
 });
 

@@ -382,15 +382,17 @@ export function createAccountActions(deps: AccountDeps) {
     if (project) void bindProject(project);
   }
 
-  const hostProject = () =>
-    signedIn()
-      ? {
-          projects: projects(),
-          current: currentProjectId(),
-          select: (id: string) => void bindProject(id),
-          locked: !!link.activePairing()?.projectId,
-        }
-      : undefined;
+  // What the workspace's project switcher works with, while signed in.
+  const switcher = {
+    projects,
+    current: currentProjectId,
+    select: (id: string) => void bindProject(id),
+    locked: () => {
+      version();
+      return !!link.activePairing()?.projectId;
+    },
+  };
+  const hostProject = () => (signedIn() ? switcher : undefined);
 
   return {
     // state
