@@ -5,7 +5,7 @@ import { openRangeUrl, RangeReader, type RangeFetch } from "./rangeReader";
 
 const sha = (b: Uint8Array) => createHash("sha256").update(b).digest("hex");
 
-function pattern(n: number, seed = 1): Uint8Array {
+function pattern(n: number, seed = 1): Uint8Array<ArrayBuffer> {
   const out = new Uint8Array(n);
   let x = seed;
   for (let i = 0; i < n; i++) {
@@ -62,7 +62,7 @@ describe("fingerprints", () => {
 });
 
 /** A storage server over bytes that honours Range and records every request. */
-function server(bytes: Uint8Array, answer?: (range: string, from: number, to: number) => Response | null) {
+function server(bytes: Uint8Array<ArrayBuffer>, answer?: (range: string, from: number, to: number) => Response | null) {
   const ranges: string[] = [];
   const release: (() => void)[] = [];
   let hold = false;

@@ -12,7 +12,7 @@ import { AssetResolver, NO_NATIVE_ACCESS, type ResolverDeps } from "./resolver";
 
 const reports = vi.mocked(reportError);
 
-function bytesOf(n: number, seed: number): Uint8Array {
+function bytesOf(n: number, seed: number): Uint8Array<ArrayBuffer> {
   const out = new Uint8Array(n);
   for (let i = 0; i < n; i++) out[i] = (i * 31 + seed * 7) & 0xff;
   return out;
@@ -39,7 +39,7 @@ const PROBED: ProbedAsset = {
 
 /** A native file: bytes behind a path, with the reads it served. */
 class FakeDisk {
-  files = new Map<string, Uint8Array>();
+  files = new Map<string, Uint8Array<ArrayBuffer>>();
   opened: string[] = [];
   async open(path: string): Promise<ByteSource & { path: string }> {
     this.opened.push(path);
@@ -161,7 +161,7 @@ describe("imports", () => {
     expect(b.duplicate).toBe(true);
     expect(b.entry.record).toEqual({ ...a.entry.record, origin: { kind: "native-path", path: "/new/moved.mp4" } });
     expect(b.entry.record.label).toBe("clip.mp4");
-    expect((b.entry.bytes as { path: string }).path).toBe("/new/moved.mp4");
+    expect((b.entry.bytes as unknown as { path: string }).path).toBe("/new/moved.mp4");
   });
 
   it("registers nothing when the probe refuses, and needs a native file service for paths", async () => {

@@ -27,7 +27,7 @@ const MEDIA = {
   nbFrames: 60,
 };
 
-function rec(origin: AssetRecord["origin"], media: Partial<typeof MEDIA> & { nbFrames?: number | null } = {}): AssetRecord {
+function rec(origin: AssetRecord["origin"], media: Omit<Partial<typeof MEDIA>, "nbFrames"> & { nbFrames?: number | null } = {}): AssetRecord {
   return {
     assetId: "1000-abc",
     origin,

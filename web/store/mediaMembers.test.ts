@@ -43,7 +43,7 @@ function probed(media: MediaInfo): ProbedAsset {
   };
 }
 
-function content(n: number, seed: number): Uint8Array {
+function content(n: number, seed: number): Uint8Array<ArrayBuffer> {
   const out = new Uint8Array(n);
   for (let i = 0; i < n; i++) out[i] = (i * 13 + seed * 101) & 0xff;
   return out;
@@ -51,10 +51,10 @@ function content(n: number, seed: number): Uint8Array {
 
 /** Native files by path; what the probe and the decoder say about each. */
 class Disk {
-  files = new Map<string, Uint8Array>();
+  files = new Map<string, Uint8Array<ArrayBuffer>>();
   kinds = new Map<string, MediaInfo>();
   undecodable = new Set<string>();
-  add(path: string, bytes: Uint8Array, media = info()) {
+  add(path: string, bytes: Uint8Array<ArrayBuffer>, media = info()) {
     this.files.set(path, bytes);
     this.kinds.set(path, media);
   }
@@ -103,7 +103,7 @@ function setup(options: { native?: boolean } = {}) {
       openNative,
     });
   world.services.videoDecodeIssue = async (source) => {
-    const path = (source as { path: string }).path;
+    const path = (source as unknown as { path: string }).path;
     return disk.undecodable.has(path) ? "this device can't decode hvc1.2.4.L93 video (64x36)" : null;
   };
   const store = useWrenlyNleStore({
