@@ -544,6 +544,7 @@ export function useWrenlyNleStore(options: NleStoreOptions): NleStore {
     restoreLocalProject: () => persistence.restoreLocalProject(),
     saveLocalNow: () => persistence.saveLocalNow(),
     bindPersistence: (o) => persistence.bindPersistence(o),
+    unbindPersistence: () => persistence.unbindPersistence(),
     saveStatus: persistence.saveStatus,
     saveNow: () => persistence.saveNow(),
     refreshMediaUrls: () => persistence.refreshMediaUrls(),

@@ -149,6 +149,8 @@ export interface NleStore {
   restoreLocalProject: () => Promise<boolean>;
   saveLocalNow: () => Promise<void>;
   bindPersistence: (options: { projectId: string; initialSequences?: SequenceSummary[] }) => void;
+  /** Leaves the bound project (after a save with the connection it was bound through). */
+  unbindPersistence: () => void;
   saveStatus: Accessor<SaveStatus>;
   saveNow: () => Promise<void>;
   refreshMediaUrls: () => Promise<void>;
