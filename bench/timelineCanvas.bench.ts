@@ -3,14 +3,17 @@
 // fill of the same canvas in the same run.
 // Run: npx vitest run --config bench/vitest.timeline.config.ts
 // Targets: redraw p95 ≤ 8 ms, preview p95 ≤ 16 ms (printed, never gating).
-import { join } from "node:path";
 import { afterAll, beforeAll, expect, test } from "vitest";
-import { bundleForPage, openChromiumPage, type ChromiumPage } from "../web/timeline/testing/chromium";
+import { openBrowserPage, type BrowserPage } from "../web/playback/testing/chromium";
 
-let chrome: ChromiumPage;
+let chrome: BrowserPage;
 
 beforeAll(async () => {
-  chrome = await openChromiumPage(await bundleForPage(join(import.meta.dirname, "timelineCanvasEntry.ts")), { width: 1700, height: 300 });
+  chrome = await openBrowserPage();
+  await chrome.page.evaluate(async () => {
+    const w = window as unknown as { __load(path: string): Promise<unknown>; bundle: unknown };
+    w.bundle = await w.__load("/bench/timelineCanvasEntry.ts");
+  });
 });
 
 afterAll(async () => {
