@@ -1,9 +1,6 @@
 /* Test helper that acts as the user, through XTest.
  *   x-input drag X Y PATH...   drags the files from a window of its own onto the screen point
- *   x-input key KEYNAME        presses and releases one key (an X keysym name: Escape, Return)
- *   x-input chord KEY... LAST  holds the first keys (Control_L, Shift_L), taps the last, lets go
- *   x-input move X Y           moves the pointer to the screen point
- *   x-input press-drag X0 Y0 X1 Y1 [STEPS]  presses at the first point, moves to the second in steps, releases */
+ *   x-input key KEYNAME        presses and releases one key (an X keysym name: Escape, Return) */
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <X11/extensions/XTest.h>
@@ -51,56 +48,8 @@ static int key(const char *name) {
   return 0;
 }
 
-static int chord(int n, char **names) {
-  Display *d = XOpenDisplay(NULL);
-  if (!d) return 3;
-  KeyCode codes[8];
-  if (n > 8) return 64;
-  for (int i = 0; i < n; ++i)
-    if (!(codes[i] = XKeysymToKeycode(d, XStringToKeysym(names[i])))) return 4;
-  for (int i = 0; i < n; ++i) XTestFakeKeyEvent(d, codes[i], True, 0);
-  for (int i = n - 1; i >= 0; --i) XTestFakeKeyEvent(d, codes[i], False, 0);
-  XSync(d, False);
-  XCloseDisplay(d);
-  return 0;
-}
-
-/* Pointer work with pauses, so the page sees each step as its own event. */
-static int pointer(int argc, char **argv) {
-  Display *d = XOpenDisplay(NULL);
-  if (!d) return 3;
-  if (g_str_equal(argv[1], "move") && argc == 4) {
-    XTestFakeMotionEvent(d, -1, atoi(argv[2]), atoi(argv[3]), 0);
-  } else if (g_str_equal(argv[1], "press-drag") && (argc == 6 || argc == 7)) {
-    int x0 = atoi(argv[2]), y0 = atoi(argv[3]), x1 = atoi(argv[4]), y1 = atoi(argv[5]);
-    int steps = argc == 7 ? atoi(argv[6]) : 10;
-    if (steps < 1) steps = 1;
-    XTestFakeMotionEvent(d, -1, x0, y0, 0);
-    XSync(d, False);
-    g_usleep(60000);
-    XTestFakeButtonEvent(d, 1, True, 0);
-    XSync(d, False);
-    g_usleep(60000);
-    for (int i = 1; i <= steps; ++i) {
-      XTestFakeMotionEvent(d, -1, x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps, 0);
-      XSync(d, False);
-      g_usleep(30000);
-    }
-    g_usleep(60000);
-    XTestFakeButtonEvent(d, 1, False, 0);
-  } else {
-    XCloseDisplay(d);
-    return 64;
-  }
-  XSync(d, False);
-  XCloseDisplay(d);
-  return 0;
-}
-
 int main(int argc, char **argv) {
   if (argc == 3 && g_str_equal(argv[1], "key")) return key(argv[2]);
-  if (argc >= 3 && g_str_equal(argv[1], "chord")) return chord(argc - 2, argv + 2);
-  if (argc >= 2 && (g_str_equal(argv[1], "move") || g_str_equal(argv[1], "press-drag"))) return pointer(argc, argv);
   gtk_init(&argc, &argv);
   if (argc < 5 || !g_str_equal(argv[1], "drag")) return 64;
   target_x = atoi(argv[2]);
