@@ -95,6 +95,10 @@ export interface MediaResolver {
     file: unknown,
     options?: { acceptSimilar?: boolean },
   ): Promise<{ ok: boolean; match: "exact" | "similar" | "different" }>;
+  /** Drops the open views of a rewritten native file and checks it again. */
+  reopenPath?(path: string): Promise<void>;
+  /** Replaces an asset's record (a new entry object, so views see the change). */
+  replaceRecord?(assetId: string, record: AssetRecord): void;
 }
 
 /** Origin → signed URL of the service's storage, or null. */
@@ -222,6 +226,8 @@ export interface StoreServices {
   createAudioEngine(cache: PcmCache): AudioEngine;
   createMonitorPlayer(deps: MonitorPlayerDeps): MonitorPlayer;
   useDerivedStore(deps: { open: MediaOpener }): DerivedStore;
+  /** Why the webview cannot decode a file's video, or null; without it nothing is rescued. */
+  videoDecodeIssue?(source: MediaBytes): Promise<string | null>;
   createGestures(deps: GestureDeps): TimelineGestures;
   defaultTimelinePrefs(): TimelinePrefs;
   /** The command layer; tests may swap it. Defaults to the timeline commands. */
