@@ -2,10 +2,10 @@
 // toolbar, layouts and the assistant's model, plus the tabs the page root
 // adds (`extraTabs`: Account, Diagnostics, Feedback).
 import { For, Show, createEffect, createSignal, on, type Accessor, type JSX } from "solid-js";
-import { loadModels as serviceModels, type ServiceModel } from "../assistant/models";
 import type { KeyOverrides } from "../commands/overrides";
 import { PREFERENCES_PATH } from "../commands/keymapPrefs";
 import { apiFetch } from "../server/api-fetch";
+import { loadModels, type AssistantModel } from "../server/models";
 import type { TimelinePrefs } from "../store";
 import { reportError } from "../telemetry/report-error";
 import { accentCssVariables } from "./accents";
@@ -39,8 +39,6 @@ export interface SettingsDialogProps {
   keybindings: { keymap: Accessor<string>; overrides: Accessor<KeyOverrides>; setOverrides: (o: KeyOverrides) => void };
   /** Tabs other modules own, after the dialog's own. */
   extraTabs?: SettingsTab[];
-  /** The service's model list; the page's shared loader unless a test gives one. */
-  loadModels?: () => Promise<ServiceModel[]>;
 }
 
 const OWN_TABS = ["Editor", "Timeline", "Toolbar", "Workspace", "Assistant"] as const;
@@ -48,12 +46,12 @@ const OWN_TABS = ["Editor", "Timeline", "Toolbar", "Workspace", "Assistant"] as 
 export function SettingsDialog(props: SettingsDialogProps) {
   // Kept while the workspace lives: reopening shows the last tab and the loaded models.
   const [tab, setTab] = createSignal<string>("Editor");
-  const [models, setModels] = createSignal<ServiceModel[]>([]);
+  const [models, setModels] = createSignal<AssistantModel[]>([]);
   const [selectedModel, setSelectedModel] = createSignal("");
 
   const fetchModels = async () => {
     try {
-      const list = await (props.loadModels ?? serviceModels)();
+      const list = await loadModels();
       setModels(list.filter((m) => m.category === "text"));
       const res = await apiFetch(PREFERENCES_PATH);
       if (!res.ok) return;

@@ -3,6 +3,7 @@ import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
 import { createSignal } from "solid-js";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { KeyOverrides } from "../commands/overrides";
+import { clearModelsCache } from "../server/models";
 import { fakeService } from "../store/testing/fakeService";
 import type { TimelinePrefs } from "../store";
 import { SettingsDialog } from "./SettingsDialog";
@@ -28,8 +29,10 @@ afterEach(() => {
   window.removeEventListener("tolvo-toast", onToast);
 });
 
-function setup(models: () => Promise<{ id: string; name: string; category: string }[]> = async () => []) {
+function setup(models: { id: string; name: string; category: string }[] = []) {
+  clearModelsCache();
   const service = fakeService();
+  service.on("GET /api/image-models", () => ({ body: { data: models } }));
   service.on("GET /api/model-preferences", () => ({ body: { data: { textModel: "t2" } } }));
   const [open, setOpen] = createSignal(true);
   const [accent, setAccent] = createSignal("#FB702C");
@@ -42,7 +45,6 @@ function setup(models: () => Promise<{ id: string; name: string; category: strin
   const [overrides, setOverrides] = createSignal<KeyOverrides>({});
   const calls: unknown[][] = [];
   const log = (name: string) => (...args: unknown[]) => void calls.push([name, ...args]);
-  const loadModels = vi.fn(models);
   render(() => (
     <SettingsDialog
       open={open}
@@ -70,10 +72,9 @@ function setup(models: () => Promise<{ id: string; name: string; category: strin
       onResetLayout={log("reset")}
       keybindings={{ keymap: () => "premiere", overrides, setOverrides }}
       extraTabs={[{ id: "account", label: "Account", render: ({ close }) => <button onClick={close}>Sign out</button> }]}
-      loadModels={loadModels}
     />
   ));
-  return { service, setOpen, setAccent, calls, toolbar, setList, loadModels };
+  return { service, setOpen, setAccent, calls, toolbar, setList, asked: () => service.sent("GET /api/model-preferences").length };
 }
 
 const tabButton = (label: string) => screen.getByRole("button", { name: label });
@@ -196,19 +197,21 @@ describe("SettingsDialog", () => {
   });
 
   it("assistant tab: an empty list shows the hint and is asked again only on reopening", async () => {
-    const { setOpen, loadModels } = setup();
+    const { setOpen, asked } = setup();
     await flush();
     fireEvent.click(tabButton("Assistant"));
     expect(screen.getByText("No text models available — sign in to choose one.")).toBeTruthy();
     fireEvent.click(tabButton("Editor"));
-    expect(loadModels).toHaveBeenCalledTimes(1);
+    await flush();
+    expect(asked()).toBe(1);
     setOpen(false);
     setOpen(true);
-    expect(loadModels).toHaveBeenCalledTimes(2);
+    await flush();
+    expect(asked()).toBe(2);
   });
 
   it("assistant tab: lists text models with the stored choice and saves a new one", async () => {
-    const { service } = setup(async () => [
+    const { service } = setup([
       { id: "t1", name: "Quick", category: "text" },
       { id: "i1", name: "Painter", category: "image" },
       { id: "t2", name: "Careful", category: "text" },
