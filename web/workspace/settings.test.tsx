@@ -8,7 +8,7 @@ import { fakeService } from "../store/testing/fakeService";
 import type { TimelinePrefs } from "../store";
 import { SettingsDialog } from "./SettingsDialog";
 import type { LayoutEntry } from "./LayoutsSection";
-import { copyDefaultTimelinePrefs } from "./timelinePrefOptions";
+import { defaultTimelinePrefs as copyDefaultTimelinePrefs } from "../timeline/prefs";
 import { saveToolbarPrefs, type ToolbarPrefs } from "./toolbarPrefs";
 import type { ToastMessage } from "./toasts";
 

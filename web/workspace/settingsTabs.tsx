@@ -7,15 +7,15 @@ import type { TimelinePrefs } from "../store";
 import { ACCENT_COLORS, DEFAULT_ACCENT, contrastInk, normalizeHex } from "./accents";
 import { LayoutsSection, type LayoutsProps } from "./LayoutsSection";
 import { BUTTON, FIELD, button } from "./panelUi";
+import { clampTrackHeight } from "../timeline/geometry";
 import {
   AUDIO_STYLE_OPTIONS,
   CLIP_NAME_OPTIONS,
   VIDEO_STYLE_OPTIONS,
-  copyDefaultTimelinePrefs,
+  defaultTimelinePrefs,
   isDefaultTimelinePrefs,
-  sliderTrackHeight,
   type PrefOption,
-} from "./timelinePrefOptions";
+} from "../timeline/prefs";
 import { TOOLBAR_ITEMS, toggleToolbarItem, type ToolbarPrefs } from "./toolbarPrefs";
 
 export function Section(props: { title: string; text?: string; children: JSX.Element }) {
@@ -123,7 +123,7 @@ export function EditorTab(props: {
   );
 }
 
-function OptionGroup(props: { title: string; options: readonly PrefOption[]; value: string; onChoose: (id: string) => void }) {
+function OptionGroup(props: { title: string; options: readonly PrefOption<string>[]; value: string; onChoose: (id: string) => void }) {
   const hint = () => props.options.find((o) => o.id === props.value)?.hint ?? "";
   return (
     <div class="mb-3">
@@ -166,7 +166,7 @@ export function TimelineTab(props: { prefs: Accessor<TimelinePrefs>; onSet: (pre
         step={1}
         value={props.prefs().trackHeights[key]}
         onInput={(e) =>
-          change({ trackHeights: { ...props.prefs().trackHeights, [key]: sliderTrackHeight(e.currentTarget.value) } })
+          change({ trackHeights: { ...props.prefs().trackHeights, [key]: clampTrackHeight(Number(e.currentTarget.value)) } })
         }
       />
       <p class="text-[11px] text-zinc-500">{hint}</p>
@@ -179,9 +179,9 @@ export function TimelineTab(props: { prefs: Accessor<TimelinePrefs>; onSet: (pre
         is, a waveform answers where the sync point is, and you rarely want the same amount of each. Saved with the
         workspace layout.
       </p>
-      <OptionGroup title="Video clips" options={VIDEO_STYLE_OPTIONS} value={props.prefs().videoStyle} onChoose={(videoStyle) => change({ videoStyle })} />
-      <OptionGroup title="Audio clips" options={AUDIO_STYLE_OPTIONS} value={props.prefs().audioStyle} onChoose={(audioStyle) => change({ audioStyle })} />
-      <OptionGroup title="Clip names" options={CLIP_NAME_OPTIONS} value={props.prefs().clipNames} onChoose={(clipNames) => change({ clipNames })} />
+      <OptionGroup title="Video clips" options={VIDEO_STYLE_OPTIONS} value={props.prefs().videoStyle} onChoose={(videoStyle) => change({ videoStyle: videoStyle as TimelinePrefs["videoStyle"] })} />
+      <OptionGroup title="Audio clips" options={AUDIO_STYLE_OPTIONS} value={props.prefs().audioStyle} onChoose={(audioStyle) => change({ audioStyle: audioStyle as TimelinePrefs["audioStyle"] })} />
+      <OptionGroup title="Clip names" options={CLIP_NAME_OPTIONS} value={props.prefs().clipNames} onChoose={(clipNames) => change({ clipNames: clipNames as TimelinePrefs["clipNames"] })} />
       {height(
         "Video track height",
         "video",
@@ -208,7 +208,7 @@ export function TimelineTab(props: { prefs: Accessor<TimelinePrefs>; onSet: (pre
         </span>
       </label>
       <Show when={!isDefaultTimelinePrefs(props.prefs())}>
-        <button type="button" class={BUTTON} onClick={() => props.onSet(copyDefaultTimelinePrefs())}>
+        <button type="button" class={BUTTON} onClick={() => props.onSet(defaultTimelinePrefs())}>
           Reset to defaults
         </button>
       </Show>
