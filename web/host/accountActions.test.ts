@@ -70,7 +70,9 @@ async function world(
       const c = link.getServerConnection();
       storeLog.push(`save ${c.serverUrl} ${c.token}`);
     },
-    refreshSequences: async () => setSequences(lists[storeLog.filter((l) => l.startsWith("bind")).at(-1)!.slice(5)] ?? []),
+    refreshSequences: async () => {
+      setSequences(lists[storeLog.filter((l) => l.startsWith("bind")).at(-1)!.slice(5)] ?? []);
+    },
     openSequence: async (id: string) => void storeLog.push(`open ${id}`),
   };
   let views = 0;
