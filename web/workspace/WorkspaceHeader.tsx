@@ -150,7 +150,7 @@ export function WorkspaceHeader(props: WorkspaceHeaderProps) {
             <>
               <span class="px-1 text-[12px] text-[rgb(var(--sw-accent-soft-rgb))]" data-testid="export-progress">
                 {progress().phase}
-                {progress().phase === "video" ? ` ${progress().frame ?? 0}/${progress().total ?? 0}` : ""}
+                {progress().phase === "video" ? ` ${progress().frame ?? 0}/${progress().totalFrames}` : ""}
               </span>
               <HeaderButton label="Cancel" title="Cancel" prefs={{ ...p(), showIcons: false, showLabels: true }} onClick={() => store.cancelExport?.()} />
             </>

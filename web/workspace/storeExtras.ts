@@ -4,12 +4,8 @@
 import type { Accessor } from "solid-js";
 import type { NleStore } from "../store/types";
 import type { SequenceDoc, Marks } from "../model";
-
-export interface ExportProgress {
-  phase: "video" | "audio" | "finalizing";
-  frame?: number;
-  total?: number;
-}
+import type { ExportProgress } from "../export/runExport";
+export type { ExportProgress };
 
 export interface SourceMonitorMembers {
   assetId: Accessor<string | null>;
