@@ -162,7 +162,7 @@ std::vector<std::string> Runtime::current_deep_links() {
   return deep_links_;
 }
 
-void Runtime::spawn_blocking(std::function<void()> work) { pool_.spawn(std::move(work)); }
+void Runtime::spawn_blocking(std::function<void()> work) { pools_.tasks.spawn(std::move(work)); }
 
 void Runtime::post_to_main(std::function<void()> work) { post_main(std::move(work)); }
 
@@ -191,7 +191,7 @@ std::expected<void, std::string> Runtime::listen_for_second_instances(const std:
         int conn = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (conn < 0) return G_SOURCE_CONTINUE;
         // Reading may wait on a slow peer: do it off the main loop, deliver on it.
-        rt->pool_.spawn([rt, owned = std::make_shared<Fd>(conn)] {
+        rt->spawn_service([rt, owned = std::make_shared<Fd>(conn)] {
           auto message = receive_hand_over(owned->get());
           if (!message) {
             std::fprintf(stderr, "single instance: %s\n", message.error().c_str());

@@ -59,6 +59,8 @@ class Runtime final : public AppHandle {
   bool open_devtools(std::string_view label) override;
   void deep_link_from_args(const std::vector<std::string>& args) override;
   void spawn_blocking(std::function<void()> work) override;
+  // Short blocking work of the framework's own services.
+  void spawn_service(std::function<void()> work) { pools_.services.spawn(std::move(work)); }
   void post_to_main(std::function<void()> work) override;
 
   // Set up before the loop runs.
@@ -135,7 +137,7 @@ class Runtime final : public AppHandle {
 
   std::unique_ptr<HttpService> http_;
   std::unique_ptr<DialogAnswers> dialog_answers_;
-  ThreadPool pool_{4};
+  BlockingPools pools_;
 
   friend void register_core_services(Runtime&);
 };
