@@ -69,6 +69,8 @@ export interface Persistence {
   saveLocalNow(): Promise<void>;
   restoreLocalProject(): Promise<boolean>;
   bindPersistence(options: { projectId: string; initialSequences?: SequenceSummary[] }): void;
+  /** Leaves the bound project: nothing more goes to it and its timers stop; the document stays open. */
+  unbindPersistence(): void;
   saveNow(): Promise<void>;
   refreshMediaUrls(): Promise<void>;
   refreshProjectFootage(options?: { force?: boolean }): Promise<void>;
@@ -78,6 +80,9 @@ export interface Persistence {
   requestWaitingDerived(): void;
   /** Called when the sequence module opens a sequence of the bound project. */
   setActiveSequence(id: string | null, baseRevision: number): void;
+  /** The service revision the open document was loaded or last saved at. */
+  baseRevision(): number;
+  setBaseRevision(revision: number): void;
   /** A media id that now has derived media need not wait for a clip. */
   leaveWaiting(mediaId: string): void;
   /** Runs one checkpoint pass now. */
@@ -520,6 +525,21 @@ export function createPersistence(host: PersistenceHost): Persistence {
     host.eventTarget?.addEventListener("beforeunload", onUnloadAutosave);
   }
 
+  function unbindPersistence(): void {
+    if (!binding) return;
+    binding = null;
+    autosaveTimer = clear(autosaveTimer);
+    binTimer = clear(binTimer);
+    if (checkpointTimer !== null) clearInterval(checkpointTimer);
+    if (refreshTimer !== null) clearInterval(refreshTimer);
+    checkpointTimer = refreshTimer = null;
+    touched.clear();
+    setActiveSequenceId(null);
+    host.setSequences([]);
+    host.setBackupFolderId(null);
+    host.eventTarget?.removeEventListener("beforeunload", onUnloadAutosave);
+  }
+
   function dispose(): void {
     // Pending saves are flushed, not dropped.
     const localPending = localTimer !== null;
@@ -547,6 +567,7 @@ export function createPersistence(host: PersistenceHost): Persistence {
     saveLocalNow,
     restoreLocalProject,
     bindPersistence,
+    unbindPersistence,
     saveNow,
     refreshMediaUrls,
     refreshProjectFootage,
@@ -555,6 +576,8 @@ export function createPersistence(host: PersistenceHost): Persistence {
     scheduleBinSave,
     requestWaitingDerived,
     setActiveSequence,
+    baseRevision: () => baseRevision,
+    setBaseRevision: (revision) => void (baseRevision = revision),
     leaveWaiting: (id) => void waiting.delete(id),
     checkpointPass,
     dispose,

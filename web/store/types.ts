@@ -3,6 +3,8 @@
 import type { Accessor } from "solid-js";
 import type { Deliverable, EditPoint, EditResult, Marks, MediaPool, OutputFormat, Selection, SequenceDoc } from "../model";
 import type { ClipboardPayload, EditOp, EditSession } from "../ops";
+import type { ExportMembers } from "./exports";
+import type { SequenceMembers } from "./sequences";
 import type { BinState } from "../workspace/binState";
 import type { TakeSlate } from "../workspace/binLabels";
 import type {
@@ -20,6 +22,8 @@ import type {
   TimelinePrefs,
   Tool,
 } from "./services";
+import type { MediaMembers } from "./mediaMembers";
+import type { SourceMonitor } from "./sourceMonitor";
 
 /** The whole editor state kept in the browser while no project is bound. */
 export interface LocalSnapshot {
@@ -41,8 +45,8 @@ export interface LocalProjectStoreLike {
 export interface NleStoreOptions {
   native?: NativeAdapter;
   localProject?: LocalProjectStoreLike;
-  /** Implementations of the neighbouring subsystems. */
-  services: StoreServices;
+  /** Implementations of the neighbouring subsystems; the real ones when absent. */
+  services?: StoreServices;
 }
 
 export type SaveStatus = "" | "saving" | "saved" | "conflict";
@@ -61,7 +65,7 @@ export interface ProjectBinding {
   projectId: string;
 }
 
-export interface NleStore {
+export interface NleStore extends SequenceMembers, ExportMembers {
   // Core
   session: EditSession;
   pool: MediaPool;
@@ -147,14 +151,31 @@ export interface NleStore {
   restoreLocalProject: () => Promise<boolean>;
   saveLocalNow: () => Promise<void>;
   bindPersistence: (options: { projectId: string; initialSequences?: SequenceSummary[] }) => void;
+  /** Leaves the bound project (after a save with the connection it was bound through). */
+  unbindPersistence: () => void;
   saveStatus: Accessor<SaveStatus>;
   saveNow: () => Promise<void>;
   refreshMediaUrls: () => Promise<void>;
   refreshProjectFootage: (options?: { force?: boolean }) => Promise<void>;
 
-  // Members of the sequence and import modules; the store calls them through
-  // the object when they are present.
-  refreshSequences?: () => Promise<void>;
+  // Imports, placement, the source monitor, bin edits and backup uploads.
+  importFiles: MediaMembers["importFiles"];
+  importPaths: MediaMembers["importPaths"];
+  pickAndImport: MediaMembers["pickAndImport"];
+  pickAndImportLocal: MediaMembers["pickAndImportLocal"];
+  reconnectAsset: MediaMembers["reconnectAsset"];
+  placeInTimeline: MediaMembers["placeInTimeline"];
+  appendToTimeline: MediaMembers["appendToTimeline"];
+  renameBinAsset: MediaMembers["renameBinAsset"];
+  setBinLabelColor: MediaMembers["setBinLabelColor"];
+  binLabelColorOf: MediaMembers["binLabelColorOf"];
+  removeBinAssets: MediaMembers["removeBinAssets"];
+  uploads: MediaMembers["uploads"];
+  backupToProject: MediaMembers["backupToProject"];
+  posterFor: MediaMembers["posterFor"];
+  matchClipToSource: MediaMembers["matchClipToSource"];
+  source: SourceMonitor;
+
   /** The source monitor's open asset, for the footage refresh. */
   sourceAssetId?: () => string | null;
 }
