@@ -179,11 +179,11 @@ void Runtime::set_second_instance(std::function<void(std::vector<std::string>, s
   second_instance_ = std::move(handler);
 }
 
-std::expected<void, std::string> Runtime::listen_for_second_instances(const std::filesystem::path& socket) {
-  auto fd = listen_single_instance(socket);
-  if (!fd) return std::unexpected(fd.error());
+void Runtime::listen_for_second_instances(FirstInstance first, const std::filesystem::path& socket) {
+  instance_lock_ = std::move(first.lock);
+  if (!first.listening) return;
   second_instance_socket_ = socket;
-  second_instance_fd_ = fd->release();
+  second_instance_fd_ = first.listening.release();
   second_instance_watch_ = g_unix_fd_add(
       second_instance_fd_, G_IO_IN,
       [](gint fd, GIOCondition, gpointer self) -> gboolean {
@@ -204,7 +204,6 @@ std::expected<void, std::string> Runtime::listen_for_second_instances(const std:
         return G_SOURCE_CONTINUE;
       },
       this);
-  return {};
 }
 
 void Runtime::run_setup_once() {
