@@ -19,6 +19,7 @@ import { EmptyPanel } from "../workspace/EmptyPanel";
 import { extras } from "../workspace/storeExtras";
 import { WrenlyWorkspace, type HostProject } from "../workspace/WrenlyWorkspace";
 import { hostExportMovie } from "./hostExport";
+import { nativeAdapter } from "./nativeAdapter";
 import { handleDeepLinks, importableDroppedPaths, popoutPanelOf, type PendingSignIn } from "./pageRoot";
 
 interface ProjectSummary {
@@ -65,7 +66,8 @@ function EditorRoot(): JSX.Element {
   configureReportError({ fetch: (input, init) => apiFetch(input, init) });
   const pairingsReady = restorePairings();
 
-  const store = extras(useWrenlyNleStore());
+  // Inside the shell the store reaches files, dialogs and ffmpeg through the adapter.
+  const store = extras(useWrenlyNleStore(currentLabel() !== "" ? { native: nativeAdapter } : {}));
   onCleanup(() => store.dispose());
   void store.restoreLocalProject();
 
