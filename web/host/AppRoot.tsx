@@ -69,6 +69,8 @@ function EditorRoot(): JSX.Element {
   // Inside the shell the store reaches files, dialogs and ffmpeg through the adapter.
   const store = extras(useWrenlyNleStore(currentLabel() !== "" ? { native: nativeAdapter } : {}));
   onCleanup(() => store.dispose());
+  // An automation session (the end-to-end tests) reads the store's state.
+  if (typeof navigator !== "undefined" && navigator.webdriver) (window as { __splicewrightStore?: unknown }).__splicewrightStore = store;
   void store.restoreLocalProject();
 
   const [exportBusy, setExportBusy] = createSignal(false);
