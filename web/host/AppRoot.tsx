@@ -17,6 +17,7 @@ import { EmptyPanel } from "../workspace/EmptyPanel";
 import { extras } from "../workspace/storeExtras";
 import { WrenlyWorkspace } from "../workspace/WrenlyWorkspace";
 import { hostExportMovie } from "./hostExport";
+import { nativeAdapter } from "./nativeAdapter";
 import { importableDroppedPaths, popoutPanelOf } from "./pageRoot";
 import { createRootExtras } from "./rootExtras";
 
@@ -51,8 +52,11 @@ function EditorRoot(): JSX.Element {
   setRequestToast((message, type) => showToast(message, type ?? "error"));
   const pairingsReady = restorePairings();
 
-  const store = extras(useWrenlyNleStore());
+  // Inside the shell the store reaches files, dialogs and ffmpeg through the adapter.
+  const store = extras(useWrenlyNleStore(currentLabel() !== "" ? { native: nativeAdapter } : {}));
   onCleanup(() => store.dispose());
+  // An automation session (the end-to-end tests) reads the store's state.
+  if (typeof navigator !== "undefined" && navigator.webdriver) (window as { __splicewrightStore?: unknown }).__splicewrightStore = store;
   void store.restoreLocalProject();
 
   const [exportBusy, setExportBusy] = createSignal(false);
