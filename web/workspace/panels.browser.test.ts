@@ -8,7 +8,7 @@ import { PNG } from "pngjs";
 import { build } from "vite";
 import solid from "vite-plugin-solid";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { openChromiumPage, type ChromiumPage } from "../timeline/testing/chromium";
+import { openBrowserPage, type BrowserPage } from "../playback/testing/chromium";
 
 const HERE = import.meta.dirname;
 const REFERENCES = join(HERE, "testing", "references");
@@ -43,12 +43,12 @@ async function bundle(): Promise<{ js: string; css: string }> {
   return { js, css };
 }
 
-let chrome: ChromiumPage;
+let chrome: BrowserPage;
 let built: { js: string; css: string };
 
 beforeAll(async () => {
   built = await bundle();
-  chrome = await openChromiumPage(";", { width: 800, height: 800 });
+  chrome = await openBrowserPage();
 }, 120_000);
 
 afterAll(async () => {
@@ -70,7 +70,7 @@ describe("panel pictures", () => {
     );
     await page.addScriptTag({ content: built.js });
     type Harness = { panels: { mount(n: string): { width: number; height: number } } };
-    const size = await page.evaluate((n) => (window as unknown as Harness).panels.mount(n), name);
+    const size = await page.evaluate((n: string) => (window as unknown as Harness).panels.mount(n), name);
     // Dialogs centre in the window: the window is the picture.
     await page.setViewportSize(size);
     const click = BEFORE[name];
