@@ -2,7 +2,8 @@
 // Each entry is replaced by the real module of its subsystem; until one is
 // there, the store works without that capability and says so when asked.
 import { playbackServices } from "../playback/services";
-import { timelineServices } from "../timeline";
+import { createTimelineGestures } from "../timeline/gestures";
+import { defaultTimelinePrefs } from "../timeline/prefs";
 import type {
   AssetRecord,
   MediaResolver,
@@ -39,6 +40,7 @@ export function defaultStoreServices(): StoreServices {
   return {
     createResolver: () => emptyResolver(),
     ...playbackServices,
-    ...timelineServices,
+    createGestures: createTimelineGestures,
+    defaultTimelinePrefs,
   };
 }
