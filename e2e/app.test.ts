@@ -14,7 +14,7 @@ describe("the shell", () => {
     driver = new Driver(env);
     s = await driver.start();
     await until("the page", () =>
-      s.run<boolean>(`return document.readyState === "complete" && !!document.querySelector("#root h1");`),
+      s.run<boolean>(`return document.readyState === "complete" && !!document.querySelector("#root [data-testid=workspace]");`),
     );
   });
 
@@ -24,18 +24,16 @@ describe("the shell", () => {
   });
 
   it("shows the page from the embedded files, with no dev server", async () => {
-    const page = await s.run<{ href: string; title: string; h1: string; css: string; guard: boolean; size: number[] }>(`
+    const page = await s.run<{ href: string; title: string; css: string; guard: boolean; size: number[] }>(`
       return {
         size: [innerWidth, innerHeight],
         href: location.href,
         title: document.title,
-        h1: document.querySelector("#root h1").textContent,
         css: getComputedStyle(document.body).backgroundColor,
         guard: document.body.innerText.includes("failed to start"),
       };`);
     expect(page.href).toBe("app://localhost/index.html");
     expect(page.title).toBe("Splicewright");
-    expect(page.h1).toBe("Splicewright");
     expect(page.css).toBe("rgb(12, 12, 15)");
     expect(page.guard).toBe(false);
     expect(page.size).toEqual([1440, 900]);

@@ -61,7 +61,7 @@ describe("server link", () => {
     delete env.DBUS_SESSION_BUS_ADDRESS;
     driver = new Driver(env);
     const s = await driver.start();
-    await until("the page", () => s.run<boolean>(`return document.readyState === "complete" && !!document.querySelector("main");`));
+    await until("the page", () => s.run<boolean>(`return document.readyState === "complete" && !!document.querySelector("[data-testid=workspace]");`));
     expect(await s.run(`return document.querySelector("[data-testid=project-list]") === null;`)).toBe(true);
 
     // A pairing as earlier versions kept it: server and token in the clear.
@@ -76,7 +76,8 @@ describe("server link", () => {
     const titles = await until(
       "the project list",
       () => s.run<string[] | null>(`const list = document.querySelector("[data-testid=project-list]");
-        return list ? [...list.querySelectorAll("li")].map((li) => li.textContent) : null;`),
+        const names = list ? [...list.querySelectorAll("option")].filter((o) => o.value).map((o) => o.textContent) : [];
+        return names.length ? names : null;`),
       20000,
     );
     expect(titles).toEqual(["Harbour Night Shoot"]);

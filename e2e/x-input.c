@@ -1,6 +1,9 @@
 /* Test helper that acts as the user, through XTest.
  *   x-input drag X Y PATH...   drags the files from a window of its own onto the screen point
- *   x-input key KEYNAME        presses and releases one key (an X keysym name: Escape, Return) */
+ *   x-input key KEYNAME        presses and releases one key (an X keysym name: Escape, Return)
+ *   x-input click X Y          moves the pointer to the screen point and clicks button 1
+ *   x-input move X Y           moves the pointer there without a click
+ *   x-input pointer-drag X1 Y1 X2 Y2   presses at the first point, moves in steps, releases at the second */
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <X11/extensions/XTest.h>
@@ -48,8 +51,45 @@ static int key(const char *name) {
   return 0;
 }
 
+static void pause_ms(int ms) { g_usleep((gulong)ms * 1000); }
+
+/* Pointer work through XTest, with pauses so the page sees each event on its own. */
+static int pointer(int argc, char **argv) {
+  Display *d = XOpenDisplay(NULL);
+  if (!d) return 3;
+  int x1 = atoi(argv[2]), y1 = atoi(argv[3]);
+  XTestFakeMotionEvent(d, -1, x1, y1, 0);
+  XSync(d, False);
+  pause_ms(60);
+  if (g_str_equal(argv[1], "click")) {
+    XTestFakeButtonEvent(d, 1, True, 0);
+    XSync(d, False);
+    pause_ms(40);
+    XTestFakeButtonEvent(d, 1, False, 0);
+  } else if (g_str_equal(argv[1], "pointer-drag") && argc == 6) {
+    int x2 = atoi(argv[4]), y2 = atoi(argv[5]);
+    const int steps = 16;
+    XTestFakeButtonEvent(d, 1, True, 0);
+    XSync(d, False);
+    pause_ms(60);
+    for (int i = 1; i <= steps; ++i) {
+      XTestFakeMotionEvent(d, -1, x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps, 0);
+      XSync(d, False);
+      pause_ms(20);
+    }
+    pause_ms(60);
+    XTestFakeButtonEvent(d, 1, False, 0);
+  }
+  XSync(d, False);
+  XCloseDisplay(d);
+  return 0;
+}
+
 int main(int argc, char **argv) {
   if (argc == 3 && g_str_equal(argv[1], "key")) return key(argv[2]);
+  if ((argc == 4 && (g_str_equal(argv[1], "click") || g_str_equal(argv[1], "move"))) ||
+      (argc == 6 && g_str_equal(argv[1], "pointer-drag")))
+    return pointer(argc, argv);
   gtk_init(&argc, &argv);
   if (argc < 5 || !g_str_equal(argv[1], "drag")) return 64;
   target_x = atoi(argv[2]);

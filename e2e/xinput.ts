@@ -1,5 +1,5 @@
-// Builds the XTest helper once per test file.
-import { execFileSync } from "node:child_process";
+// Builds the XTest helper once per test file, and acts as the user through it.
+import { execFileSync, spawn } from "node:child_process";
 import { join } from "node:path";
 
 export function buildXInput(dir: string): string {
@@ -7,4 +7,13 @@ export function buildXInput(dir: string): string {
   const flags = execFileSync("pkg-config", ["--cflags", "--libs", "gtk+-3.0", "xtst", "x11"], { encoding: "utf8" });
   execFileSync("sh", ["-c", `cc -O1 -o '${out}' '${join(__dirname, "x-input.c")}' ${flags}`]);
   return out;
+}
+
+/** Runs the helper with the arguments; resolves once it has finished. */
+export function xInput(helper: string, env: NodeJS.ProcessEnv, ...args: (string | number)[]): Promise<void> {
+  return new Promise((ok, fail) => {
+    const p = spawn(helper, args.map(String), { env, stdio: "inherit" });
+    p.once("error", fail);
+    p.once("exit", (code) => (code === 0 ? ok() : fail(new Error(`x-input ${args.join(" ")} exited ${code}`))));
+  });
 }

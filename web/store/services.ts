@@ -6,6 +6,7 @@ import type { BehaviorProfile, EditorBehavior, SegmentMode } from "../commands/b
 import type { CommandContext, Tool } from "../commands/context";
 import type { Deliverable, EditResult, MediaInfo, MediaPool, Selection, SequenceDoc } from "../model";
 import type { EditOp } from "../ops";
+import type { ActiveTrim, CursorName, MarqueeRect, PointerMods } from "../timeline/gestures";
 import type { ExportRenderers } from "../export/types";
 
 // ---- Native adapter (the desktop shell) ----
@@ -208,11 +209,18 @@ export interface GestureDeps {
   readOnly: () => boolean;
 }
 
-/** The part of the gesture controller the store itself drives. */
+/** The gesture controller: the store drives cancel and reads the preview; the canvas sends pointer input. */
 export interface TimelineGestures {
   isActive(): boolean;
   previewDoc(): SequenceDoc | null;
   cancel(): void;
+  pointerDown(x: number, y: number, mods: PointerMods): void;
+  pointerMove(x: number, y: number, mods: PointerMods): void;
+  pointerUp(): void;
+  marquee(): MarqueeRect | null;
+  activeTrim(): ActiveTrim | null;
+  snappedFrame(): number | null;
+  cursorAt(x: number, y: number): CursorName;
 }
 
 /**

@@ -29,6 +29,7 @@ import {
   PLAYER_ERROR_TOAST_MS,
   PLAY_WATCH_MS,
 } from "./defaults";
+import { defaultStoreServices } from "./defaultServices";
 import { defaultLocalProjectStore } from "./localProject";
 import { createExportMembers } from "./exports";
 import { createMediaMembers } from "./mediaMembers";
@@ -107,8 +108,8 @@ const CLOSED_SOURCE: SourceCommandContext = {
   close: () => {},
 };
 
-export function useWrenlyNleStore(options: NleStoreOptions): NleStore {
-  const { services } = options;
+export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
+  const services = options.services ?? defaultStoreServices();
   const profileById = services.behaviorProfileById ?? behaviorProfileById;
   const behaviorOf = services.effectiveBehavior ?? effectiveBehavior;
   const dispatcherFor = services.makeDispatcher ?? makeDispatcher;

@@ -45,8 +45,8 @@ export interface LocalProjectStoreLike {
 export interface NleStoreOptions {
   native?: NativeAdapter;
   localProject?: LocalProjectStoreLike;
-  /** Implementations of the neighbouring subsystems. */
-  services: StoreServices;
+  /** Implementations of the neighbouring subsystems; the real ones when absent. */
+  services?: StoreServices;
 }
 
 export type SaveStatus = "" | "saving" | "saved" | "conflict";

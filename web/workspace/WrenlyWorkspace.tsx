@@ -1,0 +1,293 @@
+// The editor's main screen: the header, the conflict banner and the seven
+// panels in their regions, with the layout kept, restored and synced.
+import { createEffect, createSignal, on, onCleanup, onMount, Show, type Accessor, type JSX } from "solid-js";
+import { effectiveBindings, parseKeyOverrides, type KeyOverrides } from "../commands/overrides";
+import { shortcutLabel } from "../commands/display";
+import { timelineCommands } from "../commands/registry";
+import { useKeyBindings, usePlatform } from "../commands/keyHooks";
+import { KEY_OVERRIDES_STORAGE_KEY, KEYMAP_STORAGE_KEY, storeKeyOverrides, storeProfileChoice } from "../commands/keymapPrefs";
+import { DEFAULT_PROFILE_ID } from "../commands/behavior";
+import { apiFetch } from "../server/api-fetch";
+import type { NleStore } from "../store/types";
+import { readStorage, readStorageJson, writeStorage, writeStorageJson } from "../store/storage";
+import { accentCssVariables } from "./accents";
+import { putAccountLayouts, readAccountPrefs, type PrefsFetch } from "./accountPrefs";
+import { ConflictBanner } from "./ConflictBanner";
+import { FloatingPanel } from "./FloatingPanel";
+import { NO_SELECT_CLASS, PANEL_CLOSABLE, type PanelId, type ViewTool } from "./layout";
+import { Splitter } from "./Splitter";
+import { extras } from "./storeExtras";
+import { DEFAULT_TOOLBAR_PREFS, type ToolbarPrefsLike } from "./toolbarItems";
+import { createWorkspaceLayout, type LayoutStorage } from "./workspaceLayout";
+import { WorkspaceHeader, type HostExport } from "./WorkspaceHeader";
+import { ProjectPicker } from "./ProjectPicker";
+import { panelContents, panelTitle, PANEL_FLOAT_CLASS, PANEL_FOCUS, NATIVE_POPOUT_PANELS } from "./workspacePanels";
+
+export interface SettingsTab {
+  id: string;
+  label: string;
+  render: (api: { close: () => void }) => JSX.Element;
+}
+
+export interface HostProject {
+  projects: Accessor<{ id: string; title?: string | null; name?: string | null }[]>;
+  current: Accessor<string | null>;
+  select: (projectId: string) => void;
+  locked: Accessor<boolean>;
+}
+
+export interface WrenlyWorkspaceProps {
+  store: NleStore;
+  projectId?: string;
+  hostProject?: HostProject;
+  assistant?: boolean;
+  nativePopout?: (panel: string, onClosed: () => void) => void;
+  hostExport?: HostExport;
+  settingsExtras?: SettingsTab[];
+  toolbarExtra?: () => JSX.Element;
+  /** The preferences requests; the server link's fetch unless a test gives one. */
+  fetch?: PrefsFetch;
+}
+
+function pageStorage(): LayoutStorage | null {
+  try {
+    return typeof localStorage === "undefined" ? null : localStorage;
+  } catch {
+    return null;
+  }
+}
+
+const PREFS_STORAGE = { readStorage, writeStorage, readStorageJson, writeStorageJson };
+
+export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
+  const store = extras(props.store);
+  const fetchPrefs: PrefsFetch = props.fetch ?? ((input, init) => apiFetch(input, init));
+
+  // 1–2. Personality and key overrides.
+  store.setProfile(readStorage(KEYMAP_STORAGE_KEY, null) ?? DEFAULT_PROFILE_ID);
+  const [overrides, setOverridesSignal] = createSignal<KeyOverrides>(
+    parseKeyOverrides(readStorageJson<unknown>(KEY_OVERRIDES_STORAGE_KEY, {})),
+  );
+
+  // 3–5. Layout, library, view.
+  const [programZoom, setProgramZoom] = createSignal(1);
+  const ws = createWorkspaceLayout({
+    storage: pageStorage(),
+    put: (library) => putAccountLayouts(fetchPrefs, library),
+    target: {
+      playhead: store.playhead,
+      scrubTo: (f) => store.scrubTo(f),
+      tool: store.tool as Accessor<ViewTool>,
+      setTool: (t) => store.setTool(t),
+      snapping: store.snapping,
+      setSnapping: (on) => store.setSnapping(on),
+      segmentMode: store.segmentMode,
+      setSegmentMode: (m) => store.setSegmentMode(m),
+      zoom: store.zoom,
+      setZoom: (z) => store.setZoom(z),
+      scrollFrame: store.scrollFrame,
+      setScrollFrame: (f) => store.setScrollFrame(f),
+      programZoom,
+      setProgramZoom,
+      focusedPanel: store.focusedPanel,
+      setFocusedPanel: (p) => store.setFocusedPanel(p),
+      durationFrames: () => store.session.doc.durationFrames(),
+    },
+  });
+  const layout = ws.layout;
+  createEffect(on(store.docVersion, () => ws.restorer.documentChanged(), { defer: true }));
+
+  // 6. The store follows the layout's accent and timeline preferences.
+  createEffect(() => store.setAccent(layout().accent));
+  createEffect(() => store.setTimelinePrefs(layout().timeline));
+
+  // 7. Toolbar preferences.
+  const [toolbarPrefs] = createSignal<ToolbarPrefsLike>(DEFAULT_TOOLBAR_PREFS);
+
+  // 8. Keys of the current personality.
+  const platform = usePlatform();
+  const handlers: Record<string, () => void> = {};
+  for (const command of timelineCommands) handlers[command.id] = () => store.dispatch(command.id);
+  useKeyBindings(() => effectiveBindings(store.profile().id, overrides()), handlers);
+  const shortcut = (commandId: string) => shortcutLabel(store.profile().id, commandId, platform(), overrides());
+
+  // 9. Unload.
+  const onUnload = () => {
+    ws.writeLocal();
+    ws.manager.flush();
+  };
+  onMount(() => window.addEventListener("beforeunload", onUnload));
+  onCleanup(() => {
+    window.removeEventListener("beforeunload", onUnload);
+    onUnload();
+    ws.manager.dispose();
+  });
+
+  // Restore and 10. account sync.
+  onMount(() => {
+    ws.restorer.restore(layout().view);
+    void syncAccount();
+  });
+  const syncAccount = async () => {
+    const data = await readAccountPrefs(fetchPrefs);
+    if (!data) return;
+    if (typeof data.timelineKeymap === "string" && data.timelineKeymap !== store.profile().id) {
+      store.setProfile(data.timelineKeymap);
+      writeStorage(KEYMAP_STORAGE_KEY, data.timelineKeymap);
+    }
+    if ("timelineKeyOverrides" in data) {
+      const next = parseKeyOverrides(data.timelineKeyOverrides);
+      setOverridesSignal(next);
+      writeStorageJson(KEY_OVERRIDES_STORAGE_KEY, next);
+    }
+    ws.manager.adoptAccount("wrenlyLayouts" in data ? data.wrenlyLayouts : null);
+  };
+
+  // Settings hooks the dialog calls.
+  const [settingsOpen, setSettingsOpen] = createSignal(false);
+  const setProfile = (id: string) => {
+    store.setProfile(id);
+    storeProfileChoice(PREFS_STORAGE, fetchPrefs, id);
+  };
+  const setOverrides = (next: KeyOverrides) => {
+    setOverridesSignal(next);
+    storeKeyOverrides(PREFS_STORAGE, fetchPrefs, next);
+  };
+  void setProfile;
+  void setOverrides;
+
+  const exportMovie = () => {
+    if (!store.previewDeliverableId() && props.hostExport) void props.hostExport.run();
+    else void store.exportMovie?.({ deliverableId: store.previewDeliverableId() });
+  };
+
+  // Regions.
+  const panel = (id: PanelId) => layout().panels[id];
+  const docked = (id: PanelId) => panel(id).open && panel(id).mode === "docked";
+  const sourceOpen = () => (store.source?.assetId() ?? null) !== null;
+  let monitorRow: HTMLDivElement | undefined;
+  const sizes = () => layout().sizes;
+
+  const frame = (id: PanelId) => (
+    <FloatingPanel
+      id={id}
+      title={panelTitle(id, store)}
+      state={panel(id)}
+      setState={(patch) => ws.setPanel(id, patch)}
+      render={() => panelContents(id, { store, programZoom, setProgramZoom, projectId: props.projectId })}
+      floatClass={PANEL_FLOAT_CLASS[id]}
+      closable={PANEL_CLOSABLE[id]}
+      accent={layout().accent}
+      onFocus={PANEL_FOCUS[id] ? () => store.setFocusedPanel(PANEL_FOCUS[id]!) : undefined}
+      onWindowKeyDown={(event) => {
+        const bindings = effectiveBindings(store.profile().id, overrides());
+        void bindings;
+        void event;
+      }}
+      nativePopout={
+        props.nativePopout && NATIVE_POPOUT_PANELS.has(id) ? (onClosed) => props.nativePopout!(id, onClosed) : undefined
+      }
+    />
+  );
+
+  return (
+    <div
+      class={`flex h-full min-h-0 flex-col ${NO_SELECT_CLASS}`}
+      style={accentCssVariables(store.accent()) as unknown as JSX.CSSProperties}
+      data-testid="workspace"
+    >
+      <WorkspaceHeader
+        store={store}
+        prefs={toolbarPrefs}
+        platform={platform}
+        shortcut={shortcut}
+        assistant={props.assistant === true}
+        hostExport={props.hostExport}
+        panelOpen={(id) => panel(id).open}
+        togglePanel={(id) => ws.togglePanel(id)}
+        settingsOpen={settingsOpen}
+        openSettings={() => setSettingsOpen(true)}
+        onExportMovie={exportMovie}
+        toolbarExtra={props.toolbarExtra}
+        leftExtra={props.hostProject ? () => <ProjectPicker binding={props.hostProject!} /> : undefined}
+      />
+      <Show when={store.saveStatus() === "conflict"}>
+        <ConflictBanner store={store} />
+      </Show>
+
+      {/* Main row */}
+      <div class="flex min-h-[240px] flex-1 gap-0">
+        <Show when={docked("bin")}>
+          <div class="flex min-h-0 shrink-0" style={{ width: `${sizes().binWidth}px` }} data-region="bin">
+            {frame("bin")}
+          </div>
+          <Splitter direction="col" testId="split-bin" onDrag={(d) => ws.resize({ binWidth: sizes().binWidth + d })} onDone={ws.endResize} />
+        </Show>
+        <div ref={monitorRow} class="flex min-h-0 min-w-0 flex-1" data-region="monitors">
+          <Show when={sourceOpen() && docked("source")}>
+            <div class="flex min-h-0 min-w-0" style={{ "flex-grow": Math.round(sizes().monitorSplit * 1000), "flex-basis": "0" }} data-region="source">
+              {frame("source")}
+            </div>
+          </Show>
+          <Show when={sourceOpen() && docked("source") && docked("program")}>
+            <Splitter
+              direction="col"
+              testId="split-monitors"
+              onDrag={(d) => ws.resize({ monitorSplit: sizes().monitorSplit + d / Math.max(1, monitorRow?.clientWidth ?? 1) })}
+              onDone={ws.endResize}
+            />
+          </Show>
+          <Show when={docked("program")}>
+            <div
+              class="flex min-h-0 min-w-0"
+              style={{ "flex-grow": sourceOpen() && docked("source") ? Math.round((1 - sizes().monitorSplit) * 1000) : 1, "flex-basis": "0" }}
+              data-region="program"
+            >
+              {frame("program")}
+            </div>
+          </Show>
+        </div>
+        <Show when={docked("color")}>
+          <Splitter direction="col" testId="split-inspector" onDrag={(d) => ws.resize({ inspectorWidth: sizes().inspectorWidth - d })} onDone={ws.endResize} />
+          <div class="flex min-h-0 shrink-0 overflow-y-auto" style={{ width: `${sizes().inspectorWidth}px` }} data-region="color">
+            {frame("color")}
+          </div>
+        </Show>
+        <Show when={props.assistant && docked("assistant")}>
+          <Splitter direction="col" testId="split-assistant" onDrag={(d) => ws.resize({ assistantWidth: sizes().assistantWidth - d })} onDone={ws.endResize} />
+          <div class="flex min-h-0 shrink-0" style={{ width: `${sizes().assistantWidth}px` }} data-region="assistant">
+            {frame("assistant")}
+          </div>
+        </Show>
+      </div>
+
+      {/* Bottom row */}
+      <Show when={docked("timeline")}>
+        <Splitter direction="row" testId="split-timeline" onDrag={(d) => ws.resize({ timelineHeight: sizes().timelineHeight - d })} onDone={ws.endResize} />
+      </Show>
+      <div
+        class="flex min-h-0 shrink-0"
+        style={docked("timeline") ? { height: `${sizes().timelineHeight}px` } : undefined}
+        data-region="bottom"
+        onMouseDown={() => store.setFocusedPanel("timeline")}
+      >
+        <Show when={docked("timeline")}>
+          <div class="flex min-h-0 min-w-0 flex-1" data-region="timeline">
+            {frame("timeline")}
+          </div>
+        </Show>
+        <Show when={docked("deliverables")}>
+          <Splitter direction="col" testId="split-deliverables" onDrag={(d) => ws.resize({ deliverablesWidth: sizes().deliverablesWidth - d })} onDone={ws.endResize} />
+          <div class="flex min-h-0 shrink-0" style={{ width: `${sizes().deliverablesWidth}px` }} data-region="deliverables">
+            {frame("deliverables")}
+          </div>
+        </Show>
+      </div>
+
+      {/* Frames that float or live in a window render themselves elsewhere. */}
+      {(["bin", "source", "program", "color", "timeline", "deliverables", "assistant"] as PanelId[]).map((id) => (
+        <Show when={!docked(id) && (id !== "source" || sourceOpen()) && (id !== "assistant" || props.assistant)}>{frame(id)}</Show>
+      ))}
+    </div>
+  );
+}
