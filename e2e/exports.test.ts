@@ -3,6 +3,7 @@
 // interchange files through the "Send to…" menu, each written where the save
 // dialog pointed.
 import { execFileSync } from "node:child_process";
+import { createHash } from "node:crypto";
 import { existsSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -68,13 +69,17 @@ describe("exports from the editor", () => {
     s = await driver.start([`--dialog-answers=${answers}`]);
     await until("the workspace", () => s.run<boolean>(`return !!document.querySelector("[data-testid=workspace]");`), 30000);
 
+    const bytes = readFileSync(clip);
+    const sha = (b: Buffer) => createHash("sha256").update(b).digest("hex");
+    const fingerprint = { v: 1, bytes: bytes.length, headHash: sha(bytes.subarray(0, 1_048_576)), tailHash: sha(bytes.subarray(Math.max(0, bytes.length - 65_536))) };
+    const assetId = `${bytes.length}-${fingerprint.headHash.slice(0, 16)}`;
     // The local project the editor restores: one clip of the fixture with its sound, and two audio deliverables.
     const media = {
       durationSec: 10.01, hasVideo: true, hasAudio: true, width: W, height: H,
       frameRate: { num: 30000, den: 1001 }, isVfr: false, nbFrames: FRAMES,
     };
     const clipRecord = (id: string, trackId: string, role: string) => ({
-      id, trackId, mediaId: "clip", role, recStart: 0, recDur: FRAMES, srcIn: 0, linkedGroupId: "g", gainDb: 0,
+      id, trackId, mediaId: assetId, role, recStart: 0, recDur: FRAMES, srcIn: 0, linkedGroupId: "g", gainDb: 0,
       opacity: 1, color: null, transform: null, keyframes: null, speed: null, label: "",
     });
     const audio = (format: string, bitDepth: number) => ({ format, sampleRate: 48000, channels: 2, bitDepth });
@@ -94,14 +99,14 @@ describe("exports from the editor", () => {
         transitions: [],
         markers: [],
         marks: { inFrame: null, outFrame: null },
-        media: { clip: { kind: "local", id: "clip", info: media, ptsTable: null } },
+        media: { [assetId]: { kind: "local", id: assetId, info: media, ptsTable: null } },
         deliverables: [deliverable("dw", "Voice", audio("wav", 24)), deliverable("dm", "Voice", audio("m4a", 16))],
       },
       media: [
         {
-          assetId: "clip",
+          assetId,
           origin: { kind: "native-path", path: clip },
-          fingerprint: { v: 1, bytes: statSync(clip).size, headHash: "", tailHash: "" },
+          fingerprint,
           asset: { media, ptsTable: null, rotation: 0 },
           label: "clip",
         },
@@ -121,7 +126,7 @@ describe("exports from the editor", () => {
     );
     await until(
       "the restored sequence",
-      () => s.run<boolean>(`const b = document.querySelector("[data-project-export] button"); return !!b && !b.disabled;`),
+      () => s.run<boolean>(`const b = document.querySelector("[data-testid=export-mp4]"); return !!b && !b.disabled;`),
       30000,
     );
     // The save dialogs' proposed names, as the page asks for them.
