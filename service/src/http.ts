@@ -19,6 +19,7 @@ export interface ServiceEnv {
   db: Db;
   storage: Storage;
   log: (line: string) => void;
+  now: () => number;
 }
 
 export interface Ctx<P extends Principal | null = Principal> {

@@ -25,8 +25,9 @@ export interface RunningService {
 
 export async function startService(options: ServiceOptions): Promise<RunningService> {
   const db = openDb(options.dbPath);
-  const storage = createStorage(db, options.now ?? (() => Date.now()));
-  const env: ServiceEnv = { db, storage, log: options.log ?? ((line) => console.error(line)) };
+  const now = options.now ?? (() => Date.now());
+  const storage = createStorage(db, now);
+  const env: ServiceEnv = { db, storage, log: options.log ?? ((line) => console.error(line)), now };
   const handle = createRouter(env, allRoutes);
   const server: Server = createServer((req, res) => void handle(req, res));
   const host = options.host ?? "127.0.0.1";

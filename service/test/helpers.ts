@@ -7,6 +7,8 @@ import { startService, type RunningService } from "../src/server.ts";
 
 export interface TestService extends RunningService {
   clock: { now: number };
+  /** Lines the service wrote to its log. */
+  logs: string[];
   token(account: string, projectId?: string | null): string;
   project(account: string, title?: string): string;
   api(path: string, options?: { token?: string | null; method?: string; body?: unknown; headers?: Record<string, string> }): Promise<{ status: number; body: any }>;
@@ -16,10 +18,12 @@ export interface TestService extends RunningService {
 export async function startTestService(): Promise<TestService> {
   const dir = mkdtempSync(join(tmpdir(), "sw-service-"));
   const clock = { now: Date.UTC(2026, 5, 1) };
-  const service = await startService({ dbPath: join(dir, "service.sqlite"), port: 0, now: () => clock.now, log: () => {} });
+  const logs: string[] = [];
+  const service = await startService({ dbPath: join(dir, "service.sqlite"), port: 0, now: () => clock.now, log: (line) => void logs.push(line) });
   return {
     ...service,
     clock,
+    logs,
     token: (account, projectId = null) => issueToken(service.db, account, projectId),
     project: (account, title = "Project") => createProject(service.db, account, title),
     async api(path, options = {}) {

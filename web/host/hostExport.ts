@@ -7,7 +7,7 @@ export interface HostExportDeps {
   doc: () => SequenceDoc;
   pool: MediaPool;
   resolver: MediaResolver;
-  exportInPage: () => Promise<void> | void;
+  exportInPage: () => unknown;
   saveDialog: (options: { title: string; defaultPath: string; filters: { name: string; extensions: string[] }[] }) => Promise<string | null>;
   buildRenderPlan: (doc: SequenceDoc, pool: MediaPool, options: { fit: "letterbox" }) => unknown;
   runSidecarRender: (plan: unknown, mediaMap: Record<string, string>, output: string) => Promise<unknown>;

@@ -9,7 +9,7 @@ function fail(message: string): never {
   throw new WrenlyError("INVARIANT", message);
 }
 
-export function checkInvariants(doc: SequenceDoc): void {
+export function assertInvariants(doc: SequenceDoc): void {
   const tracks = new Map<string, (typeof doc.tracks)[number]>();
   for (const t of doc.tracks) {
     if (tracks.has(t.id)) fail("duplicate track id");

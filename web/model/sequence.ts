@@ -3,7 +3,7 @@
 import { copyClip, copyDeliverable, copyMarker, copyMarks, copySettings, copyTrack, copyTransition } from "./copy";
 import { WrenlyError } from "./errors";
 import { newRecordId } from "./ids";
-import { checkInvariants } from "./invariants";
+import { assertInvariants as assertDocInvariants } from "./invariants";
 import { emptyMarks } from "./marks";
 import type { MediaRef } from "./media";
 import { clipEnd, cloneKeyframes, cutIndex, defaultTracks, rangesOverlap, transitionZone } from "./records";
@@ -246,6 +246,6 @@ export class SequenceDoc {
   }
 
   assertInvariants(): void {
-    checkInvariants(this);
+    assertDocInvariants(this);
   }
 }

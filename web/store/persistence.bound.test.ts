@@ -168,6 +168,22 @@ describe("checkpoints", () => {
   });
 });
 
+describe("unbinding", () => {
+  it("sends nothing more to the project: no autosave, checkpoint or refresh; the document stays", async () => {
+    const { store, service } = boundStore();
+    store.runOps([mark(1)]);
+    await store.saveNow();
+    store.runOps([mark(2)]);
+    const before = service.requests.length;
+    store.unbindPersistence();
+    expect(store.activeSequenceId()).toBeNull();
+    store.runOps([mark(3)]);
+    await vi.advanceTimersByTimeAsync(6 * 3600_000);
+    expect(service.requests.slice(before)).toEqual([]);
+    expect(store.marks()).toEqual({ inFrame: 3, outFrame: 13 });
+  });
+});
+
 describe("bin state on the service", () => {
   it("saves 800 ms after the last change, for the project bound when scheduled", async () => {
     const { store, service } = boundStore();

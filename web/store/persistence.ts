@@ -69,6 +69,8 @@ export interface Persistence {
   saveLocalNow(): Promise<void>;
   restoreLocalProject(): Promise<boolean>;
   bindPersistence(options: { projectId: string; initialSequences?: SequenceSummary[] }): void;
+  /** Leaves the bound project: nothing more goes to it and its timers stop; the document stays open. */
+  unbindPersistence(): void;
   saveNow(): Promise<void>;
   refreshMediaUrls(): Promise<void>;
   refreshProjectFootage(options?: { force?: boolean }): Promise<void>;
@@ -520,6 +522,21 @@ export function createPersistence(host: PersistenceHost): Persistence {
     host.eventTarget?.addEventListener("beforeunload", onUnloadAutosave);
   }
 
+  function unbindPersistence(): void {
+    if (!binding) return;
+    binding = null;
+    autosaveTimer = clear(autosaveTimer);
+    binTimer = clear(binTimer);
+    if (checkpointTimer !== null) clearInterval(checkpointTimer);
+    if (refreshTimer !== null) clearInterval(refreshTimer);
+    checkpointTimer = refreshTimer = null;
+    touched.clear();
+    setActiveSequenceId(null);
+    host.setSequences([]);
+    host.setBackupFolderId(null);
+    host.eventTarget?.removeEventListener("beforeunload", onUnloadAutosave);
+  }
+
   function dispose(): void {
     // Pending saves are flushed, not dropped.
     const localPending = localTimer !== null;
@@ -547,6 +564,7 @@ export function createPersistence(host: PersistenceHost): Persistence {
     saveLocalNow,
     restoreLocalProject,
     bindPersistence,
+    unbindPersistence,
     saveNow,
     refreshMediaUrls,
     refreshProjectFootage,

@@ -6,6 +6,7 @@ import type { BehaviorProfile, EditorBehavior, SegmentMode } from "../commands/b
 import type { CommandContext, Tool } from "../commands/context";
 import type { Deliverable, EditResult, MediaInfo, MediaPool, Selection, SequenceDoc } from "../model";
 import type { EditOp } from "../ops";
+import type { ActiveTrim, CursorName, MarqueeRect, PointerMods } from "../timeline/gestures";
 
 // ---- Native adapter (the desktop shell) ----
 
@@ -95,6 +96,10 @@ export interface MediaResolver {
     file: unknown,
     options?: { acceptSimilar?: boolean },
   ): Promise<{ ok: boolean; match: "exact" | "similar" | "different" }>;
+  /** Drops the open views of a rewritten native file and checks it again. */
+  reopenPath?(path: string): Promise<void>;
+  /** Replaces an asset's record (a new entry object, so views see the change). */
+  replaceRecord?(assetId: string, record: AssetRecord): void;
 }
 
 /** Origin → signed URL of the service's storage, or null. */
@@ -203,11 +208,18 @@ export interface GestureDeps {
   readOnly: () => boolean;
 }
 
-/** The part of the gesture controller the store itself drives. */
+/** The gesture controller: the store drives cancel and reads the preview; the canvas sends pointer input. */
 export interface TimelineGestures {
   isActive(): boolean;
   previewDoc(): SequenceDoc | null;
   cancel(): void;
+  pointerDown(x: number, y: number, mods: PointerMods): void;
+  pointerMove(x: number, y: number, mods: PointerMods): void;
+  pointerUp(): void;
+  marquee(): MarqueeRect | null;
+  activeTrim(): ActiveTrim | null;
+  snappedFrame(): number | null;
+  cursorAt(x: number, y: number): CursorName;
 }
 
 /**
@@ -222,6 +234,8 @@ export interface StoreServices {
   createAudioEngine(cache: PcmCache): AudioEngine;
   createMonitorPlayer(deps: MonitorPlayerDeps): MonitorPlayer;
   useDerivedStore(deps: { open: MediaOpener }): DerivedStore;
+  /** Why the webview cannot decode a file's video, or null; without it nothing is rescued. */
+  videoDecodeIssue?(source: MediaBytes): Promise<string | null>;
   createGestures(deps: GestureDeps): TimelineGestures;
   defaultTimelinePrefs(): TimelinePrefs;
   /** The command layer; tests may swap it. Defaults to the timeline commands. */

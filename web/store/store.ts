@@ -20,6 +20,7 @@ import { accentOrDefault, DEFAULT_ACCENT } from "../workspace/accents";
 import { emptyBinState, type BinState } from "../workspace/binState";
 import type { TakeSlate } from "../workspace/binLabels";
 import { showToast } from "../workspace/toasts";
+import { currentLabel } from "../host/platform/bridge";
 import { ClipReaders } from "./clipReaders";
 import {
   DEFAULT_SEQUENCE_SETTINGS,
@@ -30,7 +31,9 @@ import {
 } from "./defaults";
 import { defaultStoreServices } from "./defaultServices";
 import { defaultLocalProjectStore } from "./localProject";
+import { createMediaMembers } from "./mediaMembers";
 import { createPersistence, type Persistence } from "./persistence";
+import { createSourceMonitor } from "./sourceMonitor";
 import type {
   AssetOrigin,
   AudioEngine,
@@ -214,6 +217,10 @@ export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
     setBackupFolderId: setBackupFolderIdSignal,
     setFootageTables: (rank, slate) => setFootageTables({ rank, slate }),
     sourceAssetId: () => store.sourceAssetId?.() ?? null,
+    rescueAsset: async (assetId) => {
+      const entry = resolver.get(assetId);
+      if (entry) await media.rescueUndecodable(entry);
+    },
     afterRestore: (frame) => {
       batch(() => {
         setDocVersion(session.docVersion);
@@ -225,6 +232,56 @@ export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
       programPlayer?.seek(frame);
     },
     eventTarget,
+  });
+
+  const fitIfOverflow = () => {
+    const fit = fitOverflow(docLength(), viewportWidth(), zoom());
+    if (!fit) return;
+    batch(() => {
+      setZoomSignal(fit.zoom);
+      setScrollFrameSignal(fit.scrollFrame);
+    });
+  };
+
+  const source = createSourceMonitor({
+    resolver,
+    pool,
+    sources,
+    audio: sourceAudio,
+    createMonitorPlayer: (deps) => services.createMonitorPlayer(deps),
+    scrubAudio: () => timelinePrefs().scrubAudio,
+    setFocusedPanel: (panel) => void setFocusedPanel(() => panel),
+    requestWaitingDerived: (id) => {
+      const m = pool.get(id);
+      if (!m) return;
+      persistence.leaveWaiting(id);
+      derived.request(id, m.info);
+    },
+  });
+
+  const media = createMediaMembers({
+    native,
+    resolver,
+    pool,
+    derived,
+    pcm,
+    persistence,
+    source,
+    doc: () => session.doc,
+    readOnly: () => session.readOnly,
+    runOps: (ops) => store.runOps(ops),
+    syncBin,
+    setImporting: (on) => void setImporting(on),
+    binFolders,
+    setBinFolders: (state) => void setBinFolders(state),
+    selectedBinId,
+    selectBinAsset: (id) => store.selectBinAsset(id),
+    isProjectTake: (id) => footageTables().rank.has(id),
+    backupFolderId,
+    fitIfOverflow,
+    redrawProgram: () => programPlayer?.invalidate(),
+    videoDecodeIssue: services.videoDecodeIssue ? (bytes) => services.videoDecodeIssue!(bytes) : undefined,
+    rescues: () => !currentLabel().startsWith("panel-"),
   });
 
   function documentChanged(changed?: readonly string[]): void {
@@ -309,6 +366,7 @@ export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
       persistence.dispose();
       programPlayer?.dispose();
       programPlayer = null;
+      source.dispose();
       programAudio.dispose();
       sourceAudio.dispose();
       sources.dispose();
@@ -487,10 +545,15 @@ export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
     restoreLocalProject: () => persistence.restoreLocalProject(),
     saveLocalNow: () => persistence.saveLocalNow(),
     bindPersistence: (o) => persistence.bindPersistence(o),
+    unbindPersistence: () => persistence.unbindPersistence(),
     saveStatus: persistence.saveStatus,
     saveNow: () => persistence.saveNow(),
     refreshMediaUrls: () => persistence.refreshMediaUrls(),
     refreshProjectFootage: (o) => persistence.refreshProjectFootage(o),
+
+    ...media,
+    source,
+    sourceAssetId: source.assetId,
   };
 
   // 10. The dispatcher and the gestures, over the finished store. Members are
@@ -509,14 +572,7 @@ export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
     setZoom: (value) => store.setZoom(value),
     viewportWidth,
     setScrollFrame: (frame) => store.setScrollFrame(frame),
-    fitIfOverflow: () => {
-      const fit = fitOverflow(docLength(), viewportWidth(), zoom());
-      if (!fit) return;
-      batch(() => {
-        setZoomSignal(fit.zoom);
-        setScrollFrameSignal(fit.scrollFrame);
-      });
-    },
+    fitIfOverflow,
     selection,
     setSelection: setSessionSelection,
     marks,
@@ -533,11 +589,11 @@ export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
     undo: () => store.undo(),
     redo: () => store.redo(),
     selectedBinId,
-    matchFrame: (clipId) => (store as NleStore & { matchClipToSource?: (id: string) => void }).matchClipToSource?.(clipId),
+    matchFrame: (clipId) => store.matchClipToSource(clipId),
     focusedPanel,
     setFocusedPanel: (panel) => store.setFocusedPanel(panel),
     get source(): SourceCommandContext {
-      return (store as NleStore & { source?: SourceCommandContext }).source ?? CLOSED_SOURCE;
+      return store.source ?? CLOSED_SOURCE;
     },
     behavior,
     segmentMode,

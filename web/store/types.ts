@@ -20,6 +20,8 @@ import type {
   TimelinePrefs,
   Tool,
 } from "./services";
+import type { MediaMembers } from "./mediaMembers";
+import type { SourceMonitor } from "./sourceMonitor";
 
 /** The whole editor state kept in the browser while no project is bound. */
 export interface LocalSnapshot {
@@ -147,10 +149,30 @@ export interface NleStore {
   restoreLocalProject: () => Promise<boolean>;
   saveLocalNow: () => Promise<void>;
   bindPersistence: (options: { projectId: string; initialSequences?: SequenceSummary[] }) => void;
+  /** Leaves the bound project (after a save with the connection it was bound through). */
+  unbindPersistence: () => void;
   saveStatus: Accessor<SaveStatus>;
   saveNow: () => Promise<void>;
   refreshMediaUrls: () => Promise<void>;
   refreshProjectFootage: (options?: { force?: boolean }) => Promise<void>;
+
+  // Imports, placement, the source monitor, bin edits and backup uploads.
+  importFiles: MediaMembers["importFiles"];
+  importPaths: MediaMembers["importPaths"];
+  pickAndImport: MediaMembers["pickAndImport"];
+  pickAndImportLocal: MediaMembers["pickAndImportLocal"];
+  reconnectAsset: MediaMembers["reconnectAsset"];
+  placeInTimeline: MediaMembers["placeInTimeline"];
+  appendToTimeline: MediaMembers["appendToTimeline"];
+  renameBinAsset: MediaMembers["renameBinAsset"];
+  setBinLabelColor: MediaMembers["setBinLabelColor"];
+  binLabelColorOf: MediaMembers["binLabelColorOf"];
+  removeBinAssets: MediaMembers["removeBinAssets"];
+  uploads: MediaMembers["uploads"];
+  backupToProject: MediaMembers["backupToProject"];
+  posterFor: MediaMembers["posterFor"];
+  matchClipToSource: MediaMembers["matchClipToSource"];
+  source: SourceMonitor;
 
   // Members of the sequence and import modules; the store calls them through
   // the object when they are present.

@@ -1,21 +1,30 @@
-// The timeline's drawing preferences and the program viewer's zoom steps.
-import type { TimelinePrefs } from "../store/services";
+// The timeline's display preferences: their option lists as the Settings
+// dialog shows them, the defaults, and the lenient reading of stored values.
+import { clampTrackHeight, DEFAULT_TRACK_HEIGHT_PX, type TrackHeights } from "./geometry";
 
-export type { TimelinePrefs };
+export type VideoStyle = "none" | "head" | "head-tail" | "filmstrip";
+export type AudioStyle = "none" | "waveform" | "rectified";
+export type ClipNames = "auto" | "always" | "never";
 
-export const VIDEO_STYLES = ["none", "head", "head-tail", "filmstrip"] as const;
-export const AUDIO_STYLES = ["none", "waveform", "rectified"] as const;
-export const CLIP_NAME_MODES = ["auto", "always", "never"] as const;
+export interface TimelinePrefs {
+  videoStyle: VideoStyle;
+  audioStyle: AudioStyle;
+  clipNames: ClipNames;
+  trackHeights: TrackHeights;
+  scrubAudio: boolean;
+}
 
-export const TRACK_HEIGHT_MIN = 22;
-export const TRACK_HEIGHT_MAX = 160;
-export const DEFAULT_TRACK_HEIGHT = 48;
+export interface PrefOption<T extends string> {
+  id: T;
+  label: string;
+  hint: string;
+}
 
 export const DEFAULT_TIMELINE_PREFS: Readonly<TimelinePrefs> = Object.freeze({
   videoStyle: "filmstrip",
   audioStyle: "waveform",
   clipNames: "auto",
-  trackHeights: Object.freeze({ video: DEFAULT_TRACK_HEIGHT, audio: DEFAULT_TRACK_HEIGHT }),
+  trackHeights: Object.freeze({ video: DEFAULT_TRACK_HEIGHT_PX, audio: DEFAULT_TRACK_HEIGHT_PX }),
   scrubAudio: true,
 }) as Readonly<TimelinePrefs>;
 
@@ -23,81 +32,75 @@ export function defaultTimelinePrefs(): TimelinePrefs {
   return { ...DEFAULT_TIMELINE_PREFS, trackHeights: { ...DEFAULT_TIMELINE_PREFS.trackHeights } };
 }
 
-// Halves upward, as every rounding of the page.
-const roundHalfUp = (v: number) => Math.floor(v + 0.5);
+export const VIDEO_STYLE_OPTIONS: readonly PrefOption<VideoStyle>[] = Object.freeze([
+  { id: "none", label: "None", hint: "Flat coloured blocks. The shape of a cut is easiest to read with no pictures at all." },
+  { id: "head", label: "Head only", hint: "One upright thumbnail at the head of the clip — the traditional NLE look." },
+  { id: "head-tail", label: "Head and tail", hint: "Upright thumbnails at both ends, so you can see what a clip starts and ends on." },
+  { id: "filmstrip", label: "All frames", hint: "A continuous 35mm strip: perforated edges, a frame line between cells." },
+]);
 
-export function clampTrackHeight(value: unknown, fallback = DEFAULT_TRACK_HEIGHT): number {
-  if (typeof value !== "number" || !Number.isFinite(value)) return fallback;
-  return Math.min(TRACK_HEIGHT_MAX, Math.max(TRACK_HEIGHT_MIN, roundHalfUp(value)));
+export const AUDIO_STYLE_OPTIONS: readonly PrefOption<AudioStyle>[] = Object.freeze([
+  { id: "none", label: "None", hint: "Flat coloured blocks." },
+  { id: "waveform", label: "Waveform", hint: "Peaks above and below the centre line." },
+  {
+    id: "rectified",
+    label: "Rectified",
+    hint: "One-sided, growing up from the floor — Avid's shape. Quieter to read down a stack of tracks.",
+  },
+]);
+
+export const CLIP_NAME_OPTIONS: readonly PrefOption<ClipNames>[] = Object.freeze([
+  { id: "auto", label: "Where they fit", hint: "Always on audio; on video unless the filmstrip is already filling the clip." },
+  { id: "always", label: "Always", hint: "Every clip carries its name, pictures or not." },
+  { id: "never", label: "Never", hint: "No names anywhere — the shortest read of pure structure." },
+]);
+
+const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
+
+function pick<T extends string>(value: unknown, options: readonly PrefOption<T>[], fallback: T): T {
+  return typeof value === "string" && options.some((o) => o.id === value) ? (value as T) : fallback;
 }
 
-const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
-
-function oneOf<T extends string>(value: unknown, options: readonly T[], fallback: T): T {
-  return typeof value === "string" && (options as readonly string[]).includes(value) ? (value as T) : fallback;
+export function parseTrackHeights(value: unknown, defaults: TrackHeights = DEFAULT_TIMELINE_PREFS.trackHeights): TrackHeights {
+  const v = isRecord(value) ? value : {};
+  const one = (x: unknown, fallback: number) => (typeof x === "number" ? clampTrackHeight(x, fallback) : fallback);
+  return { video: one(v.video, defaults.video), audio: one(v.audio, defaults.audio) };
 }
 
-export function parseTrackHeights(value: unknown, defaults: { video: number; audio: number }): { video: number; audio: number } {
-  const v = isObject(value) ? value : {};
-  return { video: clampTrackHeight(v.video, defaults.video), audio: clampTrackHeight(v.audio, defaults.audio) };
-}
-
-/** Reads stored preferences field by field; `trackContent` false is the legacy "no pictures" flag. */
+/** `trackContent` false is an old layout's "no pictures or waveforms". */
 export function parseTimelinePrefs(value: unknown, trackContent?: unknown): TimelinePrefs {
-  const v = isObject(value) ? value : {};
+  const v = isRecord(value) ? value : {};
   const d = DEFAULT_TIMELINE_PREFS;
-  const legacyBare = trackContent === false;
+  const plain = trackContent === false;
   return {
-    videoStyle: oneOf(v.videoStyle, VIDEO_STYLES, legacyBare ? "none" : (d.videoStyle as (typeof VIDEO_STYLES)[number])),
-    audioStyle: oneOf(v.audioStyle, AUDIO_STYLES, legacyBare ? "none" : (d.audioStyle as (typeof AUDIO_STYLES)[number])),
-    clipNames: oneOf(v.clipNames, CLIP_NAME_MODES, d.clipNames as (typeof CLIP_NAME_MODES)[number]),
+    videoStyle: pick(v.videoStyle, VIDEO_STYLE_OPTIONS, plain ? "none" : d.videoStyle),
+    audioStyle: pick(v.audioStyle, AUDIO_STYLE_OPTIONS, plain ? "none" : d.audioStyle),
+    clipNames: pick(v.clipNames, CLIP_NAME_OPTIONS, d.clipNames),
     trackHeights: parseTrackHeights(v.trackHeights, d.trackHeights),
     scrubAudio: typeof v.scrubAudio === "boolean" ? v.scrubAudio : d.scrubAudio,
   };
 }
 
-// ---- Program viewer zoom ----
-
-export const PROGRAM_ZOOM_FIT = 1;
-export const PROGRAM_ZOOM_STEPS = [0.25, 0.5, 1, 1.5, 2, 3, 4, 6, 8] as const;
-const ZOOM_MIN = PROGRAM_ZOOM_STEPS[0];
-const ZOOM_MAX = PROGRAM_ZOOM_STEPS[PROGRAM_ZOOM_STEPS.length - 1];
-export const WHEEL_ZOOM_RATE = 0.0022;
-
-export function clampProgramZoom(z: number): number {
-  return Math.min(ZOOM_MAX, Math.max(ZOOM_MIN, z));
+export function showsClipName(trackKind: string, prefs: { clipNames: string; videoStyle: string }): boolean {
+  if (prefs.clipNames === "never") return false;
+  if (prefs.clipNames === "always") return true;
+  return !(trackKind === "video" && prefs.videoStyle === "filmstrip");
 }
 
-export function nextProgramZoom(z: number): number {
-  return PROGRAM_ZOOM_STEPS.find((s) => s > z + 1e-9) ?? ZOOM_MAX;
-}
-
-export function prevProgramZoom(z: number): number {
-  for (let i = PROGRAM_ZOOM_STEPS.length - 1; i >= 0; i--) if (PROGRAM_ZOOM_STEPS[i] < z - 1e-9) return PROGRAM_ZOOM_STEPS[i];
-  return ZOOM_MIN;
-}
-
-export function fitScale(cw: number, ch: number, fw: number, fh: number): number {
-  if (!(cw > 0 && ch > 0 && fw > 0 && fh > 0)) return 0;
-  return Math.min(cw / fw, ch / fh);
-}
-
-export function programViewerSize(cw: number, ch: number, fw: number, fh: number, zoom: number) {
-  const s = fitScale(cw, ch, fw, fh);
-  if (s === 0) return { width: fw, height: fh, scale: 1 };
-  const a = s * clampProgramZoom(zoom);
-  return { width: fw * a, height: fh * a, scale: a };
-}
-
-export function formatZoomPercent(scale: number): string {
-  if (!(scale > 0)) return "—";
-  const p = scale * 100;
-  return p < 10 ? `${p.toFixed(1)}%` : `${roundHalfUp(p)}%`;
-}
-
-export function wheelZoomFactor(deltaY: number, deltaMode = 0): number {
-  if (deltaY === 0 || !Number.isFinite(deltaY)) return 1;
-  const scale = deltaMode === 1 ? 16 : deltaMode === 2 ? 400 : 1;
-  const d = Math.min(120, Math.max(-120, deltaY * scale));
-  return Math.exp(-d * WHEEL_ZOOM_RATE);
+export function isDefaultTimelinePrefs(prefs: {
+  videoStyle: string;
+  audioStyle: string;
+  clipNames: string;
+  trackHeights: TrackHeights;
+  scrubAudio: boolean;
+}): boolean {
+  const d = DEFAULT_TIMELINE_PREFS;
+  return (
+    prefs.videoStyle === d.videoStyle &&
+    prefs.audioStyle === d.audioStyle &&
+    prefs.clipNames === d.clipNames &&
+    prefs.trackHeights.video === d.trackHeights.video &&
+    prefs.trackHeights.audio === d.trackHeights.audio &&
+    prefs.scrubAudio === d.scrubAudio
+  );
 }

@@ -1,6 +1,6 @@
 // The editor's main screen: the header, the conflict banner and the seven
 // panels in their regions, with the layout kept, restored and synced.
-import { createEffect, createSignal, on, onCleanup, onMount, Show, type Accessor, type JSX } from "solid-js";
+import { createEffect, createSignal, on, onCleanup, onMount, Show, untrack, type Accessor, type JSX } from "solid-js";
 import { effectiveBindings, parseKeyOverrides, type KeyOverrides } from "../commands/overrides";
 import { shortcutLabel } from "../commands/display";
 import { timelineCommands } from "../commands/registry";
@@ -21,6 +21,11 @@ import { DEFAULT_TOOLBAR_PREFS, type ToolbarPrefsLike } from "./toolbarItems";
 import { createWorkspaceLayout, type LayoutStorage } from "./workspaceLayout";
 import { WorkspaceHeader, type HostExport } from "./WorkspaceHeader";
 import { ProjectPicker } from "./ProjectPicker";
+import { exportWithHost } from "./DeliverablesPanel";
+import { MarkerEditor } from "./MarkerEditor";
+import { ProjectExportMenu } from "../export/ProjectExportMenu";
+import { createAutoOpen } from "./panels/transitionCard";
+import { useSelectedTransition } from "./panels/TransitionCard";
 import { panelContents, panelTitle, PANEL_FLOAT_CLASS, PANEL_FOCUS, NATIVE_POPOUT_PANELS } from "./workspacePanels";
 
 export interface SettingsTab {
@@ -156,15 +161,17 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
   void setProfile;
   void setOverrides;
 
-  const exportMovie = () => {
-    if (!store.previewDeliverableId() && props.hostExport) void props.hostExport.run();
-    else void store.exportMovie?.({ deliverableId: store.previewDeliverableId() });
-  };
+  const exportMovie = () => exportWithHost(store, props.hostExport);
+
+  // A transition that becomes selected opens a closed inspector once.
+  const selectedTransition = useSelectedTransition(store);
+  const autoOpen = createAutoOpen(() => ws.setPanel("color", { open: true }));
+  createEffect(() => autoOpen(selectedTransition() !== null, untrack(() => layout().panels.color.open)));
 
   // Regions.
   const panel = (id: PanelId) => layout().panels[id];
   const docked = (id: PanelId) => panel(id).open && panel(id).mode === "docked";
-  const sourceOpen = () => (store.source?.assetId() ?? null) !== null;
+  const sourceOpen = () => store.source.assetId() !== null;
   let monitorRow: HTMLDivElement | undefined;
   const sizes = () => layout().sizes;
 
@@ -174,7 +181,7 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
       title={panelTitle(id, store)}
       state={panel(id)}
       setState={(patch) => ws.setPanel(id, patch)}
-      render={() => panelContents(id, { store, programZoom, setProgramZoom, projectId: props.projectId })}
+      render={() => panelContents(id, { store, programZoom, setProgramZoom, projectId: props.projectId, hostExport: props.hostExport, shortcut })}
       floatClass={PANEL_FLOAT_CLASS[id]}
       closable={PANEL_CLOSABLE[id]}
       accent={layout().accent}
@@ -209,6 +216,7 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
         openSettings={() => setSettingsOpen(true)}
         onExportMovie={exportMovie}
         toolbarExtra={props.toolbarExtra}
+        exportMenu={() => <ProjectExportMenu store={store} />}
         leftExtra={props.hostProject ? () => <ProjectPicker binding={props.hostProject!} /> : undefined}
       />
       <Show when={store.saveStatus() === "conflict"}>
@@ -283,6 +291,8 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
           </div>
         </Show>
       </div>
+
+      <MarkerEditor store={store} />
 
       {/* Frames that float or live in a window render themselves elsewhere. */}
       {(["bin", "source", "program", "color", "timeline", "deliverables", "assistant"] as PanelId[]).map((id) => (

@@ -7,6 +7,9 @@ import type { WorkspaceStore } from "./storeExtras";
 import { ProgramMonitorView } from "./panels/ProgramMonitorView";
 import { SourceMonitorView } from "./panels/SourceMonitorView";
 import { InspectorStack } from "./panels/InspectorStack";
+import { TrackHeaders } from "../timeline/TrackHeaders";
+import { TimelineCanvas } from "../timeline/TimelineCanvas";
+import { DeliverablesPanel, type HostExport } from "./DeliverablesPanel";
 
 export const PANEL_FLOAT_CLASS: Record<PanelId, string> = {
   bin: "w-[288px] h-[384px]",
@@ -39,6 +42,8 @@ export interface PanelContext {
   programZoom: Accessor<number>;
   setProgramZoom: (z: number) => void;
   projectId?: string;
+  hostExport?: HostExport;
+  shortcut: (commandId: string) => string;
 }
 
 export function panelContents(id: PanelId, ctx: PanelContext): JSX.Element {
@@ -48,13 +53,22 @@ export function panelContents(id: PanelId, ctx: PanelContext): JSX.Element {
     case "source":
       return <SourceMonitorView store={ctx.store} />;
     case "color":
-      return <InspectorStack store={ctx.store} />;
+      return <InspectorStack store={ctx.store} hintFor={ctx.shortcut} />;
     case "bin":
       return <EmptyPanel title="Project Bin" note="No footage yet" />;
     case "timeline":
-      return <EmptyPanel title="Timeline" />;
+      return (
+        <div class="flex h-full min-h-0 overflow-y-auto" data-testid="timeline-panel">
+          <div class="flex min-h-full w-full items-start">
+            <TrackHeaders store={ctx.store} />
+            <div class="min-w-0 flex-1">
+              <TimelineCanvas store={ctx.store} />
+            </div>
+          </div>
+        </div>
+      );
     case "deliverables":
-      return <EmptyPanel title="Deliverables" />;
+      return <DeliverablesPanel store={ctx.store} hostExport={ctx.hostExport} />;
     case "assistant":
       return <EmptyPanel title="Assistant" />;
   }

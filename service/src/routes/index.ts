@@ -1,6 +1,7 @@
-// Every area's routes; later areas (sign-in, assistant) add their file here.
+// Every area's routes; later areas (the assistant) add their file here.
 import type { Route } from "../http.ts";
 import { binRoutes } from "./bins.ts";
+import { feedbackRoutes } from "./feedback.ts";
 import { footageRoutes } from "./footage.ts";
 import { mediaFolderRoutes } from "./media-folders.ts";
 import { modelRoutes } from "./models.ts";
@@ -10,6 +11,7 @@ import { projectRoutes } from "./projects.ts";
 import { reportErrorRoutes } from "./report-error.ts";
 import { revisionRoutes } from "./revisions.ts";
 import { sequenceRoutes } from "./sequences.ts";
+import { signInRoutes } from "./signin.ts";
 import { storageRoutes } from "./storage.ts";
 
 export const allRoutes: Route[] = [
@@ -24,4 +26,6 @@ export const allRoutes: Route[] = [
   ...modelRoutes,
   ...reportErrorRoutes,
   ...storageRoutes,
+  ...signInRoutes,
+  ...feedbackRoutes,
 ];

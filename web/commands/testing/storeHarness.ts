@@ -128,7 +128,7 @@ export function storeHarness(timeline: string, options: { profile?: string; labe
       store.setFocusedPanel("timeline");
     },
   };
-  (store as NleStore & { source: SourceCommandContext }).source = monitor;
+  (store as unknown as { source: SourceCommandContext }).source = monitor;
   takeQueuedToasts();
 
   return {

@@ -186,6 +186,13 @@ export function fakeWorld(): FakeWorld {
       isActive: () => preview !== null,
       previewDoc: () => preview,
       cancel: () => void (cancels += 1),
+      pointerDown: () => {},
+      pointerMove: () => {},
+      pointerUp: () => {},
+      marquee: () => null,
+      activeTrim: () => null,
+      snappedFrame: () => null,
+      cursorAt: () => "default",
     }),
     makeDispatcher: (ctx) => {
       context = ctx;

@@ -1,0 +1,107 @@
+// The editor store's door to the shell: local files read in ranges, the file
+// dialogs, the ffmpeg transcode, file writes and uploads.
+import type { NativeAdapter, NativeFileBlob as NativeFileBlobShape, SaveFileOptions } from "../store/services";
+import { baseName, withFlight } from "../telemetry/entry-points";
+import { openDialog, saveDialog } from "./platform/dialogs";
+import { invoke, invokeRaw } from "./platform/ipc";
+import { revealItemInDir } from "./platform/opener";
+import { saveBookmarks } from "./bookmarks";
+
+/** The name under which the desktop page presents itself to the service. */
+export const HOST_LABEL = "Splicewright Desktop";
+
+export const REVEAL_LABEL = "Show in folder";
+
+export const IMPORT_DIALOG = {
+  multiple: true,
+  title: "Import footage",
+  filters: [{ name: "Video", extensions: ["mp4", "mov", "m4v", "webm"] }],
+};
+
+/**
+ * A local file read through the shell. `size` is what stat_file said when the
+ * view was made; whoever expects the file to have changed opens a new view.
+ */
+export class NativeFileBlob implements NativeFileBlobShape {
+  constructor(
+    readonly path: string,
+    readonly size: number,
+  ) {}
+
+  slice(start: number, end: number): { arrayBuffer(): Promise<ArrayBuffer> } {
+    const s = Math.max(0, start);
+    const e = Math.min(this.size, end);
+    const path = this.path;
+    return {
+      async arrayBuffer(): Promise<ArrayBuffer> {
+        if (!(e > s)) return new ArrayBuffer(0);
+        const bytes = await invoke<Uint8Array>("read_range", { path, offset: s, len: e - s });
+        return bytes.buffer.byteLength === bytes.byteLength
+          ? (bytes.buffer as ArrayBuffer)
+          : (bytes.slice().buffer as ArrayBuffer);
+      },
+    };
+  }
+}
+
+export async function openPath(path: string): Promise<NativeFileBlob> {
+  const stat = await invoke<{ size: number }>("stat_file", { path });
+  return new NativeFileBlob(path, stat.size);
+}
+
+export async function pickPaths(): Promise<string[] | null> {
+  const answer = await openDialog(IMPORT_DIALOG);
+  if (answer === null || answer === undefined) return null;
+  const picks = typeof answer === "string" ? [answer] : answer;
+  const paths = await Promise.all(picks.map((picked) => invoke<string>("adopt_picked_file", { picked })));
+  void saveBookmarks(paths);
+  return paths;
+}
+
+export function transcodeFile(path: string): Promise<string> {
+  return withFlight("wrenly.media.transcode", { file_name: baseName(path) }, () =>
+    invoke<string>("run_sidecar_transcode", { input: path }),
+  );
+}
+
+export async function writeFileBytes(path: string, bytes: Uint8Array): Promise<void> {
+  await withFlight("wrenly.export.write", { file_name: baseName(path), bytes: bytes.byteLength }, () =>
+    invokeRaw("write_file", bytes, { path: encodeURIComponent(path) }),
+  );
+}
+
+export async function uploadFile(path: string, url: string, contentType: string): Promise<void> {
+  await withFlight("wrenly.backup.upload", { file_name: baseName(path), content_type: contentType }, () =>
+    invoke("upload_file", { path, url, contentType }),
+  );
+}
+
+export async function saveFilePath(options: SaveFileOptions): Promise<string | null> {
+  const answer = await saveDialog({
+    title: options.title,
+    defaultPath: options.defaultName,
+    filters: [{ name: options.formatLabel, extensions: [options.extension] }],
+  });
+  return typeof answer === "string" ? answer : null;
+}
+
+export async function pickDirectory(title: string): Promise<string | null> {
+  const answer = await openDialog({ directory: true, title });
+  return typeof answer === "string" ? answer : null;
+}
+
+export async function revealPath(path: string): Promise<void> {
+  await revealItemInDir([path]);
+}
+
+export const nativeAdapter: NativeAdapter = {
+  openPath,
+  pickPaths,
+  transcodeFile,
+  writeFileBytes,
+  uploadFile,
+  saveFilePath,
+  pickDirectory,
+  revealPath,
+  revealLabel: REVEAL_LABEL,
+};

@@ -1,0 +1,154 @@
+// Decoding a generated H.264 file in Chromium and comparing chosen frames with
+// ffmpeg's decode of the same frames; the compositor's grade against the JS reference.
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { gradePixel } from "./grade";
+import { meanAbsDiff, openBrowserPage, type BrowserPage } from "./testing/chromium";
+
+// The page's own module loader: an import() written here would be rewritten for Node.
+type Loader = { __load(path: string): Promise<any> }; // eslint-disable-line @typescript-eslint/no-explicit-any
+const DIR = join(tmpdir(), "splicewright-playback-fixtures");
+const W = 320;
+const H = 180;
+const COLOUR = ["-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"];
+
+function makeClip(): string {
+  mkdirSync(DIR, { recursive: true });
+  const path = join(DIR, "gop30-bframes-v2.mp4");
+  if (!existsSync(path)) {
+    const tmp = `${path}.${process.pid}.mp4`;
+    execFileSync("ffmpeg", [
+      "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", `testsrc2=size=${W}x${H}:rate=30:duration=3`,
+      "-c:v", "libx264", "-preset", "fast", "-g", "30", "-bf", "2", "-pix_fmt", "yuv420p", ...COLOUR, "-threads", "1", tmp,
+    ]);
+    execFileSync("mv", [tmp, path]);
+  }
+  return path;
+}
+
+/** ffmpeg's RGBA picture of frame n. */
+function ffmpegFrame(path: string, n: number): Uint8Array {
+  return new Uint8Array(
+    execFileSync("ffmpeg", [
+      "-hide_banner", "-loglevel", "error", "-i", path, "-vf", `select=eq(n\\,${n}),scale=in_color_matrix=bt709:out_range=full`,
+      "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgba", "-",
+    ]),
+  );
+}
+
+const pixels = (base64: string) => new Uint8Array(Buffer.from(base64, "base64"));
+
+let b: BrowserPage;
+let clip = "";
+
+beforeAll(async () => {
+  clip = makeClip();
+  b = await openBrowserPage({ "clip.mp4": clip });
+});
+afterAll(async () => {
+  await b?.close();
+});
+
+describe("frame decoding in Chromium", () => {
+  it("gives frames 0, 45 and the last as ffmpeg decodes them, in any request order", async () => {
+    const frames = [89, 0, 45, 44];
+    const pictures = await b.page.evaluate(async (order) => {
+      const { openFrameSource } = await (globalThis as unknown as Loader).__load("/web/playback/frameSource.ts");
+      const bytes = new Uint8Array(await (await fetch("/__files/clip.mp4")).arrayBuffer());
+      const file = { size: bytes.length, slice: (s: number, e: number) => ({ arrayBuffer: async () => bytes.slice(s, e).buffer }) };
+      const source = await openFrameSource(file);
+      const out: Record<number, string> = {};
+      for (const n of order) {
+        const img = (await source.getFrame(n)) as VideoFrame;
+        const canvas = new OffscreenCanvas(img.displayWidth, img.displayHeight);
+        const ctx = canvas.getContext("2d")!;
+        ctx.drawImage(img, 0, 0);
+        const data = ctx.getImageData(0, 0, canvas.width, canvas.height).data;
+        let text = "";
+        for (let i = 0; i < data.length; i += 8192) text += String.fromCharCode(...data.subarray(i, i + 8192));
+        out[n] = btoa(text);
+      }
+      const total = source.totalFrames;
+      source.close();
+      return { out, total };
+    }, frames);
+    expect(pictures.total).toBe(90);
+    for (const n of [0, 45, 89]) {
+      const diff = meanAbsDiff(pixels(pictures.out[n]), ffmpegFrame(clip, n));
+      expect(diff, `frame ${n}`).toBeLessThan(3);
+    }
+    // Neighbouring frames differ, so a wrong frame would not pass.
+    expect(meanAbsDiff(pixels(pictures.out[44]), ffmpegFrame(clip, 45))).toBeGreaterThan(3);
+  });
+
+  it("decodes through the SourceManager with preview downscaling to the picture size", async () => {
+    const size = await b.page.evaluate(async () => {
+      const { SourceManager } = await (globalThis as unknown as Loader).__load("/web/playback/sourceManager.ts");
+      const bytes = new Uint8Array(await (await fetch("/__files/clip.mp4")).arrayBuffer());
+      const file = { size: bytes.length, slice: (s: number, e: number) => ({ arrayBuffer: async () => bytes.slice(s, e).buffer }) };
+      const m = new SourceManager({ open: async () => file }, { previewLimit: () => ({ width: 640, height: 360 }) });
+      const s = await m.get("clip");
+      const img = (await s.getFrame(10)) as ImageBitmap | VideoFrame;
+      const r = { w: "displayWidth" in img ? img.displayWidth : img.width, plan: s.plan.divisor };
+      m.dispose();
+      return r;
+    });
+    // A 320-pixel source is never halved below 320 pixels.
+    expect(size).toEqual({ w: 320, plan: 1 });
+  });
+});
+
+describe("compositor in Chromium", () => {
+  it("draws a graded, half-opaque layer over black as the reference computes it", async () => {
+    const colour: [number, number, number] = [0.6, 0.4, 0.2];
+    const grade = { exposure: 0.5, contrast: 1.2, saturation: 0.7, temperature: 30, tint: -20 };
+    const result = await b.page.evaluate(
+      async ({ colour, grade }) => {
+        const { Compositor } = await (globalThis as unknown as Loader).__load("/web/playback/compositor.ts");
+        const src = new OffscreenCanvas(64, 36);
+        const sctx = src.getContext("2d")!;
+        sctx.fillStyle = `rgb(${colour.map((c) => Math.round(c * 255)).join(",")})`;
+        sctx.fillRect(0, 0, 64, 36);
+        const bitmap = src.transferToImageBitmap();
+        const canvas = new OffscreenCanvas(1, 1);
+        const c = new Compositor(canvas);
+        c.resize(64, 36);
+        c.render([], { fit: "letterbox" });
+        const empty = [...c.readPixels().slice(0, 4)];
+        c.render([{ frame: bitmap, width: 64, height: 36, rotation: 0, opacity: 0.5, color: grade, transform: null }], { fit: "letterbox" });
+        const px = c.readPixels();
+        const centre = [...px.slice((18 * 64 + 32) * 4, (18 * 64 + 32) * 4 + 4)];
+        // A 4K layer on this canvas is drawn through mipmaps; one of the canvas size is not.
+        const mip = [c.needsMipmaps({ width: 3840, height: 2160 }), c.needsMipmaps({ width: 64, height: 36 })];
+        c.dispose();
+        return { empty, centre, mip };
+      },
+      { colour, grade },
+    );
+    expect(result.empty).toEqual([0, 0, 0, 255]);
+    const quantised = colour.map((c) => Math.round(c * 255) / 255) as [number, number, number];
+    const want = gradePixel(quantised, grade, 0.5).slice(0, 3).map((v) => v * 255);
+    result.centre.slice(0, 3).forEach((v, i) => expect(Math.abs(v - want[i]), `channel ${i}`).toBeLessThanOrEqual(2));
+    expect(result.mip).toEqual([true, false]);
+  });
+
+  it("letterboxes a layer without a transform and leaves black outside it", async () => {
+    const rows = await b.page.evaluate(async () => {
+      const { Compositor } = await (globalThis as unknown as Loader).__load("/web/playback/compositor.ts");
+      const src = new OffscreenCanvas(40, 40);
+      const sctx = src.getContext("2d")!;
+      sctx.fillStyle = "#fff";
+      sctx.fillRect(0, 0, 40, 40);
+      const c = new Compositor(new OffscreenCanvas(1, 1));
+      c.resize(80, 40);
+      c.render([{ frame: src.transferToImageBitmap(), width: 40, height: 40, rotation: 0, opacity: 1, color: null }], { fit: "letterbox" });
+      const px = c.readPixels();
+      const at = (x: number) => px[(20 * 80 + x) * 4];
+      return [at(5), at(40), at(75)];
+    });
+    expect(rows).toEqual([0, 255, 0]);
+  });
+});

@@ -1,0 +1,170 @@
+import { describe, expect, it } from "vitest";
+import { FrameSource, openFrameSource, videoDecodeIssue } from "./frameSource";
+import { SourceManager } from "./sourceManager";
+import { fakePlatform, fakeVideo, zeroBytes, type FakeImage } from "./testing/fakeDecoder";
+
+function source(count = 90, gop = 30, opts: Parameters<typeof fakePlatform>[0] = {}) {
+  const fake = fakePlatform(opts);
+  const s = new FrameSource(zeroBytes(count * 10), fakeVideo(count, gop), false, fake.platform);
+  return { s, ...fake };
+}
+const frameOf = (img: unknown) => Math.round(((img as FakeImage).timestamp * 30) / 1e6);
+
+describe("FrameSource.getFrame", () => {
+  it("answers null outside 0..totalFrames−1 without decoding", async () => {
+    const { s, log } = source();
+    expect(await s.getFrame(-1)).toBeNull();
+    expect(await s.getFrame(90)).toBeNull();
+    expect(log.decoders).toBe(0);
+  });
+
+  it("decodes the exact frame through B-frame reordering and serves the next from the cache", async () => {
+    const { s, log } = source();
+    expect(frameOf(await s.getFrame(5))).toBe(5);
+    // A seek asks for 21 frames from the requested one, all fed from the key frame.
+    expect(log.fed[0]).toEqual({ timestamp: 0, type: "key" });
+    const fed = log.fed.length;
+    expect(frameOf(await s.getFrame(6))).toBe(6);
+    expect(log.fed.length).toBe(fed);
+  });
+
+  it("continues the decoder's run for the next window instead of restarting at the key frame", async () => {
+    const { s, log } = source(90, 90);
+    await s.getFrame(0);
+    const fed = log.fed.length;
+    await s.getFrame(40);
+    const again = log.fed.slice(fed);
+    expect(again.length).toBeGreaterThan(0);
+    expect(again.some((c) => c.type === "key")).toBe(false);
+    expect(frameOf(s.cache.get(40))).toBe(40);
+  });
+
+  it.each([
+    [24, false],
+    [25, true],
+  ])("a request %i frames from the anchor is a seek: %s", async (jump, seek) => {
+    const { s, log } = source(300, 300);
+    await s.getFrame(50);
+    const lastFed = () => frameOf({ timestamp: log.fed[log.fed.length - 1].timestamp });
+    // The first request is a seek: 21 wanted frames, two more held back by the decoder.
+    expect(lastFed()).toBeLessThan(75);
+    await s.getFrame(50 + jump);
+    // A seek asks for 21 frames; a play request for the capacity less 3 (86 − 3).
+    expect(lastFed()).toBe(seek ? 50 + jump + 20 + 2 : 50 + jump + 82 + 2);
+  });
+
+  it("lets a second request for the same GOP wait for the first decode", async () => {
+    const { s, log } = source();
+    const [a, b] = await Promise.all([s.getFrame(2), s.getFrame(4)]);
+    expect([frameOf(a), frameOf(b)]).toEqual([2, 4]);
+    expect(log.fed.filter((c) => c.type === "key").length).toBe(1);
+  });
+
+  it("does not decode a prefetch whose GOP is longer than the free room", async () => {
+    const { s, log } = source(200, 100);
+    expect(await s.getFrame(150, { prefetch: true })).toBeNull();
+    expect(log.fed.length).toBe(0);
+  });
+
+  it("plays backwards from the requested frame down, above the cached run", async () => {
+    const { s } = source();
+    await s.getFrame(29, { dir: -1 });
+    expect([s.cache.has(29), s.cache.has(6), s.cache.has(5)]).toEqual([true, true, false]);
+  });
+
+  it("fails with the decoder's error, closes what it made, and starts afresh next time", async () => {
+    const { s, log, state } = source(90, 30, { failAt: Math.round(3e6 / 30) });
+    await expect(s.getFrame(0)).rejects.toThrow("corrupt sample");
+    expect(log.images.every((i) => i.closed)).toBe(true);
+    state.failAt = null;
+    expect(frameOf(await s.getFrame(0))).toBe(0);
+    expect(log.decoders).toBe(2);
+  });
+
+  it("answers null after close and closes images of a decode that finishes afterwards", async () => {
+    const { s, log } = source();
+    const pending = s.getFrame(10);
+    s.close();
+    expect(await pending).toBeNull();
+    expect(await s.getFrame(1)).toBeNull();
+    expect(log.images.every((i) => i.closed)).toBe(true);
+  });
+
+  it("keeps a pinned image open through eviction until released", async () => {
+    const { s } = source(300, 300);
+    const img = (await s.getFrame(0, { pin: true })) as unknown as FakeImage;
+    await s.getFrame(200);
+    await s.getFrame(260);
+    expect(s.cache.has(0)).toBe(false);
+    expect(img.closed).toBe(false);
+    s.release(img as never);
+    expect(img.closed).toBe(true);
+  });
+});
+
+describe("SourceManager", () => {
+  const fakeSource = (id: string, closed: string[]) => ({ id, close: () => closed.push(id) }) as unknown as FrameSource;
+
+  it("closes the least recently used beyond its limit and reopens on demand", async () => {
+    const closed: string[] = [];
+    let opens = 0;
+    const m = new SourceManager(
+      { open: async (id) => ({ id, size: 0, slice: () => ({ arrayBuffer: async () => new ArrayBuffer(0) }) }) as never },
+      { maxOpen: 8, openFrameSourceFn: async (bytes) => (opens++, fakeSource((bytes as unknown as { id: string }).id, closed)) },
+    );
+    for (let i = 0; i < 8; i++) await m.get(`m${i}`);
+    await m.get("m0");
+    await m.get("m8");
+    expect(closed).toEqual(["m1"]);
+    expect(m.openCount()).toBe(8);
+    await m.get("m1");
+    expect(opens).toBe(10);
+    const [a, b] = [m.get("x"), m.get("x")];
+    expect(await a).toBe(await b);
+    expect(opens).toBe(11);
+  });
+
+  it("does not remember a failure, and refuses every get after dispose", async () => {
+    let fail = true;
+    const closed: string[] = [];
+    let release: () => void = () => undefined;
+    const m = new SourceManager(
+      {
+        open: async (id) => {
+          if (id === "slow") await new Promise<void>((r) => (release = r));
+          else if (fail) throw new Error("media a is offline");
+          return {} as never;
+        },
+      },
+      { openFrameSourceFn: async () => fakeSource("s", closed) },
+    );
+    await expect(m.get("a")).rejects.toThrow("media a is offline");
+    fail = false;
+    await expect(m.get("a")).resolves.toBeDefined();
+    m.prewarm("b");
+    const slow = m.get("slow");
+    m.dispose();
+    release();
+    await expect(slow).rejects.toThrow("SourceManager is disposed");
+    await expect(m.get("a")).rejects.toThrow("SourceManager is disposed");
+    expect(closed.length).toBe(3);
+  });
+});
+
+describe("opening a real file", () => {
+  it("reads the track, refuses no video and an unsupported configuration with their texts", async () => {
+    const { fileSource, makeFixtures } = await import("../media/testFixtures");
+    const paths = await makeFixtures(["h264-bframes.mp4", "audio-only.m4a"]);
+    const ok = fakePlatform();
+    const s = await openFrameSource(fileSource(paths["h264-bframes.mp4"]), { platform: ok.platform });
+    expect([s.width, s.height, s.totalFrames, Math.round(s.fps), s.frameTimes[0], s.hasAudio]).toEqual([160, 90, 25, 25, 0, false]);
+    expect(s.config.optimizeForLatency).toBe(true);
+    await expect(openFrameSource(fileSource(paths["audio-only.m4a"]), { platform: ok.platform })).rejects.toThrow("input has no video track");
+    const refused = fakePlatform({ supported: false }).platform;
+    const issue = await videoDecodeIssue(fileSource(paths["h264-bframes.mp4"]), refused);
+    expect(issue).toMatch(/^this device can't decode avc1\.[0-9a-f]{6} video \(160x90\)$/);
+    await expect(openFrameSource(fileSource(paths["h264-bframes.mp4"]), { platform: refused })).rejects.toThrow(issue!);
+    expect(await videoDecodeIssue(fileSource(paths["audio-only.m4a"]), refused)).toBeNull();
+    expect(await videoDecodeIssue(fileSource(paths["h264-bframes.mp4"]), ok.platform)).toBeNull();
+  });
+});

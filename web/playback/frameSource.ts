@@ -1,0 +1,417 @@
+// The decoder of one media file's video, with its frame and payload caches.
+import type { ByteSource } from "../media/byteSource";
+import { demuxFile } from "../media/demux";
+import type { DemuxedVideo, SampleEntry } from "../media/demuxTypes";
+import { readSamples } from "../media/readSamples";
+import { reportError } from "../telemetry/report-error";
+import { FrameCache, GopByteCache } from "./frameCache";
+import {
+  buildGopIndex,
+  findGop,
+  planCapacity,
+  previewDecodePlan,
+  SEEK_DISTANCE,
+  windowFor,
+  type DecodeWindow,
+  type Gop,
+  type PreviewPlan,
+} from "./gop";
+import { ImagePins } from "./imagePins";
+
+export type DecodedImage = VideoFrame | ImageBitmap;
+export type PreviewLimit = () => { width: number; height: number } | null;
+
+/** The platform pieces a source uses; tests give fakes. */
+export interface DecoderPlatform {
+  createDecoder(init: VideoDecoderInit): VideoDecoder;
+  isConfigSupported(config: VideoDecoderConfig): Promise<VideoDecoderSupport>;
+  createChunk(init: EncodedVideoChunkInit): EncodedVideoChunk;
+  /** Null when the webview has no OffscreenCanvas. */
+  createCanvas: ((width: number, height: number) => OffscreenCanvas) | null;
+}
+
+export function webDecoderPlatform(): DecoderPlatform {
+  return {
+    createDecoder: (init) => new VideoDecoder(init),
+    isConfigSupported: (config) => VideoDecoder.isConfigSupported(config),
+    createChunk: (init) => new EncodedVideoChunk(init),
+    createCanvas: typeof OffscreenCanvas === "function" ? (w, h) => new OffscreenCanvas(w, h) : null,
+  };
+}
+
+export interface FrameSourceOptions {
+  previewLimit?: PreviewLimit;
+  platform?: DecoderPlatform;
+}
+
+export interface GetFrameOptions {
+  dir?: number;
+  prefetch?: boolean;
+  /** Keep the image open until `release`, whatever the cache does meanwhile. */
+  pin?: boolean;
+}
+
+interface Continuation {
+  g: number;
+  nextChunk: number;
+  nextIndex: number;
+}
+
+function videoConfig(v: DemuxedVideo): VideoDecoderConfig {
+  return {
+    codec: v.codec,
+    codedWidth: v.codedWidth,
+    codedHeight: v.codedHeight,
+    ...(v.description ? { description: v.description } : {}),
+  };
+}
+
+const decodeIssueText = (v: DemuxedVideo) => `this device can't decode ${v.codec} video (${v.codedWidth}x${v.codedHeight})`;
+
+async function supported(platform: DecoderPlatform, config: VideoDecoderConfig): Promise<boolean> {
+  try {
+    return (await platform.isConfigSupported(config)).supported === true;
+  } catch {
+    return false;
+  }
+}
+
+export async function openFrameSource(file: ByteSource, options: FrameSourceOptions = {}): Promise<FrameSource> {
+  const platform = options.platform ?? webDecoderPlatform();
+  const demux = await demuxFile(file);
+  const video = demux.video;
+  if (!video) throw new Error("input has no video track");
+  if (!(await supported(platform, videoConfig(video)))) throw new Error(decodeIssueText(video));
+  return new FrameSource(file, video, demux.audio !== null, platform, options.previewLimit);
+}
+
+/** Why the webview cannot decode the file's video, or null. */
+export async function videoDecodeIssue(file: ByteSource, platform?: DecoderPlatform): Promise<string | null> {
+  if (!platform && typeof VideoDecoder === "undefined") return null;
+  const p = platform ?? webDecoderPlatform();
+  let video: DemuxedVideo | null;
+  try {
+    video = (await demuxFile(file)).video;
+  } catch (e) {
+    reportError(e, { operation: "decode-support:video-decode-issue" });
+    return null;
+  }
+  if (!video) return null;
+  return (await supported(p, videoConfig(video))) ? null : decodeIssueText(video);
+}
+
+const postYield: () => Promise<void> = (() => {
+  if (typeof MessageChannel === "function") {
+    const channel = new MessageChannel();
+    const waiting: (() => void)[] = [];
+    channel.port1.onmessage = () => waiting.shift()?.();
+    // A port keeps Node alive unless it is unreferenced.
+    (channel.port1 as unknown as { unref?: () => void }).unref?.();
+    return () =>
+      new Promise<void>((resolve) => {
+        waiting.push(resolve);
+        channel.port2.postMessage(0);
+      });
+  }
+  return () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+})();
+
+export class FrameSource {
+  readonly width: number;
+  readonly height: number;
+  readonly fps: number;
+  readonly totalFrames: number;
+  readonly frameTimes: number[];
+  readonly hasAudio: boolean;
+  readonly file: ByteSource;
+  readonly samples: SampleEntry[];
+  readonly config: VideoDecoderConfig;
+  readonly gops: Gop[];
+  tier = 0;
+  plan: PreviewPlan;
+  cache: FrameCache<DecodedImage>;
+  readonly gopBytes = new GopByteCache();
+  closed = false;
+
+  private decoder: VideoDecoder | null = null;
+  private batch: [number, DecodedImage][] = [];
+  private kept = 0;
+  private window: DecodeWindow | null = null;
+  private emittedThrough = -1;
+  private lastAnchor: number | null = null;
+  private session: Continuation | null = null;
+  private decodeError: unknown = null;
+  private scaleBroken = false;
+  private scaler: OffscreenCanvas | null = null;
+  private scalerCtx: OffscreenCanvasRenderingContext2D | null = null;
+  private readonly inflight = new Map<number, { done: Promise<unknown>; window: DecodeWindow }>();
+  private lock: Promise<unknown> = Promise.resolve();
+  private readonly pins = new ImagePins();
+  private dequeued: (() => void) | null = null;
+
+  constructor(
+    file: ByteSource,
+    video: DemuxedVideo,
+    hasAudio: boolean,
+    private readonly platform: DecoderPlatform,
+    private readonly previewLimit?: PreviewLimit,
+  ) {
+    this.file = file;
+    this.width = video.codedWidth;
+    this.height = video.codedHeight;
+    this.fps = video.fps;
+    this.samples = video.samples;
+    this.totalFrames = video.samples.length;
+    const t0 = video.ptsSeconds.length > 0 ? video.ptsSeconds[0] : 0;
+    this.frameTimes = video.ptsSeconds.map((t) => t - t0);
+    this.hasAudio = hasAudio;
+    this.config = { ...videoConfig(video), optimizeForLatency: true };
+    this.gops = buildGopIndex(video.samples);
+    this.plan = this.computePlan();
+    this.cache = new FrameCache<DecodedImage>(planCapacity(this.plan), this.pins);
+  }
+
+  /** Lets go of an image handed out with `pin`. */
+  release(image: DecodedImage): void {
+    this.pins.release(image);
+  }
+
+  async getFrame(frame: number, options: GetFrameOptions = {}): Promise<DecodedImage | null> {
+    const image = await this.findFrame(frame, options.dir ?? 1, options.prefetch ?? false);
+    if (image && options.pin) this.pins.pin(image);
+    return image;
+  }
+
+  close(): void {
+    if (this.closed) return;
+    this.closed = true;
+    this.closeDecoder();
+    this.cache.clear();
+    this.gopBytes.clear();
+    for (const [, img] of this.batch) img.close();
+    this.batch = [];
+    this.session = null;
+  }
+
+  private async findFrame(frame: number, dir: number, prefetch: boolean): Promise<DecodedImage | null> {
+    if (this.closed || !(frame >= 0) || frame >= this.totalFrames || !Number.isInteger(frame)) return null;
+    this.retier();
+    const hit = this.cache.get(frame);
+    const seeking = !prefetch && (this.lastAnchor === null || Math.abs(frame - this.lastAnchor) > SEEK_DISTANCE);
+    if (!prefetch) this.lastAnchor = frame;
+    if (hit) return hit;
+    const g = findGop(this.gops, frame);
+    if (g < 0) return null;
+    if (prefetch && !this.cache.hasRoomFor(this.gops[g].length)) return null;
+    await this.decodeGop(g, frame, dir, prefetch, seeking);
+    if (this.closed) return null;
+    const found = this.cache.get(frame);
+    if (found || prefetch) return found ?? null;
+    await this.decodeGop(g, frame, dir, prefetch, seeking);
+    if (this.closed) return null;
+    return this.cache.get(frame) ?? null;
+  }
+
+  private computePlan(): PreviewPlan {
+    const limit = this.scaleBroken || !this.platform.createCanvas ? null : (this.previewLimit?.() ?? null);
+    return previewDecodePlan(this.width, this.height, limit);
+  }
+
+  private retier(): void {
+    const next = this.computePlan();
+    const p = this.plan;
+    if (next.divisor === p.divisor && next.width === p.width && next.height === p.height) return;
+    this.plan = next;
+    this.tier++;
+    this.cache.clear();
+    this.cache = new FrameCache<DecodedImage>(planCapacity(next), this.pins);
+  }
+
+  private async decodeGop(g: number, frame: number, dir: number, prefetch: boolean, seeking: boolean): Promise<void> {
+    for (let running = this.inflight.get(g); running; running = this.inflight.get(g)) {
+      await running.done.catch(() => undefined);
+      if (this.closed) return;
+      if (frame >= running.window.keepLo && frame <= running.window.keepHi) return;
+    }
+    const tier = this.tier;
+    const window = windowFor(this.gops[g], frame, dir, prefetch, seeking, this.cache);
+    const run = this.lock.then(() => this.decodeGopRaw(g, window));
+    this.lock = run.catch(() => undefined);
+    const entry = { done: run, window };
+    this.inflight.set(g, entry);
+    try {
+      const images = await run;
+      if (this.closed || tier !== this.tier) {
+        for (const [, img] of images) img.close();
+        return;
+      }
+      this.cache.admit(images, frame, dir, !prefetch);
+    } finally {
+      if (this.inflight.get(g) === entry) this.inflight.delete(g);
+    }
+  }
+
+  private async decodeGopRaw(g: number, window: DecodeWindow): Promise<[number, DecodedImage][]> {
+    if (this.closed) return [];
+    const gop = this.gops[g];
+    const end = gop.firstChunk + gop.length;
+    let payloads = this.gopBytes.get(g);
+    if (!payloads) {
+      payloads = await readSamples(this.file, this.samples.slice(gop.firstChunk, end));
+      if (this.closed) return [];
+      this.gopBytes.put(g, payloads);
+    }
+    const positions: number[] = [];
+    for (let i = gop.firstChunk; i < end; i++) positions.push(i);
+    positions.sort((a, b) => this.samples[a].ctsUs - this.samples[b].ctsUs);
+    const index = new Map<number, number>();
+    let need = gop.firstChunk;
+    positions.forEach((pos, rank) => {
+      const n = gop.offset + rank;
+      index.set(Math.round(this.samples[pos].ctsUs), n);
+      if (n >= window.lo && n <= window.hi && pos > need) need = pos;
+    });
+
+    const decoder = this.ensureDecoder();
+    let next = gop.firstChunk;
+    const s = this.session;
+    if (s && s.g === g && window.lo >= s.nextIndex) {
+      next = s.nextChunk;
+      this.emittedThrough = s.nextIndex - 1;
+      window.keepLo = Math.max(window.keepLo, s.nextIndex);
+    } else {
+      this.emittedThrough = -1;
+    }
+    this.session = null;
+    this.batch = [];
+    this.kept = 0;
+    this.decodeError = null;
+    window.index = index;
+    this.window = window;
+
+    const feed = (pos: number) => {
+      const sample = this.samples[pos];
+      decoder.decode(
+        this.platform.createChunk({
+          type: sample.isSync ? "key" : "delta",
+          timestamp: Math.round(sample.ctsUs),
+          data: payloads[pos - gop.firstChunk],
+        }),
+      );
+    };
+    const wanted = window.hi - window.lo + 1;
+    let flushed = false;
+    try {
+      for (; next <= need && next < end; next++) feed(next);
+      await this.drain(decoder);
+      while (this.kept < wanted && !this.decodeError && next < end && !this.closed) {
+        feed(next++);
+        await this.drain(decoder);
+      }
+      if (this.kept < wanted && !this.decodeError && !this.closed) {
+        flushed = true;
+        await decoder.flush().catch((e) => void (this.decodeError ??= e));
+      }
+    } catch (e) {
+      this.decodeError ??= e;
+    }
+    this.window = null;
+    const batch = this.batch.sort((a, b) => a[0] - b[0]);
+    this.batch = [];
+    this.kept = 0;
+    if (this.decodeError) {
+      const error = this.decodeError;
+      this.decodeError = null;
+      for (const [, img] of batch) img.close();
+      this.closeDecoder();
+      throw error;
+    }
+    if (!flushed) this.session = { g, nextChunk: next, nextIndex: this.emittedThrough + 1 };
+    return batch;
+  }
+
+  private ensureDecoder(): VideoDecoder {
+    if (this.decoder && this.decoder.state !== "closed") return this.decoder;
+    const decoder = this.platform.createDecoder({
+      output: (f) => this.collect(f),
+      error: (e) => {
+        this.decodeError ??= e;
+      },
+    });
+    decoder.addEventListener?.("dequeue", () => this.dequeued?.());
+    decoder.configure(this.config);
+    this.session = null;
+    this.decoder = decoder;
+    return decoder;
+  }
+
+  private closeDecoder(): void {
+    const d = this.decoder;
+    this.decoder = null;
+    this.session = null;
+    if (d && d.state !== "closed") {
+      try {
+        d.close();
+      } catch {
+        /* already closed by an error */
+      }
+    }
+  }
+
+  private async drain(decoder: VideoDecoder): Promise<void> {
+    while (decoder.decodeQueueSize > 0 && !this.decodeError && decoder.state !== "closed") {
+      await new Promise<void>((resolve) => {
+        const timer = setTimeout(resolve, 8);
+        this.dequeued = () => {
+          clearTimeout(timer);
+          resolve();
+        };
+      });
+      this.dequeued = null;
+    }
+    await postYield();
+  }
+
+  private collect(frame: VideoFrame): void {
+    const w = this.window;
+    const n = w?.index?.get(frame.timestamp);
+    if (!w || n === undefined || this.closed) {
+      frame.close();
+      return;
+    }
+    this.emittedThrough = Math.max(this.emittedThrough, n);
+    if (n < w.keepLo || n > w.keepHi) {
+      frame.close();
+      return;
+    }
+    if (n >= w.lo && n <= w.hi) this.kept++;
+    if (this.plan.divisor === 1) {
+      this.batch.push([n, frame]);
+      return;
+    }
+    const scaled = this.scaleFrame(frame);
+    if (scaled) this.batch.push([n, scaled]);
+  }
+
+  private scaleFrame(frame: VideoFrame): ImageBitmap | null {
+    const { width, height, divisor } = this.plan;
+    try {
+      if (!this.scaler || this.scaler.width !== width || this.scaler.height !== height) {
+        this.scaler = this.platform.createCanvas!(width, height);
+        this.scalerCtx = this.scaler.getContext("2d");
+      }
+      if (!this.scalerCtx) throw new Error("no 2D context for preview scaling");
+      this.scalerCtx.drawImage(frame, 0, 0, width, height);
+      return this.scaler.transferToImageBitmap();
+    } catch (e) {
+      this.scaleBroken = true;
+      this.scaler = null;
+      this.scalerCtx = null;
+      reportError(e, { operation: "wrenly-frame-source:preview-scale", metadata: { width, height, tier: divisor } });
+      this.retier();
+      return null;
+    } finally {
+      frame.close();
+    }
+  }
+}

@@ -1,0 +1,32 @@
+import { describe, expect, it } from "vitest";
+import { blendOver, gradePixel, gradeUniforms } from "./grade";
+
+const g = (over: object) => ({ exposure: 0, contrast: 1, saturation: 1, temperature: 0, tint: 0, ...over });
+
+describe("grade reference", () => {
+  it.each([
+    ["no grade leaves the colour, clamped", [0.2, 0.5, 0.9], null, 1, [0.2, 0.5, 0.9, 1]],
+    ["exposure +1 doubles before clamping", [0.2, 0.3, 0.6], g({ exposure: 1 }), 1, [0.4, 0.6, 1, 1]],
+    ["temperature +100 warms by 100/333", [0.5, 0.5, 0.5], g({ temperature: 100 }), 1, [0.5 + 100 / 333, 0.5, 0.5 - 100 / 333, 1]],
+    ["tint +100 raises green", [0.5, 0.5, 0.5], g({ tint: 100 }), 1, [0.5, 0.5 + 100 / 333, 0.5, 1]],
+    ["contrast 2 spreads around mid-grey", [0.25, 0.5, 0.75], g({ contrast: 2 }), 1, [0, 0.5, 1, 1]],
+    ["saturation 0 gives Rec. 709 luma", [1, 0, 0], g({ saturation: 0 }), 1, [0.2126, 0.2126, 0.2126, 1]],
+    ["opacity premultiplies", [0.8, 0.4, 0.2], null, 0.5, [0.4, 0.2, 0.1, 0.5]],
+    // No clamp before saturation: an over-exposed red still feeds the luma at 1.6.
+    ["exposure beyond 1 reaches saturation unclamped", [0.8, 0, 0], g({ exposure: 1, saturation: 0 }), 1, [0.2126 * 1.6, 0.2126 * 1.6, 0.2126 * 1.6, 1]],
+  ] as const)("%s", (_n, rgb, color, opacity, want) => {
+    const got = gradePixel(rgb, color, opacity);
+    got.forEach((v, i) => expect(v).toBeCloseTo(want[i], 6));
+  });
+
+  it("fills missing fields with neutral values", () => {
+    expect(gradeUniforms({ exposure: 2 } as never)).toEqual({ exposure: 2, contrast: 1, saturation: 1, temperature: 0, tint: 0 });
+    expect(gradeUniforms({ contrast: NaN } as never).contrast).toBe(1);
+  });
+
+  it("blends premultiplied over: opacity 0 leaves, 0.5 over black halves", () => {
+    const under = [0.2, 0.4, 0.6, 1];
+    expect(blendOver(gradePixel([1, 1, 1], null, 0), under)).toEqual(under);
+    expect(blendOver(gradePixel([0.8, 0.6, 0.4], null, 0.5), [0, 0, 0, 1]).map((v) => +v.toFixed(6))).toEqual([0.4, 0.3, 0.2, 1]);
+  });
+});

@@ -1,0 +1,88 @@
+// The grade as the fragment shader computes it, for tests and for anything
+// that must match the monitors without a GPU.
+import type { Grade } from "../model/types";
+
+export interface GradeUniforms {
+  exposure: number;
+  contrast: number;
+  saturation: number;
+  temperature: number;
+  tint: number;
+}
+
+const num = (v: unknown, fallback: number) => (typeof v === "number" && Number.isFinite(v) ? v : fallback);
+
+/** The uniforms of a grade, neutral for a missing grade or field. */
+export function gradeUniforms(color: Partial<Grade> | null | undefined): GradeUniforms {
+  return {
+    exposure: num(color?.exposure, 0),
+    contrast: num(color?.contrast, 1),
+    saturation: num(color?.saturation, 1),
+    temperature: num(color?.temperature, 0),
+    tint: num(color?.tint, 0),
+  };
+}
+
+const clamp01 = (v: number) => (v < 0 ? 0 : v > 1 ? 1 : v);
+
+/** One pixel through the grade: premultiplied [r, g, b, a], channels 0..1. */
+export function gradePixel(rgb: readonly [number, number, number], color: Partial<Grade> | null, opacity: number): [number, number, number, number] {
+  const u = gradeUniforms(color);
+  const gain = 2 ** u.exposure;
+  let r = rgb[0] * gain;
+  let g = rgb[1] * gain;
+  let b = rgb[2] * gain;
+  const t = u.temperature / 333;
+  r += t;
+  g += u.tint / 333;
+  b -= t;
+  r = (r - 0.5) * u.contrast + 0.5;
+  g = (g - 0.5) * u.contrast + 0.5;
+  b = (b - 0.5) * u.contrast + 0.5;
+  const luma = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  r = luma + (r - luma) * u.saturation;
+  g = luma + (g - luma) * u.saturation;
+  b = luma + (b - luma) * u.saturation;
+  return [clamp01(r) * opacity, clamp01(g) * opacity, clamp01(b) * opacity, opacity];
+}
+
+/** Premultiplied "over": src + dst × (1 − src alpha). */
+export function blendOver(src: readonly number[], dst: readonly number[]): number[] {
+  return dst.map((d, i) => src[i] + d * (1 - src[3]));
+}
+
+export const VERTEX_SHADER = `#version 300 es
+in vec2 aPos;
+in vec2 aUv;
+uniform mat3 uTransform;
+uniform vec4 uUvRect;
+out vec2 vUv;
+void main() {
+  vec3 p = uTransform * vec3(aPos, 1.0);
+  gl_Position = vec4(p.xy, 0.0, 1.0);
+  vUv = vec2(uUvRect.x + aUv.x * (uUvRect.z - uUvRect.x), uUvRect.y + aUv.y * (uUvRect.w - uUvRect.y));
+}
+`;
+
+export const FRAGMENT_SHADER = `#version 300 es
+precision mediump float;
+in vec2 vUv;
+uniform sampler2D uTex;
+uniform float uExposure;
+uniform float uContrast;
+uniform float uSaturation;
+uniform float uTemperature;
+uniform float uTint;
+uniform float uOpacity;
+out vec4 outColor;
+void main() {
+  vec3 c = texture(uTex, vUv).rgb;
+  c *= exp2(uExposure);
+  float t = uTemperature / 333.0;
+  c += vec3(t, uTint / 333.0, -t);
+  c = (c - 0.5) * uContrast + 0.5;
+  float luma = dot(c, vec3(0.2126, 0.7152, 0.0722));
+  c = luma + (c - luma) * uSaturation;
+  outColor = vec4(clamp(c, 0.0, 1.0) * uOpacity, uOpacity);
+}
+`;

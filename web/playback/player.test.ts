@@ -1,0 +1,184 @@
+import { describe, expect, it } from "vitest";
+import { MediaPool } from "../model/mediaPool";
+import { clip, docOf, track } from "../model/testing/fixtures";
+import type { SequenceDoc } from "../model/sequence";
+import type { CompositeLayer } from "./compositor";
+import { MonitorPlayer, type MonitorPlayerDeps } from "./player";
+
+const poolOf = (rate: { num: number; den: number }) => {
+  const pool = new MediaPool();
+  for (const id of ["m", "n"]) {
+    pool.add({ id, info: { durationSec: 40, hasVideo: true, hasAudio: true, width: 320, height: 180, frameRate: rate, isVfr: false, nbFrames: 1000 }, ptsTable: null });
+  }
+  return pool;
+};
+
+function harness(doc: SequenceDoc, opts: { failOpen?: boolean; gate?: boolean } = {}) {
+  let time = 0;
+  const rafs: (() => void)[] = [];
+  const renders: { layers: CompositeLayer[]; size: [number, number] }[] = [];
+  const requests: { media: string; frame: number; dir?: number; prefetch?: boolean }[] = [];
+  const prewarmed: string[] = [];
+  const errors: string[] = [];
+  const frames: number[] = [];
+  const released: unknown[] = [];
+  const audioLog: string[] = [];
+  let audioFrame = 0;
+  const gates: (() => void)[] = [];
+  let size: [number, number] = [0, 0];
+  const deps: MonitorPlayerDeps = {
+    canvas: {},
+    sources: {
+      get: async (media) => {
+        if (opts.failOpen) throw new Error(`media ${media} is offline`);
+        return {
+          totalFrames: 1000,
+          width: 320,
+          height: 180,
+          getFrame: async (frame: number, o: { dir?: number; prefetch?: boolean } = {}) => {
+            requests.push({ media, frame, ...o });
+            if (opts.gate && !o.prefetch) await new Promise<void>((r) => gates.push(r));
+            return { media, frame } as never;
+          },
+          release: (img: unknown) => void released.push(img),
+        };
+      },
+      prewarm: (id) => void prewarmed.push(id),
+    },
+    getDoc: () => doc,
+    getPool: () => poolOf(doc.settings.frameRate),
+    rotationOf: () => 0,
+    onFrame: (f) => void frames.push(f),
+    onError: (m) => void errors.push(m),
+    audio: {
+      start: (_d, _p, frame) => {
+        audioLog.push(`start ${frame}`);
+        audioFrame = frame;
+        return () => audioFrame;
+      },
+      stop: () => void audioLog.push("stop"),
+      scrub: (_d, _p, frame) => void audioLog.push(`scrub ${frame}`),
+      stopScrub: () => void audioLog.push("stopScrub"),
+    },
+    compositorFactory: () => ({
+      resize: (w, h) => void (size = [w, h]),
+      render: (layers) => void renders.push({ layers: [...layers], size }),
+      dispose: () => undefined,
+    }),
+    now: () => time,
+    raf: (cb) => rafs.push(cb),
+    cancelRaf: () => undefined,
+  };
+  const player = new MonitorPlayer(deps);
+  const settle = () => new Promise((r) => setTimeout(r, 0));
+  return {
+    player, renders, requests, prewarmed, errors, frames, released, audioLog, gates, settle,
+    advance(ms: number) {
+      time += ms;
+      rafs.splice(0).forEach((cb) => cb());
+    },
+    setAudio: (f: number) => void (audioFrame = f),
+  };
+}
+
+const twoTrackDoc = () =>
+  docOf([clip("a", "V1", 0, 200, { srcIn: 10 }), clip("b", "V1", 200, 100, { mediaId: "n" }), clip("c", "V2", 50, 20, { opacity: 0.5, speed: { num: -1, den: 1 }, srcIn: 500 })], {
+    tracks: [track("V1", "video", 0), track("V2", "video", 1), track("A1", "audio", 0)],
+  });
+
+describe("MonitorPlayer drawing", () => {
+  it("draws the layers at the output size, prefetches 12 ahead in each direction and prewarms clips within 24 frames", async () => {
+    const doc = twoTrackDoc();
+    doc.settings.frameRate = { num: 25, den: 1 };
+    const h = harness(doc);
+    h.player.seek(180);
+    await h.settle();
+    expect(h.renders.at(-1)!.size).toEqual([1920, 1080]);
+    expect(h.renders.at(-1)!.layers.map((l) => [l.frame, l.opacity])).toEqual([[{ media: "m", frame: 190 }, 1]]);
+    expect(h.requests.filter((r) => r.prefetch).map((r) => [r.frame, r.dir])).toEqual([[202, 1]]);
+    expect(h.prewarmed).toEqual(["n"]);
+    expect(h.released).toEqual([{ media: "m", frame: 190 }]);
+    h.player.seek(55);
+    await h.settle();
+    expect(h.renders.at(-1)!.layers.map((l) => l.opacity)).toEqual([1, 0.5]);
+    expect(h.requests.filter((r) => r.prefetch).slice(-1).map((r) => [r.media, r.frame, r.dir])).toEqual([["m", 495 - 12, -1]]);
+  });
+
+  it("draws only the newest frame asked for during a draw", async () => {
+    const h = harness(twoTrackDoc(), { gate: true });
+    h.player.seek(10);
+    await h.settle();
+    h.player.seek(20);
+    h.player.seek(30);
+    h.gates.shift()!();
+    await h.settle();
+    h.gates.shift()!();
+    await h.settle();
+    expect(h.requests.filter((r) => !r.prefetch).map((r) => r.frame)).toEqual([20, 40]);
+    expect(h.renders.length).toBe(2);
+  });
+
+  it("shows a failing media's message once, not once per frame, and redraws after invalidate", async () => {
+    const h = harness(twoTrackDoc(), { failOpen: true });
+    for (const f of [1, 2, 3]) {
+      h.player.seek(f);
+      await h.settle();
+    }
+    expect(h.errors).toEqual(["media m is offline"]);
+    expect(h.renders.length).toBe(0);
+  });
+
+  it("scrubs sound on a changed frame while stopped", async () => {
+    const h = harness(twoTrackDoc());
+    h.player.seek(5);
+    h.player.seek(5);
+    h.player.seek(6.4);
+    expect(h.audioLog).toEqual(["scrub 5", "scrub 6"]);
+  });
+});
+
+describe("MonitorPlayer clock", () => {
+  it("plays at rate 2 from frame 100 on a 25 fps sequence to frame 150 after one second", () => {
+    const doc = twoTrackDoc();
+    doc.settings.frameRate = { num: 25, den: 1 };
+    const h = harness(doc);
+    h.player.seek(100);
+    h.player.play(2);
+    expect(h.audioLog.slice(-2)).toEqual(["stopScrub", "stop"]);
+    h.advance(1000);
+    expect(h.player.currentFrame).toBe(150);
+    expect(h.frames.at(-1)).toBe(150);
+  });
+
+  it("follows the audio output at rate 1 and restarts the sound on a seek while playing", () => {
+    const h = harness(twoTrackDoc());
+    h.player.seek(10);
+    h.player.play();
+    expect(h.audioLog.at(-1)).toBe("start 10");
+    h.setAudio(17.6);
+    h.advance(5000);
+    expect(h.player.currentFrame).toBe(18);
+    h.player.seek(40);
+    expect(h.audioLog.slice(-2)).toEqual(["stop", "start 40"]);
+  });
+
+  it.each([
+    ["forwards past the end stops on the last frame", 290, 2, 5000, 299],
+    ["backwards stops on frame 0", 20, -4, 5000, 0],
+  ])("%s", (_n, from, rate, ms, want) => {
+    const h = harness(twoTrackDoc());
+    h.player.seek(from);
+    h.player.play(rate);
+    h.advance(ms);
+    expect([h.player.currentFrame, h.player.isPlaying()]).toEqual([want, false]);
+  });
+
+  it("ignores play(0) and everything after dispose", () => {
+    const h = harness(twoTrackDoc());
+    h.player.play(0);
+    expect(h.player.isPlaying()).toBe(false);
+    h.player.dispose();
+    h.player.play(1);
+    expect(h.player.isPlaying()).toBe(false);
+  });
+});

@@ -1,0 +1,228 @@
+// The playback engine of one monitor canvas: keeps the requested frame, draws
+// it through the frame sources and the compositor, and runs the clock.
+import { formatOf } from "../model/deliverables";
+import type { MediaPool } from "../model/mediaPool";
+import type { SequenceDoc } from "../model/sequence";
+import type { Deliverable } from "../model/types";
+import { Compositor, type CompositeLayer } from "./compositor";
+import type { DecodedImage, FrameSource } from "./frameSource";
+import { layerDraws, videoLayersAt } from "./layers";
+
+export const PREFETCH_AHEAD = 12;
+export const PREWARM_WITHIN = 24;
+
+export interface PlayerCompositor {
+  resize(width: number, height: number): void;
+  render(layers: readonly CompositeLayer[], options: { fit: "letterbox" | "crop" }): void;
+  dispose(): void;
+}
+
+export interface PlayerSources {
+  get(mediaId: string): Promise<Pick<FrameSource, "getFrame" | "release" | "totalFrames" | "width" | "height">>;
+  prewarm(mediaId: string): void;
+}
+
+export interface PlayerAudio {
+  start(doc: SequenceDoc, pool: MediaPool, frame: number): () => number;
+  stop(): void;
+  scrub?(doc: SequenceDoc, pool: MediaPool, frame: number): void;
+  stopScrub?(): void;
+}
+
+export interface MonitorPlayerDeps {
+  canvas: unknown;
+  sources: PlayerSources;
+  getDoc: () => SequenceDoc;
+  getPool: () => MediaPool;
+  rotationOf: (mediaId: string) => number;
+  getDeliverable?: () => Deliverable | null;
+  onFrame: (frame: number) => void;
+  onError?: (message: string) => void;
+  audio?: PlayerAudio;
+  scrubAudio?: () => boolean;
+  compositorFactory?: (canvas: unknown) => PlayerCompositor;
+  now?: () => number;
+  raf?: (cb: () => void) => number;
+  cancelRaf?: (id: number) => void;
+}
+
+const messageOf = (e: unknown) => (e instanceof Error ? e.message : String(e));
+
+export class MonitorPlayer {
+  private pendingFrame = 0;
+  private drawnFrame = -1;
+  private pumping = false;
+  private disposed = false;
+  private playing = false;
+  private playRate = 1;
+  private playStartTime = 0;
+  private playStartFrame = 0;
+  private rafId: number | null = null;
+  private audioClock: (() => number) | null = null;
+  private lastErrorNote = "";
+  private readonly compositor: PlayerCompositor;
+  private readonly now: () => number;
+  private readonly raf: (cb: () => void) => number;
+  private readonly cancelRaf: (id: number) => void;
+
+  constructor(private readonly deps: MonitorPlayerDeps) {
+    this.compositor = deps.compositorFactory
+      ? deps.compositorFactory(deps.canvas)
+      : new Compositor(deps.canvas as HTMLCanvasElement);
+    this.now = deps.now ?? (() => performance.now());
+    this.raf = deps.raf ?? ((cb) => requestAnimationFrame(cb));
+    this.cancelRaf = deps.cancelRaf ?? ((id) => cancelAnimationFrame(id));
+  }
+
+  get currentFrame(): number {
+    return this.pendingFrame;
+  }
+
+  isPlaying(): boolean {
+    return this.playing;
+  }
+
+  seek(frame: number): void {
+    const old = this.pendingFrame;
+    this.pendingFrame = Math.max(0, Math.round(frame));
+    const { audio } = this.deps;
+    if (!this.playing && this.pendingFrame !== old && (this.deps.scrubAudio?.() ?? true)) {
+      audio?.scrub?.(this.deps.getDoc(), this.deps.getPool(), this.pendingFrame);
+    }
+    if (this.playing) {
+      this.playStartTime = this.now();
+      this.playStartFrame = this.pendingFrame;
+      if (this.audioClock && audio) {
+        audio.stop();
+        this.audioClock = audio.start(this.deps.getDoc(), this.deps.getPool(), this.pendingFrame);
+      }
+    }
+    void this.pump();
+  }
+
+  invalidate(): void {
+    this.drawnFrame = -1;
+    void this.pump();
+  }
+
+  play(rate = 1): void {
+    if (this.disposed || rate === 0) return;
+    const { audio } = this.deps;
+    audio?.stopScrub?.();
+    this.playing = true;
+    this.playRate = rate;
+    this.playStartTime = this.now();
+    this.playStartFrame = this.pendingFrame;
+    audio?.stop();
+    this.audioClock = rate === 1 && audio ? audio.start(this.deps.getDoc(), this.deps.getPool(), this.pendingFrame) : null;
+    if (this.rafId === null) this.tick();
+  }
+
+  pause(): void {
+    this.playing = false;
+    this.deps.audio?.stop();
+    this.audioClock = null;
+    if (this.rafId !== null) {
+      this.cancelRaf(this.rafId);
+      this.rafId = null;
+    }
+  }
+
+  dispose(): void {
+    this.disposed = true;
+    this.pause();
+    this.compositor.dispose();
+  }
+
+  private tick(): void {
+    this.rafId = null;
+    if (!this.playing || this.disposed) return;
+    const doc = this.deps.getDoc();
+    const fps = doc.settings.frameRate.num / doc.settings.frameRate.den;
+    let frame = this.audioClock
+      ? Math.round(this.audioClock())
+      : Math.round(this.playStartFrame + ((this.now() - this.playStartTime) / 1000) * fps * this.playRate);
+    const duration = doc.durationFrames();
+    if (this.playRate > 0 && frame >= duration) {
+      frame = Math.max(0, duration - 1);
+      this.pause();
+    } else if (this.playRate < 0 && frame <= 0) {
+      frame = 0;
+      this.pause();
+    }
+    if (frame !== this.pendingFrame) {
+      this.pendingFrame = frame;
+      this.deps.onFrame(frame);
+      void this.pump();
+    }
+    if (this.playing) this.rafId = this.raf(() => this.tick());
+  }
+
+  private async pump(): Promise<void> {
+    if (this.pumping || this.disposed) return;
+    this.pumping = true;
+    try {
+      while (this.pendingFrame !== this.drawnFrame && !this.disposed) {
+        const frame = this.pendingFrame;
+        try {
+          await this.drawFrame(frame);
+        } catch (e) {
+          const message = messageOf(e);
+          if (message !== this.lastErrorNote) {
+            this.lastErrorNote = message;
+            this.deps.onError?.(message);
+          }
+        }
+        this.drawnFrame = frame;
+      }
+    } finally {
+      this.pumping = false;
+    }
+  }
+
+  private async drawFrame(frame: number): Promise<void> {
+    const doc = this.deps.getDoc();
+    const pool = this.deps.getPool();
+    const deliverable = this.deps.getDeliverable?.() ?? null;
+    const format = formatOf(doc, deliverable);
+    this.compositor.resize(format.width, format.height);
+    const draws = layerDraws(videoLayersAt(doc, pool, frame, deliverable));
+    const layers: CompositeLayer[] = [];
+    const held: { source: Pick<FrameSource, "release">; image: DecodedImage }[] = [];
+    try {
+      for (const { layer, opacity } of draws) {
+        const source = await this.deps.sources.get(layer.mediaId);
+        const last = source.totalFrames - 1;
+        const clampFrame = (n: number) => Math.max(0, Math.min(last, n));
+        const dir = layer.reversed ? -1 : 1;
+        const image = await source.getFrame(clampFrame(layer.sourceFrame), { dir, pin: true });
+        if (!image) continue;
+        held.push({ source, image });
+        layers.push({
+          frame: image,
+          width: source.width,
+          height: source.height,
+          rotation: this.deps.rotationOf(layer.mediaId),
+          opacity,
+          color: layer.color,
+          transform: layer.transform,
+        });
+        source.getFrame(clampFrame(layer.sourceFrame + PREFETCH_AHEAD * dir), { dir, prefetch: true }).catch(() => undefined);
+      }
+      if (this.disposed) return;
+      this.compositor.render(layers, { fit: "letterbox" });
+    } finally {
+      for (const h of held) h.source.release(h.image);
+    }
+    this.prewarmUpcoming(doc, frame);
+  }
+
+  private prewarmUpcoming(doc: SequenceDoc, frame: number): void {
+    for (const track of doc.tracksOf("video")) {
+      for (const clip of doc.clipsOf(track.id)) {
+        if (clip.recStart > frame + PREWARM_WITHIN) break;
+        if (clip.recStart > frame) this.deps.sources.prewarm(clip.mediaId);
+      }
+    }
+  }
+}

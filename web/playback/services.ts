@@ -1,0 +1,24 @@
+// The playback implementations the editor store is built over.
+import type { StoreServices } from "../store/services";
+import { AudioEngine } from "./audioEngine";
+import { decodePcm } from "./audioDecode";
+import { useDerivedStore } from "./derived";
+import { videoDecodeIssue } from "./frameSource";
+import { PcmCache } from "./pcmCache";
+import { MonitorPlayer } from "./player";
+import { SourceManager } from "./sourceManager";
+
+export type PlaybackServices = Pick<
+  StoreServices,
+  "createSourceManager" | "createPcmCache" | "decodePcm" | "createAudioEngine" | "createMonitorPlayer" | "useDerivedStore" | "videoDecodeIssue"
+>;
+
+export const playbackServices: PlaybackServices = {
+  createSourceManager: ({ open }, options) => new SourceManager({ open }, options),
+  createPcmCache: (deps) => new PcmCache(deps),
+  decodePcm: (bytes) => decodePcm(bytes),
+  createAudioEngine: (cache) => new AudioEngine(cache),
+  createMonitorPlayer: (deps) => new MonitorPlayer(deps as ConstructorParameters<typeof MonitorPlayer>[0]),
+  useDerivedStore: ({ open }) => useDerivedStore({ open }),
+  videoDecodeIssue: (bytes) => videoDecodeIssue(bytes),
+};

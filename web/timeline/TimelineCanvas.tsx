@@ -1,0 +1,193 @@
+// The timeline canvas: redraws the whole timeline from the store's values
+// and routes pointer, wheel, key and drop input to the gestures and the store.
+import { createEffect, createSignal, onCleanup, onMount } from "solid-js";
+import type { MediaPool } from "../model";
+import type { NleStore } from "../store/types";
+import { binLabelHex } from "../workspace/binLabels";
+import { BIN_DRAG_TYPE, BIN_HAND_DROP_EVENT, parseDroppedAssets, placeDroppedAssets } from "./drops";
+import { hitTest, RULER_HEIGHT_PX, timelineHeight, type Viewport } from "./geometry";
+import type { PointerMods } from "./gestures";
+import type { PeaksData } from "../playback/peaks";
+import { drawTimeline, timelineColors, type StripPictures, type TimelineScene } from "./timelineDraw";
+import { wheelZoomFactor } from "./zoom";
+
+const SCISSORS =
+  '<circle cx="6" cy="6" r="3"/><circle cx="6" cy="18" r="3"/><line x1="20" y1="4" x2="8.12" y2="15.88"/>' +
+  '<line x1="14.47" y1="14.48" x2="20" y2="20"/><line x1="8.12" y1="8.12" x2="12" y2="12"/>';
+const BLADE_SVG =
+  '<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24" fill="none" stroke-linecap="round" stroke-linejoin="round">' +
+  `<g stroke="#0b0b0e" stroke-width="3.5">${SCISSORS}</g><g stroke="#ffffff" stroke-width="1.6">${SCISSORS}</g></svg>`;
+export const BLADE_CURSOR = `url("data:image/svg+xml,${encodeURIComponent(BLADE_SVG)}") 12 12, crosshair`;
+
+export function pointerMods(e: { altKey: boolean; shiftKey: boolean; ctrlKey: boolean; metaKey: boolean }): PointerMods {
+  return { alt: e.altKey, shift: e.shiftKey, ctrlMeta: e.ctrlKey || e.metaKey };
+}
+
+const DEFAULT_WIDTH = 800;
+
+/** The scene of one redraw, read from the store (every read is tracked by the caller's effect). */
+export function sceneOf(store: NleStore, width: number, hoverX: number | null): TimelineScene {
+  const prefs = store.timelinePrefs();
+  const g = store.gestures;
+  store.docVersion();
+  store.gestureVersion();
+  store.tool();
+  store.bin();
+  store.derived.version();
+  const viewport: Viewport = { zoom: store.zoom(), scrollFrame: store.scrollFrame(), width };
+  return {
+    doc: store.activeDoc(),
+    viewport,
+    heights: prefs.trackHeights,
+    prefs,
+    colors: timelineColors(store.accent()),
+    pool: store.pool as MediaPool,
+    playhead: store.playhead(),
+    selection: store.selection(),
+    marks: store.marks(),
+    editingMarkerId: store.editingMarkerId(),
+    targets: store.targetTracks(),
+    strip: (id) => (store.derived.strip(id) as StripPictures | null) ?? null,
+    peaks: (id) => (store.derived.peaks(id) as PeaksData | null) ?? null,
+    labelColor: (id) => binLabelHex(store.binLabelColorOf(id)),
+    marquee: g.marquee(),
+    activeTrim: g.activeTrim(),
+    snappedFrame: g.snappedFrame(),
+    hoverX,
+    gestureActive: g.isActive(),
+  };
+}
+
+export function TimelineCanvas(props: { store: NleStore }) {
+  const store = props.store;
+  let wrapper!: HTMLDivElement;
+  let canvas!: HTMLCanvasElement;
+  const [hover, setHover] = createSignal<number | null>(null);
+  const [resized, setResized] = createSignal(0);
+
+  const width = () => canvas.clientWidth || DEFAULT_WIDTH;
+  const viewport = (): Viewport => ({ zoom: store.zoom(), scrollFrame: store.scrollFrame(), width: width() });
+  const local = (e: { clientX: number; clientY: number }) => {
+    const r = canvas.getBoundingClientRect();
+    return { x: e.clientX - r.left, y: e.clientY - r.top };
+  };
+
+  createEffect(() => {
+    resized();
+    const w = width();
+    const scene = sceneOf(store, w, hover());
+    store.setViewportWidth(w);
+    const H = timelineHeight(scene.doc, scene.heights);
+    const dpr = window.devicePixelRatio || 1;
+    canvas.style.height = `${H}px`;
+    const bw = Math.round(w * dpr);
+    const bh = Math.round(H * dpr);
+    if (canvas.width !== bw) canvas.width = bw;
+    if (canvas.height !== bh) canvas.height = bh;
+    const ctx = canvas.getContext("2d");
+    if (!ctx) return;
+    ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
+    drawTimeline(ctx, scene, H);
+  });
+
+  const place = (ids: readonly string[], clientX: number, clientY: number) => {
+    const { x, y } = local({ clientX, clientY });
+    placeDroppedAssets(
+      { doc: store.session.doc, viewport: viewport(), heights: store.timelinePrefs().trackHeights, place: (id, at) => store.placeInTimeline(id, at) },
+      ids,
+      x,
+      y,
+    );
+  };
+
+  onMount(() => {
+    const observer = new ResizeObserver(() => setResized((n) => n + 1));
+    observer.observe(wrapper);
+
+    const onWheel = (e: WheelEvent) => {
+      e.preventDefault();
+      if (e.ctrlKey || e.metaKey) store.setZoom(store.zoom() * wheelZoomFactor(e.deltaY, e.deltaMode));
+      else if (e.deltaX !== 0) store.setScrollFrame(store.scrollFrame() + e.deltaX / store.zoom());
+    };
+    canvas.addEventListener("wheel", onWheel, { passive: false });
+
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== "Escape" || !store.gestures.isActive()) return;
+      store.gestures.cancel();
+      store.bumpGesture();
+    };
+    window.addEventListener("keydown", onKey);
+
+    const onHandDrop = (e: Event) => {
+      const detail = (e as CustomEvent<{ assetIds?: unknown; clientX?: number; clientY?: number }>).detail;
+      const ids = Array.isArray(detail?.assetIds) ? detail.assetIds.filter((id): id is string => typeof id === "string") : [];
+      if (ids.length > 0) place(ids, Number(detail.clientX), Number(detail.clientY));
+    };
+    wrapper.addEventListener(BIN_HAND_DROP_EVENT, onHandDrop);
+
+    onCleanup(() => {
+      observer.disconnect();
+      canvas.removeEventListener("wheel", onWheel);
+      window.removeEventListener("keydown", onKey);
+      wrapper.removeEventListener(BIN_HAND_DROP_EVENT, onHandDrop);
+    });
+  });
+
+  const onPointerDown = (e: PointerEvent) => {
+    canvas.setPointerCapture?.(e.pointerId);
+    const { x, y } = local(e);
+    store.gestures.pointerDown(x, y, pointerMods(e));
+    store.bumpGesture();
+  };
+  const onPointerMove = (e: PointerEvent) => {
+    const { x, y } = local(e);
+    setHover(y >= RULER_HEIGHT_PX ? Math.round(x) : null);
+    if (store.gestures.isActive()) {
+      store.gestures.pointerMove(x, y, pointerMods(e));
+      store.bumpGesture();
+      return;
+    }
+    const cursor = store.gestures.cursorAt(x, y);
+    canvas.style.cursor = cursor === "blade" ? BLADE_CURSOR : cursor;
+  };
+  const onPointerUp = () => {
+    store.gestures.pointerUp();
+    store.bumpGesture();
+  };
+  const onPointerCancel = () => {
+    store.gestures.cancel();
+    store.bumpGesture();
+  };
+  const onDblClick = (e: MouseEvent) => {
+    const { x, y } = local(e);
+    const h = hitTest(store.session.doc, viewport(), x, y, store.timelinePrefs().trackHeights);
+    if (h.kind === "clip") store.matchClipToSource(h.clip.id);
+    else if (h.kind === "marker") store.setEditingMarker(h.marker.id);
+  };
+  const onDragOver = (e: DragEvent) => {
+    if (!e.dataTransfer?.types.includes(BIN_DRAG_TYPE)) return;
+    e.preventDefault();
+    e.dataTransfer.dropEffect = "copy";
+  };
+  const onDrop = (e: DragEvent) => {
+    if (!e.dataTransfer?.types.includes(BIN_DRAG_TYPE)) return;
+    e.preventDefault();
+    const ids = parseDroppedAssets(e.dataTransfer.getData(BIN_DRAG_TYPE));
+    if (ids) place(ids, e.clientX, e.clientY);
+  };
+
+  return (
+    <div ref={wrapper} class="w-full overflow-hidden rounded" data-testid="timeline-canvas" onDragOver={onDragOver} onDrop={onDrop}>
+      <canvas
+        ref={canvas}
+        class="block w-full touch-none select-none"
+        onPointerDown={onPointerDown}
+        onPointerMove={onPointerMove}
+        onPointerLeave={() => setHover(null)}
+        onPointerUp={onPointerUp}
+        onPointerCancel={onPointerCancel}
+        onDblClick={onDblClick}
+      />
+    </div>
+  );
+}
