@@ -5,6 +5,7 @@ import { effectiveBindings, parseKeyOverrides, type KeyOverrides } from "../comm
 import { shortcutLabel } from "../commands/display";
 import { timelineCommands } from "../commands/registry";
 import { useKeyBindings, usePlatform } from "../commands/keyHooks";
+import { handleKeyDown } from "../commands/keyEvents";
 import { KEY_OVERRIDES_STORAGE_KEY, KEYMAP_STORAGE_KEY, storeKeyOverrides, storeProfileChoice } from "../commands/keymapPrefs";
 import { DEFAULT_PROFILE_ID } from "../commands/behavior";
 import { apiFetch } from "../server/api-fetch";
@@ -186,11 +187,7 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
       closable={PANEL_CLOSABLE[id]}
       accent={layout().accent}
       onFocus={PANEL_FOCUS[id] ? () => store.setFocusedPanel(PANEL_FOCUS[id]!) : undefined}
-      onWindowKeyDown={(event) => {
-        const bindings = effectiveBindings(store.profile().id, overrides());
-        void bindings;
-        void event;
-      }}
+      onWindowKeyDown={(event) => handleKeyDown(event, effectiveBindings(store.profile().id, overrides()), handlers, event.target)}
       nativePopout={
         props.nativePopout && NATIVE_POPOUT_PANELS.has(id) ? (onClosed) => props.nativePopout!(id, onClosed) : undefined
       }
