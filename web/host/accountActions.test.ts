@@ -291,7 +291,6 @@ describe("projects and binding", () => {
     await w.actions.bindProject("p1");
     expect(w.store.log).toEqual(["bind p1", "open s1"]);
     w.store.setActiveSequenceId("s2");
-    createRoot(() => w.actions.start());
     await flush();
     expect(w.link.activePairing()?.lastSequenceId).toBe("s2");
     await w.actions.bindProject("p2");
@@ -316,11 +315,13 @@ describe("projects and binding", () => {
   it("at start loads the list and binds the active pairing's project", async () => {
     const stored = [{ serverUrl: A, token: "t", projectId: "p2", label: "Pier · x", lastProjectId: "p1" }];
     const w = await world({ stored: { "lwkwrenly-accounts": JSON.stringify(stored) } });
-    createRoot(() => w.actions.start());
+    w.actions.start();
     await flush();
     expect(w.store.log).toEqual(["bind p2"]);
+    expect(w.actions.signedIn()).toBe(true);
     expect(w.actions.projects()).toHaveLength(2);
-    expect(w.actions.hostProject()).toMatchObject({ current: "p2", locked: true });
+    const host = w.actions.hostProject()!;
+    expect([host.current(), host.locked(), host.projects().length]).toEqual(["p2", true, 2]);
   });
 });
 

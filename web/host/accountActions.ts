@@ -363,31 +363,36 @@ export function createAccountActions(deps: AccountDeps) {
     return found ? projectLabel(found) : null;
   };
 
-  /** At the main window's start, after the store exists; call inside the page root. */
+  // The pairing remembers the sequence last open in its project.
+  createEffect(
+    on(store.activeSequenceId, (id) => {
+      if (id) void link.rememberLastSequence(link.activePairingIndex(), id);
+    }),
+  );
+
+  /** Once the pairings are restored: the list of a signed-in connection, and its project bound. */
   function start(): void {
-    createEffect(
-      on(store.activeSequenceId, (id) => {
-        if (id) void link.rememberLastSequence(link.activePairingIndex(), id);
-      }),
-    );
-    if (link.getServerConnection().token !== null) void loadProjects();
+    const connection = link.getServerConnection();
+    setSignedIn(connection.token !== null);
+    setServerUrl(connection.serverUrl);
+    if (connection.token !== null) void loadProjects();
     const active = link.activePairing();
     const project = active?.projectId ?? active?.lastProjectId;
-    if (project) {
-      // Unhandled on purpose: the page root's handler logs, reports and shows it.
-      void bindProject(project);
-    }
+    // Unhandled on purpose when it fails: the page root's handler logs, reports and shows it.
+    if (project) void bindProject(project);
   }
 
-  const hostProject = () =>
-    signedIn()
-      ? {
-          projects: projects(),
-          current: currentProjectId(),
-          select: (id: string) => void bindProject(id),
-          locked: !!link.activePairing()?.projectId,
-        }
-      : undefined;
+  // What the workspace's project switcher works with, while signed in.
+  const switcher = {
+    projects,
+    current: currentProjectId,
+    select: (id: string) => void bindProject(id),
+    locked: () => {
+      version();
+      return !!link.activePairing()?.projectId;
+    },
+  };
+  const hostProject = () => (signedIn() ? switcher : undefined);
 
   return {
     // state

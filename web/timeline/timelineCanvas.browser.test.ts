@@ -5,7 +5,7 @@ import { join } from "node:path";
 import pixelmatch from "pixelmatch";
 import { PNG } from "pngjs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { bundleForPage, openChromiumPage, type ChromiumPage } from "./testing/chromium";
+import { openBrowserPage, type BrowserPage } from "../playback/testing/chromium";
 import type { SceneSpec } from "./testing/drawHarness";
 
 const REFERENCE = join(import.meta.dirname, "testing", "timeline-reference.png");
@@ -30,10 +30,14 @@ const FIXTURE: SceneSpec = {
   targets: { video: "V1", audio: "A2" },
 };
 
-let chrome: ChromiumPage;
+let chrome: BrowserPage;
 
 beforeAll(async () => {
-  chrome = await openChromiumPage(await bundleForPage(join(import.meta.dirname, "testing", "drawHarness.ts")));
+  chrome = await openBrowserPage();
+  await chrome.page.evaluate(async () => {
+    const w = window as unknown as { __load(path: string): Promise<unknown>; bundle: unknown };
+    w.bundle = await w.__load("/web/timeline/testing/drawHarness.ts");
+  });
 });
 
 afterAll(async () => {

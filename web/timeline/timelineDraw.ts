@@ -270,7 +270,8 @@ export function drawTimeline(ctx: Ctx, s: TimelineScene, H: number): void {
   }
 
   const trim = s.activeTrim;
-  const trimmed = trim ? doc.clipById(trim.clipId) : null;
+  // Looked up on its track: a preview is a fresh document, and its id index would be rebuilt.
+  const trimmed = trim ? (trackClips(doc, trim.trackId).find((c) => c.id === trim.clipId) ?? doc.clipById(trim.clipId)) : null;
   const trimLane = trim ? lanes.find((l) => l.track.id === (trimmed?.trackId ?? trim.trackId)) : undefined;
   if (trim && trimmed && trimLane) {
     const x = px(trim.edge === "in" ? trimmed.recStart : clipEnd(trimmed));

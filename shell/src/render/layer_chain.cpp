@@ -13,9 +13,14 @@ namespace sw {
 
 namespace {
 
-void add_grade(const Grade& g, Decimals& fd, std::vector<std::string>& f) {
+// `has_alpha`: the picture reaching the grade carries an alpha channel that must survive it.
+void add_grade(const Grade& g, bool has_alpha, Decimals& fd, std::vector<std::string>& f) {
+  const bool lut = g.contrast != 1 || g.saturation != 1;
   if (g.exposure != 0) f.push_back("exposure=exposure=" + fd(g.exposure, 4));
-  if (g.contrast != 1 || g.saturation != 1) {
+  // ffmpeg's automatic conversion from exposure's float RGB to a YUV format squeezes
+  // the picture to a near-flat band; an explicit 4:4:4 step converts it correctly.
+  if (g.exposure != 0 && lut) f.push_back(has_alpha ? "format=yuva444p" : "format=yuv444p");
+  if (lut) {
     const std::string c = fd(g.contrast, 4), s = fd(g.saturation, 4);
     f.push_back("lutyuv=y='clip((val-128)*" + c + "+128,0,255)':u='clip((val-128)*" + s +
                 "+128,0,255)':v='clip((val-128)*" + s + "+128,0,255)'");
@@ -87,7 +92,8 @@ std::expected<std::string, std::string> layer_chain(const RenderPlan& plan, cons
     f.push_back("scale=" + num_str(bw) + ":" + num_str(bh));
   }
 
-  if (shot.color) add_grade(*shot.color, fd, f);
+  // Only the letterbox pad has given the picture an alpha channel by now.
+  if (shot.color) add_grade(*shot.color, !shot.geometry && plan.fit == Fit::letterbox, fd, f);
   f.push_back("format=rgba");
   if (shot.geometry) add_placement(plan, *shot.geometry, bw, bh, fd, f);
   if (shot.opacity != 1) f.push_back("colorchannelmixer=aa=" + fd(shot.opacity, 4));

@@ -1,5 +1,6 @@
 #include "pipeline.hpp"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -156,9 +157,16 @@ std::expected<std::string, std::string> render_blocking(const std::string& plan_
   return output;
 }
 
+unsigned usable_processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::thread::hardware_concurrency();
+}
+
 std::expected<std::string, std::string> render_job(const std::string& plan_json, const std::string& media_map_json,
                                                    const std::string& output, const FfmpegInfo& ffmpeg) {
-  return render_blocking(plan_json, media_map_json, output, ffmpeg, worker_count(std::thread::hardware_concurrency()));
+  return render_blocking(plan_json, media_map_json, output, ffmpeg, worker_count(usable_processors()));
 }
 
 }  // namespace sw

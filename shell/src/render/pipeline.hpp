@@ -13,6 +13,10 @@ namespace sw {
 // Worker threads for one render: half the logical processors, 1 to 4 (2 when unknown).
 unsigned worker_count(unsigned logical_processors);
 
+// The processors this thread may run on (its CPU affinity mask), so a render
+// under a mask does not oversubscribe it.
+unsigned usable_processors();
+
 // A fresh directory "wrenly-render-<pid>-<n>" in the temp directory, mode 0700.
 // An existing entry of that name is never reused: the next number is tried.
 std::expected<std::filesystem::path, std::string> make_scratch_dir();

@@ -76,8 +76,8 @@ TEST(LayerChain, FramingGradeAndOpacityInOrder) {
   full.geometry->mirrorX = true;
   EXPECT_EQ(chain(small_plan(), full),
             "[1:v]fps=30000/1001:round=near,crop=iw*0.900000:ih*1.000000:iw*0.100000:ih*0.000000,hflip,scale=400:300,"
-            "exposure=exposure=0.5000,lutyuv=y='clip((val-128)*1.2000+128,0,255)':u='clip((val-128)*0.8000+128,0,"
-            "255)':v='clip((val-128)*0.8000+128,0,255)',colorbalance=rm=0.1502:gm=0.0000:bm=-0.1502,format=rgba,"
+            "exposure=exposure=0.5000,format=yuv444p,lutyuv=y='clip((val-128)*1.2000+128,0,255)':u='clip((val-128)*"
+            "0.8000+128,0,255)':v='clip((val-128)*0.8000+128,0,255)',colorbalance=rm=0.1502:gm=0.0000:bm=-0.1502,format=rgba,"
             "crop=400:280:0:20,pad=640:360:220:0:color=black@0,colorchannelmixer=aa=0.7500[l0]");
 }
 
@@ -111,6 +111,10 @@ TEST(LayerChain, CropMirrorAndGradeFilters) {
        "lutyuv=y='clip((val-128)*1.0000+128,0,255)':u='clip((val-128)*0.0000+128,0,255)':v='clip((val-128)*0.0000+"
        "128,0,255)'"},
       {{-1.25, 1, 1, 0, 0}, "exposure=exposure=-1.2500"},
+      {{-1.25, 1, 1, 0, 10}, "exposure=exposure=-1.2500,colorbalance=rm=0.0000:gm=0.0300:bm=0"},
+      {{0.25, 1, 0.5, 0, 0},
+       "exposure=exposure=0.2500,format=yuv444p,lutyuv=y='clip((val-128)*1.0000+128,0,255)':u='clip((val-128)*"
+       "0.5000+128,0,255)':v='clip((val-128)*0.5000+128,0,255)'"},
   };
   for (const auto& c : grades) {
     Shot g = plain_shot();
@@ -119,6 +123,18 @@ TEST(LayerChain, CropMirrorAndGradeFilters) {
               std::string("[1:v]scale=640:360:force_original_aspect_ratio=increase,crop=640:360,") + c.filter +
                   ",format=rgba[l0]");
   }
+}
+
+// Exposure hands on float RGB; the YUV step before lutyuv keeps the letterbox bars' alpha.
+TEST(LayerChain, ExposureBeforeLutyuvGetsAnExplicitFormatStep) {
+  Shot s = plain_shot();
+  s.color = Grade{0.3, 1.2, 1, 0, 0};
+  EXPECT_EQ(chain(small_plan(), s),
+            "[1:v]scale=640:360:force_original_aspect_ratio=decrease,format=rgba,pad=640:360:(ow-iw)/2:(oh-ih)/2:"
+            "color=black@0,exposure=exposure=0.3000,format=yuva444p,lutyuv=y='clip((val-128)*1.2000+128,0,255)':"
+            "u='clip((val-128)*1.0000+128,0,255)':v='clip((val-128)*1.0000+128,0,255)',format=rgba[l0]");
+  s.geometry = box(640, 360);
+  EXPECT_NE(chain(small_plan(), s).find("exposure=exposure=0.3000,format=yuv444p,lutyuv="), std::string::npos);
 }
 
 TEST(LayerChain, RotationAndPlacement) {

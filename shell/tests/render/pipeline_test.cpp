@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
+
+#include <thread>
+#include <vector>
 
 #include <regex>
 
@@ -41,6 +45,26 @@ TEST(WorkerCount, HalfTheProcessorsFromOneToFour) {
   const std::pair<unsigned, unsigned> cases[] = {{0, 2}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {5, 2},
                                                  {6, 3}, {7, 3}, {8, 4}, {64, 4}};
   for (auto [p, n] : cases) EXPECT_EQ(worker_count(p), n) << p;
+}
+
+// A render under a CPU mask counts the processors of the mask, not of the machine.
+TEST(WorkerCount, ProcessorsComeFromTheAffinityMask) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  std::vector<int> allowed;
+  for (int c = 0; c < CPU_SETSIZE && allowed.size() < 3; ++c)
+    if (CPU_ISSET(c, &all)) allowed.push_back(c);
+  EXPECT_EQ(usable_processors(), static_cast<unsigned>(CPU_COUNT(&all)));
+  for (std::size_t n = 1; n <= allowed.size(); ++n) {
+    unsigned seen = 0;
+    std::thread([&] {
+      cpu_set_t mask;
+      CPU_ZERO(&mask);
+      for (std::size_t i = 0; i < n; ++i) CPU_SET(allowed[i], &mask);
+      if (sched_setaffinity(0, sizeof mask, &mask) == 0) seen = usable_processors();
+    }).join();
+    EXPECT_EQ(seen, n);
+  }
 }
 
 TEST(ScratchDir, FreshPrivateAndNeverAnExistingEntry) {

@@ -1,0 +1,52 @@
+// Playback in Chromium: 1080p30 playback with a grade, decode throughput
+// through the SourceManager against a bare decoder loop, random seeks against
+// one GOP's decode, and the peaks of a one-hour stereo file.
+// Run: npx vitest bench --run --config bench/vitest.playback.config.ts
+// Targets: ≤ 1 % dropped frames; throughput ratio ≥ 0.9; seek p95 ≤ 4× one GOP; peaks heap growth within 256 MiB.
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, renameSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, beforeAll, bench, describe } from "vitest";
+import { openBrowserPage, type BrowserPage } from "../web/playback/testing/chromium";
+
+const DIR = join(tmpdir(), "splicewright-playback-bench");
+
+function ffmpeg(out: string, args: string[]): string {
+  const path = join(DIR, out);
+  if (existsSync(path)) return path;
+  mkdirSync(DIR, { recursive: true });
+  const temp = `${path}.${process.pid}${out.slice(out.lastIndexOf("."))}`;
+  execFileSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-y", ...args, temp]);
+  renameSync(temp, path);
+  return path;
+}
+
+let b: BrowserPage;
+const call = (fn: string, ...args: unknown[]) =>
+  b.page.evaluate(
+    async ({ fn, args }) => {
+      const page = await (globalThis as unknown as { __load(p: string): Promise<Record<string, (...a: unknown[]) => unknown>> }).__load("/bench/playbackPage.ts");
+      return page[fn](...args);
+    },
+    { fn, args },
+  );
+
+beforeAll(async () => {
+  const hd = ffmpeg("hd10.mp4", ["-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=10", "-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-pix_fmt", "yuv420p"]);
+  const minute = ffmpeg("tone60.m4a", ["-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=60", "-ac", "2", "-c:a", "aac", "-b:a", "96k"]);
+  const hour = ffmpeg("tone3600.m4a", ["-stream_loop", "59", "-i", minute, "-c", "copy"]);
+  b = await openBrowserPage({ "hd10.mp4": hd, "tone3600.m4a": hour });
+}, 600_000);
+afterAll(async () => {
+  await b?.close();
+});
+
+const once = { iterations: 1, warmupIterations: 0, time: 0, warmupTime: 0 };
+
+describe("playback", () => {
+  bench("1080p30 with a grade for 10 s", async () => console.log("playback", await call("playback", "hd10.mp4", 10)), once);
+  bench("decode throughput", async () => console.log("throughput", await call("throughput", "hd10.mp4")), once);
+  bench("random seeks", async () => console.log("seeks", await call("seeks", "hd10.mp4", 40)), once);
+  bench("peaks of one hour", async () => console.log("peaks", await call("hourPeaks", "tone3600.m4a", 268_435_456)), once);
+});

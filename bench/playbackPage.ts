@@ -1,0 +1,129 @@
+// Page half of the playback benchmark: measurements run inside the browser on
+// files the runner serves under /__files/.
+import { MediaPool } from "../web/model/mediaPool";
+import { SequenceDoc } from "../web/model/sequence";
+import { demuxFile } from "../web/media/demux";
+import { readSamples } from "../web/media/readSamples";
+import { decodeAudioTrack, audioDataToPlanar } from "../web/playback/audioDecode";
+import { buildGopIndex } from "../web/playback/gop";
+import { createPeaksBuilder, encodePeaks } from "../web/playback/peaks";
+import { MonitorPlayer } from "../web/playback/player";
+import { SourceManager } from "../web/playback/sourceManager";
+import { Compositor } from "../web/playback/compositor";
+
+async function fileOf(name: string) {
+  const bytes = new Uint8Array(await (await fetch(`/__files/${name}`)).arrayBuffer());
+  return { size: bytes.length, slice: (s: number, e: number) => ({ arrayBuffer: async () => bytes.slice(s, e).buffer }) };
+}
+
+/** Decodes samples [from, to) with a bare decoder, flushed; ms. */
+async function bareDecode(name: string, from: number, to: number): Promise<number> {
+  const file = await fileOf(name);
+  const video = (await demuxFile(file)).video!;
+  const payloads = await readSamples(file, video.samples.slice(from, to));
+  const t0 = performance.now();
+  let frames = 0;
+  const decoder = new VideoDecoder({ output: (f) => (frames++, f.close()), error: () => undefined });
+  decoder.configure({ codec: video.codec, codedWidth: video.codedWidth, codedHeight: video.codedHeight, description: video.description, optimizeForLatency: true });
+  for (let i = from; i < to; i++) {
+    const s = video.samples[i];
+    decoder.decode(new EncodedVideoChunk({ type: s.isSync ? "key" : "delta", timestamp: Math.round(s.ctsUs), data: payloads[i - from] }));
+    while (decoder.decodeQueueSize > 16) await new Promise((r) => setTimeout(r, 0));
+  }
+  await decoder.flush();
+  decoder.close();
+  return performance.now() - t0;
+}
+
+export async function throughput(name: string) {
+  const file = await fileOf(name);
+  const total = (await demuxFile(file)).video!.samples.length;
+  const bare = await bareDecode(name, 0, total);
+  const m = new SourceManager({ open: async () => file });
+  const s = await m.get("m");
+  const t0 = performance.now();
+  for (let f = 0; f < total; f++) await s.getFrame(f);
+  const managed = performance.now() - t0;
+  m.dispose();
+  return { frames: total, bareMs: bare, managedMs: managed, ratio: bare / managed };
+}
+
+export async function seeks(name: string, count: number) {
+  const file = await fileOf(name);
+  const video = (await demuxFile(file)).video!;
+  const gops = buildGopIndex(video.samples);
+  const longest = gops.reduce((a, g) => (g.length > a.length ? g : a));
+  const gopMs = await bareDecode(name, longest.firstChunk, longest.firstChunk + longest.length);
+  const m = new SourceManager({ open: async () => file });
+  const s = await m.get("m");
+  let seed = 7;
+  const rand = () => ((seed = (seed * 1103515245 + 12345) % 2 ** 31) / 2 ** 31);
+  const times: number[] = [];
+  for (let i = 0; i < count; i++) {
+    const f = Math.floor(rand() * video.samples.length);
+    const t0 = performance.now();
+    await s.getFrame(f);
+    times.push(performance.now() - t0);
+  }
+  m.dispose();
+  times.sort((a, b) => a - b);
+  const p95 = times[Math.floor(0.95 * (times.length - 1))];
+  return { gopMs, p95, ratio: p95 / gopMs };
+}
+
+export async function playback(name: string, seconds: number) {
+  const file = await fileOf(name);
+  const demux = await demuxFile(file);
+  const v = demux.video!;
+  const pool = new MediaPool();
+  const frames = v.samples.length;
+  pool.add({ id: "m", info: { durationSec: demux.durationSec, hasVideo: true, hasAudio: false, width: v.codedWidth, height: v.codedHeight, frameRate: { num: 30, den: 1 }, isVfr: false, nbFrames: frames }, ptsTable: null });
+  const doc = new SequenceDoc({
+    settings: { frameRate: { num: 30, den: 1 }, width: 1920, height: 1080, startTcFrames: 0, dropFrame: false, audioSampleRate: 48000 },
+    clips: [],
+  });
+  const track = doc.tracksOf("video")[0];
+  doc.clips.push({
+    id: "c", trackId: track.id, mediaId: "m", role: "video", recStart: 0, recDur: frames, srcIn: 0, linkedGroupId: null, gainDb: 0, opacity: 1,
+    color: { exposure: 0.3, contrast: 1.1, saturation: 1.2, temperature: 10, tint: 0 }, transform: null, keyframes: null, speed: null, label: "",
+  });
+  const canvas = document.createElement("canvas");
+  document.body.append(canvas);
+  const drawn = new Set<number>();
+  let current = 0;
+  const sources = new SourceManager({ open: async () => file }, { previewLimit: () => ({ width: 1920, height: 1080 }) });
+  const player = new MonitorPlayer({
+    canvas, sources, getDoc: () => doc, getPool: () => pool, rotationOf: () => 0,
+    onFrame: (f) => void (current = f),
+    compositorFactory: (c) => {
+      const real = new Compositor(c as HTMLCanvasElement);
+      return { resize: (w, h) => real.resize(w, h), render: (l, o) => (real.render(l, o), drawn.add(current)), dispose: () => real.dispose() };
+    },
+  });
+  player.seek(0);
+  await new Promise((r) => setTimeout(r, 500));
+  drawn.clear();
+  player.play(1);
+  await new Promise((r) => setTimeout(r, seconds * 1000));
+  const reached = current;
+  player.dispose();
+  sources.dispose();
+  return { expected: reached, drawn: drawn.size, dropRate: 1 - drawn.size / Math.max(1, reached) };
+}
+
+export async function hourPeaks(name: string, budget: number) {
+  const file = await fileOf(name);
+  const heap = () => (performance as unknown as { memory?: { usedJSHeapSize: number } }).memory?.usedJSHeapSize ?? 0;
+  const base = heap();
+  let peak = 0;
+  let builder: ReturnType<typeof createPeaksBuilder> | null = null;
+  const t0 = performance.now();
+  await decodeAudioTrack(file, (d) => {
+    builder ??= createPeaksBuilder(d.sampleRate, d.numberOfChannels);
+    builder.push(audioDataToPlanar(d));
+    d.close();
+    peak = Math.max(peak, heap() - base);
+  });
+  const peaks = builder!.finish();
+  return { ms: performance.now() - t0, levels: peaks.levels.length, bytes: encodePeaks(peaks).length, heapGrowth: peak, withinBudget: peak <= budget - file.size };
+}

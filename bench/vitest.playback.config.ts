@@ -1,0 +1,10 @@
+import { defineConfig } from "vitest/config";
+
+export default defineConfig({
+  test: {
+    include: [],
+    benchmark: { include: ["bench/playback.bench.ts"] },
+    testTimeout: 600_000,
+    hookTimeout: 600_000,
+  },
+});

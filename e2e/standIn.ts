@@ -1,0 +1,74 @@
+// The local stand-in service for end-to-end tests: its own database, a free
+// port, its log kept for the test to read (e-mail codes arrive there).
+import { spawn, spawnSync, type ChildProcess } from "node:child_process";
+import { mkdtempSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { freePort, removeDir, sleep, until } from "./harness";
+
+const SCRIPT = resolve("scripts", "service");
+
+export class StandIn {
+  url = "";
+  log: string[] = [];
+  private child?: ChildProcess;
+  private readonly dir = mkdtempSync(join(tmpdir(), "sw-e2e-service-"));
+  readonly dbPath = join(this.dir, "service.sqlite");
+  private env: NodeJS.ProcessEnv = {};
+
+  async start(): Promise<this> {
+    const port = await freePort();
+    this.url = `http://127.0.0.1:${port}`;
+    this.env = { ...process.env, PORT: String(port), SPLICEWRIGHT_SERVICE_DB: this.dbPath, SPLICEWRIGHT_SERVICE_URL: this.url };
+    // Its own process group: npx and tsx stand between the script and the service.
+    this.child = spawn(SCRIPT, [], { env: this.env, stdio: ["ignore", "ignore", "pipe"], detached: true });
+    let partial = "";
+    this.child.stderr!.on("data", (chunk: Buffer) => {
+      partial += chunk.toString("utf8");
+      const lines = partial.split("\n");
+      partial = lines.pop()!;
+      this.log.push(...lines);
+    });
+    await until("the service", async () => (await fetch(`${this.url}/api/project`)).status === 401, 30000);
+    return this;
+  }
+
+  cli(...args: string[]): string {
+    const r = spawnSync(SCRIPT, args, { env: this.env, encoding: "utf8", timeout: 60000 });
+    if (r.status !== 0) throw new Error(`service ${args.join(" ")}: ${r.stderr}`);
+    return r.stdout.trim();
+  }
+
+  async api<T = unknown>(path: string, options: { token?: string; method?: string; body?: unknown } = {}): Promise<{ status: number; data: T; error?: string }> {
+    const headers: Record<string, string> = {};
+    if (options.token) headers.Authorization = `Bearer ${options.token}`;
+    if (options.body !== undefined) headers["Content-Type"] = "application/json";
+    const res = await fetch(this.url + path, {
+      method: options.method ?? "GET",
+      headers,
+      body: options.body === undefined ? undefined : JSON.stringify(options.body),
+    });
+    const json = (await res.json()) as { data: T; error?: string };
+    return { status: res.status, ...json };
+  }
+
+  /** The last e-mail code the service "mailed" to the address. */
+  emailCode(address: string): string | undefined {
+    const line = [...this.log].reverse().find((l) => l.startsWith(`sign-in code for ${address}: `));
+    return line?.slice(-6);
+  }
+
+  async stop(): Promise<void> {
+    const child = this.child;
+    if (child && child.exitCode === null && child.signalCode === null) {
+      const exited = new Promise((r) => child.once("exit", r));
+      try {
+        process.kill(-child.pid!, "SIGTERM");
+      } catch {
+        /* already gone */
+      }
+      await Promise.race([exited, sleep(5000)]);
+    }
+    removeDir(this.dir);
+  }
+}

@@ -1,0 +1,66 @@
+// What the page root adds to the editor for accounts and telemetry: the
+// account state and operations, the settings tabs "Account", "Diagnostics"
+// and "Feedback", the toolbar's feedback slot, the capability probe view,
+// the telemetry service and the deep-link listener.
+import { createSignal, type JSX } from "solid-js";
+import { CapabilityProbePage } from "../telemetry/CapabilityProbePage";
+import { DiagnosticsTab } from "../telemetry/DiagnosticsTab";
+import { feedbackSettingsTab } from "../telemetry/feedback/FeedbackLauncher";
+import { FeedbackSlot } from "../telemetry/feedback/FeedbackSlot";
+import { mountFeedbackWidget } from "../telemetry/feedback/mount";
+import { startTelemetry } from "../telemetry/startTelemetry";
+import { accountSettingsTab, createPageAccount, listenForSignInLinks } from "./account";
+import type { AccountStore } from "./accountActions";
+
+export type RootView = "editor" | "probe";
+
+/** Call while the page root is created, after the editor store. */
+export function createRootExtras(store: AccountStore) {
+  const [view, setView] = createSignal<RootView>("editor");
+  const account = createPageAccount(store, () => setView("editor"));
+
+  const settingsExtras = [
+    accountSettingsTab(account),
+    { id: "diagnostics", label: "Diagnostics", render: () => <DiagnosticsTab onOpenProbe={() => setView("probe")} /> },
+    feedbackSettingsTab(),
+  ];
+
+  /** Once the pairings are restored: telemetry starts (not awaited), the account loads its projects and binds. */
+  function pairingsRestored(): void {
+    void startTelemetry();
+    account.start();
+  }
+
+  /** When the page has mounted; the returned function stops the listener. */
+  function mounted(): () => void {
+    mountFeedbackWidget("splicewright");
+    const listening = listenForSignInLinks(account);
+    return () => void listening.then((stop) => stop()).catch(() => undefined);
+  }
+
+  const ProbeView = (): JSX.Element => (
+    <div class="flex min-h-0 flex-1 flex-col gap-2">
+      <button
+        type="button"
+        class="self-start rounded border border-white/10 bg-white/5 px-2 py-1 text-[12px] text-gray-200 hover:bg-white/10"
+        onClick={() => setView("editor")}
+      >
+        ← Back to the editor
+      </button>
+      <CapabilityProbePage />
+    </div>
+  );
+
+  return {
+    account,
+    view,
+    setView,
+    settingsExtras,
+    toolbarExtra: () => <FeedbackSlot class="mr-1" />,
+    hostProject: account.hostProject,
+    projectId: account.currentProjectId,
+    pairingsRestored,
+    mounted,
+    ProbeView,
+  };
+}
