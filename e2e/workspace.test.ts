@@ -17,7 +17,7 @@ describe("the workspace", () => {
   const open = async () => {
     driver = new Driver(env);
     s = await driver.start();
-    await until("the workspace", () => s.run<boolean>(`return !!document.querySelector("[data-testid=workspace] [data-panel=program]");`), 30000);
+    await until("the workspace", () => s.run<boolean>(`return !!document.querySelector("[data-testid=workspace] section[data-panel=program]");`), 30000);
   };
 
   const screenshot = async (name: string) => {
@@ -41,7 +41,7 @@ describe("the workspace", () => {
       const ws = document.querySelector("[data-testid=workspace]");
       return {
         regions: [...ws.querySelectorAll("[data-region]")].map((e) => e.dataset.region),
-        titles: [...ws.querySelectorAll("[data-panel]")].map((e) => e.querySelector("span").textContent),
+        titles: [...ws.querySelectorAll("section[data-panel]")].map((e) => e.querySelector("span").textContent),
         bg: getComputedStyle(document.body).backgroundColor,
         guard: document.body.innerText.includes("failed to start"),
         buttons: [...document.querySelectorAll("[data-testid=workspace-header] button")].map((b) => b.getAttribute("aria-label") ?? b.textContent.trim()),

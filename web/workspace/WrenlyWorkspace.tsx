@@ -18,10 +18,16 @@ import { FloatingPanel } from "./FloatingPanel";
 import { NO_SELECT_CLASS, PANEL_CLOSABLE, type PanelId, type ViewTool } from "./layout";
 import { Splitter } from "./Splitter";
 import { extras } from "./storeExtras";
-import { DEFAULT_TOOLBAR_PREFS, type ToolbarPrefsLike } from "./toolbarItems";
+import { parseToolbarPrefs, saveToolbarPrefs, TOOLBAR_STORAGE_KEY, type ToolbarPrefs } from "./toolbarPrefs";
 import { createWorkspaceLayout, type LayoutStorage } from "./workspaceLayout";
 import { WorkspaceHeader, type HostExport } from "./WorkspaceHeader";
-import { ProjectPicker } from "./ProjectPicker";
+import { ProjectSwitcher, type ProjectBindingProps } from "./ProjectSwitcher";
+import { SequenceSwitcher } from "./SequenceSwitcher";
+import { SettingsDialog, type SettingsTab } from "./SettingsDialog";
+import { BackupDialog } from "./BackupDialog";
+import { applyLoadedLayout, loadLayoutFromFile, saveLayoutToFile } from "./layoutFiles";
+import { showToast } from "./toasts";
+import { DEFAULT_LAYOUT_NAME } from "./layoutLibrary";
 import { exportWithHost } from "./DeliverablesPanel";
 import { MarkerEditor } from "./MarkerEditor";
 import { ProjectExportMenu } from "../export/ProjectExportMenu";
@@ -29,18 +35,8 @@ import { createAutoOpen } from "./panels/transitionCard";
 import { useSelectedTransition } from "./panels/TransitionCard";
 import { panelContents, panelTitle, PANEL_FLOAT_CLASS, PANEL_FOCUS, NATIVE_POPOUT_PANELS } from "./workspacePanels";
 
-export interface SettingsTab {
-  id: string;
-  label: string;
-  render: (api: { close: () => void }) => JSX.Element;
-}
-
-export interface HostProject {
-  projects: Accessor<{ id: string; title?: string | null; name?: string | null }[]>;
-  current: Accessor<string | null>;
-  select: (projectId: string) => void;
-  locked: Accessor<boolean>;
-}
+export type { SettingsTab };
+export type HostProject = ProjectBindingProps;
 
 export interface WrenlyWorkspaceProps {
   store: NleStore;
@@ -108,7 +104,9 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
   createEffect(() => store.setTimelinePrefs(layout().timeline));
 
   // 7. Toolbar preferences.
-  const [toolbarPrefs] = createSignal<ToolbarPrefsLike>(DEFAULT_TOOLBAR_PREFS);
+  const [toolbarPrefs, setToolbarPrefsSignal] = createSignal<ToolbarPrefs>(parseToolbarPrefs(readStorage(TOOLBAR_STORAGE_KEY, null)));
+  const setToolbarPrefs = (prefs: ToolbarPrefs) =>
+    setToolbarPrefsSignal(saveToolbarPrefs(prefs, (key, text) => localStorage.setItem(key, text)));
 
   // 8. Keys of the current personality.
   const platform = usePlatform();
@@ -159,8 +157,20 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
     setOverridesSignal(next);
     storeKeyOverrides(PREFS_STORAGE, fetchPrefs, next);
   };
-  void setProfile;
-  void setOverrides;
+  const [backupRequest, setBackupRequest] = createSignal<string[] | null>(null);
+  let binFileInput: HTMLInputElement | undefined;
+  let layoutFileInput: HTMLInputElement | undefined;
+  const layoutFiles = {
+    native: store.native,
+    liveLayout: ws.liveLayout,
+    activeName: () => ws.manager.activeName(),
+    loadFile: ws.loadFile,
+    chooseFile: () => layoutFileInput?.click(),
+  };
+  const onImport = async () => {
+    if (store.hasNativePlatform) return void store.pickAndImport();
+    if (!(await store.pickAndImportLocal())) binFileInput?.click();
+  };
 
   const exportMovie = () => exportWithHost(store, props.hostExport);
 
@@ -182,7 +192,18 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
       title={panelTitle(id, store)}
       state={panel(id)}
       setState={(patch) => ws.setPanel(id, patch)}
-      render={() => panelContents(id, { store, programZoom, setProgramZoom, projectId: props.projectId, hostExport: props.hostExport, shortcut })}
+      render={() =>
+        panelContents(id, {
+          store,
+          programZoom,
+          setProgramZoom,
+          projectId: props.projectId,
+          hostExport: props.hostExport,
+          shortcut,
+          onImport: () => void onImport(),
+          onBackup: props.projectId && !store.readOnly() ? (ids) => setBackupRequest(ids) : undefined,
+        })
+      }
       floatClass={PANEL_FLOAT_CLASS[id]}
       closable={PANEL_CLOSABLE[id]}
       accent={layout().accent}
@@ -214,7 +235,17 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
         onExportMovie={exportMovie}
         toolbarExtra={props.toolbarExtra}
         exportMenu={() => <ProjectExportMenu store={store} />}
-        leftExtra={props.hostProject ? () => <ProjectPicker binding={props.hostProject!} /> : undefined}
+        leftExtra={() => (
+          <>
+            <Show when={props.hostProject}>{(binding) => <ProjectSwitcher binding={binding()} />}</Show>
+            <Show when={props.projectId}>
+              <SequenceSwitcher store={store} />
+            </Show>
+            <Show when={props.hostProject || props.projectId}>
+              <div class="mx-1 h-5 w-px bg-white/10" />
+            </Show>
+          </>
+        )}
       />
       <Show when={store.saveStatus() === "conflict"}>
         <ConflictBanner store={store} />
@@ -290,6 +321,82 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
       </div>
 
       <MarkerEditor store={store} />
+      <SettingsDialog
+        open={settingsOpen}
+        onClose={() => setSettingsOpen(false)}
+        activePreset={() => store.profile().id}
+        onSelectPreset={setProfile}
+        accent={store.accent}
+        onSelectAccent={(hex) => {
+          store.setAccent(hex);
+          ws.setAccent(hex);
+        }}
+        timelinePrefs={store.timelinePrefs}
+        onSetTimelinePrefs={(prefs) => {
+          store.setTimelinePrefs(prefs);
+          ws.setTimelinePrefs(prefs);
+        }}
+        toolbarPrefs={toolbarPrefs}
+        setToolbarPrefs={setToolbarPrefs}
+        layouts={{
+          list: () => ws.manager.library().layouts,
+          active: () => ws.manager.library().active,
+          onSwitch: (id) => ws.manager.switchTo(id),
+          onCreate: (name) => {
+            if (!ws.manager.create(name || "New layout", ws.layout())) showToast("You have 24 layouts — delete one to add another", "info");
+          },
+          onRename: (id, name) => ws.manager.rename(id, name),
+          onRemove: (id) => ws.manager.remove(id),
+        }}
+        onSaveLayout={() => void saveLayoutToFile(layoutFiles)}
+        onLoadLayout={() => void loadLayoutFromFile(layoutFiles)}
+        onResetLayout={() => {
+          ws.reset();
+          showToast(`"${ws.manager.activeName() || DEFAULT_LAYOUT_NAME}" reset to the factory arrangement`, "success");
+        }}
+        keybindings={{ keymap: () => store.profile().id, overrides, setOverrides }}
+        extraTabs={props.settingsExtras}
+      />
+      <Show when={props.projectId ? backupRequest() : null}>
+        {(ids) => (
+          <BackupDialog
+            projectId={props.projectId!}
+            clipCount={ids().length}
+            current={store.backupFolderId()}
+            accent={store.accent()}
+            onCancel={() => setBackupRequest(null)}
+            onChoose={(folderId, remember) => {
+              const assetIds = ids();
+              setBackupRequest(null);
+              if (remember) store.setBackupFolderId(folderId);
+              void store.backupToProject(assetIds, folderId);
+            }}
+          />
+        )}
+      </Show>
+      <input
+        ref={binFileInput}
+        type="file"
+        multiple
+        hidden
+        accept="video/mp4,video/quicktime,video/webm,.mp4,.mov,.m4v,.webm"
+        onChange={(e) => {
+          const files = [...(e.currentTarget.files ?? [])];
+          e.currentTarget.value = "";
+          if (files.length) void store.importFiles(files);
+        }}
+      />
+      <input
+        ref={layoutFileInput}
+        type="file"
+        hidden
+        accept="application/json,.json"
+        onChange={async (e) => {
+          const file = e.currentTarget.files?.[0];
+          e.currentTarget.value = "";
+          if (file) applyLoadedLayout(layoutFiles, file.name, await file.text());
+        }}
+      />
 
       {/* Frames that float or live in a window render themselves elsewhere. */}
       {(["bin", "source", "program", "color", "timeline", "deliverables", "assistant"] as PanelId[]).map((id) => (

@@ -2,6 +2,7 @@
 // kind and content.
 import type { Accessor, JSX } from "solid-js";
 import { EmptyPanel } from "./EmptyPanel";
+import { BinPanel } from "./BinPanel";
 import { PANEL_TITLES, type PanelId } from "./layout";
 import type { WorkspaceStore } from "./storeExtras";
 import { ProgramMonitorView } from "./panels/ProgramMonitorView";
@@ -44,6 +45,8 @@ export interface PanelContext {
   projectId?: string;
   hostExport?: HostExport;
   shortcut: (commandId: string) => string;
+  onImport: () => void;
+  onBackup?: (assetIds: string[]) => void;
 }
 
 export function panelContents(id: PanelId, ctx: PanelContext): JSX.Element {
@@ -54,8 +57,29 @@ export function panelContents(id: PanelId, ctx: PanelContext): JSX.Element {
       return <SourceMonitorView store={ctx.store} />;
     case "color":
       return <InspectorStack store={ctx.store} hintFor={ctx.shortcut} />;
-    case "bin":
-      return <EmptyPanel title="Project Bin" note="No footage yet" />;
+    case "bin": {
+      const store = ctx.store;
+      return (
+        <BinPanel
+          store={store}
+          onImport={ctx.onImport}
+          onSelect={(id) => store.selectBinAsset(id)}
+          onOpenSource={(id) => void store.source.open(id)}
+          applyFolders={(state) => store.updateBinFolders(state)}
+          renameAsset={(id, label) => store.renameBinAsset(id, label)}
+          reconnectAsset={(id) => void store.reconnectAsset(id)}
+          setLabelColor={(ids, label) => store.setBinLabelColor(ids, label)}
+          onGoToFrame={(frame) => store.scrubTo(frame)}
+          onEditMarker={(id) => store.setEditingMarker(id)}
+          removeAssets={(ids) => store.removeBinAssets(ids)}
+          onFileDrop={(files) => void store.importFiles(files)}
+          sequences={store.sequences}
+          activeSequenceId={store.activeSequenceId}
+          onOpenSequence={(id) => void store.openSequence(id)}
+          onBackup={ctx.onBackup}
+        />
+      );
+    }
     case "timeline":
       return (
         <div class="flex h-full min-h-0 overflow-y-auto" data-testid="timeline-panel">
