@@ -1,15 +1,13 @@
 // The page's root: a pop-out panel window, or the whole editor with its
 // store, toasts, page-wide handlers and the desktop movie export.
-import { createSignal, onCleanup, onMount, type JSX } from "solid-js";
+import { Show, createSignal, onCleanup, onMount, type JSX } from "solid-js";
 import { version } from "../../package.json";
 import { invoke } from "./platform/ipc";
 import { currentLabel } from "./platform/bridge";
 import { saveDialog } from "./platform/dialogs";
 import { onDragDrop } from "./platform/drop";
-import { onOpenUrl } from "./platform/deeplink";
 import type { Unlisten } from "./platform/events";
-import { activePairing, apiFetch, apiRequest, getServerConnection, installServerFetch, listPairings, restorePairings, setRequestToast } from "../server/link";
-import { configureReportError } from "../telemetry/report-error";
+import { getServerConnection, installServerFetch, listPairings, restorePairings, setRequestToast } from "../server/link";
 import { diagLog, setDiagSink } from "../telemetry/diag-log";
 import { baseName, telemetryReport, withFlight } from "../telemetry/entry-points";
 import { useWrenlyNleStore } from "../store";
@@ -17,27 +15,17 @@ import { showToast } from "../workspace/toasts";
 import { ToastHost } from "../workspace/ToastHost";
 import { EmptyPanel } from "../workspace/EmptyPanel";
 import { extras } from "../workspace/storeExtras";
-import { WrenlyWorkspace, type HostProject } from "../workspace/WrenlyWorkspace";
+import { WrenlyWorkspace } from "../workspace/WrenlyWorkspace";
 import { hostExportMovie } from "./hostExport";
-import { handleDeepLinks, importableDroppedPaths, popoutPanelOf, type PendingSignIn } from "./pageRoot";
-
-interface ProjectSummary {
-  id: string;
-  title?: string | null;
-  name?: string | null;
-}
+import { nativeAdapter } from "./nativeAdapter";
+import { importableDroppedPaths, popoutPanelOf } from "./pageRoot";
+import { createRootExtras } from "./rootExtras";
 
 const UNCAUGHT_TOAST_MS = 10_000;
 
 function installDiagLogSink(): void {
   // Inside the shell the page's log lines go to its diagnostics log.
   if (currentLabel() !== "") setDiagSink((line) => void invoke("diag_log", { line }).catch(() => undefined));
-}
-
-async function loadProjects(): Promise<ProjectSummary[]> {
-  if (!activePairing()?.token) return [];
-  const list = await apiRequest<ProjectSummary[]>({ url: "/api/project", method: "GET", operation: "wrenly.projects.list" });
-  return Array.isArray(list) ? list.filter((p) => p && typeof p.id === "string") : [];
 }
 
 function runSidecarRender(plan: unknown, mediaMap: Record<string, string>, output: string): Promise<unknown> {
@@ -62,24 +50,19 @@ export function AppRoot(): JSX.Element {
 function EditorRoot(): JSX.Element {
   // Failures of the server link and error reports reach the user and the service.
   setRequestToast((message, type) => showToast(message, type ?? "error"));
-  configureReportError({ fetch: (input, init) => apiFetch(input, init) });
   const pairingsReady = restorePairings();
 
-  const store = extras(useWrenlyNleStore());
+  // Inside the shell the store reaches files, dialogs and ffmpeg through the adapter.
+  const store = extras(useWrenlyNleStore(currentLabel() !== "" ? { native: nativeAdapter } : {}));
   onCleanup(() => store.dispose());
+  // An automation session (the end-to-end tests) reads the store's state.
+  if (typeof navigator !== "undefined" && navigator.webdriver) (window as { __splicewrightStore?: unknown }).__splicewrightStore = store;
   void store.restoreLocalProject();
 
   const [exportBusy, setExportBusy] = createSignal(false);
-  const [projects, setProjects] = createSignal<ProjectSummary[]>([]);
-  const [currentProjectId] = createSignal<string | null>(null);
-  const [signedIn, setSignedIn] = createSignal(false);
-  // A browser sign-in started in this window; only then is a link's code exchanged.
-  const [pendingSignIn] = createSignal<PendingSignIn | null>(null);
-
-  void pairingsReady.then(async () => {
-    setSignedIn(!!activePairing()?.token);
-    if (signedIn()) setProjects(await loadProjects());
-  });
+  // Accounts, telemetry, the settings tabs, the feedback slot and the probe view.
+  const root = createRootExtras(store);
+  void pairingsReady.then(() => root.pairingsRestored());
 
   const runHostExport = () =>
     hostExportMovie({
@@ -98,13 +81,6 @@ function EditorRoot(): JSX.Element {
       toast: (message, type, options) => showToast(message, type, options),
       setBusy: setExportBusy,
     });
-
-  const hostProject: HostProject = {
-    projects,
-    current: currentProjectId,
-    select: () => {},
-    locked: () => false,
-  };
 
   const onError = (event: ErrorEvent) => {
     const error = event.error instanceof Error ? event.error : null;
@@ -126,6 +102,7 @@ function EditorRoot(): JSX.Element {
 
   const unlisten: Promise<Unlisten>[] = [];
   onMount(() => {
+    unlisten.push(Promise.resolve(root.mounted()));
     void pairingsReady.then(() =>
       diagLog("app", `Splicewright desktop started — server ${getServerConnection().serverUrl}, ${listPairings().length} pairing(s)`),
     );
@@ -140,13 +117,6 @@ function EditorRoot(): JSX.Element {
         void invoke("bookmark_paths", { paths }).catch(() => undefined);
         void store.importPaths?.(paths);
       }),
-      onOpenUrl((urls) =>
-        handleDeepLinks(urls, {
-          pendingSignIn,
-          exchange: () => {},
-          log: (message) => diagLog("deep-link", message),
-        }),
-      ),
     );
   });
   onCleanup(() => {
@@ -159,13 +129,17 @@ function EditorRoot(): JSX.Element {
     <div class="flex h-full flex-col text-sm text-gray-200">
       <ToastHost />
       <div class="flex min-h-0 flex-1 flex-col overflow-hidden p-3">
-        <WrenlyWorkspace
-          store={store}
-          projectId={currentProjectId() ?? undefined}
-          assistant
-          hostExport={{ run: runHostExport, busy: exportBusy }}
-          hostProject={signedIn() ? hostProject : undefined}
-        />
+        <Show when={root.view() === "editor"} fallback={<root.ProbeView />}>
+          <WrenlyWorkspace
+            store={store}
+            projectId={root.projectId() ?? undefined}
+            assistant
+            hostExport={{ run: runHostExport, busy: exportBusy }}
+            hostProject={root.hostProject()}
+            settingsExtras={root.settingsExtras}
+            toolbarExtra={root.toolbarExtra}
+          />
+        </Show>
       </div>
     </div>
   );
