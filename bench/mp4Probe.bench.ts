@@ -1,7 +1,8 @@
 // The MP4 probe on a one-hour file with real sample counts (about 108,000 video
 // and 169,000 audio samples), index at the front and at the end.
 // Run: npx vitest bench --run bench/mp4Probe.bench.ts
-// Targets: at most 1 ms per 1,000 samples; bytes read within 1.5× the index.
+// Targets: warm probes within 1.2× mp4box's own parse of the same index (which
+// alone takes about 1.4–1.7 ms per 1,000 samples here); bytes read within 1.5× the index.
 import { execFile } from "node:child_process";
 import { existsSync, mkdirSync, openSync, readSync, renameSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -82,18 +83,57 @@ beforeAll(async () => {
       const end = indexBoxes[indexBoxes.length - 1];
       frontIndex = new Uint8Array(await src.slice(0, end.start + end.size).arrayBuffer());
     }
+    const indexBytes = await indexOf(src, indexBoxes);
     const counting = new CountingFileSource(path);
     const t0 = performance.now();
     const probed = await probeMedia(counting);
-    const ms = performance.now() - t0;
+    const cold = performance.now() - t0;
+    // Warm runs: the first one pays for loading and compiling the code.
+    const warm: number[] = [];
+    for (let i = 0; i < 5; i++) {
+      const t = performance.now();
+      await probeMedia(new CountingFileSource(path));
+      warm.push(performance.now() - t);
+    }
+    const ms = median(warm);
+    mp4boxParse(indexBytes); // warm up
+    const parse = median(Array.from({ length: 5 }, () => mp4boxParse(indexBytes)));
     const samples = (probed.media.nbFrames ?? 0) + (await audioCount(path));
     figures.push(
       `index at the ${label}: ${probed.media.nbFrames} video + ${samples - (probed.media.nbFrames ?? 0)} audio samples, ` +
-        `${ms.toFixed(1)} ms (${((ms / samples) * 1000).toFixed(3)} ms per 1,000 samples), ` +
+        `warm ${ms.toFixed(1)} ms (${((ms / samples) * 1000).toFixed(3)} ms per 1,000 samples; cold ${cold.toFixed(1)} ms), ` +
+        `mp4box alone ${parse.toFixed(1)} ms: ${(ms / parse).toFixed(2)}× (goal ≤ 1.2×), ` +
         `read ${counting.bytesRead} bytes for an index of ${index} (${(counting.bytesRead / index).toFixed(3)}×)`,
     );
   }
 }, 600_000);
+
+function median(values: number[]): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[sorted.length >> 1];
+}
+
+/** ftyp and moov, wherever they sit, as one buffer: the index mp4box parses. */
+async function indexOf(src: ByteSource, boxes: Array<{ start: number; size: number }>): Promise<Uint8Array> {
+  const parts: Uint8Array[] = [];
+  for (const b of boxes) parts.push(new Uint8Array(await src.slice(b.start, b.start + b.size).arrayBuffer()));
+  const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+  let at = 0;
+  for (const p of parts) {
+    out.set(p, at);
+    at += p.length;
+  }
+  return out;
+}
+
+/** mp4box's own parse of an index, in milliseconds. */
+function mp4boxParse(index: Uint8Array): number {
+  const copy = index.slice().buffer;
+  const t = performance.now();
+  const file = createFile(false);
+  file.appendBuffer(MP4BoxBuffer.fromArrayBuffer(copy, 0), true);
+  return performance.now() - t;
+}
 
 async function audioCount(path: string): Promise<number> {
   const { demuxFile } = await import("../web/media/demux");

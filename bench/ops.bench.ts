@@ -1,6 +1,6 @@
 // One-operation batches (ripple insert, ripple delete, ripple trim) on a
 // 10,000-clip sequence, each with its undo and redo, against a deep copy
-// of the document. Run: npx vitest bench --run bench/ops.bench.ts
+// of the document (the project's own clone() and the platform's structuredClone). Run: npx vitest bench --run bench/ops.bench.ts
 // Targets: p95 at most 16 ms per batch, and at most a tenth of a deep copy.
 //
 // Besides vitest's own table, the file prints percentiles of many timed
@@ -108,8 +108,19 @@ function percentile(sorted: number[], p: number): number {
   return sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
 }
 
+/** The sequence as plain data copied by the platform's own deep copy, for comparison with `clone()`. */
+const plainSequence = () => ({
+  settings: session.doc.settings,
+  tracks: session.doc.tracks,
+  clips: session.doc.clips,
+  transitions: session.doc.transitions,
+  markers: session.doc.markers,
+  mediaRefs: session.doc.mediaRefs,
+});
+
 function report(rounds = 150): void {
   const deepCopy: number[] = [];
+  const platformCopy: number[] = [];
   const times: Record<string, number[]> = {};
   const copying: Record<string, number[]> = {};
   for (let r = 0; r < rounds; r++) {
@@ -120,10 +131,19 @@ function report(rounds = 150): void {
     const t = performance.now();
     session.doc.clone();
     deepCopy.push(performance.now() - t);
+    const plain = plainSequence();
+    const t2 = performance.now();
+    structuredClone(plain);
+    platformCopy.push(performance.now() - t2);
   }
   deepCopy.sort((a, b) => a - b);
+  platformCopy.sort((a, b) => a - b);
   const copy = deepCopy[0];
-  console.log(`${session.doc.clips.length} clips: deep copy fastest ${copy.toFixed(2)} ms, median ${percentile(deepCopy, 0.5).toFixed(2)} ms`);
+  const platform = platformCopy[0];
+  console.log(
+    `${session.doc.clips.length} clips: clone() fastest ${copy.toFixed(2)} ms, median ${percentile(deepCopy, 0.5).toFixed(2)} ms; ` +
+      `structuredClone of the sequence fastest ${platform.toFixed(2)} ms, median ${percentile(platformCopy, 0.5).toFixed(2)} ms`,
+  );
   for (const [name, list] of Object.entries(times)) {
     list.sort((a, b) => a - b);
     const copied = copying[name].sort((a, b) => a - b);
@@ -131,7 +151,7 @@ function report(rounds = 150): void {
     const p95 = percentile(list, 0.95);
     console.log(
       `${name} + undo + redo: p50 ${p50.toFixed(2)} ms, p95 ${p95.toFixed(2)} ms, fastest ${list[0].toFixed(2)} ms; ` +
-        `p50 ${(p50 / copy).toFixed(2)}× the fastest deep copy; ` +
+        `p50 ${(p50 / copy).toFixed(2)}× the fastest clone(), ${(p50 / platform).toFixed(2)}× the fastest structuredClone; ` +
         `with deep-copying undo: p50 ${percentile(copied, 0.5).toFixed(2)} ms, p95 ${percentile(copied, 0.95).toFixed(2)} ms (${rounds} rounds)`,
     );
   }
@@ -147,5 +167,6 @@ report();
 describe(`one-operation batches on ${session.doc.clips.length} clips, with undo and redo`, () => {
   for (const [name, make] of Object.entries(batches)) bench(name, () => void round(make()));
   bench("deep copy of the document", () => void session.doc.clone());
+  bench("structuredClone of the sequence", () => void structuredClone(plainSequence()));
   bench("ripple trim, deep-copying undo", () => void copyingRound(batches["ripple trim"]()));
 });

@@ -5,6 +5,7 @@
 import { createComputed, createRoot } from "solid-js";
 import { bench, describe } from "vitest";
 import { SequenceDoc, type Clip } from "../web/model";
+import { setFreezeSharedRecords } from "../web/ops";
 import { TEST_MEDIA, TEST_SETTINGS, testRefs } from "../web/ops/testing/media";
 import { clipReader, storeInternals, useWrenlyNleStore } from "../web/store/store";
 import { fakeWorld, memoryProject } from "../web/store/testing/fakes";
@@ -93,14 +94,22 @@ describe("store ripple edit, 10,000 clips, one reader per clip", () => {
     },
     { iterations: 30 },
   );
+  let reported = false;
   bench("report", () => {}, {
     iterations: 1,
     setup: () => {
-      measure(10); // warm up
-      const r = measure();
-      console.log(
-        `store ripple: p95 ${r.p95.toFixed(2)} ms, median ${r.median.toFixed(2)} ms, ${r.wakesPerEdit} readers woken per edit (target p95 ≤ 16 ms)`,
-      );
+      // The runner calls setup for its warm-up pass too; the report is printed once.
+      if (reported) return;
+      reported = true;
+      for (const frozen of [false, true]) {
+        setFreezeSharedRecords(frozen);
+        measure(10); // warm up
+        const r = measure();
+        console.log(
+          `store ripple, shared records ${frozen ? "frozen" : "not frozen"}: p95 ${r.p95.toFixed(2)} ms, median ${r.median.toFixed(2)} ms, ${r.wakesPerEdit} readers woken per edit (target p95 ≤ 16 ms)`,
+        );
+      }
+      setFreezeSharedRecords(false);
     },
   });
 });
