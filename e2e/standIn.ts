@@ -16,8 +16,8 @@ export class StandIn {
   readonly dbPath = join(this.dir, "service.sqlite");
   private env: NodeJS.ProcessEnv = {};
 
-  async start(): Promise<this> {
-    const port = await freePort();
+  async start(port?: number): Promise<this> {
+    port ??= await freePort();
     this.url = `http://127.0.0.1:${port}`;
     this.env = { ...process.env, PORT: String(port), SPLICEWRIGHT_SERVICE_DB: this.dbPath, SPLICEWRIGHT_SERVICE_URL: this.url };
     // Its own process group: npx and tsx stand between the script and the service.
@@ -56,6 +56,26 @@ export class StandIn {
   emailCode(address: string): string | undefined {
     const line = [...this.log].reverse().find((l) => l.startsWith(`sign-in code for ${address}: `));
     return line?.slice(-6);
+  }
+
+  /** Signs the address in on the service's sign-in page, as a browser would; answers the hand-off code. */
+  async browserHandoff(address: string, challenge: string): Promise<string> {
+    const callbackUrl = `/api/mobile-session-handoff?scheme=lwkwrenly&label=e2e&fallback=page&code_challenge=${challenge}&code_challenge_method=S256`;
+    const form = (fields: Record<string, string>) =>
+      fetch(`${this.url}/signin`, {
+        method: "POST",
+        redirect: "manual",
+        headers: { "Content-Type": "application/x-www-form-urlencoded" },
+        body: new URLSearchParams(fields).toString(),
+      });
+    const id = /name="id" value="([^"]+)"/.exec(await (await form({ callbackUrl, email: address })).text())?.[1];
+    const code = await until("the mailed code", async () => this.emailCode(address));
+    const signedIn = await form({ callbackUrl, id: id ?? "", email: address, code });
+    const cookie = (signedIn.headers.get("set-cookie") ?? "").split(";")[0];
+    const handoff = await fetch(this.url + callbackUrl, { headers: { Cookie: cookie } });
+    const link = /url=(lwkwrenly:\/\/\S+)/.exec(handoff.headers.get("refresh") ?? "")?.[1];
+    if (!link) throw new Error(`no hand-off link (${handoff.status})`);
+    return new URL(link).searchParams.get("code")!;
   }
 
   async stop(): Promise<void> {

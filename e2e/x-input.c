@@ -3,9 +3,11 @@
  *   x-input key KEYNAME        presses and releases one key (an X keysym name: Escape, Return)
  *   x-input click X Y          moves the pointer to the screen point and clicks button 1
  *   x-input move X Y           moves the pointer there without a click
- *   x-input pointer-drag X1 Y1 X2 Y2   presses at the first point, moves in steps, releases at the second */
+ *   x-input pointer-drag X1 Y1 X2 Y2   presses at the first point, moves in steps, releases at the second
+ *   x-input type TEXT          types printable ASCII text, with Shift where the key needs it */
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <stdlib.h>
 
@@ -85,7 +87,28 @@ static int pointer(int argc, char **argv) {
   return 0;
 }
 
+static int type_text(const char *text) {
+  Display *d = XOpenDisplay(NULL);
+  if (!d) return 3;
+  KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
+  for (const char *c = text; *c; ++c) {
+    KeySym sym = (unsigned char)*c; /* printable ASCII keysyms are their codes */
+    KeyCode code = XKeysymToKeycode(d, sym);
+    if (!code) return 4;
+    int shifted = XkbKeycodeToKeysym(d, code, 0, 0) != sym;
+    if (shifted) XTestFakeKeyEvent(d, shift, True, 0);
+    XTestFakeKeyEvent(d, code, True, 0);
+    XTestFakeKeyEvent(d, code, False, 0);
+    if (shifted) XTestFakeKeyEvent(d, shift, False, 0);
+    XSync(d, False);
+    g_usleep(8000);
+  }
+  XCloseDisplay(d);
+  return 0;
+}
+
 int main(int argc, char **argv) {
+  if (argc == 3 && g_str_equal(argv[1], "type")) return type_text(argv[2]);
   if (argc == 3 && g_str_equal(argv[1], "key")) return key(argv[2]);
   if ((argc == 4 && (g_str_equal(argv[1], "click") || g_str_equal(argv[1], "move"))) ||
       (argc == 6 && g_str_equal(argv[1], "pointer-drag")))

@@ -1,0 +1,61 @@
+// Acting on the page's elements with real input through the XTest helper.
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { until, type Session } from "./harness";
+import { xInput } from "./xinput";
+
+export class UserInput {
+  constructor(
+    readonly s: Session,
+    readonly helper: string,
+    readonly env: NodeJS.ProcessEnv,
+  ) {}
+
+  /** The middle of the element a page script finds (`find` returns it), scrolled into view. */
+  private async point(find: string, ...args: unknown[]): Promise<[number, number]> {
+    const win = await this.s.cmd<{ x: number; y: number }>("GET", "/window/rect");
+    const box = await until(`the element (${find.slice(0, 80)})`, () =>
+      this.s.run<{ x: number; y: number } | null>(
+        `const el = (() => { ${find} })();
+         if (!el) return null;
+         el.scrollIntoView({ block: "nearest" });
+         const r = el.getBoundingClientRect();
+         return r.width > 0 && r.height > 0 ? { x: r.left + r.width / 2, y: r.top + r.height / 2 } : null;`,
+        ...args,
+      ),
+    );
+    return [Math.round(win.x + box.x), Math.round(win.y + box.y)];
+  }
+
+  async clickAt(find: string, ...args: unknown[]): Promise<void> {
+    const [x, y] = await this.point(find, ...args);
+    await xInput(this.helper, this.env, "click", x, y);
+  }
+
+  click(selector: string): Promise<void> {
+    return this.clickAt(`return document.querySelector(args[0]);`, selector);
+  }
+
+  /** The first button (or summary) inside `scope` whose text is exactly `text`. */
+  clickText(text: string, scope = "body"): Promise<void> {
+    return this.clickAt(
+      `const root = document.querySelector(args[1]);
+       return root && [...root.querySelectorAll("button, summary")].find((b) => b.textContent.trim() === args[0]);`,
+      text,
+      scope,
+    );
+  }
+
+  type(text: string): Promise<void> {
+    return xInput(this.helper, this.env, "type", text);
+  }
+
+  key(name: string): Promise<void> {
+    return xInput(this.helper, this.env, "key", name);
+  }
+
+  async screenshot(dir: string, name: string): Promise<void> {
+    const png = await this.s.cmd<string>("GET", "/screenshot");
+    writeFileSync(join(process.env.E2E_SHOTS ?? dir, `${name}.png`), Buffer.from(png, "base64"));
+  }
+}
