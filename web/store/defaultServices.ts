@@ -1,8 +1,9 @@
-// The implementations the store is built over when the caller names none.
-// Each entry is replaced by the real module of its subsystem; until one is
-// there, the store works without that capability and says so when asked.
+// The implementations the store is built over when the caller names none:
+// the page's media resolver, playback engines and timeline gestures. The
+// timeline's view components stay out, so the store loads in plain Node.
 import { playbackServices } from "../playback/services";
-import { timelineServices } from "../timeline";
+import { createTimelineGestures } from "../timeline/gestures";
+import { defaultTimelinePrefs } from "../timeline/prefs";
 import { mediaStoreServices } from "../media/mediaServices";
 import type { StoreServices } from "./services";
 
@@ -10,6 +11,7 @@ export function defaultStoreServices(): StoreServices {
   return {
     ...mediaStoreServices,
     ...playbackServices,
-    ...timelineServices,
+    createGestures: createTimelineGestures,
+    defaultTimelinePrefs,
   };
 }
