@@ -79,7 +79,7 @@ describe("media import", () => {
     files.a = clip(join(media, "Harbour A.mp4"), 2);
     files.b = clip(join(media, "Harbour B.mp4"), 3);
     files.dropped = clip(join(media, "Dropped.mp4"), 1);
-    files.backup = clip(join(media, "Backup.mp4"), 1);
+    files.backup = clip(join(media, "Backup.mp4"), 2, "192x108");
     // 10-bit VP9: the probe reads it, this webview's decoder refuses it (it
     // decodes every HEVC profile ffmpeg writes).
     files.hevc = ffmpeg(
