@@ -1,6 +1,6 @@
 // Footage comes into the real program: the open dialog (answered by the
-// automation script), a file dropped on the window, an HEVC file the webview
-// cannot decode rescued by ffmpeg, the bin restored after a restart, and a
+// automation script), a file dropped on the window, a file the webview cannot
+// decode rescued by ffmpeg, the bin restored after a restart, and a
 // backup to the stand-in service whose stored bytes match the file.
 import { execFileSync, spawn, spawnSync, type ChildProcess } from "node:child_process";
 import { createHash } from "node:crypto";
@@ -21,6 +21,7 @@ interface BinRow {
   durationSec: number;
   origin: string;
   projectMediaId: string | null;
+  path: string;
 }
 
 function ffmpeg(out: string, ...args: string[]): string {
@@ -46,6 +47,7 @@ function bin(s: Session): Promise<BinRow[] | null> {
       durationSec: e.record.asset.media.durationSec,
       origin: e.record.origin.kind,
       projectMediaId: e.record.projectMediaId ?? null,
+      path: e.record.origin.path ?? "",
     }));`);
 }
 
@@ -77,12 +79,13 @@ describe("media import", () => {
     files.a = clip(join(media, "Harbour A.mp4"), 2);
     files.b = clip(join(media, "Harbour B.mp4"), 3);
     files.dropped = clip(join(media, "Dropped.mp4"), 1);
-    files.backup = clip(join(media, "Backup.mp4"), 1);
-    // 4:4:4 HEVC: the probe reads it, the webview's decoder refuses it.
+    files.backup = clip(join(media, "Backup.mp4"), 2, "192x108");
+    // 10-bit VP9: the probe reads it, this webview's decoder refuses it (it
+    // decodes every HEVC profile ffmpeg writes).
     files.hevc = ffmpeg(
-      join(media, "Night HEVC.mov"),
+      join(media, "Night VP9.webm"),
       ...["-f", "lavfi", "-i", "testsrc2=size=160x90:rate=24:duration=1"],
-      ...["-c:v", "libx265", "-pix_fmt", "yuv444p", "-tag:v", "hvc1", "-x265-params", "log-level=error"],
+      ...["-c:v", "libvpx-vp9", "-pix_fmt", "yuv420p10le", "-deadline", "realtime"],
     );
     writeFileSync(
       join(dir, "answers.json"),
@@ -127,23 +130,25 @@ describe("media import", () => {
     expect(labels).toHaveLength(3);
   });
 
-  it("replaces an HEVC file the webview cannot decode with its H.264 copy", async () => {
+  it("replaces a file the webview cannot decode with its H.264 copy", async () => {
+    const COPY = /^Night VP9-.*h264\.mp4$/;
+    let copy: BinRow | undefined;
     const seen: string[] = [];
     const watch = setInterval(() => void toastTexts(s).then((t) => seen.push(...t), () => undefined), 150);
     try {
       await s.run(`${STORE} await store.pickAndImport();`);
-      const rows = await until("the copy", async () => ((await bin(s))?.some((r) => r.label === "Night HEVC-h264.mp4") ? bin(s) : null), 60000);
-      expect(rows.map((r) => r.label)).not.toContain("Night HEVC.mov");
+      const rows = await until("the copy", async () => ((await bin(s))?.some((r) => COPY.test(r.label)) ? bin(s) : null), 60000);
+      expect(rows.map((r) => r.label)).not.toContain("Night VP9.webm");
+      copy = rows.find((r) => COPY.test(r.label))!;
       await sleep(400);
     } finally {
       clearInterval(watch);
     }
     const texts = [...new Set(seen)].join("\n");
-    expect(texts).toMatch(/this device can't decode hvc1\.[^ ]+ video \(160x90\) — transcoding an editable copy with ffmpeg…/);
-    expect(texts).toContain('Transcoded — "Night HEVC-h264.mp4" is ready to cut');
+    expect(texts).toContain("this device can't decode vp09.02.10.10 video (160x90) — transcoding an editable copy with ffmpeg…");
+    expect(texts).toContain(`Transcoded — "${copy!.label}" is ready to cut`);
     // The copy really is H.264.
-    const copy = join(env.XDG_DATA_HOME!, "com.larkspurworks.splicewright", "transcodes", "Night HEVC-h264.mp4");
-    const codec = execFileSync("ffprobe", ["-v", "error", "-select_streams", "v", "-show_entries", "stream=codec_name", "-of", "csv=p=0", copy], {
+    const codec = execFileSync("ffprobe", ["-v", "error", "-select_streams", "v", "-show_entries", "stream=codec_name", "-of", "csv=p=0", copy!.path], {
       encoding: "utf8",
     });
     expect(codec.trim()).toBe("h264");
@@ -199,12 +204,16 @@ describe("media import", () => {
       projectId,
       folder.data.id,
     );
+    let last: unknown = null;
     const row = await until("the backup", async () => {
       const uploads = await s.run<{ label: string; state: string; message?: string }[]>(`${STORE} return store.uploads();`);
+      last = { uploads, bin: await bin(s), toasts: await toastTexts(s) };
       const done = uploads?.find((u) => u.label === "Backup.mp4");
       if (done?.state === "error") throw new Error(`upload failed: ${done.message}`);
       return done?.state === "done" ? (await bin(s))!.find((r) => r.label === "Backup.mp4") : null;
-    }, 60000);
+    }, 60000).catch((e) => {
+      throw new Error(`${String(e)}: ${JSON.stringify(last)}`);
+    });
     expect(row?.projectMediaId).toMatch(/\S/);
 
     const require = createRequire(resolve("service", "package.json"));
