@@ -35,8 +35,8 @@ function peakMax(bytes: Uint8Array): number {
   return max;
 }
 
-// Waits for the bin and timeline panels in the workspace: a dropped clip must
-// reach the bin and the source monitor before any of this can be driven.
+// Skipped for now: in this build neither a drop on the window nor the bin's
+// Import brings the clip into the bin, so nothing here can be reached yet.
 describe.skip("playback in the window", () => {
   let dir = "";
   let env: NodeJS.ProcessEnv;
