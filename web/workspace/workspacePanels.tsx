@@ -7,6 +7,7 @@ import type { WorkspaceStore } from "./storeExtras";
 import { ProgramMonitorView } from "./panels/ProgramMonitorView";
 import { SourceMonitorView } from "./panels/SourceMonitorView";
 import { InspectorStack } from "./panels/InspectorStack";
+import { TimelinePanel } from "../timeline/TimelinePanel";
 
 export const PANEL_FLOAT_CLASS: Record<PanelId, string> = {
   bin: "w-[288px] h-[384px]",
@@ -52,7 +53,7 @@ export function panelContents(id: PanelId, ctx: PanelContext): JSX.Element {
     case "bin":
       return <EmptyPanel title="Project Bin" note="No footage yet" />;
     case "timeline":
-      return <EmptyPanel title="Timeline" />;
+      return <TimelinePanel store={ctx.store} />;
     case "deliverables":
       return <EmptyPanel title="Deliverables" />;
     case "assistant":
