@@ -80,6 +80,9 @@ export interface Persistence {
   requestWaitingDerived(): void;
   /** Called when the sequence module opens a sequence of the bound project. */
   setActiveSequence(id: string | null, baseRevision: number): void;
+  /** The service revision the open document was loaded or last saved at. */
+  baseRevision(): number;
+  setBaseRevision(revision: number): void;
   /** A media id that now has derived media need not wait for a clip. */
   leaveWaiting(mediaId: string): void;
   /** Runs one checkpoint pass now. */
@@ -573,6 +576,8 @@ export function createPersistence(host: PersistenceHost): Persistence {
     scheduleBinSave,
     requestWaitingDerived,
     setActiveSequence,
+    baseRevision: () => baseRevision,
+    setBaseRevision: (revision) => void (baseRevision = revision),
     leaveWaiting: (id) => void waiting.delete(id),
     checkpointPass,
     dispose,

@@ -7,6 +7,7 @@ import type { CommandContext, Tool } from "../commands/context";
 import type { Deliverable, EditResult, MediaInfo, MediaPool, Selection, SequenceDoc } from "../model";
 import type { EditOp } from "../ops";
 import type { ActiveTrim, CursorName, MarqueeRect, PointerMods } from "../timeline/gestures";
+import type { ExportRenderers } from "../export/types";
 
 // ---- Native adapter (the desktop shell) ----
 
@@ -242,4 +243,6 @@ export interface StoreServices {
   makeDispatcher?(context: CommandContext): (commandId: string) => void;
   behaviorProfileById?(id: string | null | undefined): BehaviorProfile;
   effectiveBehavior?(profile: BehaviorProfile, mode: SegmentMode): EditorBehavior;
+  /** The page's own movie, audio and still renderers; loaded on first export when absent. */
+  exportRenderers?: ExportRenderers;
 }

@@ -31,8 +31,10 @@ import {
 } from "./defaults";
 import { defaultStoreServices } from "./defaultServices";
 import { defaultLocalProjectStore } from "./localProject";
+import { createExportMembers } from "./exports";
 import { createMediaMembers } from "./mediaMembers";
 import { createPersistence, type Persistence } from "./persistence";
+import { createSequenceMembers } from "./sequences";
 import { createSourceMonitor } from "./sourceMonitor";
 import type {
   AssetOrigin,
@@ -322,8 +324,42 @@ export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
 
   const behavior = () => behaviorOf(profile(), segmentMode());
   const docLength = () => session.doc.durationFrames();
+  const rotationOf = (mediaId: string) => resolver.get(mediaId)?.record.asset.rotation ?? 0;
+
+  const sequenceMembers = createSequenceMembers({
+    session,
+    pool,
+    resolver,
+    derived,
+    persistence,
+    remoteUrls,
+    sequences,
+    setSequences,
+    syncBin,
+    setTargetTracks,
+    scrubTo: (frame) => store.scrubTo(frame),
+    documentChanged,
+  });
+  const exportMembers = createExportMembers({
+    doc: () => session.doc,
+    pool,
+    pcm,
+    native,
+    sequenceName: () => {
+      const id = persistence.activeSequenceId();
+      return sequences().find((s) => s.id === id)?.name ?? null;
+    },
+    previewDeliverableId,
+    playhead,
+    rotationOf,
+    createSourceManager: (deps, o) => services.createSourceManager(deps, o),
+    open,
+    renderers: services.exportRenderers,
+  });
 
   store = {
+    ...sequenceMembers,
+    ...exportMembers,
     session,
     pool,
     resolver,
@@ -463,7 +499,7 @@ export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
         sources,
         getDoc: () => session.doc,
         getPool: () => pool,
-        rotationOf: (mediaId) => resolver.get(mediaId)?.record.asset.rotation ?? 0,
+        rotationOf,
         getDeliverable: previewedDeliverable,
         onFrame: (frame) => {
           setPlayhead(frame);

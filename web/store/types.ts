@@ -3,6 +3,8 @@
 import type { Accessor } from "solid-js";
 import type { Deliverable, EditPoint, EditResult, Marks, MediaPool, OutputFormat, Selection, SequenceDoc } from "../model";
 import type { ClipboardPayload, EditOp, EditSession } from "../ops";
+import type { ExportMembers } from "./exports";
+import type { SequenceMembers } from "./sequences";
 import type { BinState } from "../workspace/binState";
 import type { TakeSlate } from "../workspace/binLabels";
 import type {
@@ -63,7 +65,7 @@ export interface ProjectBinding {
   projectId: string;
 }
 
-export interface NleStore {
+export interface NleStore extends SequenceMembers, ExportMembers {
   // Core
   session: EditSession;
   pool: MediaPool;
@@ -174,9 +176,6 @@ export interface NleStore {
   matchClipToSource: MediaMembers["matchClipToSource"];
   source: SourceMonitor;
 
-  // Members of the sequence and import modules; the store calls them through
-  // the object when they are present.
-  refreshSequences?: () => Promise<void>;
   /** The source monitor's open asset, for the footage refresh. */
   sourceAssetId?: () => string | null;
 }

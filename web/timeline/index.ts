@@ -11,7 +11,6 @@ export { TimelineCanvas, BLADE_CURSOR, pointerMods } from "./TimelineCanvas";
 export { TrackHeaders, TRACK_HEADER_WIDTH_PX } from "./TrackHeaders";
 export { TransportControls, type TransportControlsProps } from "./TransportControls";
 export { SourceScrubBar } from "./SourceScrubBar";
-export { TimelinePanel } from "./TimelinePanel";
 
 import type { StoreServices } from "../store/services";
 import { createTimelineGestures } from "./gestures";

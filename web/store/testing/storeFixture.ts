@@ -2,13 +2,25 @@
 import { parseTimeline } from "../../ops/testing/notation";
 import { TEST_MEDIA } from "../../ops/testing/media";
 import { storeInternals, useWrenlyNleStore } from "../store";
+import type { StoreServices } from "../services";
 import type { NleStore, NleStoreOptions } from "../types";
 import { fakeWorld, memoryProject } from "./fakes";
 
-export function makeStore(options: { timeline?: string; localProject?: NleStoreOptions["localProject"] } = {}) {
+export function makeStore(
+  options: {
+    timeline?: string;
+    localProject?: NleStoreOptions["localProject"];
+    native?: NleStoreOptions["native"];
+    services?: Partial<StoreServices>;
+  } = {},
+) {
   const world = fakeWorld();
   const project = memoryProject();
-  const store = useWrenlyNleStore({ services: world.services, localProject: options.localProject ?? project });
+  const store = useWrenlyNleStore({
+    services: { ...world.services, ...options.services },
+    localProject: options.localProject ?? project,
+    native: options.native,
+  });
   for (const m of TEST_MEDIA) store.pool.add(m);
   if (options.timeline !== undefined) loadTimeline(store, options.timeline);
   return { store, world, project };

@@ -1,0 +1,117 @@
+// The page's own movie and still export in Chromium, on real decoders, the
+// WebGL2 compositor and the H.264 encoder; the files checked with ffprobe/ffmpeg.
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { PNG } from "pngjs";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { meanAbsDiff, openBrowserPage, type BrowserPage } from "../playback/testing/chromium";
+
+type Loader = { __load(path: string): Promise<any> }; // eslint-disable-line @typescript-eslint/no-explicit-any
+const W = 320;
+const H = 180;
+
+let dir = "";
+let clip = "";
+let b: BrowserPage;
+
+beforeAll(async () => {
+  dir = mkdtempSync(join(tmpdir(), "sw-inpage-"));
+  clip = join(dir, "clip.mp4");
+  execFileSync("ffmpeg", [
+    "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", `testsrc2=size=${W}x${H}:rate=30000/1001:duration=3`,
+    "-c:v", "libx264", "-preset", "fast", "-g", "30", "-pix_fmt", "yuv420p", "-threads", "1", clip,
+  ]);
+  b = await openBrowserPage({ "clip.mp4": clip });
+});
+afterAll(async () => {
+  await b?.close();
+  rmSync(dir, { recursive: true, force: true });
+});
+
+/** Runs one of the renderers in the page over a 60-frame cut of the clip; answers the file's bytes. */
+async function renderInPage(kind: "movie" | "still", frames: number[] = []): Promise<Buffer[]> {
+  const out = await b.page.evaluate(
+    async ({ kind, frames, W, H }) => {
+      const load = (globalThis as unknown as Loader).__load;
+      const { SourceManager } = await load("/web/playback/sourceManager.ts");
+      const { MediaPool } = await load("/web/model/index.ts");
+      const { parseTimeline } = await load("/web/ops/testing/notation.ts");
+      const inPage = await load("/web/export/inPage.ts");
+      const bytes = new Uint8Array(await (await fetch("/__files/clip.mp4")).arrayBuffer());
+      const file = { size: bytes.length, slice: (s: number, e: number) => ({ arrayBuffer: async () => bytes.slice(s, e).buffer }) };
+      const doc = parseTimeline("V1: A0-60@15#c");
+      doc.settings = { ...doc.settings, frameRate: { num: 30000, den: 1001 }, width: W, height: H };
+      const pool = new MediaPool();
+      pool.add({
+        id: "c",
+        info: { durationSec: 3, hasVideo: true, hasAudio: false, width: W, height: H, frameRate: { num: 30000, den: 1001 }, isVfr: false, nbFrames: 90 },
+        ptsTable: null,
+      });
+      const sources = new SourceManager({ open: async () => file });
+      const progress: string[] = [];
+      const ctx = {
+        doc,
+        pool,
+        sources,
+        pcm: { load: async () => null },
+        rotationOf: () => 0,
+        deliverable: null,
+        signal: new AbortController().signal,
+        onProgress: (p: { phase: string; frame: number } | number) => progress.push(typeof p === "number" ? String(p) : `${p.phase}:${p.frame}`),
+        frames,
+      };
+      const blobs: Blob[] = kind === "movie" ? [await inPage.renderMovie(ctx)] : (await inPage.renderStills(ctx)).map((s: { blob: Blob }) => s.blob);
+      sources.dispose();
+      const texts: string[] = [];
+      for (const blob of blobs) {
+        const data = new Uint8Array(await blob.arrayBuffer());
+        let text = "";
+        for (let i = 0; i < data.length; i += 8192) text += String.fromCharCode(...data.subarray(i, i + 8192));
+        texts.push(`${blob.type}|${btoa(text)}`);
+      }
+      return { texts, progress };
+    },
+    { kind, frames, W, H },
+  );
+  if (kind === "movie") expect(out.progress.slice(0, 3)).toEqual(["video:0", "video:12", "video:24"]);
+  return out.texts.map((t) => {
+    const [type, data] = t.split("|");
+    expect(type).toBe(kind === "movie" ? "video/mp4" : "image/png");
+    return Buffer.from(data, "base64");
+  });
+}
+
+function rgba(file: string, n: number): Uint8Array {
+  return new Uint8Array(
+    execFileSync("ffmpeg", [
+      "-hide_banner", "-loglevel", "error", "-i", file, "-vf", `select=eq(n\\,${n}),scale=in_color_matrix=bt709:out_range=full`,
+      "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgba", "-",
+    ]),
+  );
+}
+
+describe("in-page export in Chromium", () => {
+  it("writes an H.264 movie with every frame at the sequence's exact rate and the right pictures", async () => {
+    const [movie] = await renderInPage("movie");
+    const path = join(dir, "out.mp4");
+    writeFileSync(path, movie);
+    const probe = JSON.parse(
+      execFileSync("ffprobe", ["-v", "error", "-select_streams", "v", "-show_entries", "packet=pts_time:stream=width,height,codec_name", "-of", "json", path]).toString(),
+    ) as { packets: { pts_time: string }[]; streams: { width: number; height: number; codec_name: string }[] };
+    expect(probe.streams).toEqual([{ codec_name: "h264", width: W, height: H }]);
+    const times = probe.packets.map((p) => Number(p.pts_time)).sort((x, y) => x - y);
+    expect(times).toHaveLength(60);
+    times.forEach((t, h) => expect(Math.abs(t - (h * 1001) / 30000)).toBeLessThan(1e-4));
+    for (const n of [0, 30, 59]) expect(meanAbsDiff(rgba(path, n), rgba(clip, n + 15))).toBeLessThan(8);
+  }, 180_000);
+
+  it("freezes stills as PNG pictures of the requested frames, clamped into the sequence", async () => {
+    const stills = await renderInPage("still", [10, 500]);
+    expect(stills).toHaveLength(2);
+    const picture = (png: Buffer) => new Uint8Array(PNG.sync.read(png).data);
+    expect(meanAbsDiff(picture(stills[0]), rgba(clip, 25))).toBeLessThan(6);
+    expect(meanAbsDiff(picture(stills[1]), rgba(clip, 59 + 15))).toBeLessThan(6);
+  }, 180_000);
+});

@@ -1,0 +1,145 @@
+// The page's own renderers: every frame through the compositor the monitors
+// use, sound through the mixer, bytes assembled in memory.
+import { formatOf, type Fit } from "../model";
+import { layerDraws, videoLayersAt } from "../playback/layers";
+import { encodeWav } from "../playback/pcm";
+import { createCompositor, type CompositeLayer, type CompositorLike, type FrameSourceLike } from "./compositor";
+import { EXPORT_CANCELLED } from "./fileNames";
+import { AAC_DEFAULT_BITRATE, createH264Mp4Writer, encodeAac } from "./h264Writer";
+import { mixTimelineAudio } from "./mix";
+import { throwIfCancelled } from "./runExport";
+import type { ExportContext, StillContext, StillResult } from "./types";
+
+export { mixTimelineAudio } from "./mix";
+
+const PROGRESS_EVERY = 12;
+
+type LayerContext = Pick<ExportContext, "doc" | "pool" | "sources" | "rotationOf" | "deliverable">;
+
+/** The compositor's layers of one timeline frame, bottom first; `release` lets go of their images once drawn. */
+export async function compositeFrameLayers(
+  ctx: LayerContext,
+  frame: number,
+): Promise<CompositeLayer[] & { release(): void }> {
+  const pinned: [FrameSourceLike, TexImageSource][] = [];
+  const out = Object.assign([] as CompositeLayer[], {
+    release() {
+      for (const [source, image] of pinned.splice(0)) source.release(image);
+    },
+  });
+  try {
+    for (const draw of layerDraws(videoLayersAt(ctx.doc, ctx.pool, frame, ctx.deliverable))) {
+      const { layer } = draw;
+      const source = (await ctx.sources.get(layer.mediaId)) as FrameSourceLike | null;
+      if (!source) continue;
+      const at = Math.min(Math.max(0, layer.sourceFrame), Math.max(0, source.totalFrames - 1));
+      const image = await source.getFrame(at, { dir: layer.reversed ? -1 : 1, pin: true });
+      if (!image) continue;
+      pinned.push([source, image]);
+      out.push({
+        frame: image,
+        width: source.width,
+        height: source.height,
+        rotation: ctx.rotationOf(layer.mediaId),
+        opacity: draw.opacity,
+        color: layer.color,
+        transform: layer.transform,
+      });
+    }
+  } catch (error) {
+    out.release();
+    throw error;
+  }
+  return out;
+}
+
+function emptyCheck(length: number): void {
+  if (length === 0) throw new Error("the sequence is empty");
+}
+
+export async function renderMovie(ctx: ExportContext): Promise<Blob> {
+  const { doc } = ctx;
+  const format = formatOf(doc, ctx.deliverable);
+  const fit: Fit = ctx.fit ?? format.fit;
+  const rate = doc.settings.frameRate;
+  const fps = rate.num / rate.den;
+  const length = doc.durationFrames();
+  emptyCheck(length);
+  const sampleRate = doc.settings.audioSampleRate;
+  const mix = await mixTimelineAudio(ctx, sampleRate, 2, length);
+  const canvas = new OffscreenCanvas(format.width, format.height);
+  const compositor: CompositorLike = await createCompositor(canvas);
+  try {
+    const writer = await createH264Mp4Writer({
+      width: format.width,
+      height: format.height,
+      fps,
+      frameRate: rate,
+      audio: mix ? { sampleRate, numberOfChannels: 2 } : null,
+      bitrate: ctx.bitrate ?? format.bitrate ?? undefined,
+    });
+    for (let h = 0; h < length; h++) {
+      throwIfCancelled(ctx.signal);
+      const layers = await compositeFrameLayers(ctx, h);
+      try {
+        compositor.render(layers, { fit });
+      } finally {
+        layers.release();
+      }
+      const frame = new VideoFrame(canvas, { timestamp: Math.round((h * rate.den * 1_000_000) / rate.num) });
+      try {
+        await writer.addFrame(frame);
+      } finally {
+        frame.close();
+      }
+      if (h % PROGRESS_EVERY === 0) ctx.onProgress({ phase: "video", frame: h, totalFrames: length });
+    }
+    ctx.onProgress({ phase: "finalizing", frame: length, totalFrames: length });
+    return await writer.finish(mix);
+  } finally {
+    compositor.dispose();
+  }
+}
+
+export async function renderAudioDeliverable(ctx: ExportContext): Promise<Blob> {
+  const format = formatOf(ctx.doc, ctx.deliverable);
+  const settings = format.audio ?? { format: "wav" as const, sampleRate: 48000, channels: 2 as const, bitDepth: 24 as const };
+  const length = ctx.doc.durationFrames();
+  emptyCheck(length);
+  const mix = await mixTimelineAudio(ctx, settings.sampleRate, settings.channels, length);
+  if (!mix) throw new Error("the sequence has no audible material");
+  throwIfCancelled(ctx.signal);
+  ctx.onProgress({ phase: "finalizing", frame: length, totalFrames: length });
+  if (settings.format === "m4a") return encodeAac(mix, ctx.bitrate ?? format.bitrate ?? AAC_DEFAULT_BITRATE);
+  return new Blob([encodeWav(mix, settings.bitDepth) as BlobPart], { type: "audio/wav" });
+}
+
+export async function renderStills(ctx: StillContext): Promise<StillResult[]> {
+  const format = formatOf(ctx.doc, ctx.deliverable);
+  const fit: Fit = ctx.fit ?? format.fit;
+  const length = ctx.doc.durationFrames();
+  emptyCheck(length);
+  if (ctx.frames.length === 0) throw new Error("no frames to freeze");
+  const image = ctx.format ?? { type: "image/png" };
+  const canvas = new OffscreenCanvas(format.width, format.height);
+  const compositor = await createCompositor(canvas);
+  const out: StillResult[] = [];
+  try {
+    for (const frame of ctx.frames) {
+      if (ctx.signal.aborted) throw new Error(EXPORT_CANCELLED);
+      const g = Math.min(Math.max(0, Math.round(frame)), length - 1);
+      const layers = await compositeFrameLayers(ctx, g);
+      try {
+        compositor.render(layers, { fit });
+      } finally {
+        layers.release();
+      }
+      const blob = await canvas.convertToBlob(image.quality === undefined ? { type: image.type } : { type: image.type, quality: image.quality });
+      out.push({ frame, blob });
+      ctx.onProgress(out.length, ctx.frames.length);
+    }
+  } finally {
+    compositor.dispose();
+  }
+  return out;
+}

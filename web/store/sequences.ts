@@ -1,0 +1,223 @@
+// The bound project's sequences: list, open, create, rename and import them.
+// Nothing here replaces the open document while its edits are unsaved.
+import { deserializeSequence, editOk, type MediaInfo, type MediaPool, type SequenceDoc } from "../model";
+import type { EditSession } from "../ops";
+import { apiFetch } from "../server/api-fetch";
+import { apiRequest } from "../server/api-request";
+import { showToast } from "../workspace/toasts";
+import { PLACEHOLDER_MEDIA_INFO } from "./footage";
+import type { Persistence } from "./persistence";
+import type { AssetOrigin, DerivedStore, MediaResolver, TargetTracks } from "./services";
+import type { SequenceSummary } from "./types";
+
+export const UNSAVED_SWITCH_MESSAGE = "The open sequence could not be saved — its changes are kept here. Try again once it saves.";
+
+export interface StoredSequenceMedia {
+  mediaId: string;
+  refId?: string;
+  kind?: string;
+  url?: string;
+  label?: string;
+  media?: MediaInfo;
+  ptsTable?: number[] | null;
+  unprobed?: boolean;
+}
+
+export interface StoredSequence {
+  id: string;
+  doc: unknown;
+  docRevision: number;
+  media?: StoredSequenceMedia[];
+}
+
+export interface SequenceHost {
+  session: EditSession;
+  pool: MediaPool;
+  resolver: MediaResolver;
+  derived: DerivedStore;
+  persistence: Persistence;
+  remoteUrls: Map<string, string>;
+  sequences(): SequenceSummary[];
+  setSequences(list: SequenceSummary[]): void;
+  syncBin(): void;
+  setTargetTracks(targets: TargetTracks): void;
+  /** Playhead and program monitor to a frame. */
+  scrubTo(frame: number): void;
+  documentChanged(changed?: readonly string[]): void;
+  parseXmeml?: typeof import("../interchange/xmemlImport").parseXmeml;
+}
+
+export interface SequenceMembers {
+  refreshSequences(): Promise<void>;
+  openSequence(id: string): Promise<void>;
+  createSequence(fields?: Record<string, unknown>): Promise<void>;
+  renameSequence(id: string, name: string): Promise<void>;
+  importXmeml(text: string): Promise<void>;
+}
+
+const firstTargets = (doc: SequenceDoc): TargetTracks => ({
+  video: doc.tracksOf("video")[0]?.id ?? null,
+  audio: doc.tracksOf("audio")[0]?.id ?? null,
+});
+
+function originOf(m: StoredSequenceMedia): AssetOrigin {
+  const ref = m.refId ? m.refId : m.mediaId;
+  if (m.kind === "take") return { kind: "take", takeId: ref };
+  if (m.kind === "projectMedia") return { kind: "project-media", mediaId: ref };
+  return { kind: "local-file", name: m.label ?? "" };
+}
+
+export function createSequenceMembers(host: SequenceHost): SequenceMembers {
+  const { session, persistence } = host;
+  const bound = () => persistence.binding();
+  const editable = () => !session.readOnly;
+
+  // Saves first; false (with a toast) when the open sequence still has edits
+  // the service does not hold, so the caller must not replace it.
+  async function savedOrKept(): Promise<boolean> {
+    await persistence.saveNow();
+    if (persistence.activeSequenceId() !== null && session.isDirty()) {
+      showToast(UNSAVED_SWITCH_MESSAGE, "error");
+      return false;
+    }
+    return true;
+  }
+
+  function loadDocument(doc: SequenceDoc, id: string, revision: number): void {
+    session.loadDoc(doc);
+    persistence.setActiveSequence(id, revision);
+    host.setTargetTracks(firstTargets(session.doc));
+    host.documentChanged();
+  }
+
+  async function refreshSequences(): Promise<void> {
+    const binding = bound();
+    if (!binding) return;
+    try {
+      const res = await apiFetch(`/api/sequence?projectId=${encodeURIComponent(binding.projectId)}`);
+      if (!res.ok) return;
+      const body = (await res.json()) as { data?: SequenceSummary[] } | null;
+      host.setSequences(Array.isArray(body?.data) ? body.data.slice() : []);
+    } catch {
+      /* the list stays as it was */
+    }
+  }
+
+  async function openSequence(id: string): Promise<void> {
+    if (!bound()) return;
+    if (!(await savedOrKept())) return;
+    const res = await apiFetch(`/api/sequence?id=${encodeURIComponent(id)}`);
+    if (!res.ok) {
+      showToast("Could not open the sequence", "error");
+      return;
+    }
+    const body = (await res.json()) as { data?: StoredSequence } | null;
+    const stored = body?.data;
+    if (!stored) return;
+    for (const m of stored.media ?? []) {
+      if (!m || typeof m.mediaId !== "string") continue;
+      if (m.url) {
+        host.remoteUrls.set(m.refId ? m.refId : m.mediaId, m.url);
+        host.remoteUrls.set(m.mediaId, m.url);
+      }
+      if (!host.resolver.get(m.mediaId)) {
+        const rotation = m.media?.rotation;
+        host.resolver.registerRemote({
+          assetId: m.mediaId,
+          origin: originOf(m),
+          fingerprint: { v: 1, bytes: 0, headHash: "", tailHash: "" },
+          asset: {
+            media: m.media ?? PLACEHOLDER_MEDIA_INFO,
+            ptsTable: m.ptsTable ?? null,
+            rotation: typeof rotation === "number" && Number.isFinite(rotation) ? rotation : 0,
+          },
+          label: m.label ?? "",
+        });
+      }
+      if (m.media && !m.unprobed) {
+        host.pool.add({ id: m.mediaId, info: m.media, ptsTable: m.ptsTable ?? null });
+        host.derived.request(m.mediaId, m.media);
+      }
+    }
+    host.syncBin();
+    const doc = deserializeSequence(stored.doc);
+    // Edits made while the request was out would be lost by the load.
+    if (persistence.activeSequenceId() !== null && session.isDirty()) {
+      showToast(UNSAVED_SWITCH_MESSAGE, "error");
+      return;
+    }
+    loadDocument(doc, stored.id, stored.docRevision);
+    host.scrubTo(0);
+  }
+
+  async function createSequence(fields: Record<string, unknown> = {}): Promise<void> {
+    const binding = bound();
+    if (!binding || !editable()) return;
+    if (!(await savedOrKept())) return;
+    const data = await apiRequest<{ id: string }>({
+      url: "/api/sequence",
+      method: "POST",
+      body: { projectId: binding.projectId, ...fields },
+      operation: "sequence:create",
+      errorMessage: "Could not create the sequence",
+    });
+    if (!data) return;
+    await refreshSequences();
+    await openSequence(data.id);
+  }
+
+  async function renameSequence(id: string, name: string): Promise<void> {
+    if (!bound() || !editable()) return;
+    const trimmed = name.trim();
+    if (trimmed === "") return;
+    const active = persistence.activeSequenceId() === id;
+    const entry = host.sequences().find((s) => s.id === id);
+    let baseRevision: number;
+    if (active) baseRevision = persistence.baseRevision();
+    else if (entry) baseRevision = entry.docRevision;
+    else return;
+    const data = await apiRequest<{ docRevision?: number }>({
+      url: "/api/sequence",
+      method: "PUT",
+      body: { id, baseRevision, name: trimmed },
+      operation: "sequence:rename",
+      errorMessage: "Could not rename the sequence",
+    });
+    if (!data) return;
+    if (persistence.activeSequenceId() === id && typeof data.docRevision === "number") {
+      persistence.setBaseRevision(data.docRevision);
+    }
+    await refreshSequences();
+  }
+
+  async function importXmeml(text: string): Promise<void> {
+    const binding = bound();
+    if (!binding || !editable()) return;
+    const parse = host.parseXmeml ?? (await import("../interchange/xmemlImport")).parseXmeml;
+    const parsed = parse(text);
+    if ("error" in parsed) {
+      showToast(`Premiere XML import failed: ${parsed.error.message}`, "error");
+      return;
+    }
+    for (const w of parsed.warnings) showToast(w.message, "info");
+    for (const m of parsed.media) host.pool.add(m);
+    if (!(await savedOrKept())) return;
+    const data = await apiRequest<{ id: string; docRevision: number }>({
+      url: "/api/sequence",
+      method: "POST",
+      body: { projectId: binding.projectId, name: parsed.name },
+      operation: "sequence:import-xmeml",
+      errorMessage: "Could not create the imported sequence",
+    });
+    if (!data) return;
+    loadDocument(parsed.doc, data.id, data.docRevision);
+    // One step that changes nothing but marks every clip, so the save sends the import.
+    const ids = session.doc.clips.map((c) => c.id);
+    const result = session.applyEdit(() => editOk(ids));
+    if (result.ok) host.documentChanged(result.changed);
+    await persistence.saveNow();
+    await refreshSequences();
+  }
+
+  return { refreshSequences, openSequence, createSequence, renameSequence, importXmeml };
+}
