@@ -107,6 +107,7 @@ describe("SettingsDialog", () => {
 
   it("editor tab: personality, accent presets, the custom field and its reset", () => {
     const { calls, setAccent } = setup();
+    // Queries stay inside their groups: the keymap editor below holds hundreds of buttons.
     const personality = screen.getByRole("radiogroup", { name: "Editor personality" });
     expect([...personality.querySelectorAll("button")].map((b) => [b.textContent, b.title, b.getAttribute("aria-checked")])).toEqual([
       ["FCP", "Final Cut Pro", "false"],
@@ -114,19 +115,23 @@ describe("SettingsDialog", () => {
       ["Avid", "Avid Media Composer", "false"],
       ["Resolve", "DaVinci Resolve", "false"],
     ]);
-    fireEvent.click(screen.getByRole("radio", { name: "Avid Media Composer" }));
-    expect(screen.getAllByRole("radio", { name: /^[A-Z][a-z]+$/ })).toHaveLength(16);
-    expect(screen.queryByRole("button", { name: "Reset" })).toBeNull();
-    const custom = screen.getByRole("textbox", { name: "Custom" }) as HTMLInputElement;
+    fireEvent.click(personality.querySelector("[aria-label='Avid Media Composer']")!);
+    const accents = document.querySelector("[role=radiogroup][aria-label='Accent color']")!;
+    const swatch = (name: string) => accents.querySelector(`[aria-label='${name}']`) as HTMLElement;
+    expect(accents.querySelectorAll("[role=radio]")).toHaveLength(16);
+    const reset = () => [...document.querySelectorAll("button")].find((b) => b.textContent === "Reset") ?? null;
+    expect(reset()).toBeNull();
+    const custom = document.querySelector("input[spellcheck='false']") as HTMLInputElement;
+    expect(custom.closest("label")!.textContent).toContain("Custom");
     fireEvent.change(custom, { target: { value: "not a colour" } });
     expect(custom.value).toBe("#FB702C");
     fireEvent.change(custom, { target: { value: " 3b8 " } });
     expect(custom.value).toBe("#33BB88");
-    expect(screen.getByRole("radio", { name: "Ember" }).classList.contains("border-white")).toBe(false);
-    fireEvent.click(screen.getByRole("button", { name: "Reset" }));
+    expect(swatch("Ember").classList.contains("border-white")).toBe(false);
+    fireEvent.click(reset()!);
     setAccent("#fb702c");
-    expect(screen.queryByRole("button", { name: "Reset" })).toBeNull();
-    expect(screen.getByRole("radio", { name: "Ember" }).getAttribute("aria-checked")).toBe("true");
+    expect(reset()).toBeNull();
+    expect(swatch("Ember").getAttribute("aria-checked")).toBe("true");
     expect(calls).toEqual([["preset", "avid"], ["accent", "#33BB88"], ["accent", "#FB702C"]]);
     expect((document.querySelector("[data-settings-backdrop]") as HTMLElement).style.getPropertyValue("--sw-accent-rgb")).toBe("251 112 44");
     expect(document.querySelector("[data-keymap-editor]")).not.toBeNull();
