@@ -45,8 +45,8 @@ export class NativeFileBlob implements NativeFileBlobShape {
 }
 
 export async function openPath(path: string): Promise<NativeFileBlob> {
-  const stat = await invoke<{ size: number }>("stat_file", { path });
-  return new NativeFileBlob(path, stat.size);
+  const size = await invoke<number>("stat_file", { path });
+  return new NativeFileBlob(path, size);
 }
 
 export async function pickPaths(): Promise<string[] | null> {
