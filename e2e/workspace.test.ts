@@ -17,7 +17,7 @@ describe("the workspace", () => {
   const open = async () => {
     driver = new Driver(env);
     s = await driver.start();
-    await until("the workspace", () => s.run<boolean>(`return !!document.querySelector("[data-testid=workspace] [data-panel=program]");`), 30000);
+    await until("the workspace", () => s.run<boolean>(`return !!document.querySelector("[data-testid=workspace] section[data-panel=program]");`), 30000);
   };
 
   const screenshot = async (name: string) => {
@@ -41,17 +41,17 @@ describe("the workspace", () => {
       const ws = document.querySelector("[data-testid=workspace]");
       return {
         regions: [...ws.querySelectorAll("[data-region]")].map((e) => e.dataset.region),
-        titles: [...ws.querySelectorAll("[data-panel]")].map((e) => e.querySelector("span").textContent),
+        titles: [...ws.querySelectorAll("section[data-panel]")].map((e) => e.querySelector("span").textContent),
         bg: getComputedStyle(document.body).backgroundColor,
         guard: document.body.innerText.includes("failed to start"),
-        buttons: [...document.querySelectorAll("[data-testid=workspace-header] button")].map((b) => b.getAttribute("aria-label")),
+        buttons: [...document.querySelectorAll("[data-testid=workspace-header] button")].map((b) => b.getAttribute("aria-label") ?? b.textContent.trim()),
       };`);
     expect(page.guard).toBe(false);
     expect(page.bg).toBe("rgb(12, 12, 15)");
     expect(page.regions).toEqual(["bin", "monitors", "program", "bottom", "timeline"]);
     expect(page.titles).toEqual(["Project Bin", "Program", "Timeline"]);
     expect(page.buttons).toEqual([
-      "Select", "Blade", "Trim", "Snap", "Transition", "Undo", "Redo", "Export MP4", "Still",
+      "Select", "Blade", "Trim", "Snap", "Transition", "Undo", "Redo", "Export MP4", "Still", "Send to…▾",
       "Inspector", "Deliverables", "Assistant", "Settings",
     ]);
   });
@@ -72,10 +72,10 @@ describe("the workspace", () => {
     const stored = await s.run<{ binWidth: number }>(`return JSON.parse(localStorage.getItem("tolvo-wrenly-layout")).sizes;`);
     expect(stored.binWidth).toBe(560);
 
-    await screenshot("workspace");
     await driver.stop();
     await open();
     expect(await s.run(`return document.querySelector("[data-region=bin]").getBoundingClientRect().width;`)).toBe(560);
+    await screenshot("workspace-wide-bin");
   });
 
   it("toggles the inspector from the header with a click", async () => {

@@ -1,58 +1,39 @@
 // The page's root: a pop-out panel window, or the whole editor with its
 // store, toasts, page-wide handlers and the desktop movie export.
-import { createSignal, onCleanup, onMount, type JSX } from "solid-js";
-import { version } from "../../package.json";
-import { invoke } from "./platform/ipc";
-import { currentLabel } from "./platform/bridge";
+import { Show, createSignal, onCleanup, onMount, type JSX } from "solid-js";
 import { saveDialog } from "./platform/dialogs";
 import { onDragDrop } from "./platform/drop";
-import { onOpenUrl } from "./platform/deeplink";
 import type { Unlisten } from "./platform/events";
-import { activePairing, apiFetch, apiRequest, getServerConnection, installServerFetch, listPairings, restorePairings, setRequestToast } from "../server/link";
+import { currentLabel } from "./platform/bridge";
+import * as link from "../server/link";
 import { configureReportError } from "../telemetry/report-error";
-import { diagLog, setDiagSink } from "../telemetry/diag-log";
+import { diagLog } from "../telemetry/diag-log";
 import { baseName, telemetryReport, withFlight } from "../telemetry/entry-points";
+import { buildRenderPlan } from "../export/renderPlan";
 import { useWrenlyNleStore } from "../store";
 import { showToast } from "../workspace/toasts";
 import { ToastHost } from "../workspace/ToastHost";
 import { EmptyPanel } from "../workspace/EmptyPanel";
 import { extras } from "../workspace/storeExtras";
-import { WrenlyWorkspace, type HostProject } from "../workspace/WrenlyWorkspace";
+import { WrenlyWorkspace } from "../workspace/WrenlyWorkspace";
+import { restoreSavedBookmarks, saveBookmarks } from "./bookmarks";
+import { installDiagLogSink, runSidecarRender } from "./hostFunctions";
 import { hostExportMovie } from "./hostExport";
-import { handleDeepLinks, importableDroppedPaths, popoutPanelOf, type PendingSignIn } from "./pageRoot";
-
-interface ProjectSummary {
-  id: string;
-  title?: string | null;
-  name?: string | null;
-}
+import { nativeAdapter } from "./nativeAdapter";
+import { importableDroppedPaths, popoutPanelOf } from "./pageRoot";
+import { createRootExtras } from "./rootExtras";
 
 const UNCAUGHT_TOAST_MS = 10_000;
 
-function installDiagLogSink(): void {
-  // Inside the shell the page's log lines go to its diagnostics log.
-  if (currentLabel() !== "") setDiagSink((line) => void invoke("diag_log", { line }).catch(() => undefined));
-}
-
-async function loadProjects(): Promise<ProjectSummary[]> {
-  if (!activePairing()?.token) return [];
-  const list = await apiRequest<ProjectSummary[]>({ url: "/api/project", method: "GET", operation: "wrenly.projects.list" });
-  return Array.isArray(list) ? list.filter((p) => p && typeof p.id === "string") : [];
-}
-
-function runSidecarRender(plan: unknown, mediaMap: Record<string, string>, output: string): Promise<unknown> {
-  return invoke("run_sidecar_render", { planJson: JSON.stringify(plan), mediaMapJson: JSON.stringify(mediaMap), output });
-}
-
 export function AppRoot(): JSX.Element {
-  installServerFetch();
+  link.installServerFetch();
   installDiagLogSink();
   const panel = popoutPanelOf(typeof location === "undefined" ? "" : location.search);
   if (panel) {
     return (
       <div class="flex h-full flex-col text-sm text-gray-200">
         <ToastHost />
-        <EmptyPanel title={`Splicewright — ${panel[0].toUpperCase()}${panel.slice(1)}`} />
+        <EmptyPanel title={`${panel[0].toUpperCase()}${panel.slice(1)}`} />
       </div>
     );
   }
@@ -61,36 +42,33 @@ export function AppRoot(): JSX.Element {
 
 function EditorRoot(): JSX.Element {
   // Failures of the server link and error reports reach the user and the service.
-  setRequestToast((message, type) => showToast(message, type ?? "error"));
-  configureReportError({ fetch: (input, init) => apiFetch(input, init) });
-  const pairingsReady = restorePairings();
+  link.setRequestToast((message, type) => showToast(message, type ?? "error"));
+  configureReportError({ fetch: (input, init) => link.apiFetch(input, init) });
+  const pairingsReady = link.restorePairings();
 
-  const store = extras(useWrenlyNleStore());
+  // Inside the shell the store reaches files, dialogs and ffmpeg through the adapter.
+  const nle = useWrenlyNleStore(currentLabel() !== "" ? { native: nativeAdapter } : {});
+  const store = extras(nle);
   onCleanup(() => store.dispose());
-  void store.restoreLocalProject();
+  // An automation session (the end-to-end tests) reads the store's state.
+  if (typeof navigator !== "undefined" && navigator.webdriver) (window as { __splicewrightStore?: unknown }).__splicewrightStore = store;
+  void restoreSavedBookmarks()
+    .catch(() => undefined)
+    .then(() => store.restoreLocalProject());
 
   const [exportBusy, setExportBusy] = createSignal(false);
-  const [projects, setProjects] = createSignal<ProjectSummary[]>([]);
-  const [currentProjectId] = createSignal<string | null>(null);
-  const [signedIn, setSignedIn] = createSignal(false);
-  // A browser sign-in started in this window; only then is a link's code exchanged.
-  const [pendingSignIn] = createSignal<PendingSignIn | null>(null);
-
-  void pairingsReady.then(async () => {
-    setSignedIn(!!activePairing()?.token);
-    if (signedIn()) setProjects(await loadProjects());
-  });
+  // Accounts, telemetry, the settings tabs, the feedback slot and the probe view.
+  const root = createRootExtras(nle);
+  void pairingsReady.then(() => root.pairingsRestored());
 
   const runHostExport = () =>
     hostExportMovie({
       doc: () => store.session.doc,
       pool: store.pool,
       resolver: store.resolver,
-      exportInPage: () => store.exportMovie?.({ deliverableId: null }),
+      exportInPage: () => store.exportMovie?.(null),
       saveDialog,
-      buildRenderPlan: () => {
-        throw new Error("the desktop render is not part of this build yet");
-      },
+      buildRenderPlan: (doc, pool, options) => buildRenderPlan(doc, pool, options),
       runSidecarRender,
       withFlight,
       diagLog,
@@ -98,13 +76,6 @@ function EditorRoot(): JSX.Element {
       toast: (message, type, options) => showToast(message, type, options),
       setBusy: setExportBusy,
     });
-
-  const hostProject: HostProject = {
-    projects,
-    current: currentProjectId,
-    select: () => {},
-    locked: () => false,
-  };
 
   const onError = (event: ErrorEvent) => {
     const error = event.error instanceof Error ? event.error : null;
@@ -117,57 +88,57 @@ function EditorRoot(): JSX.Element {
     showToast(`Uncaught: ${event.message}`, "error", { duration: UNCAUGHT_TOAST_MS });
   };
   const onRejection = (event: PromiseRejectionEvent) => {
-    const reason = event.reason;
+    const reason: unknown = event.reason;
     const message = reason instanceof Error ? reason.message : String(reason);
     diagLog("unhandled-rejection", message, reason instanceof Error ? reason : undefined);
     telemetryReport(reason, "app.uncaught", { kind: "unhandledrejection" });
     showToast(`Unhandled: ${message}`, "error", { duration: UNCAUGHT_TOAST_MS });
   };
 
-  const unlisten: Promise<Unlisten>[] = [];
+  const listeners: Promise<Unlisten>[] = [];
   onMount(() => {
+    listeners.push(Promise.resolve(root.mounted()));
     void pairingsReady.then(() =>
-      diagLog("app", `Splicewright desktop started — server ${getServerConnection().serverUrl}, ${listPairings().length} pairing(s)`),
+      diagLog(
+        "app",
+        `Splicewright desktop started — server ${link.getServerConnection().serverUrl}, ${link.listPairings().length} pairing(s)`,
+      ),
     );
-    diagLog("app", `start ${version}`);
     window.addEventListener("error", onError);
     window.addEventListener("unhandledrejection", onRejection);
+    // Outside the shell (a plain browser) there is no event bridge.
     if (currentLabel() === "") return;
-    unlisten.push(
+    listeners.push(
       onDragDrop((event) => {
         const paths = importableDroppedPaths(event.paths);
         if (paths.length === 0) return;
-        void invoke("bookmark_paths", { paths }).catch(() => undefined);
-        void store.importPaths?.(paths);
+        void saveBookmarks(paths);
+        void store.importPaths(paths);
       }),
-      onOpenUrl((urls) =>
-        handleDeepLinks(urls, {
-          pendingSignIn,
-          exchange: () => {},
-          log: (message) => diagLog("deep-link", message),
-        }),
-      ),
     );
   });
   onCleanup(() => {
     window.removeEventListener("error", onError);
     window.removeEventListener("unhandledrejection", onRejection);
-    for (const p of unlisten) void p.then((stop) => stop()).catch(() => undefined);
+    for (const stop of listeners) void stop.then((f) => f()).catch(() => undefined);
   });
 
   return (
     <div class="flex h-full flex-col text-sm text-gray-200">
       <ToastHost />
       <div class="flex min-h-0 flex-1 flex-col overflow-hidden p-3">
-        <WrenlyWorkspace
-          store={store}
-          projectId={currentProjectId() ?? undefined}
-          assistant
-          hostExport={{ run: runHostExport, busy: exportBusy }}
-          hostProject={signedIn() ? hostProject : undefined}
-        />
+        <Show when={root.view() === "editor"} fallback={<root.ProbeView />}>
+          <WrenlyWorkspace
+            store={store}
+            projectId={root.projectId() ?? undefined}
+            assistant
+            hostExport={{ run: runHostExport, busy: exportBusy }}
+            hostProject={root.hostProject()}
+            settingsExtras={root.settingsExtras}
+            toolbarExtra={root.toolbarExtra}
+          />
+        </Show>
       </div>
     </div>
   );
 }
-

@@ -7,7 +7,7 @@ export interface HostExportDeps {
   doc: () => SequenceDoc;
   pool: MediaPool;
   resolver: MediaResolver;
-  exportInPage: () => Promise<void> | void;
+  exportInPage: () => unknown;
   saveDialog: (options: { title: string; defaultPath: string; filters: { name: string; extensions: string[] }[] }) => Promise<string | null>;
   buildRenderPlan: (doc: SequenceDoc, pool: MediaPool, options: { fit: "letterbox" }) => unknown;
   runSidecarRender: (plan: unknown, mediaMap: Record<string, string>, output: string) => Promise<unknown>;
@@ -27,7 +27,8 @@ export async function hostExportMovie(deps: HostExportDeps): Promise<void> {
   const frames = doc.durationFrames();
   if (frames === 0) return;
 
-  const mediaIds = [...doc.mediaRefs.keys()];
+  // The media the cut uses; a registered but unused reference needs no file.
+  const mediaIds = [...new Set(doc.clips.map((c) => c.mediaId))];
   const mediaMap: Record<string, string> = {};
   let allNative = true;
   for (const id of mediaIds) {

@@ -19,6 +19,7 @@ import Settings from "lucide-solid/icons/settings";
 import { modifierLabel, type PlatformStyle } from "../commands/display";
 import { HeaderButton, HeaderDivider } from "./HeaderButton";
 import type { WorkspaceStore } from "./storeExtras";
+import type { HostExport } from "./DeliverablesPanel";
 import {
   EXPORT_TOOLTIP_HOST,
   EXPORT_TOOLTIP_PAGE,
@@ -27,10 +28,7 @@ import {
   type ToolbarPrefsLike,
 } from "./toolbarItems";
 
-export interface HostExport {
-  run: () => Promise<void> | void;
-  busy: Accessor<boolean>;
-}
+export type { HostExport };
 
 export interface WorkspaceHeaderProps {
   store: WorkspaceStore;

@@ -1,10 +1,11 @@
 // The editor's main screen: the header, the conflict banner and the seven
 // panels in their regions, with the layout kept, restored and synced.
-import { createEffect, createSignal, on, onCleanup, onMount, Show, type Accessor, type JSX } from "solid-js";
+import { createEffect, createSignal, on, onCleanup, onMount, Show, untrack, type Accessor, type JSX } from "solid-js";
 import { effectiveBindings, parseKeyOverrides, type KeyOverrides } from "../commands/overrides";
 import { shortcutLabel } from "../commands/display";
 import { timelineCommands } from "../commands/registry";
 import { useKeyBindings, usePlatform } from "../commands/keyHooks";
+import { handleKeyDown } from "../commands/keyEvents";
 import { KEY_OVERRIDES_STORAGE_KEY, KEYMAP_STORAGE_KEY, storeKeyOverrides, storeProfileChoice } from "../commands/keymapPrefs";
 import { DEFAULT_PROFILE_ID } from "../commands/behavior";
 import { apiFetch } from "../server/api-fetch";
@@ -17,24 +18,25 @@ import { FloatingPanel } from "./FloatingPanel";
 import { NO_SELECT_CLASS, PANEL_CLOSABLE, type PanelId, type ViewTool } from "./layout";
 import { Splitter } from "./Splitter";
 import { extras } from "./storeExtras";
-import { DEFAULT_TOOLBAR_PREFS, type ToolbarPrefsLike } from "./toolbarItems";
+import { parseToolbarPrefs, saveToolbarPrefs, TOOLBAR_STORAGE_KEY, type ToolbarPrefs } from "./toolbarPrefs";
 import { createWorkspaceLayout, type LayoutStorage } from "./workspaceLayout";
 import { WorkspaceHeader, type HostExport } from "./WorkspaceHeader";
-import { ProjectPicker } from "./ProjectPicker";
+import { ProjectSwitcher, type ProjectBindingProps } from "./ProjectSwitcher";
+import { SequenceSwitcher } from "./SequenceSwitcher";
+import { SettingsDialog, type SettingsTab } from "./SettingsDialog";
+import { BackupDialog } from "./BackupDialog";
+import { applyLoadedLayout, loadLayoutFromFile, saveLayoutToFile } from "./layoutFiles";
+import { showToast } from "./toasts";
+import { DEFAULT_LAYOUT_NAME } from "./layoutLibrary";
+import { exportWithHost } from "./DeliverablesPanel";
+import { MarkerEditor } from "./MarkerEditor";
+import { ProjectExportMenu } from "../export/ProjectExportMenu";
+import { createAutoOpen } from "./panels/transitionCard";
+import { useSelectedTransition } from "./panels/TransitionCard";
 import { panelContents, panelTitle, PANEL_FLOAT_CLASS, PANEL_FOCUS, NATIVE_POPOUT_PANELS } from "./workspacePanels";
 
-export interface SettingsTab {
-  id: string;
-  label: string;
-  render: (api: { close: () => void }) => JSX.Element;
-}
-
-export interface HostProject {
-  projects: Accessor<{ id: string; title?: string | null; name?: string | null }[]>;
-  current: Accessor<string | null>;
-  select: (projectId: string) => void;
-  locked: Accessor<boolean>;
-}
+export type { SettingsTab };
+export type HostProject = ProjectBindingProps;
 
 export interface WrenlyWorkspaceProps {
   store: NleStore;
@@ -102,7 +104,9 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
   createEffect(() => store.setTimelinePrefs(layout().timeline));
 
   // 7. Toolbar preferences.
-  const [toolbarPrefs] = createSignal<ToolbarPrefsLike>(DEFAULT_TOOLBAR_PREFS);
+  const [toolbarPrefs, setToolbarPrefsSignal] = createSignal<ToolbarPrefs>(parseToolbarPrefs(readStorage(TOOLBAR_STORAGE_KEY, null)));
+  const setToolbarPrefs = (prefs: ToolbarPrefs) =>
+    setToolbarPrefsSignal(saveToolbarPrefs(prefs, (key, text) => localStorage.setItem(key, text)));
 
   // 8. Keys of the current personality.
   const platform = usePlatform();
@@ -153,18 +157,32 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
     setOverridesSignal(next);
     storeKeyOverrides(PREFS_STORAGE, fetchPrefs, next);
   };
-  void setProfile;
-  void setOverrides;
-
-  const exportMovie = () => {
-    if (!store.previewDeliverableId() && props.hostExport) void props.hostExport.run();
-    else void store.exportMovie?.({ deliverableId: store.previewDeliverableId() });
+  const [backupRequest, setBackupRequest] = createSignal<string[] | null>(null);
+  let binFileInput: HTMLInputElement | undefined;
+  let layoutFileInput: HTMLInputElement | undefined;
+  const layoutFiles = {
+    native: store.native,
+    liveLayout: ws.liveLayout,
+    activeName: () => ws.manager.activeName(),
+    loadFile: ws.loadFile,
+    chooseFile: () => layoutFileInput?.click(),
   };
+  const onImport = async () => {
+    if (store.hasNativePlatform) return void store.pickAndImport();
+    if (!(await store.pickAndImportLocal())) binFileInput?.click();
+  };
+
+  const exportMovie = () => exportWithHost(store, props.hostExport);
+
+  // A transition that becomes selected opens a closed inspector once.
+  const selectedTransition = useSelectedTransition(store);
+  const autoOpen = createAutoOpen(() => ws.setPanel("color", { open: true }));
+  createEffect(() => autoOpen(selectedTransition() !== null, untrack(() => layout().panels.color.open)));
 
   // Regions.
   const panel = (id: PanelId) => layout().panels[id];
   const docked = (id: PanelId) => panel(id).open && panel(id).mode === "docked";
-  const sourceOpen = () => (store.source?.assetId() ?? null) !== null;
+  const sourceOpen = () => store.source.assetId() !== null;
   let monitorRow: HTMLDivElement | undefined;
   const sizes = () => layout().sizes;
 
@@ -174,16 +192,23 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
       title={panelTitle(id, store)}
       state={panel(id)}
       setState={(patch) => ws.setPanel(id, patch)}
-      render={() => panelContents(id, { store, programZoom, setProgramZoom, projectId: props.projectId })}
+      render={() =>
+        panelContents(id, {
+          store,
+          programZoom,
+          setProgramZoom,
+          projectId: props.projectId,
+          hostExport: props.hostExport,
+          shortcut,
+          onImport: () => void onImport(),
+          onBackup: props.projectId && !store.readOnly() ? (ids) => setBackupRequest(ids) : undefined,
+        })
+      }
       floatClass={PANEL_FLOAT_CLASS[id]}
       closable={PANEL_CLOSABLE[id]}
       accent={layout().accent}
       onFocus={PANEL_FOCUS[id] ? () => store.setFocusedPanel(PANEL_FOCUS[id]!) : undefined}
-      onWindowKeyDown={(event) => {
-        const bindings = effectiveBindings(store.profile().id, overrides());
-        void bindings;
-        void event;
-      }}
+      onWindowKeyDown={(event) => handleKeyDown(event, effectiveBindings(store.profile().id, overrides()), handlers, event.target)}
       nativePopout={
         props.nativePopout && NATIVE_POPOUT_PANELS.has(id) ? (onClosed) => props.nativePopout!(id, onClosed) : undefined
       }
@@ -209,7 +234,18 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
         openSettings={() => setSettingsOpen(true)}
         onExportMovie={exportMovie}
         toolbarExtra={props.toolbarExtra}
-        leftExtra={props.hostProject ? () => <ProjectPicker binding={props.hostProject!} /> : undefined}
+        exportMenu={() => <ProjectExportMenu store={store} />}
+        leftExtra={() => (
+          <>
+            <Show when={props.hostProject}>{(binding) => <ProjectSwitcher binding={binding()} />}</Show>
+            <Show when={props.projectId}>
+              <SequenceSwitcher store={store} />
+            </Show>
+            <Show when={props.hostProject || props.projectId}>
+              <div class="mx-1 h-5 w-px bg-white/10" />
+            </Show>
+          </>
+        )}
       />
       <Show when={store.saveStatus() === "conflict"}>
         <ConflictBanner store={store} />
@@ -283,6 +319,84 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
           </div>
         </Show>
       </div>
+
+      <MarkerEditor store={store} />
+      <SettingsDialog
+        open={settingsOpen}
+        onClose={() => setSettingsOpen(false)}
+        activePreset={() => store.profile().id}
+        onSelectPreset={setProfile}
+        accent={store.accent}
+        onSelectAccent={(hex) => {
+          store.setAccent(hex);
+          ws.setAccent(hex);
+        }}
+        timelinePrefs={store.timelinePrefs}
+        onSetTimelinePrefs={(prefs) => {
+          store.setTimelinePrefs(prefs);
+          ws.setTimelinePrefs(prefs);
+        }}
+        toolbarPrefs={toolbarPrefs}
+        setToolbarPrefs={setToolbarPrefs}
+        layouts={{
+          list: () => ws.manager.library().layouts,
+          active: () => ws.manager.library().active,
+          onSwitch: (id) => ws.manager.switchTo(id),
+          onCreate: (name) => {
+            if (!ws.manager.create(name || "New layout", ws.layout())) showToast("You have 24 layouts — delete one to add another", "info");
+          },
+          onRename: (id, name) => ws.manager.rename(id, name),
+          onRemove: (id) => ws.manager.remove(id),
+        }}
+        onSaveLayout={() => void saveLayoutToFile(layoutFiles)}
+        onLoadLayout={() => void loadLayoutFromFile(layoutFiles)}
+        onResetLayout={() => {
+          ws.reset();
+          showToast(`"${ws.manager.activeName() || DEFAULT_LAYOUT_NAME}" reset to the factory arrangement`, "success");
+        }}
+        keybindings={{ keymap: () => store.profile().id, overrides, setOverrides }}
+        extraTabs={props.settingsExtras}
+      />
+      <Show when={props.projectId ? backupRequest() : null}>
+        {(ids) => (
+          <BackupDialog
+            projectId={props.projectId!}
+            clipCount={ids().length}
+            current={store.backupFolderId()}
+            accent={store.accent()}
+            onCancel={() => setBackupRequest(null)}
+            onChoose={(folderId, remember) => {
+              const assetIds = ids();
+              setBackupRequest(null);
+              if (remember) store.setBackupFolderId(folderId);
+              void store.backupToProject(assetIds, folderId);
+            }}
+          />
+        )}
+      </Show>
+      <input
+        ref={binFileInput}
+        type="file"
+        multiple
+        hidden
+        accept="video/mp4,video/quicktime,video/webm,.mp4,.mov,.m4v,.webm"
+        onChange={(e) => {
+          const files = [...(e.currentTarget.files ?? [])];
+          e.currentTarget.value = "";
+          if (files.length) void store.importFiles(files);
+        }}
+      />
+      <input
+        ref={layoutFileInput}
+        type="file"
+        hidden
+        accept="application/json,.json"
+        onChange={async (e) => {
+          const file = e.currentTarget.files?.[0];
+          e.currentTarget.value = "";
+          if (file) applyLoadedLayout(layoutFiles, file.name, await file.text());
+        }}
+      />
 
       {/* Frames that float or live in a window render themselves elsewhere. */}
       {(["bin", "source", "program", "color", "timeline", "deliverables", "assistant"] as PanelId[]).map((id) => (

@@ -1,7 +1,8 @@
 // The workspace layout record and its text form, which is both the layout
 // file the user saves and loads and the copy kept in the page's storage.
 import { reportError } from "../telemetry/report-error";
-import { parseTimelinePrefs, defaultTimelinePrefs, type TimelinePrefs } from "../timeline/prefs";
+import { parseTimelinePrefs, defaultTimelinePrefs } from "../timeline/prefs";
+import type { TimelinePrefs } from "../store/services";
 import { accentOrDefault, DEFAULT_ACCENT } from "./accents";
 
 export const PANEL_IDS = ["bin", "source", "program", "color", "timeline", "deliverables", "assistant"] as const;

@@ -19,7 +19,7 @@ import {
 import { createLayoutManager, type LayoutManager } from "./layoutManager";
 import type { AccountLibrary } from "./layoutLibrary";
 import { captureViewState, createViewRestorer, type ViewTarget } from "./viewRestorer";
-import type { TimelinePrefs } from "../timeline/prefs";
+import type { TimelinePrefs } from "../store/services";
 import { reportError } from "../telemetry/report-error";
 import { readStorageJson, writeStorageJson } from "../store/storage";
 

@@ -2,11 +2,15 @@
 // kind and content.
 import type { Accessor, JSX } from "solid-js";
 import { EmptyPanel } from "./EmptyPanel";
+import { BinPanel } from "./BinPanel";
 import { PANEL_TITLES, type PanelId } from "./layout";
 import type { WorkspaceStore } from "./storeExtras";
 import { ProgramMonitorView } from "./panels/ProgramMonitorView";
 import { SourceMonitorView } from "./panels/SourceMonitorView";
 import { InspectorStack } from "./panels/InspectorStack";
+import { TrackHeaders } from "../timeline/TrackHeaders";
+import { TimelineCanvas } from "../timeline/TimelineCanvas";
+import { DeliverablesPanel, type HostExport } from "./DeliverablesPanel";
 
 export const PANEL_FLOAT_CLASS: Record<PanelId, string> = {
   bin: "w-[288px] h-[384px]",
@@ -39,6 +43,10 @@ export interface PanelContext {
   programZoom: Accessor<number>;
   setProgramZoom: (z: number) => void;
   projectId?: string;
+  hostExport?: HostExport;
+  shortcut: (commandId: string) => string;
+  onImport: () => void;
+  onBackup?: (assetIds: string[]) => void;
 }
 
 export function panelContents(id: PanelId, ctx: PanelContext): JSX.Element {
@@ -48,13 +56,43 @@ export function panelContents(id: PanelId, ctx: PanelContext): JSX.Element {
     case "source":
       return <SourceMonitorView store={ctx.store} />;
     case "color":
-      return <InspectorStack store={ctx.store} />;
-    case "bin":
-      return <EmptyPanel title="Project Bin" note="No footage yet" />;
+      return <InspectorStack store={ctx.store} hintFor={ctx.shortcut} />;
+    case "bin": {
+      const store = ctx.store;
+      return (
+        <BinPanel
+          store={store}
+          onImport={ctx.onImport}
+          onSelect={(id) => store.selectBinAsset(id)}
+          onOpenSource={(id) => void store.source.open(id)}
+          applyFolders={(state) => store.updateBinFolders(state)}
+          renameAsset={(id, label) => store.renameBinAsset(id, label)}
+          reconnectAsset={(id) => void store.reconnectAsset(id)}
+          setLabelColor={(ids, label) => store.setBinLabelColor(ids, label)}
+          onGoToFrame={(frame) => store.scrubTo(frame)}
+          onEditMarker={(id) => store.setEditingMarker(id)}
+          removeAssets={(ids) => store.removeBinAssets(ids)}
+          onFileDrop={(files) => void store.importFiles(files)}
+          sequences={store.sequences}
+          activeSequenceId={store.activeSequenceId}
+          onOpenSequence={(id) => void store.openSequence(id)}
+          onBackup={ctx.onBackup}
+        />
+      );
+    }
     case "timeline":
-      return <EmptyPanel title="Timeline" />;
+      return (
+        <div class="flex h-full min-h-0 overflow-y-auto" data-testid="timeline-panel">
+          <div class="flex min-h-full w-full items-start">
+            <TrackHeaders store={ctx.store} />
+            <div class="min-w-0 flex-1">
+              <TimelineCanvas store={ctx.store} />
+            </div>
+          </div>
+        </div>
+      );
     case "deliverables":
-      return <EmptyPanel title="Deliverables" />;
+      return <DeliverablesPanel store={ctx.store} hostExport={ctx.hostExport} />;
     case "assistant":
       return <EmptyPanel title="Assistant" />;
   }

@@ -3,6 +3,7 @@
 import { createMemo, createSignal, onCleanup, onMount, type Accessor } from "solid-js";
 import { modifierLabel } from "../../commands/display";
 import { usePlatform } from "../../commands/keyHooks";
+import { TransportControls } from "../../timeline/TransportControls";
 import {
   clampProgramZoom,
   formatZoomPercent,
@@ -11,6 +12,7 @@ import {
   programViewerSize,
   wheelZoomFactor,
 } from "../../timeline/zoom";
+import { ViewerOverlay } from "../ViewerOverlay";
 import type { WorkspaceStore } from "../storeExtras";
 
 export interface ProgramMonitorViewProps {
@@ -25,8 +27,8 @@ export function ProgramMonitorView(props: ProgramMonitorViewProps) {
   const store = props.store;
   const platform = usePlatform();
   const [viewport, setViewport] = createSignal({ w: 0, h: 0 });
+  const [canvasEl, setCanvasEl] = createSignal<HTMLCanvasElement>();
   let viewportEl: HTMLDivElement | undefined;
-  let canvas: HTMLCanvasElement | undefined;
 
   const format = createMemo(() => (store.docVersion(), store.previewDeliverableId(), store.previewFormat()));
   const size = createMemo(() => {
@@ -34,6 +36,7 @@ export function ProgramMonitorView(props: ProgramMonitorViewProps) {
     const v = viewport();
     return programViewerSize(v.w, v.h, f.width, f.height, props.programZoom());
   });
+  const settings = () => (store.docVersion(), store.session.doc.settings);
 
   onMount(() => {
     if (!viewportEl) return;
@@ -44,7 +47,10 @@ export function ProgramMonitorView(props: ProgramMonitorViewProps) {
       observer.observe(viewportEl);
       onCleanup(() => observer.disconnect());
     }
-    queueMicrotask(() => canvas && store.attachCanvas(canvas));
+    queueMicrotask(() => {
+      const canvas = canvasEl();
+      if (canvas) store.attachCanvas(canvas);
+    });
   });
 
   const onWheel = (event: WheelEvent) => {
@@ -56,17 +62,34 @@ export function ProgramMonitorView(props: ProgramMonitorViewProps) {
   return (
     <div class="flex h-full min-h-0 flex-col">
       <div ref={viewportEl} class="relative flex min-h-0 flex-1 overflow-auto bg-black" onWheel={onWheel} data-testid="program-viewport">
-        <canvas
-          ref={canvas}
-          class="m-auto block shrink-0"
-          data-testid="program-canvas"
-          width={Math.max(1, Math.round(format().width))}
-          height={Math.max(1, Math.round(format().height))}
-          style={{ width: `${size().width}px`, height: `${size().height}px` }}
-        />
+        <div class="relative m-auto shrink-0" style={{ width: `${size().width}px`, height: `${size().height}px` }}>
+          <canvas
+            ref={setCanvasEl}
+            class="block h-full w-full"
+            data-testid="program-canvas"
+            width={Math.max(1, Math.round(format().width))}
+            height={Math.max(1, Math.round(format().height))}
+          />
+          <ViewerOverlay store={store} canvas={canvasEl} />
+        </div>
       </div>
-      <div class="flex h-8 shrink-0 items-center gap-1 border-t border-white/5 px-2">
-        <div class="min-w-0 flex-1" data-transport-slot />
+      <div class="flex shrink-0 items-center gap-1 border-t border-white/5 px-1 py-1">
+        <div class="min-w-0 flex-1">
+          <TransportControls
+            compact
+            playing={store.playing()}
+            frame={store.playhead()}
+            frameRate={settings().frameRate}
+            dropFrame={settings().dropFrame}
+            startTcFrames={settings().startTcFrames}
+            onTogglePlay={() => store.togglePlay()}
+            onStep={(d) => store.scrubTo(store.playhead() + d)}
+            onShuttle={(rate) => store.shuttle(rate)}
+            onHome={() => store.scrubTo(0)}
+            onEnd={() => store.scrubTo(store.session.doc.durationFrames())}
+            onJump={(f) => store.scrubTo(f)}
+          />
+        </div>
         <div class="flex items-center gap-0.5" title={`${modifierLabel("cmdOrCtrl", platform())}-scroll over the picture to zoom`}>
           <button type="button" class={ZOOM_BUTTON} title="Zoom out" onClick={() => props.setProgramZoom(prevProgramZoom(props.programZoom()))}>
             −

@@ -1,0 +1,166 @@
+// @vitest-environment jsdom
+import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
+import { createSignal } from "solid-js";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { makeStore } from "../store/testing/storeFixture";
+import { behaviorProfileById, effectiveBehavior } from "../commands/behavior";
+import { makeDispatcher } from "../commands/dispatcher";
+
+// The real personalities and command dispatch, over the fake media world.
+const realCommands = { behaviorProfileById, effectiveBehavior, makeDispatcher };
+import type { NleStore } from "../store";
+import { LAYOUT_STORAGE_KEY } from "./layout";
+import { WrenlyWorkspace } from "./WrenlyWorkspace";
+import { reloadFromServer, RELOAD_QUESTION } from "./ConflictBanner";
+import { extras } from "./storeExtras";
+
+beforeEach(() => {
+  localStorage.clear();
+  globalThis.ResizeObserver ??= class {
+    observe() {}
+    unobserve() {}
+    disconnect() {}
+  } as unknown as typeof ResizeObserver;
+});
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+});
+
+const refused = () => Promise.resolve(new Response("{}", { status: 401 }));
+
+function mount(options: { timeline?: string; profile?: string; readOnly?: boolean; busy?: boolean; sourceOpen?: boolean } = {}) {
+  if (options.profile) localStorage.setItem("tolvo-wrenly-keymap", options.profile);
+  const { store } = makeStore({ timeline: options.timeline ?? "V1: A0-48", services: realCommands });
+  if (options.readOnly) store.setReadOnly(true);
+  if (options.sourceOpen) store.source.assetId = () => "asset-m";
+  const [busy, setBusy] = createSignal(options.busy ?? false);
+  const run = vi.fn();
+  render(() => <WrenlyWorkspace store={store} assistant hostExport={{ run, busy }} fetch={refused} />);
+  return { store, run, setBusy };
+}
+
+const headerButtons = () =>
+  [...document.querySelectorAll("[data-testid=workspace-header] button")].map((b) => b.getAttribute("aria-label") ?? b.textContent);
+
+describe("workspace header", () => {
+  it.each([
+    ["finalcut", ["Position"], ["Splice", "Overwrite"]],
+    ["avid", ["Splice", "Overwrite"], ["Position"]],
+    ["premiere", [], ["Position", "Splice", "Overwrite"]],
+    ["resolve", [], ["Position", "Splice", "Overwrite"]],
+  ])("with the %s personality shows %j and not %j", (profile, shown, absent) => {
+    mount({ profile });
+    const labels = headerButtons();
+    for (const l of shown) expect(labels).toContain(l);
+    for (const l of absent) expect(labels).not.toContain(l);
+  });
+
+  it("hides the editing tools while read-only and keeps viewing, export and toggles", () => {
+    mount({ readOnly: true, profile: "finalcut" });
+    expect(screen.getByText("View only")).toBeTruthy();
+    expect(headerButtons().filter((l) => l !== "Send to…▾")).toEqual([
+      "Select", "Snap", "Export MP4", "Still", "Inspector", "Deliverables", "Assistant", "Settings",
+    ]);
+  });
+
+  it("disables Export MP4 for an empty sequence and reads Rendering… while the host export runs", () => {
+    const empty = mount({ timeline: "V1:" });
+    expect((screen.getByRole("button", { name: "Export MP4" }) as HTMLButtonElement).disabled).toBe(true);
+    cleanup();
+    const { run, setBusy } = mount();
+    fireEvent.click(screen.getByRole("button", { name: "Export MP4" }));
+    expect(run).toHaveBeenCalledTimes(1);
+    setBusy(true);
+    const button = screen.getByRole("button", { name: "Rendering…" }) as HTMLButtonElement;
+    expect(button.disabled).toBe(true);
+    void empty;
+  });
+
+  it("toggles a panel open and keeps a hidden item's shortcut working", () => {
+    localStorage.setItem("tolvo-wrenly-toolbar", JSON.stringify({ showIcons: true, showLabels: true, showKeys: true, hidden: ["snap"] }));
+    const { store } = mount();
+    expect(headerButtons()).not.toContain("Snap");
+    const before = store.snapping();
+    fireEvent.keyDown(window, { key: "s", code: "KeyS" });
+    expect(store.snapping()).toBe(!before);
+    expect(document.querySelector("[data-region=color]")).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "Inspector" }));
+    expect(document.querySelector("[data-region=color]")).not.toBeNull();
+  });
+});
+
+describe("workspace regions", () => {
+  const drag = (testId: string, dx: number, dy = 0) => {
+    const bar = screen.getByTestId(testId);
+    fireEvent.pointerDown(bar, { clientX: 100, clientY: 100 });
+    fireEvent.pointerMove(window, { clientX: 100 + dx / 2, clientY: 100 + dy / 2 });
+    fireEvent.pointerMove(window, { clientX: 100 + dx, clientY: 100 + dy });
+    fireEvent.pointerUp(window);
+  };
+
+  it("stops the bin at its widest and writes the layout once, at release", () => {
+    mount();
+    const writes = vi.spyOn(Storage.prototype, "setItem");
+    const bar = screen.getByTestId("split-bin");
+    fireEvent.pointerDown(bar, { clientX: 100, clientY: 0 });
+    fireEvent.pointerMove(window, { clientX: 400, clientY: 0 });
+    fireEvent.pointerMove(window, { clientX: 2000, clientY: 0 });
+    expect(writes.mock.calls.filter(([k]) => k === LAYOUT_STORAGE_KEY)).toHaveLength(0);
+    expect((document.querySelector("[data-region=bin]") as HTMLElement).style.width).toBe("560px");
+    fireEvent.pointerUp(window);
+    expect(writes.mock.calls.filter(([k]) => k === LAYOUT_STORAGE_KEY)).toHaveLength(1);
+    expect(JSON.parse(localStorage.getItem(LAYOUT_STORAGE_KEY)!).sizes.binWidth).toBe(560);
+  });
+
+  const grow = (region: string) => (document.querySelector(`[data-region=${region}]`) as HTMLElement | null)?.style.flexGrow;
+
+  it("gives the program monitor the whole row without a source, and shares it by the split with one", () => {
+    mount();
+    expect(grow("source")).toBeUndefined();
+    expect(screen.queryByTestId("split-monitors")).toBeNull();
+    expect(grow("program")).toBe("1");
+    cleanup();
+    mount({ sourceOpen: true });
+    expect([grow("source"), grow("program")]).toEqual(["500", "500"]);
+    expect(screen.getByTestId("split-monitors")).toBeTruthy();
+    cleanup();
+    localStorage.setItem(LAYOUT_STORAGE_KEY, JSON.stringify({ v: 1, kind: "splicewright-layout", panels: {}, sizes: { binWidth: 256, monitorSplit: 0.2, timelineHeight: 280 } }));
+    mount({ sourceOpen: true });
+    expect([grow("source"), grow("program")]).toEqual(["200", "800"]);
+    drag("split-timeline", 0, -40);
+    expect((document.querySelector("[data-region=bottom]") as HTMLElement).style.height).toBe("320px");
+  });
+});
+
+describe("reload from server", () => {
+  function conflicted(dirty: boolean) {
+    const { store } = makeStore({ timeline: "V1: A0-48" });
+    const s = extras(store);
+    const opened: string[] = [];
+    Object.assign(s, { activeSequenceId: () => "seq1", openSequence: async (id: string) => void opened.push(id) });
+    vi.spyOn(s.session, "isDirty").mockReturnValue(dirty);
+    return { s, opened };
+  }
+
+  it("asks first with unsaved changes and keeps them when declined", async () => {
+    const { s, opened } = conflicted(true);
+    const ask = vi.fn(async () => false);
+    await reloadFromServer(s, ask);
+    expect(ask).toHaveBeenCalledWith(RELOAD_QUESTION);
+    expect(opened).toEqual([]);
+    await reloadFromServer(s, async () => true);
+    expect(opened).toEqual(["seq1"]);
+  });
+
+  it("reloads at once without unsaved changes, and does nothing without an active sequence", async () => {
+    const { s, opened } = conflicted(false);
+    const ask = vi.fn(async () => true);
+    await reloadFromServer(s, ask);
+    expect(ask).not.toHaveBeenCalled();
+    expect(opened).toEqual(["seq1"]);
+    (s as unknown as { activeSequenceId: () => null }).activeSequenceId = () => null;
+    await reloadFromServer(s as NleStore as never, ask);
+    expect(opened).toEqual(["seq1"]);
+  });
+});
