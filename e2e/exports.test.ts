@@ -3,12 +3,12 @@
 // interchange files through the "Send to…" menu, each written where the save
 // dialog pointed.
 import { execFileSync } from "node:child_process";
-import { createHash } from "node:crypto";
 import { existsSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { Driver, privateEnv, removeDir, Session, until } from "./harness";
+import { audioDeliverable, restoreClipProject } from "./localProject";
 import { buildXInput, xInput } from "./xinput";
 
 const W = 320;
@@ -69,66 +69,14 @@ describe("exports from the editor", () => {
     s = await driver.start([`--dialog-answers=${answers}`]);
     await until("the workspace", () => s.run<boolean>(`return !!document.querySelector("[data-testid=workspace]");`), 30000);
 
-    const bytes = readFileSync(clip);
-    const sha = (b: Buffer) => createHash("sha256").update(b).digest("hex");
-    const fingerprint = { v: 1, bytes: bytes.length, headHash: sha(bytes.subarray(0, 1_048_576)), tailHash: sha(bytes.subarray(Math.max(0, bytes.length - 65_536))) };
-    const assetId = `${bytes.length}-${fingerprint.headHash.slice(0, 16)}`;
-    // The local project the editor restores: one clip of the fixture with its sound, and two audio deliverables.
-    const media = {
-      durationSec: 10.01, hasVideo: true, hasAudio: true, width: W, height: H,
-      frameRate: { num: 30000, den: 1001 }, isVfr: false, nbFrames: FRAMES,
-    };
-    const clipRecord = (id: string, trackId: string, role: string) => ({
-      id, trackId, mediaId: assetId, role, recStart: 0, recDur: FRAMES, srcIn: 0, linkedGroupId: "g", gainDb: 0,
-      opacity: 1, color: null, transform: null, keyframes: null, speed: null, label: "",
+    await restoreClipProject(s, {
+      clip,
+      width: W,
+      height: H,
+      rate: { num: 30000, den: 1001 },
+      frames: FRAMES,
+      deliverables: [audioDeliverable("dw", "Voice", "wav", 24, { width: W, height: H }), audioDeliverable("dm", "Voice", "m4a", 16, { width: W, height: H })],
     });
-    const audio = (format: string, bitDepth: number) => ({ format, sampleRate: 48000, channels: 2, bitDepth });
-    const deliverable = (id: string, name: string, a: unknown) => ({
-      id, name, kind: "audio", audio: a, width: W, height: H, fit: "letterbox", bitrate: null, overrides: {}, opacityOverrides: {},
-    });
-    const snapshot = {
-      v: 1,
-      doc: {
-        schemaVersion: 1,
-        settings: { frameRate: { num: 30000, den: 1001 }, width: W, height: H, startTcFrames: 0, dropFrame: false, audioSampleRate: 48000 },
-        tracks: [
-          { id: "V1", kind: "video", index: 0, name: "V1", muted: false, solo: false, locked: false },
-          { id: "A1", kind: "audio", index: 0, name: "A1", muted: false, solo: false, locked: false },
-        ],
-        clips: [clipRecord("cv", "V1", "video"), clipRecord("ca", "A1", "audio")],
-        transitions: [],
-        markers: [],
-        marks: { inFrame: null, outFrame: null },
-        media: { [assetId]: { kind: "local", id: assetId, info: media, ptsTable: null } },
-        deliverables: [deliverable("dw", "Voice", audio("wav", 24)), deliverable("dm", "Voice", audio("m4a", 16))],
-      },
-      media: [
-        {
-          assetId,
-          origin: { kind: "native-path", path: clip },
-          fingerprint,
-          asset: { media, ptsTable: null, rotation: 0 },
-          label: "clip",
-        },
-      ],
-      playhead: 0,
-      marks: { inFrame: null, outFrame: null },
-      targets: { video: "V1", audio: "A1" },
-    };
-    // Written straight into the editor's database; the page's own save on unload is held off.
-    await s.run(
-      `const db = await new Promise((ok, fail) => { const r = indexedDB.open("tolvo-wrenly"); r.onsuccess = () => ok(r.result); r.onerror = () => fail(r.error); });
-       await new Promise((ok, fail) => { const t = db.transaction("project", "readwrite"); t.objectStore("project").put(args[0], "local-project"); t.oncomplete = ok; t.onerror = () => fail(t.error); });
-       db.close();
-       IDBObjectStore.prototype.put = function () { throw new Error("held for the test"); };
-       setTimeout(() => location.reload(), 0);`,
-      snapshot,
-    );
-    await until(
-      "the restored sequence",
-      () => s.run<boolean>(`const b = document.querySelector("[data-testid=export-mp4]"); return !!b && !b.disabled;`),
-      30000,
-    );
     // The save dialogs' proposed names, as the page asks for them.
     await s.run(`
       window.__proposed = [];

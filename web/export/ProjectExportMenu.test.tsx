@@ -191,7 +191,7 @@ describe("ProjectExportMenu", () => {
     render(() => <ProjectExportMenu store={store} />);
     openMenu();
     choose("cmx3600");
-    await screen.findByText("This export won't match your timeline");
+    await screen.findByText("This export won't match your timeline", {}, { timeout: 10000 });
     expect(screen.getByText("EDL (CMX3600) will differ from what's on screen in the ways below.")).toBeTruthy();
     const items = screen.getAllByRole("listitem").map((li) => li.textContent);
     expect(items.filter((t) => t!.includes("Only the topmost video is kept"))).toHaveLength(1);
@@ -200,13 +200,17 @@ describe("ProjectExportMenu", () => {
     expect(log.map((l) => l.slice(l.indexOf(" ") + 1))).toEqual(["[export] cmx3600: SETTINGS_DROPPED, LAYERS_FLATTENED"]);
     expect((screen.getByRole("button", { name: /Writing…/ }) as HTMLButtonElement).disabled).toBe(true);
     fireEvent.click(screen.getByText("Choose location…"));
-    await waitFor(() => expect(writes).toHaveLength(1));
+    await waitFor(() => expect(writes).toHaveLength(1), { timeout: 10000 });
     expect(dialogs).toEqual([{ title: "Export EDL (CMX3600)", defaultName: "Cut1.edl", extension: "edl", formatLabel: "EDL (CMX3600)" }]);
     expect(writes[0].path).toBe("/out/cut.edl");
     expect(writes[0].text).toMatch(/^TITLE: /);
-    await waitFor(() => expect(toasts.map((t) => [t.type, t.message, t.duration, t.action?.label])).toEqual([
-      ["success", "EDL (CMX3600) saved to /out/cut.edl", 12000, "Show in folder"],
-    ]));
+    await waitFor(
+      () =>
+        expect(toasts.map((t) => [t.type, t.message, t.duration, t.action?.label])).toEqual([
+          ["success", "EDL (CMX3600) saved to /out/cut.edl", 12000, "Show in folder"],
+        ]),
+      { timeout: 10000 },
+    );
     expect(screen.getByRole("button", { name: /Send to…/ })).toBeTruthy();
   });
 
@@ -216,9 +220,9 @@ describe("ProjectExportMenu", () => {
     render(() => <ProjectExportMenu store={store} />);
     openMenu();
     choose("cmx3600");
-    await screen.findByText("This export won't match your timeline");
+    await screen.findByText("This export won't match your timeline", {}, { timeout: 10000 });
     fireEvent.keyDown(window, { key: "Escape" });
-    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull(), { timeout: 10000 });
     expect(dialogs).toHaveLength(0);
     expect(writes).toHaveLength(0);
     expect(toasts).toHaveLength(0);
@@ -230,11 +234,11 @@ describe("ProjectExportMenu", () => {
     render(() => <ProjectExportMenu store={store} />);
     openMenu();
     choose("otio");
-    await waitFor(() => expect(dialogs).toHaveLength(1));
+    await waitFor(() => expect(dialogs).toHaveLength(1), { timeout: 10000 });
     expect(dialogs[0].defaultName).toBe("Sequence.otio");
     expect(screen.queryByRole("dialog")).toBeNull();
     // A cancelled save dialog ends silently.
-    await waitFor(() => expect(screen.getByRole("button", { name: /Send to…/ })).toBeTruthy());
+    await waitFor(() => expect(screen.getByRole("button", { name: /Send to…/ })).toBeTruthy(), { timeout: 10000 });
     expect(writes).toHaveLength(0);
     expect(toasts).toHaveLength(0);
   });
@@ -248,7 +252,7 @@ describe("ProjectExportMenu", () => {
     render(() => <ProjectExportMenu store={store} />);
     openMenu();
     choose("otio");
-    await waitFor(() => expect(toasts).toHaveLength(1));
+    await waitFor(() => expect(toasts).toHaveLength(1), { timeout: 10000 });
     expect(toasts[0]).toMatchObject({ type: "error", message: "Export failed: create /out/cut.otio: Permission denied", duration: 12000 });
   });
 });

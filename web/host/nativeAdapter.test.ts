@@ -23,6 +23,7 @@ describe("NativeFileBlob", () => {
   it("clamps ranges to the stat size and makes no call for an empty one", async () => {
     const { openPath } = await import("./nativeAdapter");
     const calls = fakeShell((c) => {
+      // The shell answers the size as a bare number.
       if (c.command === "stat_file") return 50;
       if (c.command === "read_range") return new Uint8Array(Number(c.args.len)).fill(7);
       throw "unexpected";
