@@ -23,7 +23,7 @@ describe("NativeFileBlob", () => {
   it("clamps ranges to the stat size and makes no call for an empty one", async () => {
     const { openPath } = await import("./nativeAdapter");
     const calls = fakeShell((c) => {
-      if (c.command === "stat_file") return { size: 50 };
+      if (c.command === "stat_file") return 50;
       if (c.command === "read_range") return new Uint8Array(Number(c.args.len)).fill(7);
       throw "unexpected";
     });
@@ -31,9 +31,12 @@ describe("NativeFileBlob", () => {
     expect([blob.path, blob.size]).toEqual(["/m/a.mp4", 50]);
     expect((await blob.slice(-10, 100).arrayBuffer()).byteLength).toBe(50);
     expect((await blob.slice(60, 80).arrayBuffer()).byteLength).toBe(0);
+    // Like a Blob, a slice without an end runs to the end of the file.
+    expect((await blob.slice(40).arrayBuffer()).byteLength).toBe(10);
     expect(calls.map((c) => [c.command, c.args])).toEqual([
       ["stat_file", { path: "/m/a.mp4" }],
       ["read_range", { path: "/m/a.mp4", offset: 0, len: 50 }],
+      ["read_range", { path: "/m/a.mp4", offset: 40, len: 10 }],
     ]);
   });
 
