@@ -4,6 +4,7 @@
 import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { PNG } from "pngjs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { Driver, privateEnv, removeDir, Session, sleep, until } from "./harness";
@@ -37,6 +38,7 @@ describe("a newcomer's first cut", () => {
   let s: Session;
   let helper = "";
   let origin = { x: 0, y: 0 };
+  let placedTrack = "";
   const clipA = () => join(dir, "harbour.mp4");
   const clipB = () => join(dir, "bridge.mp4");
   const exported = () => join(dir, "first-cut.mp4");
@@ -110,25 +112,79 @@ describe("a newcomer's first cut", () => {
     await xInput(helper, env, "dblclick", a.x, a.y);
     await until("the source monitor", () => s.run<boolean>(`return !!document.querySelector("[data-testid=source-monitor]");`));
     await xInput(helper, env, "key", "comma");
+    placedTrack = "";
     const placed = await until("the inserted clip", async () => ((await savedDoc())?.clips.length === 2 ? savedDoc() : null), 15000);
     expect(placed!.clips.map((c) => [c.recStart, c.recDur])).toEqual([
-      [0, 60],
-      [0, 60],
+      [0, 48],
+      [0, 48],
     ]);
 
     // Drag the second clip onto V1, right after the first (x = 2 px per frame).
+    placedTrack = placed!.clips.find((c) => c.mediaId && c.trackId.startsWith("V"))?.trackId ?? placed!.clips[0].trackId;
     const b = await centre(`[data-bin-asset="${second}"]`);
     const lane = await centre("[data-testid=timeline-canvas] canvas");
     const canvasLeft = await s.run<number>(`return document.querySelector("[data-testid=timeline-canvas] canvas").getBoundingClientRect().left;`);
     const canvasTop = await s.run<number>(`return document.querySelector("[data-testid=timeline-canvas] canvas").getBoundingClientRect().top;`);
     void lane;
-    await xInput(helper, env, "pointer-drag", b.x, b.y, Math.round(origin.x + canvasLeft + 130), Math.round(origin.y + canvasTop + 48));
+    // Dropped where the first clip ends (2 px per frame): snapping lands it on the cut.
+    await xInput(helper, env, "pointer-drag", b.x, b.y, Math.round(origin.x + canvasLeft + 96), Math.round(origin.y + canvasTop + 48));
     const both = await until("the dragged clip", async () => {
       const d = await savedDoc();
       return d && d.clips.filter((c) => c.trackId === placed!.clips[0].trackId || true).length >= 4 ? d : null;
     }, 15000);
     const starts = both.clips.map((c) => c.recStart).sort((x, y) => x - y);
-    expect(starts).toEqual([0, 0, 60, 60]);
+    expect(starts).toEqual([0, 0, 48, 48]);
+  });
+
+  it("trims the second clip's tail with a pointer drag and adds a dissolve at the cut", async () => {
+    const canvas = await s.run<{ left: number; top: number }>(`const r = document.querySelector("[data-testid=timeline-canvas] canvas").getBoundingClientRect(); return { left: r.left, top: r.top };`);
+    const x = (frame: number) => Math.round(origin.x + canvas.left + frame * 2);
+    const y = Math.round(origin.y + canvas.top + 48);
+    // The tail edge of the clip ending at frame 96, pulled back 12 frames.
+    await xInput(helper, env, "pointer-drag", x(96) - 2, y, x(84) - 2, y);
+    const trimmed = await until("the trimmed clip", async () => {
+      const d = await savedDoc();
+      const tail = d?.clips.filter((c) => c.recStart === 48) ?? [];
+      return tail.length > 0 && tail.every((c) => c.recDur < 48) ? d : null;
+    }, 8000).catch(async (e) => {
+      console.log(JSON.stringify((await savedDoc())?.clips));
+      throw e;
+    });
+    const video = trimmed!.clips.find((c) => c.recStart === 48 && c.trackId === placedTrack)!;
+    expect(video.recDur).toBe(36);
+
+    await click("[data-testid=workspace-header] button[aria-label=Transition]");
+    const withDissolve = await until("the dissolve", async () => {
+      const d = await savedDoc();
+      return d && d.transitions.length > 0 ? d : null;
+    });
+    // The picture gets a dissolve and its linked sound a crossfade, both on the cut.
+    expect(withDissolve!.transitions).toEqual(
+      expect.arrayContaining([
+        expect.objectContaining({ editFrame: 48, kind: "cross-dissolve" }),
+        expect.objectContaining({ editFrame: 48, kind: "audio-crossfade" }),
+      ]),
+    );
+  });
+
+  it("plays the program and the picture changes", async () => {
+    const shot = async () => {
+      const png = Buffer.from(await s.cmd<string>("GET", "/screenshot"), "base64");
+      const r = await s.run<{ x: number; y: number; w: number; h: number }>(`const c = document.querySelector("[data-testid=program-canvas]").getBoundingClientRect(); return { x: Math.round(c.left), y: Math.round(c.top), w: Math.round(c.width), h: Math.round(c.height) };`);
+      const img = PNG.sync.read(png);
+      const out: number[] = [];
+      for (let yy = r.y; yy < r.y + r.h; yy += 4) for (let xx = r.x; xx < r.x + r.w; xx += 4) out.push(img.data[(yy * img.width + xx) * 4]);
+      return out;
+    };
+    await click("section[data-panel=program] [data-testid=transport] button[title='Go to start (Home)']");
+    await sleep(500);
+    const before = await shot();
+    await click("section[data-panel=program] [data-testid=transport] button[title='Play/Pause (Space)']");
+    await sleep(1500);
+    const after = await shot();
+    const changed = before.filter((v, i) => Math.abs(v - after[i]) > 16).length;
+    expect(changed / before.length).toBeGreaterThan(0.05);
+    await click("section[data-panel=program] [data-testid=transport] button[title='Play/Pause (Space)']");
   });
 
   it("exports the cut through the shell's render", async () => {
@@ -139,13 +195,16 @@ describe("a newcomer's first cut", () => {
     );
     expect(toast).toBe(`Exported ${exported()}`);
     const info = probe(exported());
-    expect(info.frames).toBe(120);
-    expect(Math.abs(info.duration - 4)).toBeLessThan(0.1);
+    // 48 + 36 frames at the sequence's 24 fps.
+    expect(info.frames).toBe(84);
+    expect(Math.abs(info.duration - 3.5)).toBeLessThan(0.1);
     expect(readFileSync(exported()).length).toBeGreaterThan(10_000);
     await screenshot("journey-cut");
   });
 
   it("saves the layout to a file and loads it back as a new layout", async () => {
+    // Toasts sit over the header's right end until they go.
+    await until("the toasts to go", () => s.run<boolean>(`return document.querySelectorAll("[data-toast-type]").length === 0;`), 20000);
     await click("[data-testid=open-settings]");
     await click(await buttonByText("Workspace"));
     await click(await buttonByText("Save layout to file…"));
