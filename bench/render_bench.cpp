@@ -1,8 +1,12 @@
 // Times the desktop render of a 1080p30 plan (20 graded clips, 2 dissolves,
-// 30 s) against one libx264 encode of the same frames from raw, against one
-// ffmpeg process doing the whole job in one filter graph, and against itself
-// with one worker. Prints ratios measured in this one run.
+// 30 s) against one ffmpeg process doing the whole job in one filter graph and
+// against an MLT (melt) job of the same cuts, dissolves and grade. The phases
+// run interleaved in rounds, in a rotating order, so a load swing on a shared
+// machine does not fall on one side only; medians are compared with the goals.
 #include <sys/resource.h>
+
+#include <algorithm>
+#include <fstream>
 
 #include <chrono>
 #include <cstdio>
@@ -144,11 +148,58 @@ std::vector<std::string> one_process_args(const sw::RenderPlan& plan, const sw::
   return args;
 }
 
+// The same cuts, dissolves and grade as an MLT job: one playlist of the clips,
+// each with the render's own grade filters attached, luma mixes for the dissolves.
+std::vector<std::string> melt_args(const json& map, const std::string& output, unsigned threads) {
+  std::vector<std::string> args;
+  for (int c = 0; c < kClips; ++c) {
+    const double src = 30.0 * (c / kSources);
+    const bool dissolve_in = c == 7 || c == 14;
+    const bool dissolve_out = c == 6 || c == 13;
+    // Each dissolve overlaps its two clips by the dissolve's length.
+    const int length = kClipFrames + (dissolve_in ? kDissolveFrames / 2 + 1 : 0) + (dissolve_out ? kDissolveFrames / 2 : 0);
+    const double in = dissolve_in ? 30.0 * (c / kSources) : src;
+    args.push_back(map["s" + std::to_string(c % kSources)].get<std::string>());
+    args.push_back("in=" + sw::num_str(in));
+    args.push_back("out=" + sw::num_str(in + length - 1));
+    const json g = shot(c, 0)["color"];
+    const std::string c4 = sw::fixed_decimal(g["contrast"].get<double>(), 4).value();
+    const std::string s4 = sw::fixed_decimal(g["saturation"].get<double>(), 4).value();
+    if (g["exposure"].get<double>() != 0)
+      args.insert(args.end(), {"-attach-clip", "avfilter.exposure",
+                               "av.exposure=" + sw::fixed_decimal(g["exposure"].get<double>(), 4).value()});
+    args.insert(args.end(), {"-attach-clip", "avfilter.lutyuv", "av.y=clip((val-128)*" + c4 + "+128,0,255)",
+                             "av.u=clip((val-128)*" + s4 + "+128,0,255)", "av.v=clip((val-128)*" + s4 + "+128,0,255)"});
+    const std::string rm = sw::fixed_decimal(g["temperature"].get<double>() / 333, 4).value();
+    args.insert(args.end(), {"-attach-clip", "avfilter.colorbalance", "av.rm=" + rm,
+                             "av.gm=" + sw::fixed_decimal(g["tint"].get<double>() / 333, 4).value(),
+                             "av.bm=" + sw::num_str(-std::stod(rm))});
+    if (dissolve_in) args.insert(args.end(), {"-mix", std::to_string(kDissolveFrames), "-mixer", "luma"});
+  }
+  args.insert(args.end(), {"-profile", "atsc_1080p_30", "-consumer", "avformat:" + output, "vcodec=libx264",
+                           "preset=veryfast", "crf=18", "an=1", "real_time=-" + std::to_string(threads),
+                           "-silent"});
+  return args;
+}
+
+struct Phase {
+  std::string name;
+  std::function<void()> run;
+  std::vector<double> wall, cpu;
+};
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string ffmpeg = argc > 1 ? argv[1] : "/usr/bin/ffmpeg";
   const fs::path dir = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "sw-render-bench";
+  const std::string melt = argc > 3 ? argv[3] : "";
+  const int rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 3;
   fs::create_directories(dir);
   const sw::FfmpegInfo info{ffmpeg, false};
 
@@ -165,38 +216,49 @@ int main(int argc, char** argv) {
   const std::string plan_text = make_plan().dump();
   const std::string map_text = map.dump();
   const auto read = sw::read_render_plan(plan_text, map_text).value();
-  const unsigned workers = sw::worker_count(std::thread::hardware_concurrency());
-
-  const std::string out = (dir / "render.mp4").string();
-  double c_render = 0, c_render1 = 0, c_one = 0, c_encode = 0;
-  const double t_render =
-      seconds_of([&] { must(sw::render_blocking(plan_text, map_text, out, info, workers)); }, c_render);
-  const double t_render1 = seconds_of(
-      [&] { must(sw::render_blocking(plan_text, map_text, (dir / "render1.mp4").string(), info, 1)); }, c_render1);
-
+  const unsigned cpus = sw::usable_processors();
+  const unsigned workers = sw::worker_count(cpus);
   const sw::MediaMap& mm = read.media_map;
-  const auto args = one_process_args(read.plan, [&](const std::string& id) { return mm.at(id); },
-                                     (dir / "one-process.mp4").string());
-  const double t_one = seconds_of([&] { must(sw::run_ffmpeg(ffmpeg, args)); }, c_one);
+  const auto one_args = one_process_args(read.plan, [&](const std::string& id) { return mm.at(id); },
+                                         (dir / "one-process.mp4").string());
 
-  const std::string raw = (dir / "frames.yuv").string();
-  must(sw::run_ffmpeg(ffmpeg, {"-hide_banner", "-loglevel", "error", "-y", "-i", out, "-f", "rawvideo", "-pix_fmt",
-                               "yuv420p", raw}));
-  const double t_encode = seconds_of([&] {
-    must(sw::run_ffmpeg(ffmpeg, {"-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "yuv420p",
-                                 "-s", "1920x1080", "-r", "30", "-i", raw, "-c:v", "libx264", "-preset", "veryfast",
-                                 "-crf", "18", (dir / "encode-only.mp4").string()}));
-  }, c_encode);
-  fs::remove(raw);
+  std::vector<Phase> phases;
+  phases.push_back({"render", [&] { must(sw::render_blocking(plan_text, map_text, (dir / "render.mp4").string(), info, workers)); }, {}, {}});
+  phases.push_back({"one process", [&] { must(sw::run_ffmpeg(ffmpeg, one_args)); }, {}, {}});
+  if (!melt.empty()) {
+    const auto args = melt_args(map, (dir / "melt.mp4").string(), cpus);
+    phases.push_back({"melt", [&, args] {
+                        std::string cmd = "'" + melt + "'";
+                        for (const auto& a : args) cmd += " '" + a + "'";
+                        cmd += " >/dev/null 2>&1";
+                        if (std::system(cmd.c_str()) != 0) {
+                          std::cerr << "melt failed: " << cmd << "\n";
+                          std::exit(1);
+                        }
+                      }, {}, {}});
+  }
+  for (int r = 0; r < rounds; ++r) {
+    for (std::size_t k = 0; k < phases.size(); ++k) {
+      Phase& p = phases[(k + r) % phases.size()];
+      double cpu = 0;
+      p.wall.push_back(seconds_of(p.run, cpu));
+      p.cpu.push_back(cpu);
+      std::fprintf(stderr, "round %d: %s %.2f s (cpu %.1f s)\n", r + 1, p.name.c_str(), p.wall.back(), cpu);
+    }
+  }
 
-  std::printf("segments %zu, frames %d, workers %u, logical processors %u\n", read.plan.video.size(),
-              static_cast<int>(read.plan.durationFrames), workers, std::thread::hardware_concurrency());
-  std::printf("render %.2f s, render with 1 worker %.2f s, one process %.2f s, encode only %.2f s\n", t_render, t_render1,
-              t_one, t_encode);
-  std::printf("cpu of the ffmpeg children: render %.1f s, 1 worker %.1f s, one process %.1f s, encode only %.1f s\n",
-              c_render, c_render1, c_one, c_encode);
-  std::printf("(a) encode only / render      = %.2f (target >= 0.6 on 8 cores)\n", t_encode / t_render);
-  std::printf("(b) one process / render      = %.2f (target >= 1.0)\n", t_one / t_render);
-  std::printf("(c) 1 worker / default render = %.2f\n", t_render1 / t_render);
+  std::printf("segments %zu, frames %d, workers %u, usable processors %u, rounds %d\n", read.plan.video.size(),
+              static_cast<int>(read.plan.durationFrames), workers, cpus, rounds);
+  for (const auto& p : phases)
+    std::printf("%-12s median %.2f s wall, %.1f s cpu\n", p.name.c_str(), median(p.wall), median(p.cpu));
+  const double render = median(phases[0].wall);
+  const double use = median(phases[0].cpu) / (render * cpus);
+  std::printf("(a) one process / render = %.2f (goal >= 1.30)%s\n", median(phases[1].wall) / render,
+              median(phases[1].wall) / render >= 1.3 ? "" : "  MISSED");
+  if (phases.size() > 2)
+    std::printf("(b) melt / render        = %.2f (goal >= 1.30)%s\n", median(phases[2].wall) / render,
+                median(phases[2].wall) / render >= 1.3 ? "" : "  MISSED");
+  std::printf("(c) render cpu use       = %.0f %% of %u processors (goal >= 85 %%)%s\n", use * 100, cpus,
+              use >= 0.85 ? "" : "  MISSED");
   return 0;
 }

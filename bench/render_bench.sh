@@ -1,14 +1,16 @@
 #!/bin/sh
-# Desktop render benchmark: ratios from one run. Not a test; needs `make build` first.
-# Usage: bench/render_bench.sh [work dir]
+# Desktop render benchmark: medians of interleaved rounds against its goals. Not a test;
+# needs `make build` first. Installs the melt package (MLT) for the comparison when missing.
+# Usage: bench/render_bench.sh [work dir] [rounds]
 set -eu
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
-OUT="$BUILD/bench"
-mkdir -p "$OUT"
-cmake --build "$BUILD/shell" --target sw_render >/dev/null
-g++ -std=c++23 -O2 -Wall -Wextra -Ishell/src/render -Ishell/framework/include \
-  bench/render_bench.cpp "$BUILD/shell/libsw_render.a" -lpthread -o "$OUT/render_bench"
+if ! command -v melt >/dev/null 2>&1; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends melt >/dev/null
+fi
+cmake --build "$BUILD/shell" --target render_bench >/dev/null
 FFMPEG="$BUILD/shell/ffmpeg"
 [ -e "$FFMPEG" ] || FFMPEG=$(command -v ffmpeg)
-exec "$OUT/render_bench" "$FFMPEG" "${1:-${TMPDIR:-/tmp}/sw-render-bench}"
+exec "$BUILD/shell/render_bench" "$FFMPEG" "${1:-${TMPDIR:-/tmp}/sw-render-bench}" "$(command -v melt)" "${2:-3}"

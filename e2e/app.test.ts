@@ -53,11 +53,11 @@ describe("the shell", () => {
   });
 
   it("rejects an unknown command and a refused service operation with their messages", async () => {
-    expect(await s.invoke("no_such_command")).toEqual({ err: 'unknown command "no_such_command"' });
+    expect(await s.invoke("no_such_command")).toEqual({ err: "Command no_such_command not found" });
     expect(await s.invoke("plugin:window|set_title", { title: "x" })).toEqual({
       err: 'window|set_title is not allowed for the window "main"',
     });
-    expect(await s.invoke("plugin:menu|new")).toEqual({ err: 'unknown command "plugin:menu|new"' });
+    expect(await s.invoke("plugin:menu|new")).toEqual({ err: "Command plugin:menu|new not found" });
     expect(await s.invoke("plugin:app|version")).toEqual({ ok: "1.0.0" });
     expect(await s.invoke("plugin:opener|open_url", { url: "file:///etc/passwd" })).toEqual({
       err: "Not allowed to open url file:///etc/passwd",

@@ -1,6 +1,6 @@
 // The page's root: a pop-out panel window, or the whole editor with its
 // store, toasts, page-wide handlers and the desktop movie export.
-import { createSignal, onCleanup, onMount, type JSX } from "solid-js";
+import { Show, createSignal, onCleanup, onMount, type JSX } from "solid-js";
 import { saveDialog } from "./platform/dialogs";
 import { onDragDrop } from "./platform/drop";
 import type { Unlisten } from "./platform/events";
@@ -15,13 +15,13 @@ import { showToast } from "../workspace/toasts";
 import { ToastHost } from "../workspace/ToastHost";
 import { EmptyPanel } from "../workspace/EmptyPanel";
 import { extras } from "../workspace/storeExtras";
-import { WrenlyWorkspace, type HostProject } from "../workspace/WrenlyWorkspace";
-import { accountSettingsTab, createPageAccount, listenForSignInLinks } from "./account";
+import { WrenlyWorkspace } from "../workspace/WrenlyWorkspace";
 import { restoreSavedBookmarks, saveBookmarks } from "./bookmarks";
 import { installDiagLogSink, runSidecarRender } from "./hostFunctions";
 import { hostExportMovie } from "./hostExport";
 import { nativeAdapter } from "./nativeAdapter";
 import { importableDroppedPaths, popoutPanelOf } from "./pageRoot";
+import { createRootExtras } from "./rootExtras";
 
 const UNCAUGHT_TOAST_MS = 10_000;
 
@@ -46,16 +46,20 @@ function EditorRoot(): JSX.Element {
   configureReportError({ fetch: (input, init) => link.apiFetch(input, init) });
   const pairingsReady = link.restorePairings();
 
-  const nle = useWrenlyNleStore({ native: nativeAdapter });
+  // Inside the shell the store reaches files, dialogs and ffmpeg through the adapter.
+  const nle = useWrenlyNleStore(currentLabel() !== "" ? { native: nativeAdapter } : {});
   const store = extras(nle);
   onCleanup(() => store.dispose());
+  // An automation session (the end-to-end tests) reads the store's state.
+  if (typeof navigator !== "undefined" && navigator.webdriver) (window as { __splicewrightStore?: unknown }).__splicewrightStore = store;
   void restoreSavedBookmarks()
     .catch(() => undefined)
     .then(() => store.restoreLocalProject());
 
   const [exportBusy, setExportBusy] = createSignal(false);
-  const account = createPageAccount(nle, () => {});
-  void pairingsReady.then(() => account.start());
+  // Accounts, telemetry, the settings tabs, the feedback slot and the probe view.
+  const root = createRootExtras(nle);
+  void pairingsReady.then(() => root.pairingsRestored());
 
   const runHostExport = () =>
     hostExportMovie({
@@ -72,13 +76,6 @@ function EditorRoot(): JSX.Element {
       toast: (message, type, options) => showToast(message, type, options),
       setBusy: setExportBusy,
     });
-
-  const hostProject: HostProject = {
-    projects: account.projects,
-    current: account.currentProjectId,
-    select: (id) => void account.bindProject(id),
-    locked: () => !!link.activePairing()?.projectId,
-  };
 
   const onError = (event: ErrorEvent) => {
     const error = event.error instanceof Error ? event.error : null;
@@ -100,6 +97,7 @@ function EditorRoot(): JSX.Element {
 
   const listeners: Promise<Unlisten>[] = [];
   onMount(() => {
+    listeners.push(Promise.resolve(root.mounted()));
     void pairingsReady.then(() =>
       diagLog(
         "app",
@@ -117,7 +115,6 @@ function EditorRoot(): JSX.Element {
         void saveBookmarks(paths);
         void store.importPaths(paths);
       }),
-      listenForSignInLinks(account),
     );
   });
   onCleanup(() => {
@@ -130,14 +127,17 @@ function EditorRoot(): JSX.Element {
     <div class="flex h-full flex-col text-sm text-gray-200">
       <ToastHost />
       <div class="flex min-h-0 flex-1 flex-col overflow-hidden p-3">
-        <WrenlyWorkspace
-          store={store}
-          projectId={account.currentProjectId() ?? undefined}
-          assistant
-          hostExport={{ run: runHostExport, busy: exportBusy }}
-          hostProject={account.signedIn() ? hostProject : undefined}
-          settingsExtras={[accountSettingsTab(account)]}
-        />
+        <Show when={root.view() === "editor"} fallback={<root.ProbeView />}>
+          <WrenlyWorkspace
+            store={store}
+            projectId={root.projectId() ?? undefined}
+            assistant
+            hostExport={{ run: runHostExport, busy: exportBusy }}
+            hostProject={root.hostProject()}
+            settingsExtras={root.settingsExtras}
+            toolbarExtra={root.toolbarExtra}
+          />
+        </Show>
       </div>
     </div>
   );

@@ -34,8 +34,9 @@ export function createRootExtras(store: AccountStore) {
   /** When the page has mounted; the returned function stops the listener. */
   function mounted(): () => void {
     mountFeedbackWidget("splicewright");
-    const listening = listenForSignInLinks(account);
-    return () => void listening.then((stop) => stop()).catch(() => undefined);
+    // Outside the shell there is no deep-link service to listen to.
+    const listening = listenForSignInLinks(account).catch(() => null);
+    return () => void listening.then((stop) => stop?.());
   }
 
   const ProbeView = (): JSX.Element => (

@@ -1,14 +1,32 @@
 import { describe, expect, it } from "vitest";
 import { sequenceToFcpxml } from "./fcpxml";
-import { clip, makeDoc, meta, sharedData, track, transition, videoInfo, writerInput, xmllint, type Fixture } from "./testing/fixture";
+import {
+  clip,
+  makeDoc,
+  meta,
+  noteSkipped,
+  SHARED_DATA_MISSING,
+  sharedData,
+  sharedDataDir,
+  track,
+  transition,
+  videoInfo,
+  writerInput,
+  xmllint,
+  type Fixture,
+} from "./testing/fixture";
 import type { ExportTarget } from "./types";
 
 const codes = (ws: Array<{ code: string; subject?: string }>) => ws.map((w) => (w.subject ? `${w.code} ${w.subject}` : w.code));
 
 function write(f: Fixture, target: ExportTarget = "fcp") {
   const r = sequenceToFcpxml(writerInput(f, { target }));
-  const dtd = sharedData("fcpxml", target === "resolve" ? "FCPXMLv1_10.dtd" : "FCPXMLv1_11.dtd");
-  expect(xmllint(r.text, dtd)).toBe("");
+  if (sharedDataDir) {
+    expect(xmllint(r.text, sharedData("fcpxml", target === "resolve" ? "FCPXMLv1_10.dtd" : "FCPXMLv1_11.dtd"))).toBe("");
+  } else {
+    expect(xmllint(r.text)).toBe("");
+    noteSkipped(`FCPXML DTD validation ${SHARED_DATA_MISSING}`);
+  }
   return r;
 }
 

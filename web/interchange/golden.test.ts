@@ -9,7 +9,15 @@ import { sequenceToProjectBundle } from "./bundle";
 import { sequenceToCmx3600 } from "./cmx3600";
 import { sequenceToFcpxml } from "./fcpxml";
 import { sequenceToOtio } from "./otio";
-import { demoFixture, sharedData, writerInput, xmllint } from "./testing/fixture";
+import {
+  demoFixture,
+  noteSkipped,
+  SHARED_DATA_MISSING,
+  sharedData,
+  sharedDataDir,
+  writerInput,
+  xmllint,
+} from "./testing/fixture";
 import type { ExportTarget, WriterInput, WriterResult } from "./types";
 import { sequenceToXmeml } from "./xmeml";
 
@@ -51,7 +59,8 @@ describe("golden outputs", () => {
     golden(`${file}.warnings.json`, JSON.stringify(result.warnings, null, 2) + "\n");
     if (file.endsWith("xml")) {
       expect(xmllint(result.text)).toBe("");
-      if (dtd) expect(xmllint(result.text, sharedData("fcpxml", dtd))).toBe("");
+      if (dtd && sharedDataDir) expect(xmllint(result.text, sharedData("fcpxml", dtd))).toBe("");
+      else if (dtd) noteSkipped(`FCPXML DTD validation ${SHARED_DATA_MISSING}`);
     }
   });
 });

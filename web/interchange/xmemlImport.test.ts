@@ -1,7 +1,20 @@
 import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
 import type { SequenceDoc } from "../model";
-import { clip, counterIds, demoFixture, makeDoc, meta, sharedData, track, transition, videoInfo, writerInput } from "./testing/fixture";
+import {
+  clip,
+  counterIds,
+  demoFixture,
+  makeDoc,
+  meta,
+  SHARED_DATA_MISSING,
+  sharedData,
+  sharedDataDir,
+  track,
+  transition,
+  videoInfo,
+  writerInput,
+} from "./testing/fixture";
 import type { ExportMediaMeta, ExportTarget } from "./types";
 import { sequenceToXmeml } from "./xmeml";
 import { parseXmeml, type XmemlImport } from "./xmemlImport";
@@ -31,7 +44,8 @@ const item = (name: string, start: number, end: number, inF: number, out: number
   `<clipitem${id ? ` id="${id}"` : ""}><name>${name}</name><start>${start}</start><end>${end}</end><in>${inF}</in><out>${out}</out>${body}</clipitem>`;
 
 describe("parseXmeml on files of other applications", () => {
-  it("reads the editor's export with nested, overlapping and linked items", () => {
+  it("reads the editor's export with nested, overlapping and linked items", (ctx) => {
+    ctx.skip(!sharedDataDir, SHARED_DATA_MISSING);
     const r = ok(readFileSync(sharedData("xmeml", "premiere_example.xml"), "utf8"));
     expect(r.name).toBe("sc01_sh010_layerA");
     expect(r.doc.settings).toEqual({
@@ -96,7 +110,8 @@ describe("parseXmeml on files of other applications", () => {
     ]);
   });
 
-  it("reads a conforming tool's export", () => {
+  it("reads a conforming tool's export", (ctx) => {
+    ctx.skip(!sharedDataDir, SHARED_DATA_MISSING);
     const r = ok(readFileSync(sharedData("xmeml", "hiero_xml_export.xml"), "utf8"));
     expect(r.name).toBe("hiero_xml_export");
     expect(r.doc.settings.startTcFrames).toBe(86400);
@@ -283,7 +298,8 @@ describe("parseXmeml rules", () => {
     expect(summary(r.doc)[0]).toBe("V1: a@0+10/0");
   });
 
-  it("never throws on damaged files and returns only sound documents", () => {
+  it("never throws on damaged files and returns only sound documents", (ctx) => {
+    ctx.skip(!sharedDataDir, SHARED_DATA_MISSING);
     const text = readFileSync(sharedData("xmeml", "premiere_example.xml"), "utf8");
     let seed = 12345;
     const rand = (n: number) => {

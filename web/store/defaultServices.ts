@@ -1,15 +1,15 @@
 // The implementations the store is built over when the caller names none:
 // the page's media resolver, playback engines and timeline gestures. The
 // timeline's view components stay out, so the store loads in plain Node.
-import { createResolver } from "../media/resolver";
 import { playbackServices } from "../playback/services";
 import { createTimelineGestures } from "../timeline/gestures";
 import { defaultTimelinePrefs } from "../timeline/prefs";
+import { mediaStoreServices } from "../media/mediaServices";
 import type { StoreServices } from "./services";
 
 export function defaultStoreServices(): StoreServices {
   return {
-    createResolver: (getRemoteUrl, openNative) => createResolver(getRemoteUrl, openNative),
+    ...mediaStoreServices,
     ...playbackServices,
     createGestures: createTimelineGestures,
     defaultTimelinePrefs,

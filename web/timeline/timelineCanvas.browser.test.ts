@@ -97,6 +97,20 @@ describe("timeline canvas drawing", () => {
     expectColour(await pixel(40, 22), rgb("#FB702C")); // the in edge at px(20)
   });
 
+  it("a selected edit point is a bar, unless a transition carries it: then the transition's outline", async () => {
+    const timeline = "V1: A0-60 B60-130 %X@60 C130-200";
+    const accent = rgb("#FB702C");
+    // The bar runs the lane's height at x − 1.5 .. x + 1.5; probe low in the lane, under the transition band.
+    await draw({ timeline, width: 640, selection: { clipIds: [], editPoints: [{ trackId: "V1", frame: 130 }] } });
+    expectColour(await pixel(260, 60), accent);
+    await draw({ timeline, width: 640, selection: { clipIds: [], editPoints: [{ trackId: "V1", frame: 60 }] } });
+    expectColour(await pixel(120, 60), rgb("#0b0b0e")); // B's own outline shows: no bar over it
+    // The selected transition is drawn at full strength: the strong shade, not 0.85 of it over the clip.
+    expectColour(await pixel(120, 34), rgb("#C95A23"));
+    await draw({ timeline, width: 640 });
+    expect((await pixel(120, 34))[0]).toBeLessThan(196);
+  });
+
   it("the hover label sits right of the line, and flips left near the right edge", async () => {
     const box = [13, 13, 16];
     const ruler = rgb("#1b1b20");

@@ -32,7 +32,11 @@ import {
 } from "./binState";
 import { BinThumbnail } from "./BinThumbnail";
 import { markerSwatchColor } from "./markerView";
-import { button, FIELD } from "./panelUi";
+import Clapperboard from "lucide-solid/icons/clapperboard";
+import Folder from "lucide-solid/icons/folder";
+import FolderOpen from "lucide-solid/icons/folder-open";
+import Plus from "lucide-solid/icons/plus";
+import { button, FIELD, IconGlyph } from "./panelUi";
 
 export const BIN_DRAG_TYPE = "text/tolvo-assets";
 export const BIN_HAND_DROP_EVENT = "tolvo-bin-hand-drop";
@@ -595,7 +599,7 @@ export function BinPanel(props: BinPanelProps) {
             class="flex h-[27px] w-[48px] shrink-0 items-center justify-center rounded-sm text-[14px]"
             classList={{ "bg-accent-25": active(), "bg-white/5": !active() }}
           >
-            🎬
+            <IconGlyph text="🎬" icon={Clapperboard} size={14} class={active() ? "text-accent-soft" : "text-zinc-400"} />
           </span>
           <div class="min-w-0 flex-1">
             <div class="flex items-center gap-1">
@@ -677,7 +681,7 @@ export function BinPanel(props: BinPanelProps) {
         >
           {p.collapsed ? "▶" : "▼"}
         </button>
-        <span class="text-[13px]">{p.collapsed ? "📁" : "📂"}</span>
+        <IconGlyph text={p.collapsed ? "📁" : "📂"} icon={p.collapsed ? Folder : FolderOpen} size={13} class="text-zinc-400" />
         <Show
           when={editingFolder() === id}
           fallback={
@@ -732,7 +736,7 @@ export function BinPanel(props: BinPanelProps) {
                 newFolder(id);
               }}
             >
-              ＋
+              <IconGlyph text="＋" icon={Plus} />
             </button>
             <button
               type="button"
@@ -775,7 +779,10 @@ export function BinPanel(props: BinPanelProps) {
             title="New sub-bin (inside the targeted bin when one is selected)"
             onClick={() => newFolder(targetted())}
           >
-            ＋ Bin
+            <span class="flex items-center gap-1">
+              <IconGlyph text="＋" icon={Plus} />
+              {" Bin"}
+            </span>
           </button>
         </Show>
         <Show when={cut().length > 0}>

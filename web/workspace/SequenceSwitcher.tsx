@@ -5,6 +5,8 @@ import { apiFetch } from "../server/api-fetch";
 import { apiPath } from "../server/api-path";
 import { apiRequest } from "../server/api-request";
 import { HEADER_BUTTON, MENU, usePressOutside } from "./ProjectSwitcher";
+import Plus from "lucide-solid/icons/plus";
+import { IconGlyph } from "./panelUi";
 import { showToast } from "./toasts";
 import { formatSequenceLength, relativeTime } from "./switcherView";
 import type { PanelStore } from "./storeMembers";
@@ -194,7 +196,10 @@ export function SequenceSwitcher(props: { store: PanelStore }) {
                     void store.createSequence?.();
                   }}
                 >
-                  ＋ New sequence
+                  <span class="flex items-center gap-1">
+                    <IconGlyph text="＋" icon={Plus} />
+                    {" New sequence"}
+                  </span>
                 </button>
                 <Show when={active()}>
                   {(s) => (

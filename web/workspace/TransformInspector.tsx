@@ -143,14 +143,14 @@ export function TransformInspector(props: { store: NleStore }) {
               </For>
             </div>
             <div class="mt-1 flex items-center gap-1">
-              <span class="w-[72px] text-[11px] text-zinc-400">Crop</span>
+              <span class="w-[72px] shrink-0 text-[11px] text-zinc-400">Crop</span>
               <For each={CROP_FIELDS}>
                 {(f) => (
-                  <label class="flex items-center gap-0.5 text-[11px] text-zinc-500">
+                  <label class="flex min-w-0 flex-1 items-center gap-0.5 text-[11px] text-zinc-500">
                     {f.label}
                     <input
                       type="number"
-                      class={`${FIELD} w-12 font-mono text-[11px]`}
+                      class={`${FIELD} w-full min-w-0 px-1 font-mono text-[11px] [appearance:textfield] [&::-webkit-inner-spin-button]:appearance-none`}
                       min={0}
                       max={0.9}
                       step={0.01}
@@ -168,7 +168,7 @@ export function TransformInspector(props: { store: NleStore }) {
             </div>
             <Show when={!ro()}>
               <div class="mt-1.5 flex items-center gap-1">
-                <span class="w-[72px] text-[11px] text-zinc-400">Picture in picture</span>
+                <span class="w-[72px] shrink-0 text-[11px] leading-3 text-zinc-400">Picture in picture</span>
                 <For each={PIP_CORNERS}>
                   {(p) => (
                     <button

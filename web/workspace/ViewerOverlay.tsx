@@ -174,7 +174,7 @@ export function ViewerOverlay(props: { store: NleStore; canvas: () => HTMLElemen
                   />
                 )}
               </For>
-              <div class="absolute left-1/2 h-[16px] w-px -translate-x-1/2 bg-accent-60" style={{ top: "-16px" }} />
+              <div class="absolute left-1/2 h-[16px] w-px -translate-x-1/2 bg-accent-80" style={{ top: "-16px" }} />
               <div
                 class="absolute left-1/2 size-2.5 -translate-x-1/2 cursor-grab rounded-full border border-accent bg-[#0c0c0f]"
                 style={{ top: "-26px" }}

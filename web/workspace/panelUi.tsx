@@ -12,7 +12,7 @@ export const button = (on = false): string =>
     : `${BUTTON_BASE} border-white/10 bg-white/[0.04] text-zinc-300 hover:bg-white/10`;
 export const BUTTON = button(false);
 export const FIELD =
-  "rounded border border-white/10 bg-[#0f0f13] px-1.5 py-0.5 text-[12px] text-zinc-200 outline-none focus:border-accent-60 disabled:opacity-50";
+  "rounded border border-white/10 bg-[#0f0f13] px-1.5 py-0.5 text-[12px] text-zinc-200 outline-none selection-accent-50 focus:border-accent-60 disabled:opacity-50";
 
 export function CardHeader(props: { title: string; children?: JSX.Element }) {
   return (
@@ -61,3 +61,18 @@ export function Slider(props: SliderProps) {
 
 /** Text outside fields cannot be selected. */
 export const NO_SELECT = "select-none [&_input]:select-text [&_textarea]:select-text";
+
+/**
+ * A glyph of the interface text drawn as an icon: the text stays for assistive
+ * technology and copy, the icon is what shows (the system fonts lack some glyphs).
+ */
+export function IconGlyph(props: { text: string; icon: (p: { size?: number; class?: string }) => JSX.Element; size?: number; class?: string }) {
+  return (
+    <>
+      <span class="sr-only">{props.text}</span>
+      <span aria-hidden="true" class={`inline-flex shrink-0 ${props.class ?? ""}`}>
+        {props.icon({ size: props.size ?? 12 })}
+      </span>
+    </>
+  );
+}

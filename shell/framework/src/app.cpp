@@ -96,9 +96,19 @@ std::expected<App, std::string> Builder::build(Context context) {
   RunOptions options = options_from(impl.argv);
 
   std::filesystem::path socket;
+  FirstInstance first;
   if (impl.services.single_instance) {
     socket = single_instance_socket_path(context.config.identifier);
-    if (hand_over_to_running(socket, HandOver{impl.argv, current_dir()})) std::exit(0);
+    auto claimed = claim_single_instance(single_instance_lock_path(socket), socket,
+                                         HandOver{impl.argv, current_dir()}, std::chrono::seconds(30));
+    if (!claimed) {
+      // A second running instance is never the way out.
+      std::fprintf(stderr, "single instance: %s\n", claimed.error().c_str());
+      std::exit(1);
+    }
+    if (!*claimed) std::exit(0);
+    first = std::move(**claimed);
+    if (!first.warning.empty()) std::fprintf(stderr, "single instance: %s\n", first.warning.c_str());
   }
 
   int argc = 0;
@@ -126,8 +136,7 @@ std::expected<App, std::string> Builder::build(Context context) {
                                                                                     std::string cwd) {
       if (handler) handler(*rt, std::move(args), std::move(cwd));
     });
-    if (auto listening = runtime->listen_for_second_instances(socket); !listening)
-      std::fprintf(stderr, "single instance: %s\n", listening.error().c_str());
+    runtime->listen_for_second_instances(std::move(first), socket);
   }
   auto app_impl = std::make_unique<App::Impl>();
   app_impl->runtime = std::move(runtime);

@@ -1,5 +1,7 @@
 #include "swfw/ipc.hpp"
 
+#include <exception>
+
 namespace swfw {
 namespace {
 
@@ -49,17 +51,20 @@ std::expected<Request, std::string> parse_ipc_request(std::string_view path, std
   req.command = std::move(*command);
   for (auto& [name, value] : headers) req.headers[lower(name)] = value;
 
+  // The payload is judged by the command that takes it, never here: a name
+  // nobody offers is refused without a look at it.
   std::string type = lower(req.header("content-type").value_or(""));
-  bool json = type.starts_with("application/json");
-  if (!json) {
-    req.body = std::move(body);
-    return req;
+  if (type.starts_with("application/json")) {
+    if (body.find_first_not_of(" \t\r\n") == std::string::npos) return req;  // no arguments
+    Json parsed = Json::parse(body, nullptr, false);
+    if (!parsed.is_discarded()) {
+      req.args = std::move(parsed);
+      return req;
+    }
   }
-  if (body.find_first_not_of(" \t\r\n") == std::string::npos) return req;  // no arguments
-  Json parsed = Json::parse(body, nullptr, false);
-  if (parsed.is_discarded()) return std::unexpected("invalid JSON in the arguments of " + req.command);
-  if (!parsed.is_object()) return std::unexpected("the arguments of " + req.command + " must be a JSON object");
-  req.args = std::move(parsed);
+  // Not JSON, or text that does not parse as JSON: raw bytes.
+  req.bytes = true;
+  req.body = std::move(body);
   return req;
 }
 
@@ -76,7 +81,19 @@ EncodedReply encode_reply(const Reply& reply) {
 }
 
 std::string unknown_command_message(std::string_view command) {
-  return "unknown command \"" + std::string(command) + "\"";
+  return "Command " + std::string(command) + " not found";
+}
+
+void call_program(const CommandHandler& program, AppHandle& app, Request req, Responder respond) {
+  std::string command = req.command;
+  bool handled = false;
+  try {
+    handled = program && program(app, std::move(req), respond);
+  } catch (const std::exception& e) {
+    respond(Reply::fail(command + ": " + e.what()));
+    return;
+  }
+  if (!handled) respond(Reply::fail(unknown_command_message(command)));
 }
 
 }  // namespace swfw

@@ -162,7 +162,7 @@ std::vector<std::string> Runtime::current_deep_links() {
   return deep_links_;
 }
 
-void Runtime::spawn_blocking(std::function<void()> work) { pool_.spawn(std::move(work)); }
+void Runtime::spawn_blocking(std::function<void()> work) { pools_.tasks.spawn(std::move(work)); }
 
 void Runtime::post_to_main(std::function<void()> work) { post_main(std::move(work)); }
 
@@ -179,11 +179,11 @@ void Runtime::set_second_instance(std::function<void(std::vector<std::string>, s
   second_instance_ = std::move(handler);
 }
 
-std::expected<void, std::string> Runtime::listen_for_second_instances(const std::filesystem::path& socket) {
-  auto fd = listen_single_instance(socket);
-  if (!fd) return std::unexpected(fd.error());
+void Runtime::listen_for_second_instances(FirstInstance first, const std::filesystem::path& socket) {
+  instance_lock_ = std::move(first.lock);
+  if (!first.listening) return;
   second_instance_socket_ = socket;
-  second_instance_fd_ = fd->release();
+  second_instance_fd_ = first.listening.release();
   second_instance_watch_ = g_unix_fd_add(
       second_instance_fd_, G_IO_IN,
       [](gint fd, GIOCondition, gpointer self) -> gboolean {
@@ -191,7 +191,7 @@ std::expected<void, std::string> Runtime::listen_for_second_instances(const std:
         int conn = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (conn < 0) return G_SOURCE_CONTINUE;
         // Reading may wait on a slow peer: do it off the main loop, deliver on it.
-        rt->pool_.spawn([rt, owned = std::make_shared<Fd>(conn)] {
+        rt->spawn_service([rt, owned = std::make_shared<Fd>(conn)] {
           auto message = receive_hand_over(owned->get());
           if (!message) {
             std::fprintf(stderr, "single instance: %s\n", message.error().c_str());
@@ -204,7 +204,6 @@ std::expected<void, std::string> Runtime::listen_for_second_instances(const std:
         return G_SOURCE_CONTINUE;
       },
       this);
-  return {};
 }
 
 void Runtime::run_setup_once() {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "gobj.hpp"
+#include "swfw/single_instance.hpp"
 #include "swfw/app.hpp"
 #include "swfw/service_router.hpp"
 #include "thread_pool.hpp"
@@ -59,6 +60,8 @@ class Runtime final : public AppHandle {
   bool open_devtools(std::string_view label) override;
   void deep_link_from_args(const std::vector<std::string>& args) override;
   void spawn_blocking(std::function<void()> work) override;
+  // Short blocking work of the framework's own services.
+  void spawn_service(std::function<void()> work) { pools_.services.spawn(std::move(work)); }
   void post_to_main(std::function<void()> work) override;
 
   // Set up before the loop runs.
@@ -66,7 +69,8 @@ class Runtime final : public AppHandle {
   void set_setup(std::function<void(AppHandle&)> hook) { setup_ = std::move(hook); }
   void set_states(std::map<std::type_index, std::shared_ptr<void>> states) { states_ = std::move(states); }
   void set_second_instance(std::function<void(std::vector<std::string>, std::string)> handler);
-  std::expected<void, std::string> listen_for_second_instances(const std::filesystem::path& socket);
+  // Keeps the instance lock and serves hand-overs on the listening socket.
+  void listen_for_second_instances(FirstInstance first, const std::filesystem::path& socket);
 
   // Runs the loop until the last window closes.
   int run();
@@ -121,6 +125,7 @@ class Runtime final : public AppHandle {
   guint second_instance_watch_ = 0;
   int second_instance_fd_ = -1;
   std::filesystem::path second_instance_socket_;
+  Fd instance_lock_;
 
   GRef<WebKitWebsiteDataManager> data_manager_;
   GRef<WebKitWebContext> web_context_;
@@ -135,7 +140,7 @@ class Runtime final : public AppHandle {
 
   std::unique_ptr<HttpService> http_;
   std::unique_ptr<DialogAnswers> dialog_answers_;
-  ThreadPool pool_{4};
+  BlockingPools pools_;
 
   friend void register_core_services(Runtime&);
 };

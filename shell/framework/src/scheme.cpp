@@ -132,15 +132,7 @@ void Runtime::handle_scheme_request(WebKitURISchemeRequest* request) {
     router_.route(std::move(req), true, respond);
     return;
   }
-  std::string command = req.command;
-  bool handled = false;
-  try {
-    handled = program_ && program_(*this, std::move(req), respond);
-  } catch (const std::exception& e) {
-    respond(Reply::fail(command + ": " + e.what()));
-    return;
-  }
-  if (!handled) respond(Reply::fail(unknown_command_message(command)));
+  call_program(program_, *this, std::move(req), respond);
 }
 
 }  // namespace swfw

@@ -23,7 +23,7 @@ void register_secret_service(Runtime& rt) {
   options.schema_name = rt.context().config.identifier + ".SecretKey";
   // Loading the key may wait on the Secret Service over D-Bus: off the main thread.
   add_secret_operations(rt.router(), std::make_shared<SecretService>(std::move(options)),
-                        [&rt](std::function<void()> work) { rt.spawn_blocking(std::move(work)); });
+                        [&rt](std::function<void()> work) { rt.spawn_service(std::move(work)); });
 }
 
 }  // namespace swfw

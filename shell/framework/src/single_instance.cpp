@@ -2,7 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <sys/socket.h>
@@ -105,16 +110,73 @@ std::filesystem::path single_instance_socket_path(std::string_view identifier) {
          (std::string(identifier) + "-" + std::to_string(::getuid()) + ".sock");
 }
 
-bool hand_over_to_running(const std::filesystem::path& path, const HandOver& message) {
+HandOverResult hand_over(const std::filesystem::path& path, const HandOver& message,
+                         std::chrono::milliseconds patience) {
   auto addr = address(path);
-  if (!addr) return false;
+  if (!addr) return HandOverResult::not_listening;
   Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!fd) return false;
-  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0) return false;
-  set_timeouts(fd.get(), 5);
-  if (!write_all(fd.get(), encode_hand_over(message))) return false;
+  if (!fd) return HandOverResult::not_listening;
+  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0)
+    return HandOverResult::not_listening;
+  // A first instance that is still starting accepts late; the frame waits in its queue.
+  const auto ms = std::max<long long>(patience.count(), 1);
+  timeval tv{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>(ms % 1000 * 1000)};
+  setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  if (!write_all(fd.get(), encode_hand_over(message))) return HandOverResult::no_answer;
   char ack = 0;
-  return read_exact(fd.get(), &ack, 1) && ack == 1;
+  return read_exact(fd.get(), &ack, 1) && ack == 1 ? HandOverResult::delivered : HandOverResult::no_answer;
+}
+
+bool hand_over_to_running(const std::filesystem::path& path, const HandOver& message) {
+  return hand_over(path, message, std::chrono::seconds(5)) == HandOverResult::delivered;
+}
+
+std::filesystem::path single_instance_lock_path(const std::filesystem::path& socket) {
+  std::filesystem::path lock = socket;
+  lock.replace_extension(".lock");
+  return lock;
+}
+
+std::expected<std::optional<FirstInstance>, std::string> claim_single_instance(
+    const std::filesystem::path& lock, const std::filesystem::path& socket, const HandOver& message,
+    std::chrono::milliseconds patience) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + patience;
+  for (;;) {
+    Fd fd(::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd) {
+      // Without a lock file the socket alone decides, as well as it can.
+      FirstInstance first;
+      first.warning = "open " + lock.string() + ": " + sys_error();
+      if (hand_over(socket, message, std::chrono::seconds(5)) == HandOverResult::delivered)
+        return std::optional<FirstInstance>();
+      if (auto listening = listen_single_instance(socket)) first.listening = std::move(*listening);
+      return std::optional<FirstInstance>(std::move(first));
+    }
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+      // The lock's holder is the only live instance, so a socket left behind is stale.
+      FirstInstance first;
+      first.lock = std::move(fd);
+      if (auto listening = listen_single_instance(socket)) first.listening = std::move(*listening);
+      else first.warning = listening.error();
+      return std::optional<FirstInstance>(std::move(first));
+    }
+    if (errno != EWOULDBLOCK && errno != EINTR) return std::unexpected("lock " + lock.string() + ": " + sys_error());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) break;
+    switch (hand_over(socket, message, left)) {
+      case HandOverResult::delivered:
+        return std::optional<FirstInstance>();
+      case HandOverResult::no_answer:
+        // Sent but not acknowledged: sending again could deliver it twice.
+        return std::unexpected("the running instance did not answer the hand-over");
+      case HandOverResult::not_listening:
+        break;  // still starting: it listens as soon as it holds the lock
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return std::unexpected("another instance holds " + lock.string() + " but does not answer");
 }
 
 std::expected<Fd, std::string> listen_single_instance(const std::filesystem::path& path) {

@@ -1,9 +1,22 @@
 #include "thread_pool.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <exception>
 
+#include "swfw/failures.hpp"
+
 namespace swfw {
+
+namespace {
+std::atomic<FailureHook> g_failure_hook{nullptr};
+}  // namespace
+
+void set_failure_hook(FailureHook hook) { g_failure_hook.store(hook); }
+
+void report_failure(std::exception_ptr failure) {
+  if (auto hook = g_failure_hook.load()) hook(failure);
+}
 
 ThreadPool::ThreadPool(unsigned threads) : shared_(std::make_shared<Shared>()), max_threads_(threads ? threads : 1) {}
 
@@ -30,10 +43,15 @@ void ThreadPool::grow_locked() {
       auto job = std::move(shared->jobs.front());
       shared->jobs.pop_front();
       lock.unlock();
+      // A job that throws must not end the worker, nor the process.
       try {
         job();
       } catch (const std::exception& e) {
         std::fprintf(stderr, "blocking task failed: %s\n", e.what());
+        report_failure(std::current_exception());
+      } catch (...) {
+        std::fprintf(stderr, "blocking task failed\n");
+        report_failure(std::current_exception());
       }
       lock.lock();
     }

@@ -12,6 +12,9 @@ namespace swfw {
 
 class ThreadPool {
  public:
+  // A pool that starts a thread whenever every thread it has is busy.
+  static constexpr unsigned unbounded = ~0u;
+
   explicit ThreadPool(unsigned threads);
   ~ThreadPool();  // workers finish the job at hand; queued jobs are dropped
   ThreadPool(const ThreadPool&) = delete;
@@ -30,6 +33,15 @@ class ThreadPool {
   std::shared_ptr<Shared> shared_;
   std::vector<std::thread> threads_;
   unsigned max_threads_;
+};
+
+// Long tasks (renders, transcodes, uploads) may overlap in any number and
+// each may wait for minutes: they get a pool that grows with demand, apart
+// from the few threads the framework's own services (secrets, the second-launch
+// hand-over) answer on, so those never queue behind them.
+struct BlockingPools {
+  ThreadPool tasks{ThreadPool::unbounded};
+  ThreadPool services{4};
 };
 
 }  // namespace swfw

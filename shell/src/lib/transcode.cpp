@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "crash_hook.hpp"
 #include "ffmpeg_runner.hpp"
 #include "utf8.hpp"
 
@@ -95,7 +96,11 @@ std::expected<std::string, std::string> run_sidecar_transcode(swfw::AppHandle& a
     if (local.empty()) return std::unexpected(std::string("the local data directory is not known"));
     return transcode_job(input, local / "transcodes", *ffmpeg);
   } catch (const std::exception& e) {
+    record_caught(std::current_exception());
     return std::unexpected(std::string("export stopped: ") + e.what());
+  } catch (...) {
+    record_caught(std::current_exception());
+    return std::unexpected(std::string("export stopped: the transcode ended abnormally"));
   }
 }
 

@@ -28,6 +28,7 @@ std::string lower_media_type(const std::string& content_type) {
 }  // namespace
 
 bool is_raw_payload(const swfw::Request& req) {
+  if (req.bytes) return true;
   // The page's bridge labels every call; without a label a body that was not
   // turned into arguments is taken as raw.
   if (auto type = req.header("content-type")) return lower_media_type(*type) != "application/json";

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "crash_hook.hpp"
 #include "ffmpeg_runner.hpp"
 #include "graph.hpp"
 #include "plan.hpp"
@@ -46,8 +47,10 @@ void render_worker_thread(WorkerContext& ctx, WorkerOutcome& outcome) {
   try {
     render_worker(ctx);
   } catch (const std::exception& e) {
+    record_caught(std::current_exception());
     outcome.record(std::string("a render worker crashed: ") + e.what());
   } catch (...) {
+    record_caught(std::current_exception());
     outcome.record("a render worker crashed");
   }
 }
@@ -66,6 +69,7 @@ std::expected<void, std::string> run_segment_jobs(const RenderGraph& graph, cons
       try {
         workers.emplace_back(render_worker_thread, std::ref(ctx), std::ref(outcome));
       } catch (const std::exception& e) {
+        record_caught(std::current_exception());
         outcome.record(std::string("a render worker could not start: ") + e.what());
         break;
       }

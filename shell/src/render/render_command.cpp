@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "crash_hook.hpp"
 #include "ffmpeg_locator.hpp"
 #include "pipeline.hpp"
 
@@ -15,8 +16,10 @@ std::expected<std::string, std::string> run_sidecar_render(swfw::AppHandle& app,
     if (!ffmpeg) return std::unexpected(ffmpeg.error());
     return render_job(plan_json, media_map_json, output, *ffmpeg);
   } catch (const std::exception& e) {
+    record_caught(std::current_exception());
     return std::unexpected(std::string("export stopped: ") + e.what());
   } catch (...) {
+    record_caught(std::current_exception());
     return std::unexpected(std::string("export stopped: the render ended abnormally"));
   }
 }

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "posix_io.hpp"
+#include "swfw/failures.hpp"
 #include "telemetry_store.hpp"
 
 namespace sw {
@@ -232,6 +233,8 @@ void install_crash_hook(swfw::AppHandle& app) {
   ::backtrace(warm, 2);
 
   g_installed.store(true);
+  // Blocking tasks that throw are survived; they still leave a crash file.
+  swfw::set_failure_hook(+[](std::exception_ptr failure) { record_caught(failure); });
   g_state.prev_terminate = std::set_terminate(on_terminate);
   install_alt_stack();
   for (int sig : kSignals) {
@@ -250,6 +253,22 @@ void record_panic(const std::string& message, std::source_location where) {
   t_busy = true;
   write_crash(message, location);
   t_busy = false;
+}
+
+void record_caught(std::exception_ptr failure, std::source_location where) {
+  if (!failure) return;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const Panic&) {
+  } catch (const std::exception& e) {
+    record_panic(e.what(), where);
+  } catch (const std::string& s) {
+    record_panic(s, where);
+  } catch (const char* s) {
+    record_panic(s ? s : "panic", where);
+  } catch (...) {
+    record_panic("panic", where);
+  }
 }
 
 void panic(const std::string& message, std::source_location where) {

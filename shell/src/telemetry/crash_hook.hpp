@@ -2,6 +2,7 @@
 // The crash recorder: every panic of the shell (an uncaught exception, a call of
 // std::terminate, a fatal signal, or sw::panic) leaves one crash file in the
 // telemetry store's "crashes" bucket, then the handler that was there before runs.
+#include <exception>
 #include <source_location>
 #include <stdexcept>
 #include <string>
@@ -27,6 +28,10 @@ class Panic : public std::runtime_error {
 // Writes the crash file of a failure the program survives (nothing when the
 // recorder is not installed).
 void record_panic(const std::string& message, std::source_location where = std::source_location::current());
+
+// Records a failure caught at `where` and survived: an exception's text, or
+// "panic" for a thrown value that is not one; a Panic was recorded where raised.
+void record_caught(std::exception_ptr failure, std::source_location where = std::source_location::current());
 
 // Records the panic at its site (so a caught one still leaves a file) and throws Panic.
 [[noreturn]] void panic(const std::string& message, std::source_location where = std::source_location::current());

@@ -63,6 +63,33 @@ TEST_F(DesktopEntry, RegistersTheLinkSchemeForTheGivenExecutable) {
   EXPECT_EQ(read(entry()), text);
 }
 
+// The PNG's own width and height, from its header.
+std::pair<int, int> png_size(const fs::path& p) {
+  std::string b = read(p);
+  if (b.size() < 24 || b.compare(1, 3, "PNG") != 0) return {0, 0};
+  auto be = [&](std::size_t at) {
+    return (static_cast<unsigned char>(b[at]) << 24) | (static_cast<unsigned char>(b[at + 1]) << 16) |
+           (static_cast<unsigned char>(b[at + 2]) << 8) | static_cast<unsigned char>(b[at + 3]);
+  };
+  return {static_cast<int>(be(16)), static_cast<int>(be(20))};
+}
+
+// The icons the build rendered from the SVG go into the hicolor theme, named as the entry's Icon= line.
+TEST_F(DesktopEntry, InstallsTheBuiltIconsIntoTheHicolorTheme) {
+  const fs::path built = fs::path(SW_BINARY_DIR) / "icons";
+  const std::pair<const char*, int> sizes[] = {{"32x32.png", 32}, {"128x128.png", 128}, {"128x128@2x.png", 256}};
+  for (auto [name, px] : sizes) EXPECT_EQ(png_size(built / name), std::make_pair(px, px)) << name;
+
+  fs::path exe = make_exe("app/splicewright");
+  fs::copy(built, root / "app" / "icons");
+  ASSERT_EQ(install(exe), 0);
+  EXPECT_NE(read(entry()).find("\nIcon=com.larkspurworks.splicewright\n"), std::string::npos);
+  for (auto [dir, px] : {std::pair{"32x32", 32}, std::pair{"128x128", 128}, std::pair{"256x256", 256}})
+    EXPECT_EQ(png_size(root / "data" / "icons" / "hicolor" / dir / "apps" / "com.larkspurworks.splicewright.png"),
+              std::make_pair(px, px))
+        << dir;
+}
+
 TEST_F(DesktopEntry, RefusesPathsThatWouldNeedEscapesAndMissingPrograms) {
   for (const char* name : {"a$b/splicewright", "quote\"d/splicewright", "back\\slash", "per%cent", "two\nlines"}) {
     fs::path exe = make_exe(name);

@@ -31,12 +31,26 @@ TEST(IpcRequest, JsonBodyBecomesArgs) {
   EXPECT_EQ(empty->args, Json::object());
 }
 
+// The payload's shape is the command's business: nothing here refuses it.
+TEST(IpcRequest, AnyPayloadIsHandedOn) {
+  HeaderList json{{"Content-Type", "application/json"}};
+  auto array = parse_ipc_request("/__ipc/stat_file", "POST", json, "[1,2]");
+  ASSERT_TRUE(array) << array.error();
+  EXPECT_EQ(array->args, Json::array({1, 2}));
+  EXPECT_FALSE(array->bytes);
+  auto broken = parse_ipc_request("/__ipc/stat_file", "POST", json, "{\"path\":");
+  ASSERT_TRUE(broken) << broken.error();
+  EXPECT_TRUE(broken->bytes);
+  EXPECT_EQ(broken->body, "{\"path\":");
+  auto raw = parse_ipc_request("/__ipc/open_devtools", "POST", {{"Content-Type", "application/octet-stream"}}, "");
+  ASSERT_TRUE(raw);
+  EXPECT_TRUE(raw->bytes);
+}
+
 TEST(IpcRequest, Refusals) {
   HeaderList json{{"Content-Type", "application/json"}};
   struct Case { const char* path; const char* method; const char* body; const char* error; };
   for (auto c : std::initializer_list<Case>{
-           {"/__ipc/stat_file", "POST", "{\"path\":", "invalid JSON in the arguments of stat_file"},
-           {"/__ipc/stat_file", "POST", "[1,2]", "the arguments of stat_file must be a JSON object"},
            {"/__ipc/stat_file", "GET", "{}", "IPC calls must use POST, not GET"},
            {"/__ipc/", "POST", "{}", "invalid command name in /__ipc/"},
            {"/__ipc/bad%zz", "POST", "{}", "invalid command name in /__ipc/bad%zz"},
@@ -69,5 +83,5 @@ TEST(IpcReply, Encodings) {
   EXPECT_EQ(bad.status, 400);
   EXPECT_EQ(Json::parse(bad.body)["error"], "open /m/\xEF\xBF\xBD.mp4");
 
-  EXPECT_EQ(unknown_command_message("nope"), "unknown command \"nope\"");
+  EXPECT_EQ(unknown_command_message("nope"), "Command nope not found");
 }

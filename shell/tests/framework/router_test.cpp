@@ -56,8 +56,8 @@ TEST(ServiceRouter, CapabilityDecidesBeforeTheOperationRuns) {
       {"panelbin", "http|fetch", "http|fetch is not allowed for the window \"panelbin\""},
       {"xmain", "event|listen", "event|listen is not allowed for the window \"xmain\""},
       // Granted, but not a service the framework offers.
-      {"main", "menu|new", "unknown command \"plugin:menu|new\""},
-      {"panel-bin", "tray|set_title", "unknown command \"plugin:tray|set_title\""},
+      {"main", "menu|new", "Command plugin:menu|new not found"},
+      {"panel-bin", "tray|set_title", "Command plugin:tray|set_title not found"},
   };
   for (auto& c : cases) {
     ran.clear();

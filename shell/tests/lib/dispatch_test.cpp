@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_app.hpp"
+#include "swfw/ipc.hpp"
 
 namespace {
 
@@ -29,6 +30,57 @@ TEST(Dispatch, NamesThatAreNotCommandsAreLeftUnanswered) {
                                       [&](Reply) { answered = true; }))
         << name;
     EXPECT_FALSE(answered) << name;
+  }
+}
+
+// From the wire through the dispatcher: a name that is not a command is refused
+// by name whatever its payload; a payload that is not an object is refused per argument.
+TEST(Dispatch, CallsFromTheWireAreRefusedByNameFirst) {
+  FakeApp app;
+  const swfw::HeaderList json{{"Content-Type", "application/json"}};
+  const swfw::HeaderList bytes{{"Content-Type", "application/octet-stream"}};
+  struct Case {
+    const char* path;
+    const swfw::HeaderList* headers;
+    const char* body;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"/__ipc/no_such_command", &json, "{}", "Command no_such_command not found"},
+      {"/__ipc/Stat_file", &json, "{\"path\":", "Command Stat_file not found"},
+      {"/__ipc/stat_file%20", &json, "[1,2]", "Command stat_file  not found"},
+      {"/__ipc/STAT_FILE", &bytes, "\x01\x02", "Command STAT_FILE not found"},
+      {"/__ipc/stat_file", &json, "[1,2]",
+       "invalid args `path` for command `stat_file`: command stat_file missing required key path"},
+      {"/__ipc/stat_file", &json, "7",
+       "invalid args `path` for command `stat_file`: command stat_file missing required key path"},
+      {"/__ipc/read_range", &json, "{\"path\":",
+       "invalid args `path` for command `read_range`: command read_range expected a value for key path but the IPC "
+       "call used a bytes payload"},
+  };
+  for (const auto& c : cases) {
+    auto req = swfw::parse_ipc_request(c.path, "POST", *c.headers, c.body);
+    ASSERT_TRUE(req) << req.error();
+    req->window_label = "main";
+    std::vector<Reply> replies;
+    swfw::call_program(sw::dispatch_command, app, std::move(*req), [&](Reply r) { replies.push_back(r); });
+    app.join();
+    ASSERT_EQ(replies.size(), 1u) << c.path;
+    EXPECT_EQ(replies[0].kind, Reply::Kind::Error) << c.path;
+    EXPECT_EQ(replies[0].error, c.message) << c.path;
+  }
+
+  // Commands without arguments run whatever arrives.
+  for (const char* body : {"[1,2]", "\"text\"", "{\"x\":", "null"}) {
+    for (const char* command : {"/__ipc/telemetry_identity", "/__ipc/open_devtools"}) {
+      auto req = swfw::parse_ipc_request(command, "POST", json, body);
+      ASSERT_TRUE(req) << req.error();
+      req->window_label = "main";
+      std::vector<Reply> replies;
+      swfw::call_program(sw::dispatch_command, app, std::move(*req), [&](Reply r) { replies.push_back(r); });
+      ASSERT_EQ(replies.size(), 1u);
+      EXPECT_EQ(replies[0].kind, Reply::Kind::Json) << command << " " << body << ": " << replies[0].error;
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "../lib/fake_app.hpp"
 #include "crash_hook.hpp"
+#include "thread_pool.hpp"
 #include "telemetry_store.hpp"
 
 namespace {
@@ -192,6 +193,39 @@ TEST(CrashHook, ACommandThatThrowsIsAnsweredAndRecorded) {
   auto lines = lines_of(sw::test::read_bytes(files[0]));
   EXPECT_EQ(lines[0], "open_devtools: inspector went away");
   EXPECT_EQ(lines[2], "thread main");
+}
+
+// The long commands and the blocking pool catch what their bodies throw; each
+// such failure still leaves its file, and the call is still answered.
+TEST(CrashHook, FailuresCaughtInLongTasksAndThePoolAreRecorded) {
+  struct PathsFail : FakeApp {
+    const swfw::Paths& paths() const override { throw std::runtime_error("paths went away"); }
+  };
+  fs::path dir = crashes_dir();
+  int status = in_child([] {
+    PathsFail app;
+    auto render = sw::test::call_json(app, "run_sidecar_render",
+                                      {{"planJson", "{}"}, {"mediaMapJson", "{}"}, {"output", "/tmp/x.mp4"}});
+    if (render.reply.kind != swfw::Reply::Kind::Error || render.reply.error != "export stopped: paths went away")
+      ::_exit(3);
+    auto transcode = sw::test::call_json(app, "run_sidecar_transcode", {{"input", "/tmp/in.mov"}});
+    if (transcode.reply.kind != swfw::Reply::Kind::Error || transcode.reply.error != "export stopped: paths went away")
+      ::_exit(4);
+    std::promise<void> after;
+    {
+      swfw::ThreadPool pool(1);
+      pool.spawn([] { throw std::runtime_error("task went wrong"); });
+      pool.spawn([] { throw 42; });
+      pool.spawn([&] { after.set_value(); });  // the worker survived both
+      if (after.get_future().wait_for(std::chrono::seconds(10)) != std::future_status::ready) ::_exit(5);
+    }
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  auto files = crash_files(dir);
+  std::vector<std::string> messages;
+  for (const auto& f : files) messages.push_back(lines_of(sw::test::read_bytes(f))[0]);
+  EXPECT_EQ(messages, (std::vector<std::string>{"paths went away", "paths went away", "task went wrong", "panic"}));
 }
 
 TEST(CrashHook, TheFolderIsCreatedAgainWhenDeleted) {

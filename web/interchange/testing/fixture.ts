@@ -188,10 +188,25 @@ export function xmllint(text: string, dtd?: string): string {
   }
 }
 
-/** The shared reference data: beside the project checkout, or beside the worktrees' folder. */
-export function sharedData(...parts: string[]): string {
+/** The shared reference data beside the project checkout (or beside the worktrees' folder); null when there is none. */
+export const sharedDataDir: string | null = (() => {
   const root = resolve(__dirname, "../../..");
-  const candidates = [resolve(root, "../shared/data"), resolve(root, "../../shared/data")];
-  const dir = candidates.find((d) => existsSync(d)) ?? candidates[0];
-  return join(dir, ...parts);
+  return [resolve(root, "../shared/data"), resolve(root, "../../shared/data")].find((d) => existsSync(d)) ?? null;
+})();
+
+/** Why a check that needs a reference file is skipped in this checkout. */
+export const SHARED_DATA_MISSING = "skipped: needs the reference files of ../shared/data, which are not beside this checkout";
+
+const noted = new Set<string>();
+/** Says once per run which check was skipped and why. */
+export function noteSkipped(what: string): void {
+  if (noted.has(what)) return;
+  noted.add(what);
+  console.warn(what);
+}
+
+/** A file of the shared reference data; only call it when `sharedDataDir` is set. */
+export function sharedData(...parts: string[]): string {
+  if (!sharedDataDir) throw new Error(SHARED_DATA_MISSING);
+  return join(sharedDataDir, ...parts);
 }

@@ -18,8 +18,9 @@ class AppHandle;
 struct Request {
   std::string command;                         // percent-decoded name after /__ipc/
   std::string window_label;                    // label of the calling window ("main", "panel-bin", ...)
-  Json args = Json::object();                  // the JSON argument object; {} when the body is raw
+  Json args = Json::object();                  // the JSON payload as sent (any JSON value); {} when raw
   std::string body;                            // the raw body bytes when it is not JSON
+  bool bytes = false;                          // the payload is raw bytes, not JSON
   std::map<std::string, std::string> headers;  // names lower-cased, values exactly as sent
 
   std::optional<std::string> header(std::string_view name) const {

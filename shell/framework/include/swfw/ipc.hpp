@@ -18,8 +18,8 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 std::optional<std::string> percent_decode(std::string_view text);
 
 // Parses one IPC call from the request's path ("/__ipc/<command>"), method,
-// headers and body. A JSON body (Content-Type application/json) must be one
-// object; any other body is kept raw with its headers.
+// headers and body. A JSON body (Content-Type application/json) becomes `args`
+// whatever its shape; any other body, or one that does not parse, is kept raw.
 std::expected<Request, std::string> parse_ipc_request(std::string_view path, std::string_view method,
                                                       const HeaderList& headers, std::string body);
 
@@ -30,7 +30,11 @@ struct EncodedReply {
 };
 EncodedReply encode_reply(const Reply& reply);
 
-// The framework's answer to a command nobody offers.
+// The framework's answer to a command nobody offers: "Command <name> not found".
 std::string unknown_command_message(std::string_view command);
+
+// Hands one call to the program's command handler; a name it does not take is
+// answered with the unknown-command refusal.
+void call_program(const CommandHandler& program, AppHandle& app, Request req, Responder respond);
 
 }  // namespace swfw

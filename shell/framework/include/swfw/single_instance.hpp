@@ -2,6 +2,7 @@
 // The single-instance transport: a Unix socket named after the identifier.
 // A second launch connects, sends one frame (4-byte big-endian length, then
 // JSON {"args": [...], "cwd": "..."}) and waits for a one-byte acknowledgement.
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -42,9 +43,38 @@ class Fd {
   int fd_ = -1;
 };
 
+enum class HandOverResult {
+  delivered,      // the running instance acknowledged the message
+  not_listening,  // nobody listens on the socket (none, or a stale one)
+  no_answer,      // the message went out but was not acknowledged in time
+};
+
+// Hands `message` to a running instance, waiting up to `patience` for its acknowledgement.
+HandOverResult hand_over(const std::filesystem::path& path, const HandOver& message,
+                         std::chrono::milliseconds patience);
+
 // Tries to hand `message` to a running instance. True when one took it;
 // false when nobody listens on `path` (no socket, or a stale one).
 bool hand_over_to_running(const std::filesystem::path& path, const HandOver& message);
+
+// <socket path with ".lock" in place of ".sock">.
+std::filesystem::path single_instance_lock_path(const std::filesystem::path& socket);
+
+// The first instance: it holds the lock for as long as it runs, and listens.
+struct FirstInstance {
+  Fd lock;              // held until the process ends
+  Fd listening;         // empty when the socket could not be set up
+  std::string warning;  // why it could not, or why there is no lock
+};
+
+// Decides who is first under an exclusive lock, so two launches at the same
+// moment never both start. The holder of the lock is first and listens at once;
+// every other launch hands its message over, waiting up to `patience` for a
+// first instance that is still starting. nullopt: handed over. Error: another
+// instance holds the lock but did not take the hand-over in time.
+std::expected<std::optional<FirstInstance>, std::string> claim_single_instance(
+    const std::filesystem::path& lock, const std::filesystem::path& socket, const HandOver& message,
+    std::chrono::milliseconds patience);
 
 // Becomes the first instance: replaces a stale socket file and listens.
 std::expected<Fd, std::string> listen_single_instance(const std::filesystem::path& path);

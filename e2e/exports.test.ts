@@ -1,0 +1,232 @@
+// Exports from the running editor, driven with the real pointer: the master,
+// a WAV and an M4A deliverable rendered in the page, a still, and two
+// interchange files through the "Send to…" menu, each written where the save
+// dialog pointed.
+import { execFileSync } from "node:child_process";
+import { createHash } from "node:crypto";
+import { existsSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { Driver, privateEnv, removeDir, Session, until } from "./harness";
+import { buildXInput, xInput } from "./xinput";
+
+const W = 320;
+const H = 180;
+const FRAMES = 300;
+// 300 frames at 30000/1001 are 10.01 s: 480,480 samples at 48 kHz.
+const SAMPLES = 480480;
+
+describe("exports from the editor", () => {
+  let dir = "";
+  let env: NodeJS.ProcessEnv;
+  let driver: Driver;
+  let s: Session;
+  let helper = "";
+  const out = (name: string) => join(dir, "out", name);
+
+  const screenshot = async (name: string) => {
+    const png = await s.cmd<string>("GET", "/screenshot");
+    writeFileSync(join(process.env.E2E_SHOTS ?? dir, `${name}.png`), Buffer.from(png, "base64"));
+  };
+
+  /** A real click on the centre of the first element the selector finds. */
+  const click = async (selector: string) => {
+    const rect = await s.cmd<{ x: number; y: number }>("GET", "/window/rect");
+    const at = await until(`${selector} to show`, () =>
+      s.run<{ x: number; y: number } | null>(
+        `const e = document.querySelector(args[0]);
+         if (!e || e.disabled) return null;
+         const b = e.getBoundingClientRect();
+         return { x: Math.round(b.left + b.width / 2), y: Math.round(b.top + b.height / 2) };`,
+        selector,
+      ),
+    );
+    await xInput(helper, env, "click", rect.x + at.x, rect.y + at.y);
+  };
+
+  const written = (name: string) =>
+    until(`${name} to be written`, async () => existsSync(out(name)) && statSync(out(name)).size > 0, 90000);
+
+  beforeAll(async () => {
+    ({ dir, env } = privateEnv());
+    helper = buildXInput(dir);
+    execFileSync("mkdir", ["-p", join(dir, "out")]);
+    const clip = join(dir, "clip.mp4");
+    execFileSync("ffmpeg", [
+      "-hide_banner", "-loglevel", "error", "-y",
+      "-f", "lavfi", "-i", `testsrc2=size=${W}x${H}:rate=30000/1001`,
+      "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000",
+      "-frames:v", String(FRAMES), "-t", "10.01", "-c:v", "libx264", "-preset", "ultrafast", "-g", "30", "-pix_fmt", "yuv420p",
+      "-c:a", "aac", "-ac", "2", clip,
+    ]);
+    const answers = join(dir, "answers.json");
+    writeFileSync(
+      answers,
+      JSON.stringify({ save: ["master.mp4", "voice.wav", "voice.m4a", "still.png", "cut.edl", "cut.xml"].map(out) }),
+    );
+    driver = new Driver(env);
+    s = await driver.start([`--dialog-answers=${answers}`]);
+    await until("the workspace", () => s.run<boolean>(`return !!document.querySelector("[data-testid=workspace]");`), 30000);
+
+    const bytes = readFileSync(clip);
+    const sha = (b: Buffer) => createHash("sha256").update(b).digest("hex");
+    const fingerprint = { v: 1, bytes: bytes.length, headHash: sha(bytes.subarray(0, 1_048_576)), tailHash: sha(bytes.subarray(Math.max(0, bytes.length - 65_536))) };
+    const assetId = `${bytes.length}-${fingerprint.headHash.slice(0, 16)}`;
+    // The local project the editor restores: one clip of the fixture with its sound, and two audio deliverables.
+    const media = {
+      durationSec: 10.01, hasVideo: true, hasAudio: true, width: W, height: H,
+      frameRate: { num: 30000, den: 1001 }, isVfr: false, nbFrames: FRAMES,
+    };
+    const clipRecord = (id: string, trackId: string, role: string) => ({
+      id, trackId, mediaId: assetId, role, recStart: 0, recDur: FRAMES, srcIn: 0, linkedGroupId: "g", gainDb: 0,
+      opacity: 1, color: null, transform: null, keyframes: null, speed: null, label: "",
+    });
+    const audio = (format: string, bitDepth: number) => ({ format, sampleRate: 48000, channels: 2, bitDepth });
+    const deliverable = (id: string, name: string, a: unknown) => ({
+      id, name, kind: "audio", audio: a, width: W, height: H, fit: "letterbox", bitrate: null, overrides: {}, opacityOverrides: {},
+    });
+    const snapshot = {
+      v: 1,
+      doc: {
+        schemaVersion: 1,
+        settings: { frameRate: { num: 30000, den: 1001 }, width: W, height: H, startTcFrames: 0, dropFrame: false, audioSampleRate: 48000 },
+        tracks: [
+          { id: "V1", kind: "video", index: 0, name: "V1", muted: false, solo: false, locked: false },
+          { id: "A1", kind: "audio", index: 0, name: "A1", muted: false, solo: false, locked: false },
+        ],
+        clips: [clipRecord("cv", "V1", "video"), clipRecord("ca", "A1", "audio")],
+        transitions: [],
+        markers: [],
+        marks: { inFrame: null, outFrame: null },
+        media: { [assetId]: { kind: "local", id: assetId, info: media, ptsTable: null } },
+        deliverables: [deliverable("dw", "Voice", audio("wav", 24)), deliverable("dm", "Voice", audio("m4a", 16))],
+      },
+      media: [
+        {
+          assetId,
+          origin: { kind: "native-path", path: clip },
+          fingerprint,
+          asset: { media, ptsTable: null, rotation: 0 },
+          label: "clip",
+        },
+      ],
+      playhead: 0,
+      marks: { inFrame: null, outFrame: null },
+      targets: { video: "V1", audio: "A1" },
+    };
+    // Written straight into the editor's database; the page's own save on unload is held off.
+    await s.run(
+      `const db = await new Promise((ok, fail) => { const r = indexedDB.open("tolvo-wrenly"); r.onsuccess = () => ok(r.result); r.onerror = () => fail(r.error); });
+       await new Promise((ok, fail) => { const t = db.transaction("project", "readwrite"); t.objectStore("project").put(args[0], "local-project"); t.oncomplete = ok; t.onerror = () => fail(t.error); });
+       db.close();
+       IDBObjectStore.prototype.put = function () { throw new Error("held for the test"); };
+       setTimeout(() => location.reload(), 0);`,
+      snapshot,
+    );
+    await until(
+      "the restored sequence",
+      () => s.run<boolean>(`const b = document.querySelector("[data-testid=export-mp4]"); return !!b && !b.disabled;`),
+      30000,
+    );
+    // The save dialogs' proposed names, as the page asks for them.
+    await s.run(`
+      window.__proposed = [];
+      const send = window.fetch;
+      window.fetch = (input, init) => {
+        if (String(input).endsWith(encodeURIComponent("plugin:dialog|save"))) window.__proposed.push(JSON.parse(init.body));
+        return send(input, init);
+      };`);
+  }, 180000);
+
+  afterAll(async () => {
+    await driver?.stop();
+    if (dir) removeDir(dir);
+  });
+
+  it("renders the master and both audio deliverables in the page with Export all", async () => {
+    try {
+      await click(`[data-testid=workspace-header] button[aria-label=Deliverables]`);
+      await click(`button[title="Render the master and every deliverable, one file each"]`);
+      await written("voice.m4a");
+    } catch (e) {
+      await screenshot("exports-all");
+      throw e;
+    }
+    const proposed = await s.run<{ title?: string; defaultPath?: string }[]>(`return window.__proposed;`);
+    expect(proposed.slice(0, 3).map((p) => [p.title, String(p.defaultPath).split("/").pop()])).toEqual([
+      ["Export MP4", "sequence.mp4"],
+      ["Export WAV", "sequence — Voice.wav"],
+      ["Export M4A", "sequence — Voice.m4a"],
+    ]);
+
+    const master = out("master.mp4");
+    const packets = JSON.parse(
+      execFileSync("ffprobe", ["-v", "error", "-select_streams", "v", "-show_entries", "packet=pts_time", "-of", "json", master]).toString(),
+    ).packets as { pts_time: string }[];
+    const times = packets.map((p) => Number(p.pts_time)).sort((a, b) => a - b);
+    expect(times).toHaveLength(FRAMES);
+    times.forEach((t, h) => expect(Math.abs(t - (h * 1001) / 30000)).toBeLessThan(1e-4));
+    const audio = JSON.parse(
+      execFileSync("ffprobe", ["-v", "error", "-select_streams", "a", "-show_entries", "stream=codec_name,sample_rate,channels,duration_ts", "-of", "json", master]).toString(),
+    ).streams[0];
+    expect([audio.codec_name, audio.sample_rate, audio.channels]).toEqual(["aac", "48000", 2]);
+    const decoded = execFileSync("ffmpeg", ["-v", "error", "-i", master, "-map", "0:a", "-f", "s16le", "-ac", "2", "-"], { maxBuffer: 64 << 20 });
+    // The encoder's whole packets hold every sample of the mix.
+    expect(decoded.length / 4).toBeGreaterThanOrEqual(SAMPLES);
+    expect(decoded.length / 4).toBeLessThan(SAMPLES + 2048);
+
+    const wav = readFileSync(out("voice.wav"));
+    const header = Buffer.alloc(44);
+    header.write("RIFF", 0, "ascii");
+    header.writeUInt32LE(36 + SAMPLES * 6, 4);
+    header.write("WAVEfmt ", 8, "ascii");
+    header.writeUInt32LE(16, 16);
+    header.writeUInt16LE(1, 20);
+    header.writeUInt16LE(2, 22);
+    header.writeUInt32LE(48000, 24);
+    header.writeUInt32LE(48000 * 6, 28);
+    header.writeUInt16LE(6, 32);
+    header.writeUInt16LE(24, 34);
+    header.write("data", 36, "ascii");
+    header.writeUInt32LE(SAMPLES * 6, 40);
+    expect(wav.length).toBe(44 + SAMPLES * 6);
+    expect(wav.subarray(0, 44).equals(header)).toBe(true);
+
+    const m4a = JSON.parse(
+      execFileSync("ffprobe", ["-v", "error", "-show_entries", "stream=codec_type,codec_name,sample_rate", "-of", "json", out("voice.m4a")]).toString(),
+    ).streams;
+    expect(m4a).toEqual([{ codec_type: "audio", codec_name: "aac", sample_rate: "48000" }]);
+  });
+
+  it("freezes the playhead's frame to a PNG named by the sequence and timecode", async () => {
+    await click(`[data-testid=workspace-header] button[aria-label=Still]`);
+    await written("still.png");
+    const proposed = await s.run<{ title?: string; defaultPath?: string }[]>(`return window.__proposed;`);
+    expect([proposed[3].title, String(proposed[3].defaultPath).split("/").pop()]).toEqual(["Export PNG", "sequence — 00-00-00-00.png"]);
+    expect(readFileSync(out("still.png")).subarray(1, 4).toString()).toBe("PNG");
+  });
+
+  it("sends the cut to an EDL and to FCP7 XML through the Send to… menu", async () => {
+    for (const [id, name, check] of [
+      ["cmx3600", "cut.edl", /^TITLE: Sequence\n/],
+      ["premiere-xmeml", "cut.xml", /<xmeml version="4">/],
+    ] as const) {
+      await click(`[data-project-export] > button`);
+      await click(`[data-format-id="${id}"]`);
+      try {
+        await written(name);
+      } catch (e) {
+        await screenshot(`exports-${id}`);
+        throw e;
+      }
+      expect(readFileSync(out(name), "utf8")).toMatch(check);
+      await until("the saved toast", () =>
+        s.run<boolean>(`return [...document.querySelectorAll("[role=status]")].some((t) => t.textContent.includes(args[0]));`, `saved to ${out(name)}`),
+      );
+    }
+    const proposed = await s.run<{ defaultPath?: string }[]>(`return window.__proposed;`);
+    expect(proposed.slice(4).map((p) => String(p.defaultPath).split("/").pop())).toEqual(["Sequence.edl", "Sequence.xml"]);
+    await screenshot("exports-done");
+  });
+});

@@ -1,0 +1,221 @@
+// Footage comes into the real program: the open dialog (answered by the
+// automation script), a file dropped on the window, an HEVC file the webview
+// cannot decode rescued by ffmpeg, the bin restored after a restart, and a
+// backup to the stand-in service whose stored bytes match the file.
+import { execFileSync, spawn, spawnSync, type ChildProcess } from "node:child_process";
+import { createHash } from "node:crypto";
+import { createRequire } from "node:module";
+import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { Driver, freePort, privateEnv, removeDir, sleep, until, type Session } from "./harness";
+import { buildXInput } from "./xinput";
+
+const SERVICE = resolve("scripts", "service");
+
+interface BinRow {
+  label: string;
+  availability: string;
+  durationSec: number;
+  origin: string;
+  projectMediaId: string | null;
+}
+
+function ffmpeg(out: string, ...args: string[]): string {
+  execFileSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-y", ...args, out]);
+  return out;
+}
+
+const clip = (out: string, seconds: number, size = "160x90") =>
+  ffmpeg(
+    out,
+    ...["-f", "lavfi", "-i", `testsrc2=size=${size}:rate=24:duration=${seconds}`],
+    ...["-f", "lavfi", "-i", `sine=frequency=440:sample_rate=48000:duration=${seconds}`],
+    ...["-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"],
+  );
+
+const STORE = `const store = window.__splicewrightStore; if (!store) return null;`;
+
+function bin(s: Session): Promise<BinRow[] | null> {
+  return s.run(`${STORE}
+    return store.bin().map((e) => ({
+      label: e.record.label,
+      availability: e.availability,
+      durationSec: e.record.asset.media.durationSec,
+      origin: e.record.origin.kind,
+      projectMediaId: e.record.projectMediaId ?? null,
+    }));`);
+}
+
+const toastTexts = (s: Session) =>
+  s.run<string[]>(`return [...document.querySelectorAll("[role=status], [role=alert], [data-toast]")].map((t) => t.textContent ?? "");`);
+
+describe("media import", () => {
+  let dir = "";
+  let env: NodeJS.ProcessEnv;
+  let driver: Driver | undefined;
+  let s: Session;
+  let helper = "";
+  let media = "";
+  let service: ChildProcess | undefined;
+  let serviceDir = "";
+  const files: Record<string, string> = {};
+
+  const start = async () => {
+    driver = new Driver(env);
+    s = await driver.start([`--dialog-answers=${join(dir, "answers.json")}`]);
+    await until("the store", () => s.run<boolean>(`return !!window.__splicewrightStore && document.readyState === "complete";`), 30000);
+  };
+
+  beforeAll(async () => {
+    ({ dir, env } = privateEnv());
+    delete env.DBUS_SESSION_BUS_ADDRESS;
+    helper = buildXInput(dir);
+    media = mkdtempSync(join(tmpdir(), "sw-e2e-media-"));
+    files.a = clip(join(media, "Harbour A.mp4"), 2);
+    files.b = clip(join(media, "Harbour B.mp4"), 3);
+    files.dropped = clip(join(media, "Dropped.mp4"), 1);
+    files.backup = clip(join(media, "Backup.mp4"), 1);
+    // 4:4:4 HEVC: the probe reads it, the webview's decoder refuses it.
+    files.hevc = ffmpeg(
+      join(media, "Night HEVC.mov"),
+      ...["-f", "lavfi", "-i", "testsrc2=size=160x90:rate=24:duration=1"],
+      ...["-c:v", "libx265", "-pix_fmt", "yuv444p", "-tag:v", "hvc1", "-x265-params", "log-level=error"],
+    );
+    writeFileSync(
+      join(dir, "answers.json"),
+      JSON.stringify({ open: [[files.a, files.b], [files.hevc], [files.backup]] }),
+    );
+    await start();
+  });
+
+  afterAll(async () => {
+    await driver?.stop();
+    if (service && service.exitCode === null && service.signalCode === null) {
+      const exited = new Promise((r) => service!.once("exit", r));
+      try {
+        process.kill(-service.pid!, "SIGTERM");
+      } catch {
+        /* already gone */
+      }
+      await Promise.race([exited, sleep(5000)]);
+    }
+    for (const d of [dir, media, serviceDir]) if (d) removeDir(d);
+  });
+
+  it("imports two files through the open dialog with their durations", async () => {
+    await s.run(`${STORE} await store.pickAndImport();`);
+    const rows = await until("two bin entries", async () => ((await bin(s))?.length === 2 ? bin(s) : null));
+    expect(rows.map((r) => [r.label, r.availability, r.origin, Math.round(r.durationSec)])).toEqual([
+      ["Harbour A.mp4", "ready", "native-path", 2],
+      ["Harbour B.mp4", "ready", "native-path", 3],
+    ]);
+  });
+
+  it("imports a file dropped on the window once, however often it is dropped", async () => {
+    const rect = await s.cmd<{ x: number; y: number }>("GET", "/window/rect");
+    for (let i = 0; i < 2; i++) {
+      const drag = spawn(helper, ["drag", String(rect.x + 500), String(rect.y + 300), files.dropped], { env: driver!.env, stdio: "inherit" });
+      expect(await new Promise((ok) => drag.once("exit", ok))).toBe(0);
+      await until("the drop's import", async () => (await bin(s))?.some((r) => r.label === "Dropped.mp4") && !(await s.run(`${STORE} return store.importing();`)));
+    }
+    await sleep(500);
+    const labels = (await bin(s))!.map((r) => r.label);
+    expect(labels.filter((l) => l === "Dropped.mp4")).toHaveLength(1);
+    expect(labels).toHaveLength(3);
+  });
+
+  it("replaces an HEVC file the webview cannot decode with its H.264 copy", async () => {
+    const seen: string[] = [];
+    const watch = setInterval(() => void toastTexts(s).then((t) => seen.push(...t), () => undefined), 150);
+    try {
+      await s.run(`${STORE} await store.pickAndImport();`);
+      const rows = await until("the copy", async () => ((await bin(s))?.some((r) => r.label === "Night HEVC-h264.mp4") ? bin(s) : null), 60000);
+      expect(rows.map((r) => r.label)).not.toContain("Night HEVC.mov");
+      await sleep(400);
+    } finally {
+      clearInterval(watch);
+    }
+    const texts = [...new Set(seen)].join("\n");
+    expect(texts).toMatch(/this device can't decode hvc1\.[^ ]+ video \(160x90\) — transcoding an editable copy with ffmpeg…/);
+    expect(texts).toContain('Transcoded — "Night HEVC-h264.mp4" is ready to cut');
+    // The copy really is H.264.
+    const copy = join(env.XDG_DATA_HOME!, "com.larkspurworks.splicewright", "transcodes", "Night HEVC-h264.mp4");
+    const codec = execFileSync("ffprobe", ["-v", "error", "-select_streams", "v", "-show_entries", "stream=codec_name", "-of", "csv=p=0", copy], {
+      encoding: "utf8",
+    });
+    expect(codec.trim()).toBe("h264");
+  });
+
+  it("finds the imports again after a restart", async () => {
+    const before = (await bin(s))!.map((r) => r.label);
+    // The snapshot is written 800 ms after the last change.
+    await sleep(1500);
+    await driver!.stop();
+    await start();
+    const rows = await until("the restored bin", async () => {
+      const r = await bin(s);
+      return r && r.length === before.length && r.every((x) => x.availability === "ready") ? r : null;
+    }, 30000);
+    expect(rows.map((r) => r.label)).toEqual(before);
+  });
+
+  it("backs a new import up to the bound project and the service holds its bytes", async () => {
+    serviceDir = mkdtempSync(join(tmpdir(), "sw-e2e-service-"));
+    const port = await freePort();
+    const db = join(serviceDir, "service.sqlite");
+    const serviceEnv = { ...process.env, PORT: String(port), SPLICEWRIGHT_SERVICE_DB: db };
+    const cli = (...args: string[]) => {
+      const r = spawnSync(SERVICE, args, { env: serviceEnv, encoding: "utf8", timeout: 60000 });
+      if (r.status !== 0) throw new Error(`service ${args.join(" ")}: ${r.stderr}`);
+      return r.stdout.trim();
+    };
+    const token = cli("--new-token", "media-e2e");
+    const projectId = cli("--new-project", "media-e2e", "Harbour Night Shoot");
+    service = spawn(SERVICE, [], { env: serviceEnv, stdio: ["ignore", "ignore", "inherit"], detached: true });
+    const serverUrl = `http://127.0.0.1:${port}`;
+    await until("the service", async () => (await fetch(`${serverUrl}/api/project`)).status === 401, 30000);
+    const folder = await fetch(`${serverUrl}/api/media-folder`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json", Authorization: `Bearer ${token}` },
+      body: JSON.stringify({ projectId, name: "Dailies" }),
+    }).then((r) => r.json() as Promise<{ data: { id: string } }>);
+
+    // A pairing as an earlier version kept it; the page migrates it at start.
+    await s.run(
+      `localStorage.setItem("lwkwrenly-server", args[0]); localStorage.setItem("lwkwrenly-token", args[1]); setTimeout(() => location.reload(), 0);`,
+      serverUrl,
+      token,
+    );
+    await sleep(1000);
+    await until("the store", () => s.run<boolean>(`return !!window.__splicewrightStore && document.readyState === "complete";`), 30000);
+    await s.run(
+      `${STORE}
+       store.bindPersistence({ projectId: args[0], initialSequences: [] });
+       store.setBackupFolderId(args[1]);
+       await store.pickAndImport();`,
+      projectId,
+      folder.data.id,
+    );
+    const row = await until("the backup", async () => {
+      const uploads = await s.run<{ label: string; state: string; message?: string }[]>(`${STORE} return store.uploads();`);
+      const done = uploads?.find((u) => u.label === "Backup.mp4");
+      if (done?.state === "error") throw new Error(`upload failed: ${done.message}`);
+      return done?.state === "done" ? (await bin(s))!.find((r) => r.label === "Backup.mp4") : null;
+    }, 60000);
+    expect(row?.projectMediaId).toMatch(/\S/);
+
+    const require = createRequire(resolve("service", "package.json"));
+    const Database = require("better-sqlite3");
+    const conn = new Database(db, { readonly: true });
+    const stored = conn
+      .prepare("SELECT b.data AS data, pm.state AS state FROM project_media pm JOIN blobs b ON b.id = pm.blob_id WHERE pm.id = ?")
+      .get(row!.projectMediaId) as { data: Buffer; state: string };
+    conn.close();
+    const sha = (b: Buffer) => createHash("sha256").update(b).digest("hex");
+    expect(stored.state).toBe("confirmed");
+    expect(sha(stored.data)).toBe(sha(readFileSync(files.backup)));
+  });
+});

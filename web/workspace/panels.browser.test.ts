@@ -1,0 +1,93 @@
+// Each panel over a small fixed project in Chromium, against committed
+// reference pictures, so a layout break shows as a pixel difference.
+import tailwindcss from "@tailwindcss/vite";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import pixelmatch from "pixelmatch";
+import { PNG } from "pngjs";
+import { build } from "vite";
+import solid from "vite-plugin-solid";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { openBrowserPage, type BrowserPage } from "../playback/testing/chromium";
+
+const HERE = import.meta.dirname;
+const REFERENCES = join(HERE, "testing", "references");
+const UPDATE = process.env.UPDATE_REFERENCES === "1";
+
+async function bundle(): Promise<{ js: string; css: string }> {
+  const result = await build({
+    configFile: false,
+    logLevel: "silent",
+    root: join(HERE, "..", ".."),
+    plugins: [solid(), tailwindcss()],
+    resolve: { conditions: ["browser"] },
+    define: { "process.env.NODE_ENV": JSON.stringify("production") },
+    build: {
+      write: false,
+      minify: false,
+      cssCodeSplit: false,
+      lib: { entry: join(HERE, "testing", "panelHarness.tsx"), formats: ["iife"], name: "panels" },
+    },
+  });
+  const outputs = Array.isArray(result) ? result : [result];
+  let js = "";
+  let css = "";
+  for (const out of outputs) {
+    if (!("output" in out)) continue;
+    for (const item of out.output) {
+      if (item.type === "chunk") js = item.code;
+      else if (item.fileName.endsWith(".css")) css = String(item.source);
+    }
+  }
+  if (!js || !css) throw new Error("the panel harness did not build");
+  return { js, css };
+}
+
+let chrome: BrowserPage;
+let built: { js: string; css: string };
+
+beforeAll(async () => {
+  built = await bundle();
+  chrome = await openBrowserPage();
+}, 120_000);
+
+afterAll(async () => {
+  await chrome?.close();
+});
+
+// What a user does before the picture: open a menu.
+const BEFORE: Record<string, string | undefined> = {
+  switchers: '[title="Switch sequence, or start a new one"]',
+};
+
+const CASES = ["inspector", "markers", "marker-editor", "deliverables", "bin", "keymap", "settings", "switchers", "overlay"];
+
+describe("panel pictures", () => {
+  it.each(CASES)("%s matches its reference within the bound", async (name) => {
+    const page = chrome.page;
+    await page.setContent(
+      `<!doctype html><html class="dark"><head><style>${built.css}</style></head><body style="margin:0;background:#0c0c0f"><div id="root"></div></body></html>`,
+    );
+    await page.addScriptTag({ content: built.js });
+    type Harness = { panels: { mount(n: string): { width: number; height: number } } };
+    const size = await page.evaluate((n: string) => (window as unknown as Harness).panels.mount(n), name);
+    // Dialogs centre in the window: the window is the picture.
+    await page.setViewportSize(size);
+    const click = BEFORE[name];
+    if (click) await page.click(click);
+    await page.waitForTimeout(100);
+    const shot = await page.locator("#shot").screenshot({ animations: "disabled" });
+    const actual = PNG.sync.read(shot);
+    const file = join(REFERENCES, `${name}.png`);
+    if (UPDATE || !existsSync(file)) {
+      mkdirSync(REFERENCES, { recursive: true });
+      writeFileSync(file, shot);
+      expect.fail(`reference written to ${file}; look at it and commit it`);
+    }
+    const expected = PNG.sync.read(readFileSync(file));
+    expect([actual.width, actual.height]).toEqual([expected.width, expected.height]);
+    const diff = pixelmatch(actual.data, expected.data, undefined, actual.width, actual.height, { threshold: 0.1 });
+    // Text antialiasing may differ a little between font setups.
+    expect(diff / (actual.width * actual.height)).toBeLessThan(0.004);
+  });
+});

@@ -1,0 +1,170 @@
+// Renders one panel over a small fixed project, for the reference pictures
+// taken in Chromium. Built into one script at test time.
+import { createSignal, type JSX } from "solid-js";
+import { render } from "solid-js/web";
+import { KeymapEditor } from "../../commands/KeymapEditor";
+import { storeInternals, type NleStore } from "../../store";
+import { makeStore } from "../../store/testing/storeFixture";
+import { defaultTimelinePrefs } from "../../timeline/prefs";
+import { accentCssVariables } from "../accents";
+import { addBinFolder, emptyBinState } from "../binState";
+import { BinPanel } from "../BinPanel";
+import { ColorInspector } from "../ColorInspector";
+import { DeliverablesPanel } from "../DeliverablesPanel";
+import { KeyframeEditor } from "../KeyframeEditor";
+import { MarkerEditor } from "../MarkerEditor";
+import { MarkersPanel } from "../MarkersPanel";
+import { ProjectSwitcher } from "../ProjectSwitcher";
+import { SequenceSwitcher } from "../SequenceSwitcher";
+import { SettingsDialog } from "../SettingsDialog";
+import { TransformInspector } from "../TransformInspector";
+import { ViewerOverlay } from "../ViewerOverlay";
+import type { PanelStore } from "../storeMembers";
+import { binRecord, fillBin } from "./binFixture";
+import "../../styles/app.css";
+
+function fixedProject(): { store: PanelStore; world: ReturnType<typeof makeStore>["world"] } {
+  const { store, world } = makeStore({ timeline: "V1: A0-96 B96-192; V2: T24-72; A1: a0-96 b96-192" });
+  store.runOps([{ name: "set_clip_color", args: { clipId: "A", grade: { exposure: 0.4, saturation: 1.2, temperature: 12 } } }]);
+  store.runOps([{ name: "set_clip_transform", args: { clipId: "T", transform: { scaleX: 0.4, scaleY: 0.4, positionX: 0.45, positionY: 0.3 } } }]);
+  store.runOps([{ name: "set_keyframe", args: { clipId: "A", channel: "opacity", offset: 0, value: 0.2 } }]);
+  store.runOps([{ name: "set_keyframe", args: { clipId: "A", channel: "opacity", offset: 36, value: 1 } }]);
+  store.runOps([{ name: "add_marker", args: { frame: 24, label: "Open on the harbour" } }]);
+  store.runOps([{ name: "add_marker", args: { frame: 60, color: "#36CFC9" } }]);
+  store.runOps([{ name: "add_marker", args: { frame: 130, label: "Music in", color: "#FF7A45" } }]);
+  store.runOps([{ name: "add_deliverable", args: { name: "Vertical 9:16", width: 1080, height: 1920, fit: "crop" } }]);
+  store.runOps([{ name: "add_deliverable", args: { name: "WAV 48k/24", kind: "audio", audio: { format: "wav", sampleRate: 48000, channels: 2, bitDepth: 24 } } }]);
+  store.applySelection(["A"]);
+  store.scrubTo(30);
+  fillBin(store, world.resolver(), [
+    binRecord("a1", { label: "Harbour wide", labelColor: "cerulean" }),
+    binRecord("a2", { label: "Interview — Maya", labelColor: "rose" }),
+    binRecord("a3", { label: "Gulls close-up" }),
+    binRecord("a4", { label: "Night market", projectMediaId: "pm1" }),
+  ]);
+  let bins = addBinFolder(emptyBinState(), "f1", "Interviews");
+  bins = addBinFolder(bins, "f2", "B-roll");
+  store.updateBinFolders({ ...bins, assignments: { a2: "f1", a3: "f2" } });
+  storeInternals(store).syncBin();
+  return { store, world };
+}
+
+let size = { width: 0, height: 0 };
+const frame = (width: number, height: number, child: () => JSX.Element) => {
+  size = { width, height };
+  return (
+  <div
+    id="shot"
+    class="dark overflow-hidden bg-[#111114]"
+    style={{ width: `${width}px`, height: `${height}px`, ...accentCssVariables("#FB702C") }}
+  >
+    {child()}
+  </div>
+  );
+};
+
+const noop = () => {};
+
+const panels: Record<string, (store: PanelStore) => JSX.Element> = {
+  inspector: (store) =>
+    frame(300, 760, () => (
+      <div class="flex flex-col gap-1.5 p-1.5">
+        <ColorInspector store={store} />
+        <TransformInspector store={store} />
+        <KeyframeEditor store={store} />
+      </div>
+    )),
+  markers: (store) => frame(300, 170, () => <div class="p-1.5"><MarkersPanel store={store} hintFor={() => "M"} /></div>),
+  "marker-editor": (store) => {
+    store.setEditingMarker(store.session.doc.markers[0].id);
+    return frame(420, 260, () => <MarkerEditor store={store} />);
+  },
+  deliverables: (store) => {
+    store.setPreviewDeliverableId(store.session.doc.deliverables[0].id);
+    store.runOps([{ name: "set_deliverable_override", args: { deliverableId: store.session.doc.deliverables[0].id, clipId: "A", opacity: 0.8 } }]);
+    return frame(300, 360, () => <DeliverablesPanel store={store} />);
+  },
+  bin: (store) => {
+    store.selectBinAsset("a1");
+    return frame(380, 300, () => (
+      <BinPanel
+        store={store}
+        onImport={noop}
+        onSelect={(id) => store.selectBinAsset(id)}
+        onOpenSource={noop}
+        applyFolders={(s) => store.updateBinFolders(s)}
+        renameAsset={noop}
+        setLabelColor={noop}
+        removeAssets={noop}
+        onBackup={noop}
+      />
+    ));
+  },
+  keymap: () => {
+    const [overrides, setOverrides] = createSignal({ premiere: { "timeline:mark-in": [{ key: "K", shift: true }] } });
+    return frame(460, 420, () => (
+      <div class="p-2">
+        <KeymapEditor keymap={() => "premiere"} overrides={overrides} setOverrides={setOverrides} />
+      </div>
+    ));
+  },
+  settings: (store) => {
+    const [toolbar, setToolbar] = createSignal({ showIcons: true, showLabels: true, showKeys: false, hidden: ["assistant"] });
+    return frame(700, 500, () => (
+      <SettingsDialog
+        open={() => true}
+        onClose={noop}
+        activePreset={() => "premiere"}
+        onSelectPreset={noop}
+        accent={() => "#FB702C"}
+        onSelectAccent={noop}
+        timelinePrefs={() => defaultTimelinePrefs()}
+        onSetTimelinePrefs={noop}
+        toolbarPrefs={toolbar}
+        setToolbarPrefs={setToolbar}
+        layouts={{ list: () => [{ id: "default", name: "Default" }], active: () => "default", onSwitch: noop, onCreate: noop, onRename: noop, onRemove: noop }}
+        onSaveLayout={noop}
+        onLoadLayout={noop}
+        onResetLayout={noop}
+        keybindings={{ keymap: () => "premiere", overrides: () => ({}), setOverrides: noop }}
+        extraTabs={[{ id: "account", label: "Account", render: () => <p>Account</p> }]}
+      />
+    ));
+  },
+  switchers: (store) => {
+    const summary = (id: string, name: string, durationFrames: number) => ({
+      id, name, docRevision: 1, frameRateNum: 24, frameRateDen: 1, durationFrames, updatedAt: "",
+    });
+    Object.assign(store, {
+      sequences: () => [summary("s1", "Assembly", 7200), summary("s2", "Trailer — v3", 1440)],
+      activeSequenceId: () => "s1",
+    });
+    return frame(420, 260, () => (
+      <div class="flex gap-2 p-2">
+        <ProjectSwitcher binding={{ projects: () => [{ id: "p1", title: "Harbour Lights" }], current: () => "p1", select: noop }} />
+        <SequenceSwitcher store={store} />
+      </div>
+    ));
+  },
+  overlay: (store) => {
+    store.applySelection(["T"]);
+    let canvas: HTMLDivElement | undefined;
+    return frame(400, 225, () => (
+      <div class="relative h-full w-full">
+        <div ref={canvas} class="absolute inset-0 bg-[#2a3340]" />
+        <ViewerOverlay store={store} canvas={() => canvas} />
+      </div>
+    ));
+  },
+};
+
+/** Renders the panel and answers its picture's size, which the window is given. */
+export function mount(name: string): { width: number; height: number } {
+  const { store } = fixedProject();
+  const root = document.getElementById("root") ?? document.body.appendChild(document.createElement("div"));
+  root.id = "root";
+  render(() => panels[name](store as NleStore & PanelStore), root);
+  return size;
+}
+
+export const PANEL_NAMES = Object.keys(panels);
