@@ -1,7 +1,9 @@
 // The editor in the window: the workspace renders, its splitters move with
 // the real pointer, and a layout change survives a restart.
-import { writeFileSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import pixelmatch from "pixelmatch";
+import { PNG } from "pngjs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { Driver, privateEnv, removeDir, Session, until } from "./harness";
@@ -54,6 +56,19 @@ describe("the workspace", () => {
       "Select", "Blade", "Trim", "Snap", "Transition", "Undo", "Redo", "Export MP4", "Still", "Send to…▾",
       "Inspector", "Deliverables", "Assistant", "Settings",
     ]);
+  });
+
+  it("looks like the committed picture of the whole window at 1440×900", async () => {
+    const reference = join(__dirname, "reference", "workspace-1440x900.png");
+    const shot = PNG.sync.read(Buffer.from(await s.cmd<string>("GET", "/screenshot"), "base64"));
+    expect([shot.width, shot.height]).toEqual([1440, 900]);
+    // Refreshed only on purpose: UPDATE_REFERENCE=1 writes the current picture.
+    if (process.env.UPDATE_REFERENCE === "1") writeFileSync(reference, PNG.sync.write(shot));
+    const want = PNG.sync.read(readFileSync(reference));
+    const diff = new PNG({ width: want.width, height: want.height });
+    const differing = pixelmatch(shot.data, want.data, diff.data, want.width, want.height, { threshold: 0.1 });
+    if (differing > 0) writeFileSync(join(process.env.E2E_SHOTS ?? dir, "workspace-diff.png"), PNG.sync.write(diff));
+    expect(differing / (want.width * want.height)).toBeLessThan(0.005);
   });
 
   it("resizes the bin with the real pointer and keeps the width across a restart", async () => {

@@ -2,6 +2,7 @@
  *   x-input drag X Y PATH...   drags the files from a window of its own onto the screen point
  *   x-input key KEYNAME        presses and releases one key (an X keysym name: Escape, Return)
  *   x-input click X Y          moves the pointer to the screen point and clicks button 1
+ *   x-input dblclick X Y       the same with two clicks in quick succession
  *   x-input move X Y           moves the pointer there without a click
  *   x-input pointer-drag X1 Y1 X2 Y2   presses at the first point, moves in steps, releases at the second
  *   x-input type TEXT          types printable ASCII text, with Shift where the key needs it */
@@ -63,11 +64,16 @@ static int pointer(int argc, char **argv) {
   XTestFakeMotionEvent(d, -1, x1, y1, 0);
   XSync(d, False);
   pause_ms(60);
-  if (g_str_equal(argv[1], "click")) {
-    XTestFakeButtonEvent(d, 1, True, 0);
-    XSync(d, False);
-    pause_ms(40);
-    XTestFakeButtonEvent(d, 1, False, 0);
+  if (g_str_equal(argv[1], "click") || g_str_equal(argv[1], "dblclick")) {
+    int clicks = g_str_equal(argv[1], "dblclick") ? 2 : 1;
+    for (int i = 0; i < clicks; ++i) {
+      XTestFakeButtonEvent(d, 1, True, 0);
+      XSync(d, False);
+      pause_ms(30);
+      XTestFakeButtonEvent(d, 1, False, 0);
+      XSync(d, False);
+      pause_ms(60);
+    }
   } else if (g_str_equal(argv[1], "pointer-drag") && argc == 6) {
     int x2 = atoi(argv[4]), y2 = atoi(argv[5]);
     const int steps = 16;
@@ -110,7 +116,7 @@ static int type_text(const char *text) {
 int main(int argc, char **argv) {
   if (argc == 3 && g_str_equal(argv[1], "type")) return type_text(argv[2]);
   if (argc == 3 && g_str_equal(argv[1], "key")) return key(argv[2]);
-  if ((argc == 4 && (g_str_equal(argv[1], "click") || g_str_equal(argv[1], "move"))) ||
+  if ((argc == 4 && (g_str_equal(argv[1], "click") || g_str_equal(argv[1], "dblclick") || g_str_equal(argv[1], "move"))) ||
       (argc == 6 && g_str_equal(argv[1], "pointer-drag")))
     return pointer(argc, argv);
   gtk_init(&argc, &argv);

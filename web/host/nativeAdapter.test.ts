@@ -32,9 +32,12 @@ describe("NativeFileBlob", () => {
     expect([blob.path, blob.size]).toEqual(["/m/a.mp4", 50]);
     expect((await blob.slice(-10, 100).arrayBuffer()).byteLength).toBe(50);
     expect((await blob.slice(60, 80).arrayBuffer()).byteLength).toBe(0);
+    // Like a Blob, a slice without an end runs to the end of the file.
+    expect((await blob.slice(40).arrayBuffer()).byteLength).toBe(10);
     expect(calls.map((c) => [c.command, c.args])).toEqual([
       ["stat_file", { path: "/m/a.mp4" }],
       ["read_range", { path: "/m/a.mp4", offset: 0, len: 50 }],
+      ["read_range", { path: "/m/a.mp4", offset: 40, len: 10 }],
     ]);
   });
 

@@ -28,7 +28,8 @@ export class NativeFileBlob implements NativeFileBlobShape {
     readonly size: number,
   ) {}
 
-  slice(start: number, end: number): { arrayBuffer(): Promise<ArrayBuffer> } {
+  // Either end may be left out, as with a Blob: the whole file from start.
+  slice(start = 0, end = this.size): { arrayBuffer(): Promise<ArrayBuffer> } {
     const s = Math.max(0, start);
     const e = Math.min(this.size, end);
     const path = this.path;
@@ -45,6 +46,7 @@ export class NativeFileBlob implements NativeFileBlobShape {
 }
 
 export async function openPath(path: string): Promise<NativeFileBlob> {
+  // stat_file answers the size as a bare number.
   const size = await invoke<number>("stat_file", { path });
   return new NativeFileBlob(path, size);
 }

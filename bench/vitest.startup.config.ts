@@ -1,0 +1,7 @@
+// Start-up of the real program under Xvfb: not part of `make test`.
+// Run: xvfb-run -a -s "-screen 0 1920x1080x24" npx vitest run --config bench/vitest.startup.config.ts
+import { defineConfig } from "vitest/config";
+
+export default defineConfig({
+  test: { include: ["bench/startup.run.ts"], environment: "node", testTimeout: 600000, hookTimeout: 120000 },
+});
