@@ -32,7 +32,7 @@ describe("the shell", () => {
         css: getComputedStyle(document.body).backgroundColor,
         guard: document.body.innerText.includes("failed to start"),
       };`);
-    expect(page.href).toBe("app://localhost/index.html?app=splicewright-linux") // the feedback mount tags the address;
+    expect(page.href).toBe("app://localhost/index.html?app=splicewright-linux"); // the feedback mount tags the address
     expect(page.title).toBe("Splicewright");
     expect(page.css).toBe("rgb(12, 12, 15)");
     expect(page.guard).toBe(false);
