@@ -14,6 +14,29 @@ export interface FrameSourceLike {
 
 export type CompositorLike = Pick<Compositor, "render" | "dispose">;
 
-export async function createCompositor(canvas: OffscreenCanvas): Promise<CompositorLike> {
+export type ExportCanvas = HTMLCanvasElement | OffscreenCanvas;
+
+const GL_OPTIONS = { alpha: false, desynchronized: true };
+
+/** An OffscreenCanvas where it can draw with WebGL2; WebKit's cannot on the page's thread, so a detached canvas element there. */
+export function exportCanvas(width: number, height: number): ExportCanvas {
+  if (typeof OffscreenCanvas !== "undefined") {
+    const offscreen = new OffscreenCanvas(width, height);
+    if (typeof document === "undefined" || offscreen.getContext("webgl2", GL_OPTIONS)) return offscreen;
+  }
+  const canvas = document.createElement("canvas");
+  canvas.width = width;
+  canvas.height = height;
+  return canvas;
+}
+
+export function canvasBlob(canvas: ExportCanvas, options: ImageEncodeOptions): Promise<Blob> {
+  if ("convertToBlob" in canvas) return canvas.convertToBlob(options);
+  return new Promise((resolve, reject) =>
+    canvas.toBlob((blob) => (blob ? resolve(blob) : reject(new Error("the frame could not be encoded"))), options.type, options.quality),
+  );
+}
+
+export async function createCompositor(canvas: ExportCanvas): Promise<CompositorLike> {
   return new Compositor(canvas);
 }

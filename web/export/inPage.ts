@@ -3,7 +3,7 @@
 import { formatOf, type Fit } from "../model";
 import { layerDraws, videoLayersAt } from "../playback/layers";
 import { encodeWav } from "../playback/pcm";
-import { createCompositor, type CompositeLayer, type CompositorLike, type FrameSourceLike } from "./compositor";
+import { canvasBlob, createCompositor, exportCanvas, type CompositeLayer, type CompositorLike, type FrameSourceLike } from "./compositor";
 import { EXPORT_CANCELLED } from "./fileNames";
 import { AAC_DEFAULT_BITRATE, createH264Mp4Writer, encodeAac } from "./h264Writer";
 import { mixTimelineAudio } from "./mix";
@@ -67,7 +67,7 @@ export async function renderMovie(ctx: ExportContext): Promise<Blob> {
   emptyCheck(length);
   const sampleRate = doc.settings.audioSampleRate;
   const mix = await mixTimelineAudio(ctx, sampleRate, 2, length);
-  const canvas = new OffscreenCanvas(format.width, format.height);
+  const canvas = exportCanvas(format.width, format.height);
   const compositor: CompositorLike = await createCompositor(canvas);
   try {
     const writer = await createH264Mp4Writer({
@@ -121,7 +121,7 @@ export async function renderStills(ctx: StillContext): Promise<StillResult[]> {
   emptyCheck(length);
   if (ctx.frames.length === 0) throw new Error("no frames to freeze");
   const image = ctx.format ?? { type: "image/png" };
-  const canvas = new OffscreenCanvas(format.width, format.height);
+  const canvas = exportCanvas(format.width, format.height);
   const compositor = await createCompositor(canvas);
   const out: StillResult[] = [];
   try {
@@ -134,7 +134,7 @@ export async function renderStills(ctx: StillContext): Promise<StillResult[]> {
       } finally {
         layers.release();
       }
-      const blob = await canvas.convertToBlob(image.quality === undefined ? { type: image.type } : { type: image.type, quality: image.quality });
+      const blob = await canvasBlob(canvas, image.quality === undefined ? { type: image.type } : { type: image.type, quality: image.quality });
       out.push({ frame, blob });
       ctx.onProgress(out.length, ctx.frames.length);
     }
