@@ -10,6 +10,7 @@ export const ENCODER_QUEUE_LIMIT = 16;
 export const STALL_LIMIT_MS = 20_000;
 export const MOVIE_AUDIO_BITRATE = 128_000;
 export const AAC_DEFAULT_BITRATE = 256_000;
+const AAC_FRAME = 1024;
 const LATENCY_PROBE_FRAMES = 4;
 const LATENCY_PROBE_MS = 2_000;
 const STALL_POLL_MS = 250;
@@ -179,7 +180,17 @@ async function encodeAudioInto(
     error: (e) => void (failure = e),
   });
   encoder.configure({ codec: "mp4a.40.2", sampleRate: pcm.sampleRate, numberOfChannels: pcm.numberOfChannels, bitrate });
-  const data = pcmToAudioData(pcm, platform);
+  // The encoder keeps only whole 1024-sample frames: pad the tail with silence so no sample is lost.
+  const channels = pcm.numberOfChannels;
+  const frames = Math.floor(pcm.data.length / channels);
+  const whole = Math.ceil(frames / AAC_FRAME) * AAC_FRAME;
+  let padded = pcm;
+  if (whole !== frames || pcm.data.length !== frames * channels) {
+    const buf = new Float32Array(whole * channels);
+    buf.set(pcm.data.subarray(0, frames * channels));
+    padded = { ...pcm, data: buf };
+  }
+  const data = pcmToAudioData(padded, platform);
   encoder.encode(data);
   data.close();
   await encoder.flush();
