@@ -172,3 +172,12 @@ describe("sequenceToCmx3600", () => {
     expect(sanitizeEdlText(input)).toBe(out);
   });
 });
+
+describe("sequenceToCmx3600 at scale", () => {
+  it("writes 100,000 events without overflowing the call stack", () => {
+    const clips = Array.from({ length: 100_000 }, (_, i) => clip(`c${i}`, "V1", "m", i * 2, 2));
+    const f = makeDoc({ clips, metas: { m: meta("m.mov", videoInfo({ nbFrames: 1_000_000 }), { reel: "A001" }) } });
+    const text = sequenceToCmx3600(writerInput(f, { target: "neutral" })).text;
+    expect(text.split("\n").filter((l) => /^\d{3,6}\s/.test(l)).length).toBe(100_000);
+  });
+});

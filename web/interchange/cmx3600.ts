@@ -281,7 +281,7 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
     const channels = [...new Set(g.map((e) => e.channel))].sort();
     const code = CMX_CHANNEL_CODES[channels.join(",")];
     if (code && channels.length > 1) merged.push({ ...g[0], channel: channels.join(",") });
-    else merged.push(...g);
+    else for (const e of g) merged.push(e);
   }
   const collator = new Intl.Collator();
   const rank = (e: EdlEvent) => (e.channel.split(",")[0] === "V" ? 0 : 1);
@@ -291,7 +291,9 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
     .map((x) => x.e);
 
   const tc = (f: number) => timecodeAt(f, seqRate, s.dropFrame);
-  const reelWidth = Math.max(8, ...ordered.flatMap((e) => [e.reel.length, e.outgoing?.reel.length ?? 0]));
+  // A loop, not a spread: a spread of every event overflows the call stack on long timelines.
+  let reelWidth = 8;
+  for (const e of ordered) reelWidth = Math.max(reelWidth, e.reel.length, e.outgoing?.reel.length ?? 0);
   const line = (no: string, reel: string, code: string, tr: string, operand: string, si: number, so: number, ri: number, ro: number) =>
     `${no}  ${reel.padEnd(reelWidth)} ${code.padEnd(4)}  ${tr.padEnd(4)} ${operand} ${tc(si)} ${tc(so)} ${tc(ri)} ${tc(ro)}`;
 

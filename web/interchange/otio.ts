@@ -81,13 +81,16 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
     if (m.extra !== undefined) refMeta.extra = { ...m.extra };
     return {
       OTIO_SCHEMA: "Clip.1",
-      effects: [],
+      effects: clip.speed
+        ? [{ OTIO_SCHEMA: "LinearTimeWarp.1", effect_name: "LinearTimeWarp", metadata: {}, name: "", time_scalar: clip.speed.num / clip.speed.den }]
+        : [],
       enabled: true,
       markers: [],
       media_reference: {
         OTIO_SCHEMA: "ExternalReference.1",
         available_image_bounds: null,
-        available_range: m.info.nbFrames != null ? range(m.sourceTcFrames, m.info.nbFrames, mrate) : null,
+        // Media without a frame count still have a duration to give the range.
+        available_range: range(m.sourceTcFrames, m.info.nbFrames ?? Math.max(0, Math.round(m.info.durationSec * mfps)), mrate),
         metadata: sw(refMeta),
         name: m.name,
         target_url: fileUrl(m.path),
