@@ -183,10 +183,20 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
     const meta = metaOf(clip.mediaId);
     const reel = reelOf(meta, clip.mediaId);
     if (!meta.path) w.add("MEDIA_UNRESOLVED", `media ${clip.mediaId} has no path — the EDL carries its reel only`, clip.mediaId);
-    const head = toMedia(t - clip.recStart, meta);
-    const len = toMedia(l - t, meta);
-    const m2 = head.m2 ?? len.m2;
-    if (m2 !== null) {
+    let head = toMedia(t - clip.recStart, meta);
+    let len = toMedia(l - t, meta);
+    let m2 = head.m2 ?? len.m2;
+    if (m2 !== null && !d.m2Lines) {
+      // Without an M2 line a scaled source range would disagree with the record's length.
+      head = { frames: t - clip.recStart, m2: null };
+      len = { frames: l - t, m2: null };
+      m2 = null;
+      w.add(
+        "MIXED_RATES",
+        `media ${clip.mediaId} runs at a different rate than the sequence — its source range was written in the record's frames (this dialect has no M2 line)`,
+        clip.mediaId,
+      );
+    } else if (m2 !== null) {
       w.add(
         "MIXED_RATES",
         `media ${clip.mediaId} runs at a different rate than the sequence — its source range was scaled and an M2 speed line written`,
