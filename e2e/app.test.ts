@@ -32,7 +32,7 @@ describe("the shell", () => {
         css: getComputedStyle(document.body).backgroundColor,
         guard: document.body.innerText.includes("failed to start"),
       };`);
-    expect(page.href).toBe("app://localhost/index.html");
+    expect(page.href).toBe("app://localhost/index.html?app=splicewright-linux"); // the feedback mount tags the address
     expect(page.title).toBe("Splicewright");
     expect(page.css).toBe("rgb(12, 12, 15)");
     expect(page.guard).toBe(false);
@@ -48,7 +48,7 @@ describe("the shell", () => {
     await s.run(`location.href = "app://elsewhere/index.html";`);
     await s.run(`window.open("app://localhost/index.html?panel=bin"); return null;`);
     await new Promise((r) => setTimeout(r, 700));
-    expect(await s.run(`return location.href;`)).toBe("app://localhost/index.html");
+    expect(await s.run(`return location.href;`)).toBe("app://localhost/index.html?app=splicewright-linux");
     expect(await s.handles()).toEqual(before);
   });
 
