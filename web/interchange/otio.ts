@@ -138,6 +138,9 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
     const children: unknown[] = [];
     const placed = new Set<TransitionRecord>();
     const own = doc.transitions.filter((t) => t.trackId === track.id);
+    // First transition at each edit frame, looked up per clip without a scan.
+    const atCut = new Map<number, TransitionRecord>();
+    for (const t of own) if (!atCut.has(t.editFrame)) atCut.set(t.editFrame, t);
     let pos = 0;
     for (const clip of doc.clipsOf(track.id)) {
       if (clip.recStart > pos) {
@@ -151,8 +154,8 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
           source_range: range(0, clip.recStart - pos),
         });
       }
-      const t = own.find((x) => x.editFrame === clip.recStart && !placed.has(x));
-      if (t) {
+      const t = atCut.get(clip.recStart);
+      if (t && !placed.has(t)) {
         placed.add(t);
         children.push(transitionJson(t));
       }
