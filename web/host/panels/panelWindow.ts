@@ -35,6 +35,11 @@ export type PanelStore = Pick<
   | "dispatch"
   | "setFocusedPanel"
   | "source"
+  | "pickAndImport"
+  | "updateBinFolders"
+  | "renameBinAsset"
+  | "removeBinAssets"
+  | "setBinLabelColor"
 >;
 
 export interface PanelPlatform {
@@ -74,6 +79,7 @@ export function connectPanelWindow(
   // Edits are checked against this window's copy (the same document the main
   // window has) so a refused batch is reported as refused; the main window
   // applies the real one and its next state replaces the copy.
+  const localDispatch = store.dispatch;
   const localRun = store.runOps;
   store.runOps = (ops, opts) => {
     const result = localRun.call(store, ops, opts);
@@ -83,8 +89,39 @@ export function connectPanelWindow(
   store.toggleTargetTrack = (trackId) => action({ action: "toggle-target", trackId });
   store.matchClipToSource = (clipId) => action({ action: "match-source", clipId });
 
-  // ---- selection ----
   let applyingSelection = false;
+  if (panel === "bin") {
+    // The bin works on its own copy and tells the main window what changed.
+    const own = { ...store };
+    store.pickAndImport = async () => action({ action: "pick-import" });
+    store.selectBinAsset = (assetId) => {
+      own.selectBinAsset(assetId);
+      if (!applyingSelection) action({ action: "bin-select", assetId, origin: label });
+    };
+    store.updateBinFolders = (state) => {
+      own.updateBinFolders(state);
+      action({ action: "bin-folders", state });
+    };
+    store.renameBinAsset = (assetId, name) => {
+      own.renameBinAsset(assetId, name);
+      action({ action: "bin-rename", assetId, label: name });
+    };
+    store.removeBinAssets = (assetIds) => {
+      own.removeBinAssets(assetIds);
+      action({ action: "bin-remove", assetIds });
+    };
+    store.setBinLabelColor = (assetIds, labelId) => {
+      own.setBinLabelColor(assetIds, labelId);
+      action({ action: "bin-label", assetIds, labelId });
+    };
+    // The bin window shows no monitor: opening an asset is the main window's business.
+    store.source.open = (assetId) => {
+      action({ action: "source-open", assetId });
+      return true;
+    };
+  }
+
+  // ---- selection ----
   let pending: SelectionPayload | null = null;
   let lastSent = untrack(() => ({ clipIds: [...store.selection().clipIds], editPoints: [...store.selection().editPoints] }));
 
@@ -134,9 +171,9 @@ export function connectPanelWindow(
     if (TRANSPORT_COMMANDS.has(command) && (panel === "bin" || panel === "color" || panel === "timeline")) {
       return toMain(PANEL_EVENTS.command, { panel, command });
     }
-    if (commandById(command)?.kind === "navigate") return store.dispatch(command);
+    if (commandById(command)?.kind === "navigate") return localDispatch(command);
     if (panel === "source" && SOURCE_MARK_COMMANDS.has(command)) {
-      const marks = sourceMarkAction(store, command);
+      const marks = sourceMarkAction({ source: store.source, setFocusedPanel: store.setFocusedPanel, dispatch: localDispatch }, command);
       if (marks) return action(marks);
     }
     toMain(PANEL_EVENTS.command, { panel, command });
@@ -183,8 +220,10 @@ export function connectPanelWindow(
       lastFrame = m.payload.frame;
       store.scrubTo(m.payload.frame);
     }),
-    platform.listen<{ command: string }>(PANEL_EVENTS.transportCmd, (m) => store.dispatch(m.payload.command)),
+    platform.listen<{ command: string }>(PANEL_EVENTS.transportCmd, (m) => localDispatch(m.payload.command)),
   ];
+  // Buttons and keys of this window's panels route like its key bindings.
+  store.dispatch = run;
   onCleanup(() => {
     if (timer !== null) clearTimeout(timer);
     for (const stop of stops) void stop.then((f) => f()).catch(() => undefined);
