@@ -38,7 +38,7 @@ describe("recordBinding", () => {
 describe("KeymapEditor", () => {
   it("starts unchanged; records Shift+K after a lone Shift; Escape and blur record nothing", () => {
     const { overrides, set } = setup();
-    expect(screen.getByRole("button", { name: "Reset all" })).toHaveProperty("disabled", true);
+    expect((document.querySelector("button[title='Discard every key change for this personality']") as HTMLButtonElement)).toHaveProperty("disabled", true);
     expect(document.body.textContent).not.toContain("changed");
     expect([...document.querySelectorAll(`button[title="${RESTORE}"]`)].every((b) => (b as HTMLButtonElement).disabled)).toBe(true);
 
@@ -61,7 +61,7 @@ describe("KeymapEditor", () => {
     expect(overrides()).toEqual({ premiere: { "timeline:mark-in": [{ key: "K", shift: true }] } });
     expect(keyButton("mark-in").textContent).toBe("Shift+K");
     expect(row("mark-in").textContent).toContain("changed");
-    expect(screen.getByRole("button", { name: "Reset all" })).toHaveProperty("disabled", false);
+    expect((document.querySelector("button[title='Discard every key change for this personality']") as HTMLButtonElement)).toHaveProperty("disabled", false);
   });
 
   it("unbinds, restores, and follows the personality", () => {
@@ -72,7 +72,7 @@ describe("KeymapEditor", () => {
     expect(row("mark-in").textContent).toContain("changed");
     setKeymap("avid");
     expect(row("mark-in").textContent).not.toContain("changed");
-    expect(screen.getByRole("button", { name: "Reset all" })).toHaveProperty("disabled", true);
+    expect((document.querySelector("button[title='Discard every key change for this personality']") as HTMLButtonElement)).toHaveProperty("disabled", true);
     setKeymap("premiere");
     fireEvent.click(inRow("mark-in", RESTORE));
     expect(keyButton("mark-in").textContent).toBe("I");

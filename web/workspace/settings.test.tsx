@@ -77,7 +77,8 @@ function setup(models: { id: string; name: string; category: string }[] = []) {
   return { service, setOpen, setAccent, calls, toolbar, setList, asked: () => service.sent("GET /api/model-preferences").length };
 }
 
-const tabButton = (label: string) => screen.getByRole("button", { name: label });
+// Plain selectors: role queries over the keymap editor's hundreds of buttons are slow.
+const tabButton = (label: string) => [...document.querySelectorAll("nav button")].find((b) => b.textContent === label) as HTMLElement;
 const flush = () => new Promise((r) => setTimeout(r, 0));
 
 describe("SettingsDialog", () => {
@@ -86,15 +87,17 @@ describe("SettingsDialog", () => {
     const nav = [...document.querySelectorAll("nav button")].map((b) => b.textContent);
     expect(nav).toEqual(["Editor", "Timeline", "Toolbar", "Workspace", "Assistant", "Account"]);
     fireEvent.click(tabButton("Account"));
-    fireEvent.click(screen.getByRole("button", { name: "Sign out" }));
+    fireEvent.click(document.querySelector("[data-settings-tab] button")!);
     expect(calls).toEqual([["close"]]);
     setOpen(true);
     expect(document.querySelector("[data-settings-tab]")!.getAttribute("data-settings-tab")).toBe("account");
-    fireEvent.mouseDown(screen.getByRole("dialog"));
+    fireEvent.mouseDown(document.querySelector("[role=dialog]")!);
     const reached = vi.fn();
     window.addEventListener("keydown", reached);
-    fireEvent.keyDown(screen.getByRole("button", { name: "Sign out" }), { key: "k" });
-    fireEvent.keyDown(screen.getByRole("button", { name: "Sign out" }), { key: "Escape" });
+    const signOut = document.querySelector("[data-settings-tab] button")!;
+    expect(signOut.textContent).toBe("Sign out");
+    fireEvent.keyDown(signOut, { key: "k" });
+    fireEvent.keyDown(signOut, { key: "Escape" });
     window.removeEventListener("keydown", reached);
     expect(reached).not.toHaveBeenCalled();
     setOpen(true);
