@@ -254,3 +254,43 @@ describe("source marks", () => {
     expect(applyMarks).toHaveBeenCalledTimes(applied ? 1 : 0);
   });
 });
+
+describe("the timeline window's title", () => {
+  it("follows the active sequence's name, and a refused retitle is ignored", async () => {
+    const { createSignal } = await import("solid-js");
+    const bus = memoryBus();
+    const titles: string[] = [];
+    const [sequences, setSequences] = createSignal([{ id: "s1", name: "Cut 1" }]);
+    const [active, setActive] = createSignal<string | null>("s1");
+    let open: { url: string; title: string } | null = null;
+    const dispose = createRoot((d) => {
+      const { store } = makeStore();
+      const hubStore = { ...store, sequences, activeSequenceId: active } as unknown as Parameters<typeof createPanelHub>[0];
+      const hub = createPanelHub(hubStore, {
+        ...bus.platform("main"),
+        openWindow: (_label, options) => {
+          open = options;
+          return {
+            setFocus: async () => {},
+            close: async () => {},
+            setTitle: async (t: string) => {
+              titles.push(t);
+              if (t.includes("Refused")) throw new Error("no");
+            },
+          };
+        },
+        toast: () => undefined,
+        onUnload: () => undefined,
+      });
+      hub.popout("timeline", () => undefined);
+      return d;
+    });
+    expect(open!.title).toBe("Splicewright — Timeline — Cut 1");
+    setSequences([{ id: "s1", name: "Refused" }]);
+    setSequences([{ id: "s1", name: "Cut 2" }]);
+    await settle();
+    setActive(null);
+    expect(titles.slice(-3)).toEqual(["Splicewright — Timeline — Refused", "Splicewright — Timeline — Cut 2", "Splicewright — Timeline"]);
+    dispose();
+  });
+});
