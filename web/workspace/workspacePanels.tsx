@@ -44,7 +44,8 @@ export interface PanelContext {
   programZoom: Accessor<number>;
   setProgramZoom: (z: number) => void;
   projectId?: string;
-  assistantState: AssistantState;
+  /** The main window's chat; panel windows have none. */
+  assistantState?: AssistantState;
   hostExport?: HostExport;
   shortcut: (commandId: string) => string;
   onImport: () => void;
@@ -96,6 +97,6 @@ export function panelContents(id: PanelId, ctx: PanelContext): JSX.Element {
     case "deliverables":
       return <DeliverablesPanel store={ctx.store} hostExport={ctx.hostExport} />;
     case "assistant":
-      return <AssistantPanel store={ctx.store} projectId={ctx.projectId} state={ctx.assistantState} />;
+      return ctx.assistantState ? <AssistantPanel store={ctx.store} projectId={ctx.projectId} state={ctx.assistantState} /> : null;
   }
 }
