@@ -112,7 +112,8 @@ describe("the shell", () => {
     ).toEqual({ ok: null });
     await s.switchTo(panel);
     const got = await until("the event in the panel", () => s.run<unknown[]>(`return window.__got.length ? window.__got : null;`));
-    expect(got).toEqual([{ event: "panel:state", payload: { v: 1, name: "“Cut” 1" } }]);
+    // The sender's label comes with every event a page emits.
+    expect(got).toEqual([{ event: "panel:state", payload: { v: 1, name: "“Cut” 1" }, source: "main" }]);
 
     // The panel closes itself; the main window hears of it.
     // Asked after the script returns: the page that asks goes away with its window.

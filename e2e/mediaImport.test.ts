@@ -65,7 +65,9 @@ describe("media import", () => {
   let serviceDir = "";
   const files: Record<string, string> = {};
 
-  const start = async () => {
+  // Each launch reads its answers afresh, so each launch gets only the picks still to come.
+  const start = async (open: string[][]) => {
+    writeFileSync(join(dir, "answers.json"), JSON.stringify({ open }));
     driver = new Driver(env);
     s = await driver.start([`--dialog-answers=${join(dir, "answers.json")}`]);
     await until("the store", () => s.run<boolean>(`return !!window.__splicewrightStore && document.readyState === "complete";`), 30000);
@@ -87,11 +89,7 @@ describe("media import", () => {
       ...["-f", "lavfi", "-i", "testsrc2=size=160x90:rate=24:duration=1"],
       ...["-c:v", "libvpx-vp9", "-pix_fmt", "yuv420p10le", "-deadline", "realtime"],
     );
-    writeFileSync(
-      join(dir, "answers.json"),
-      JSON.stringify({ open: [[files.a, files.b], [files.hevc], [files.backup]] }),
-    );
-    await start();
+    await start([[files.a, files.b], [files.hevc]]);
   });
 
   afterAll(async () => {
@@ -159,7 +157,7 @@ describe("media import", () => {
     // The snapshot is written 800 ms after the last change.
     await sleep(1500);
     await driver!.stop();
-    await start();
+    await start([[files.backup]]);
     const rows = await until("the restored bin", async () => {
       const r = await bin(s);
       return r && r.length === before.length && r.every((x) => x.availability === "ready") ? r : null;

@@ -62,7 +62,7 @@ describe("server link", () => {
     driver = new Driver(env);
     const s = await driver.start();
     await until("the page", () => s.run<boolean>(`return document.readyState === "complete" && !!document.querySelector("[data-testid=workspace]");`));
-    expect(await s.run(`return document.querySelector("[data-testid=project-list]") === null;`)).toBe(true);
+    expect(await s.run(`return document.querySelector("[data-project-switcher]") === null;`)).toBe(true);
 
     // A pairing as earlier versions kept it: server and token in the clear.
     await s.run(
@@ -75,8 +75,11 @@ describe("server link", () => {
     );
     const titles = await until(
       "the project list",
-      () => s.run<string[] | null>(`const list = document.querySelector("[data-testid=project-list]");
-        const names = list ? [...list.querySelectorAll("option")].filter((o) => o.value).map((o) => o.textContent) : [];
+      () => s.run<string[] | null>(`const switcher = document.querySelector("[data-project-switcher]");
+        if (!switcher) return null;
+        if (!switcher.querySelector("[role=menu]")) switcher.querySelector("button").click();
+        const names = [...switcher.querySelectorAll("[role=menuitem]")].map((o) => o.textContent);
+        if (!names.length) switcher.querySelector("button").click();
         return names.length ? names : null;`),
       20000,
     );

@@ -30,6 +30,19 @@ CREATE TABLE IF NOT EXISTS sequences (
   created_at TEXT NOT NULL,
   updated_at TEXT NOT NULL
 );
+CREATE TABLE IF NOT EXISTS chat_conversations (
+  id TEXT PRIMARY KEY,
+  account_id TEXT NOT NULL,
+  project_id TEXT NOT NULL REFERENCES projects(id),
+  title TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS chat_messages (
+  id TEXT PRIMARY KEY,
+  conversation_id TEXT NOT NULL REFERENCES chat_conversations(id),
+  role TEXT NOT NULL,
+  content TEXT NOT NULL
+);
 CREATE TABLE IF NOT EXISTS sequence_revisions (
   id TEXT PRIMARY KEY,
   sequence_id TEXT NOT NULL REFERENCES sequences(id),

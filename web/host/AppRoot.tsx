@@ -13,7 +13,6 @@ import { buildRenderPlan } from "../export/renderPlan";
 import { useWrenlyNleStore } from "../store";
 import { showToast } from "../workspace/toasts";
 import { ToastHost } from "../workspace/ToastHost";
-import { EmptyPanel } from "../workspace/EmptyPanel";
 import { extras } from "../workspace/storeExtras";
 import { WrenlyWorkspace } from "../workspace/WrenlyWorkspace";
 import { restoreSavedBookmarks, saveBookmarks } from "./bookmarks";
@@ -22,6 +21,10 @@ import { hostExportMovie } from "./hostExport";
 import { nativeAdapter } from "./nativeAdapter";
 import { importableDroppedPaths, popoutPanelOf } from "./pageRoot";
 import { createRootExtras } from "./rootExtras";
+import { desktopHubPlatform } from "./panels/desktop";
+import { createPanelHub } from "./panels/hub";
+import { PanelWindowApp } from "./panels/PanelWindowApp";
+import type { PopoutPanel } from "./panels/protocol";
 
 const UNCAUGHT_TOAST_MS = 10_000;
 
@@ -30,12 +33,7 @@ export function AppRoot(): JSX.Element {
   installDiagLogSink();
   const panel = popoutPanelOf(typeof location === "undefined" ? "" : location.search);
   if (panel) {
-    return (
-      <div class="flex h-full flex-col text-sm text-gray-200">
-        <ToastHost />
-        <EmptyPanel title={`${panel[0].toUpperCase()}${panel.slice(1)}`} />
-      </div>
-    );
+    return <PanelWindowApp panel={panel} />;
   }
   return <EditorRoot />;
 }
@@ -55,6 +53,9 @@ function EditorRoot(): JSX.Element {
   void restoreSavedBookmarks()
     .catch(() => undefined)
     .then(() => store.restoreLocalProject());
+
+  // Pop-out windows exist only inside the shell.
+  const hub = currentLabel() !== "" ? createPanelHub(nle, desktopHubPlatform()) : null;
 
   const [exportBusy, setExportBusy] = createSignal(false);
   // Accounts, telemetry, the settings tabs, the feedback slot and the probe view.
@@ -136,6 +137,7 @@ function EditorRoot(): JSX.Element {
             hostProject={root.hostProject()}
             settingsExtras={root.settingsExtras}
             toolbarExtra={root.toolbarExtra}
+            nativePopout={hub ? (panel, onClosed) => hub.popout(panel as PopoutPanel, onClosed) : undefined}
           />
         </Show>
       </div>

@@ -42,7 +42,7 @@ describe("mediaToAle", () => {
     ]);
   });
 
-  it("writes drop-frame timecodes only for NTSC media in a drop-frame sequence", () => {
+  it("writes every row at the ALE's rate, drop-frame in a drop-frame sequence", () => {
     const ntsc = { num: 30000, den: 1001 };
     const f = makeDoc({
       settings: { frameRate: ntsc, dropFrame: true },
@@ -59,13 +59,14 @@ describe("mediaToAle", () => {
     const rows = r.text.split("\r\n").slice(10, 14).map((l) => l.split("\t").slice(2, 6).join(" "));
     expect(rows).toEqual([
       "00:01:00;02 00:02:00;04 00:01:00;02 VA1A2",
-      "00:00:00:00 00:01:00:00 00:01:00:00 VA1A2",
-      "00:00:00:00 00:00:02:00 00:00:02:00 VA1A2",
-      "00:00:00:00 00:00:20:00 00:00:20:00 A1A2",
+      // 1440 frames of 23.976, 2 s of 25 fps and 20 s of 24 fps (599.4 frames) counted at 29.97.
+      "00:00:00;00 00:01:00;02 00:01:00;02 VA1A2",
+      "00:00:00;00 00:00:02;00 00:00:02;00 VA1A2",
+      "00:00:00;00 00:00:19;29 00:00:19;29 A1A2",
     ]);
     expect(r.text).toContain("FPS\t29.97\r\n");
-    expect(codes(r.warnings)).toEqual(["MEDIA_UNRESOLVED p", "UNSUPPORTED_FEATURE"]);
-    expect(r.warnings[1].message).toBe(
+    expect(codes(r.warnings)).toEqual(["MIXED_RATES f", "MEDIA_UNRESOLVED p", "MIXED_RATES p", "MIXED_RATES s", "UNSUPPORTED_FEATURE"]);
+    expect(r.warnings.at(-1)!.message).toBe(
       "ALE carries bin metadata only — the timeline (1 clip(s), 1 marker(s)) is not in this file. Pair it with an EDL or an AAF for the cut.",
     );
   });

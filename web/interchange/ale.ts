@@ -54,15 +54,25 @@ export function mediaToAle(input: WriterInput): WriterResult {
     if (tape.truncated) {
       w.add("REEL_TRUNCATED", `reel "${meta.reel ?? ""}" written as "${tape.reel}" (Avid tape names are alphanumeric, max 32)`, id);
     }
-    const frames = Math.max(0, info.nbFrames ?? Math.round(info.durationSec * (rate.num / rate.den)));
-    const df = s.dropFrame && isNtscRate(rate) && [30, 60].includes(xmemlRate(rate).timebase);
+    let frames = Math.max(0, info.nbFrames ?? Math.round(info.durationSec * (rate.num / rate.den)));
+    let start = meta.sourceTcFrames;
+    let tcRate = rate;
+    if (rate.num * seqRate.den !== seqRate.num * rate.den) {
+      // Readers count every row at the heading's FPS: 60 s of media must read as 60 s there.
+      const toSeq = (f: number) => Math.round((f * rate.den * seqRate.num) / (rate.num * seqRate.den));
+      frames = toSeq(frames);
+      start = toSeq(start);
+      tcRate = seqRate;
+      w.add("MIXED_RATES", `media ${id} runs at ${rate.num}/${rate.den}; its timecodes are written at the ALE's ${aleFps(seqRate)} fps`, id);
+    }
+    const df = s.dropFrame && isNtscRate(tcRate) && [30, 60].includes(xmemlRate(tcRate).timebase);
     const tracks = info.hasVideo || info.hasAudio ? (info.hasVideo ? "V" : "") + (info.hasAudio ? "A1A2" : "") : "V";
     const values: Record<string, string> = {
       Name: name,
       Tape: tape.reel,
-      Start: timecodeAt(meta.sourceTcFrames, rate, df),
-      End: timecodeAt(meta.sourceTcFrames + frames, rate, df),
-      Duration: timecodeAt(frames, rate, df),
+      Start: timecodeAt(start, tcRate, df),
+      End: timecodeAt(start + frames, tcRate, df),
+      Duration: timecodeAt(frames, tcRate, df),
       Tracks: tracks,
       "Source File": clean(meta.path, id),
     };

@@ -96,8 +96,14 @@ describe("sequenceToCmx3600", () => {
     const neutral = edl(f).text.split("\n");
     expect(neutral[2]).toBe("001  PAL      V     C        00:00:00:00 00:00:04:08 00:00:00:00 00:00:04:04");
     expect(neutral[3]).toBe("M2   PAL      025.0                00:00:00:00");
-    expect(edl(f, "fcp").text).not.toContain("M2");
     expect(codes(edl(f).warnings)).toContain("MIXED_RATES p");
+    // Without M2 lines the source range keeps the record's length, and the warning says so.
+    const fcp = edl(f, "fcp");
+    expect(fcp.text).not.toContain("M2");
+    expect(fcp.text.split("\n")[2]).toBe("001  PAL      V     C        00:00:00:00 00:00:04:04 00:00:00:00 00:00:04:04");
+    expect(fcp.warnings.find((x) => x.code === "MIXED_RATES")?.message).toBe(
+      "media p runs at a different rate than the sequence — its source range was written in the record's frames (this dialect has no M2 line)",
+    );
   });
 
   it("drops a fifth audio track and announces A3 in the AUD line", () => {
@@ -170,5 +176,14 @@ describe("sequenceToCmx3600", () => {
     ["\u0001", ""],
   ])("sanitizeEdlText(%j)", (input, out) => {
     expect(sanitizeEdlText(input)).toBe(out);
+  });
+});
+
+describe("sequenceToCmx3600 at scale", () => {
+  it("writes 100,000 events without overflowing the call stack", () => {
+    const clips = Array.from({ length: 100_000 }, (_, i) => clip(`c${i}`, "V1", "m", i * 2, 2));
+    const f = makeDoc({ clips, metas: { m: meta("m.mov", videoInfo({ nbFrames: 1_000_000 }), { reel: "A001" }) } });
+    const text = sequenceToCmx3600(writerInput(f, { target: "neutral" })).text;
+    expect(text.split("\n").filter((l) => /^\d{3,6}\s/.test(l)).length).toBe(100_000);
   });
 });

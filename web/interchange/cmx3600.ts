@@ -183,10 +183,20 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
     const meta = metaOf(clip.mediaId);
     const reel = reelOf(meta, clip.mediaId);
     if (!meta.path) w.add("MEDIA_UNRESOLVED", `media ${clip.mediaId} has no path — the EDL carries its reel only`, clip.mediaId);
-    const head = toMedia(t - clip.recStart, meta);
-    const len = toMedia(l - t, meta);
-    const m2 = head.m2 ?? len.m2;
-    if (m2 !== null) {
+    let head = toMedia(t - clip.recStart, meta);
+    let len = toMedia(l - t, meta);
+    let m2 = head.m2 ?? len.m2;
+    if (m2 !== null && !d.m2Lines) {
+      // Without an M2 line a scaled source range would disagree with the record's length.
+      head = { frames: t - clip.recStart, m2: null };
+      len = { frames: l - t, m2: null };
+      m2 = null;
+      w.add(
+        "MIXED_RATES",
+        `media ${clip.mediaId} runs at a different rate than the sequence — its source range was written in the record's frames (this dialect has no M2 line)`,
+        clip.mediaId,
+      );
+    } else if (m2 !== null) {
       w.add(
         "MIXED_RATES",
         `media ${clip.mediaId} runs at a different rate than the sequence — its source range was scaled and an M2 speed line written`,
@@ -281,7 +291,7 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
     const channels = [...new Set(g.map((e) => e.channel))].sort();
     const code = CMX_CHANNEL_CODES[channels.join(",")];
     if (code && channels.length > 1) merged.push({ ...g[0], channel: channels.join(",") });
-    else merged.push(...g);
+    else for (const e of g) merged.push(e);
   }
   const collator = new Intl.Collator();
   const rank = (e: EdlEvent) => (e.channel.split(",")[0] === "V" ? 0 : 1);
@@ -291,7 +301,9 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
     .map((x) => x.e);
 
   const tc = (f: number) => timecodeAt(f, seqRate, s.dropFrame);
-  const reelWidth = Math.max(8, ...ordered.flatMap((e) => [e.reel.length, e.outgoing?.reel.length ?? 0]));
+  // A loop, not a spread: a spread of every event overflows the call stack on long timelines.
+  let reelWidth = 8;
+  for (const e of ordered) reelWidth = Math.max(reelWidth, e.reel.length, e.outgoing?.reel.length ?? 0);
   const line = (no: string, reel: string, code: string, tr: string, operand: string, si: number, so: number, ri: number, ro: number) =>
     `${no}  ${reel.padEnd(reelWidth)} ${code.padEnd(4)}  ${tr.padEnd(4)} ${operand} ${tc(si)} ${tc(so)} ${tc(ri)} ${tc(ro)}`;
 

@@ -373,7 +373,8 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
       const lane = laneOf(track);
       const transitions = doc.transitions.filter((t) => t.trackId === track.id);
       if (transitions.length) {
-        const i = Math.min(clips[0].recStart, ...transitions.map((t) => t.editFrame - headOf(t)));
+        let i = clips[0].recStart;
+        for (const t of transitions) i = Math.min(i, t.editFrame - headOf(t));
         const a = anchorFor(i);
         const inner = storyline(track, i);
         connect(a, serializeXmlFragment(el("spine", [["lane", lane], ["offset", anchorTime(a, i)]], inner.map(itemNode)), CONNECTED_DEPTH));

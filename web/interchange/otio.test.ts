@@ -37,7 +37,12 @@ describe("sequenceToOtio", () => {
     expect(c.media_reference).toEqual({
       OTIO_SCHEMA: "ExternalReference.1",
       available_image_bounds: null,
-      available_range: null,
+      // 20 s at 25 fps, from the media's own timecode start.
+      available_range: {
+        OTIO_SCHEMA: "TimeRange.1",
+        duration: { OTIO_SCHEMA: "RationalTime.1", value: 500, rate: 25 },
+        start_time: { OTIO_SCHEMA: "RationalTime.1", value: 25, rate: 25 },
+      },
       metadata: { splicewright: { mediaId: "p", reel: "", sourceTcFrames: 25, umid: "u1", extra: { k: "v" } } },
       name: "p.mov",
       target_url: "",
@@ -60,5 +65,18 @@ describe("sequenceToOtio", () => {
     ["#12345", "GREEN"],
   ])("marker colour %j is %s", (hex, name) => {
     expect(otioMarkerColor(hex)).toBe(name);
+  });
+});
+
+describe("sequenceToOtio: speed and ranges other readers use", () => {
+  it("gives a retimed clip a LinearTimeWarp and media without a frame count a range from their duration", () => {
+    const f = makeDoc({
+      clips: [clip("a", "V1", "m", 0, 20, { speed: { num: 3, den: 2 } }), clip("b", "V1", "m", 20, 20)],
+      metas: { m: meta("m.mov", videoInfo({ nbFrames: null, durationSec: 10.5 })) },
+    });
+    const [a, b] = JSON.parse(sequenceToOtio(writerInput(f)).text).tracks.children[0].children;
+    expect(a.effects).toEqual([{ OTIO_SCHEMA: "LinearTimeWarp.1", effect_name: "LinearTimeWarp", metadata: {}, name: "", time_scalar: 1.5 }]);
+    expect(b.effects).toEqual([]);
+    expect(a.media_reference.available_range.duration).toEqual({ OTIO_SCHEMA: "RationalTime.1", rate: 24, value: 252 });
   });
 });

@@ -81,13 +81,16 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
     if (m.extra !== undefined) refMeta.extra = { ...m.extra };
     return {
       OTIO_SCHEMA: "Clip.1",
-      effects: [],
+      effects: clip.speed
+        ? [{ OTIO_SCHEMA: "LinearTimeWarp.1", effect_name: "LinearTimeWarp", metadata: {}, name: "", time_scalar: clip.speed.num / clip.speed.den }]
+        : [],
       enabled: true,
       markers: [],
       media_reference: {
         OTIO_SCHEMA: "ExternalReference.1",
         available_image_bounds: null,
-        available_range: m.info.nbFrames != null ? range(m.sourceTcFrames, m.info.nbFrames, mrate) : null,
+        // Media without a frame count still have a duration to give the range.
+        available_range: range(m.sourceTcFrames, m.info.nbFrames ?? Math.max(0, Math.round(m.info.durationSec * mfps)), mrate),
         metadata: sw(refMeta),
         name: m.name,
         target_url: fileUrl(m.path),
@@ -135,6 +138,9 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
     const children: unknown[] = [];
     const placed = new Set<TransitionRecord>();
     const own = doc.transitions.filter((t) => t.trackId === track.id);
+    // First transition at each edit frame, looked up per clip without a scan.
+    const atCut = new Map<number, TransitionRecord>();
+    for (const t of own) if (!atCut.has(t.editFrame)) atCut.set(t.editFrame, t);
     let pos = 0;
     for (const clip of doc.clipsOf(track.id)) {
       if (clip.recStart > pos) {
@@ -148,8 +154,8 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
           source_range: range(0, clip.recStart - pos),
         });
       }
-      const t = own.find((x) => x.editFrame === clip.recStart && !placed.has(x));
-      if (t) {
+      const t = atCut.get(clip.recStart);
+      if (t && !placed.has(t)) {
         placed.add(t);
         children.push(transitionJson(t));
       }

@@ -33,7 +33,7 @@ describe("sequenceToXmeml", () => {
     expect(text).not.toContain("unused.mov");
   });
 
-  it("places transition items by their zone, clip items first on the same frame", () => {
+  it("places transition items by their zone, before the clip that starts with them", () => {
     const info = videoInfo();
     const f = makeDoc({
       clips: [clip("a", "V1", "m", 0, 100), clip("b", "V1", "m", 100, 100, { srcIn: 100 }), clip("c", "V1", "m", 200, 100, { srcIn: 200 })],
@@ -44,7 +44,7 @@ describe("sequenceToXmeml", () => {
     const order = [...text.matchAll(/<(clipitem) id="(clipitem-\d)"|<start>(\d+)<\/start>\n\s*<end>(\d+)<\/end>\n\s*<alignment>/g)].map((m) =>
       m[1] ? m[2] : `${m[3]}-${m[4]}`,
     );
-    expect(order).toEqual(["clipitem-1", "98-103", "clipitem-2", "clipitem-3", "200-205"]);
+    expect(order).toEqual(["clipitem-1", "98-103", "clipitem-2", "200-205", "clipitem-3"]);
   });
 
   it("writes the dialect's extras", () => {

@@ -136,7 +136,8 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
         const meta = metas.get(clip.mediaId)!;
         let out: number;
         try {
-          out = sourceEndExclusive(clip, poolMediaOf(clip.mediaId, meta), s);
+          // A retimed clip is written at 100 % speed, as its warning says.
+          out = sourceEndExclusive(clip.speed ? { ...clip, speed: null } : clip, poolMediaOf(clip.mediaId, meta), s);
         } catch {
           unmappable.add(clip.mediaId);
           out = clip.srcIn + clip.recDur;
@@ -227,20 +228,23 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
     if (hasKeyframes(clip)) w.add("KEYFRAMES_DROPPED", `clip "${label}" is animated; this writer emits the static value only`, clip.id);
   }
 
-  // The "-1" clip edges of the fcp dialect. A reader places a "-1" start at
-  // the end of the item before it and a "-1" end at start + (out - in), so an
-  // edge is written as "-1" only where that gives the same frame back: a start
-  // when a clip ends at the cut or the transition item is written before the
-  // clip, an end when the clip plays its source one to one.
-  const minusOneStart = new Set<string>();
-  const minusOneEnd = new Set<string>();
+  // The "-1" clip edges of the fcp dialect, in the layout other editors
+  // write: a "-1" start is the start of the transition before the clip and a
+  // "-1" end the end of the one after it, and in/out cover the media under
+  // the transition (the incoming clip's in moves back to the transition's
+  // start, the outgoing clip's out on to its end). Written only where the
+  // media has that head, and where the clip plays its source one to one.
+  const headUnder = new Map<string, number>();
+  const tailUnder = new Map<string, number>();
   if (d.minusOneAtTransitions) {
     const around = cutLookup(doc);
     for (const t of doc.transitions) {
+      const z = transitionZone(t);
       const { incoming, outgoing } = around(t.trackId, t.editFrame);
-      if (incoming && (outgoing || transitionZone(t).start < t.editFrame)) minusOneStart.add(incoming.id);
+      const pre = t.editFrame - z.start;
+      if (incoming && (outgoing || pre > 0) && incoming.srcIn >= pre) headUnder.set(incoming.id, pre);
       const p = outgoing ? itemByClip.get(outgoing.id) : undefined;
-      if (outgoing && p && p.out - outgoing.srcIn === outgoing.recDur) minusOneEnd.add(outgoing.id);
+      if (outgoing && incoming && p && p.out - outgoing.srcIn === outgoing.recDur) tailUnder.set(outgoing.id, z.end - t.editFrame);
     }
   }
   const fileWritten = new Set<string>();
@@ -350,8 +354,12 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
     const { clip } = p;
     const meta = metas.get(clip.mediaId)!;
     const rate = meta.info.frameRate;
-    const start = minusOneStart.has(clip.id) ? "-1" : int(clip.recStart);
-    const end = minusOneEnd.has(clip.id) ? "-1" : int(clipEnd(clip));
+    const head = headUnder.get(clip.id);
+    const tail = tailUnder.get(clip.id);
+    const start = head !== undefined ? "-1" : int(clip.recStart);
+    const end = tail !== undefined ? "-1" : int(clipEnd(clip));
+    const srcIn = clip.srcIn - (head ?? 0);
+    const srcOut = p.out + (tail ?? 0);
     return el("clipitem", { id: p.id }, [
       d.masterClipId ? text("masterclipid", `masterclip-${p.mediaNo}`) : null,
       text("name", clip.label ?? ""),
@@ -360,10 +368,10 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
       rateEl(rate),
       text("start", start),
       text("end", end),
-      text("in", clip.srcIn),
-      text("out", p.out),
-      d.pproTicks ? text("pproTicksIn", premiereTicks(clip.srcIn, rate).toString()) : null,
-      d.pproTicks ? text("pproTicksOut", premiereTicks(p.out, rate).toString()) : null,
+      text("in", srcIn),
+      text("out", srcOut),
+      d.pproTicks ? text("pproTicksIn", premiereTicks(srcIn, rate).toString()) : null,
+      d.pproTicks ? text("pproTicksOut", premiereTicks(srcOut, rate).toString()) : null,
       fileEl(clip.mediaId, p.mediaNo),
       el("sourcetrack", {}, [text("mediatype", clip.role), text("trackindex", "1")]),
       ...linksOf(clip),
@@ -408,11 +416,12 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
     const entries: Array<{ at: number; rank: number; node: () => XmlChild }> = [];
     for (const clip of doc.clipsOf(track.id)) {
       const p = itemByClip.get(clip.id)!;
-      entries.push({ at: clip.recStart, rank: 0, node: () => serializeXmlFragment(clipItemEl(p), 5) });
+      entries.push({ at: clip.recStart, rank: 1, node: () => serializeXmlFragment(clipItemEl(p), 5) });
     }
     for (const t of doc.transitions) {
       if (t.trackId !== track.id) continue;
-      entries.push({ at: transitionZone(t).start, rank: 1, node: () => transitionEl(t, track.kind) });
+      // A transition comes before the clip that starts with it, as readers expect.
+      entries.push({ at: transitionZone(t).start, rank: 0, node: () => transitionEl(t, track.kind) });
     }
     entries.sort((a, b) => a.at - b.at || a.rank - b.rank);
     return el("track", {}, [

@@ -60,8 +60,8 @@ describe("parseXmeml on files of other applications", () => {
       "V1: sc01_sh010_anim.mov@536+100/0",
       "V2: sc01_sh010_anim.mov@13+100/0 sc01_sh020_anim.mov@165+157/0 sc01_sh030_anim.mov@322+235/0 sc01_sh010_anim@636+320/0 ~557/19/end",
       "V3: test_title@15+941/108000",
-      // The second item starts inside the first (start -1 after a transition): skipped, and the transition with it.
-      "V4: sc01_master_layerA_sh030_temp.mov@956+221/34",
+      // The overlap under the transition (start -1 after it) becomes a cut at its edit frame, as on A8.
+      "V4: sc01_master_layerA_sh030_temp.mov@956+208/34 sc01_sh010_anim.mov@1164+82/18 ~1164/25/center",
       "A1: sc01_sh010_anim.mov@13+100/0 sc01_sh010_anim.mov@536+100/0",
       "A2: sc01_sh010_anim.mov@13+100/0 sc01_sh010_anim.mov@536+100/0",
       "A3: sc01_placeholder.wav@335+170/0",
@@ -71,7 +71,7 @@ describe("parseXmeml on files of other applications", () => {
       "A7: sc01_master_layerA_sh030_temp.mov@956+221/34",
       "A8: sc01_master_layerA_sh030_temp.mov@956+208/34 sc01_sh010_anim.mov@1164+82/18",
     ]);
-    // Link groups: V1+A1+A2 at 536, V2+A1+A2 at 13, the placeholder pair, the music pair, V4+A7+A8 at 956.
+    // Link groups: V1+A1+A2 at 536, V2+A1+A2 at 13, the placeholder pair, the music pair, V4+A7+A8 at 956, V4+A8 at 1164.
     const groups = new Map<string, string[]>();
     for (const c of r.doc.clips) {
       if (!c.linkedGroupId) continue;
@@ -83,6 +83,7 @@ describe("parseXmeml on files of other applications", () => {
       "A5@153 A6@153",
       "V1@536 A1@536 A2@536",
       "V2@13 A1@13 A2@13",
+      "V4@1164 A8@1164",
       "V4@956 A7@956 A8@956",
     ]);
     expect(r.doc.markers.map((m) => [m.frame, m.label, m.color])).toEqual([
@@ -104,8 +105,9 @@ describe("parseXmeml on files of other applications", () => {
       "UNSUPPORTED_FEATURE clipitem/labels",
       "MARKERS_DROPPED",
       "NESTED_FLATTENED sc01_sh010_anim",
-      "OVERLAP_DROPPED sc01_sh010_anim.mov",
+      // Only the audio item that overlaps with no transition between is left out.
       "BAD_CLIPITEM sc01_sh010_anim",
+      "OVERLAP_DROPPED sc01_sh010_anim.mov",
       "MEDIA_OFFLINE",
     ]);
   });
@@ -387,5 +389,58 @@ describe("writer → importer round trip", () => {
     expect(summary(r.doc)).toEqual(["V1: a@0+100/10 b@100+50/500 ~100/10/start", "A1 muted: s@0+30/0"]);
     const second = sequenceToXmeml({ ...writerInput(f, { target: "fcp" }), doc: r.doc, media: reimportMetas(r) });
     expect(second.text).toBe(first.text);
+  });
+});
+
+describe("parseXmeml on the standard transition layout", () => {
+  // A 24-frame centred dissolve from 88 to 112: the outgoing clip's out runs
+  // to the transition's end, the incoming clip's in starts at its start.
+  const tr = (start: number, end: number, alignment = "center") =>
+    `<transitionitem><start>${start}</start><end>${end}</end><alignment>${alignment}</alignment><effect><name>Cross Dissolve</name><effectid>Cross Dissolve</effectid></effect></transitionitem>`;
+  it.each<[string, string, string[]]>([
+    ["-1 at both edges of the cut", item("a", 0, -1, 0, 112, fileDef) + tr(88, 112) + item("b", -1, 150, 38, 100),
+      ["V1: a@0+100/0 b@100+50/50 ~100/24/center"]],
+    ["-1 at every edge", item("a", 0, -1, 0, 112, fileDef) + tr(88, 112) + item("b", -1, -1, 38, 100),
+      ["V1: a@0+100/0 b@100+50/50 ~100/24/center"]],
+    ["explicit edges that overlap under the transition", item("a", 0, 112, 0, 112, fileDef) + tr(88, 112) + item("b", 88, 150, 38, 100),
+      ["V1: a@0+100/0 b@100+50/50 ~100/24/center"]],
+    ["a start-aligned transition", item("a", 0, -1, 0, 110, fileDef) + tr(100, 110, "start-black") + item("b", -1, 150, 50, 100),
+      ["V1: a@0+100/0 b@100+50/50 ~100/10/start"]],
+  ])("keeps every clip and the transition: %s", (_, body, want) => {
+    const r = ok(xmeml(`<track>${body}</track>`));
+    expect(summary(r.doc).slice(0, 1)).toEqual(want);
+    expect(codes(r).filter((c) => c.startsWith("OVERLAP"))).toEqual([]);
+  });
+
+  it("round-trips the fcp dialect through the standard layout", () => {
+    const f = makeDoc({
+      tracks: [track("V1", "video", 0)],
+      clips: [clip("a", "V1", "m", 0, 100, { srcIn: 10 }), clip("b", "V1", "m", 100, 50, { srcIn: 500 })],
+      transitions: [transition("t", "V1", 100, 24)],
+      metas: { m: meta("m.mov", videoInfo({ nbFrames: 3000 })) },
+    });
+    const text = sequenceToXmeml(writerInput(f, { target: "fcp" })).text;
+    // The outgoing clip's out reaches the transition's end, the incoming in starts at its start.
+    expect(text).toMatch(/<start>0<\/start>\s*<end>-1<\/end>\s*<in>10<\/in>\s*<out>122<\/out>/);
+    expect(text).toMatch(/<start>-1<\/start>\s*<end>150<\/end>\s*<in>488<\/in>\s*<out>550<\/out>/);
+    expect(summary(ok(text).doc)[0]).toBe("V1: a@0+100/10 b@100+50/500 ~100/24/center");
+  });
+
+  it("counts in and out in the clipitem's own rate", () => {
+    // A 23.976 clip in a 29.97 sequence, its file without a rate: in 86313 is 3600 s.
+    const ntsc = (tb: number) => `<rate><timebase>${tb}</timebase><ntsc>TRUE</ntsc></rate>`;
+    const body = `<clipitem><name>c</name>${ntsc(24)}<start>0</start><end>-1</end><in>86313</in><out>86361</out><file id="f1"><name>F</name><duration>200000</duration><media><video/></media></file></clipitem>`;
+    const r = ok(xmeml(`<track>${body}</track>`, "", ntsc(30)));
+    const c = r.doc.clips[0];
+    expect(r.media[0].info.frameRate).toEqual({ num: 24000, den: 1001 });
+    expect([c.srcIn, c.recDur]).toEqual([86313, 60]);
+    expect((c.srcIn * 1001) / 24000).toBeCloseTo(3600, 0);
+  });
+
+  it("imports a generator item as a gap with a warning that names it", () => {
+    const gen = `<generatoritem><name>Slug</name><start>0</start><end>40</end><in>0</in><out>40</out></generatoritem>`;
+    const r = ok(xmeml(`<track>${gen}${item("a", -1, -1, 0, 20, fileDef)}</track>`));
+    expect(summary(r.doc)[0]).toBe("V1: a@40+20/0");
+    expect(r.warnings).toContainEqual({ code: "GENERATOR_DROPPED", message: 'generator item "Slug" on V1 was imported as a gap', subject: "Slug" });
   });
 });

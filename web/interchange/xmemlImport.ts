@@ -178,11 +178,12 @@ export function parseXmeml(text: string, opts: { idFactory?: () => string } = {}
     }
   }
   const infos = new Map<string, XmemlFileInfo>();
-  const fileInfo = (id: string): XmemlFileInfo => {
+  const fileInfo = (id: string, itemRate: Rational | null): XmemlFileInfo => {
     const known = infos.get(id);
     if (known) return known;
     const def = defs.get(id) ?? null;
-    const fileRate = readXmemlRate(def) ?? seqRate;
+    // A file without its own rate runs at the rate of the clip that uses it.
+    const fileRate = readXmemlRate(def) ?? itemRate ?? seqRate;
     const video = path(def, "media", "video");
     const audio = path(def, "media", "audio");
     const chars = path(video, "samplecharacteristics");
@@ -241,7 +242,9 @@ export function parseXmeml(text: string, opts: { idFactory?: () => string } = {}
     list.splice(firstStartingAfter(list, start), 0, [start, end]);
   };
 
-  const readClipItem = (item: XmlNode, track: Track, prevEnd: number): number => {
+  /** A clip's neighbouring transition items, as {start, end, edit frame}. */
+  type Around = { before: TransitionSpan | null; after: TransitionSpan | null };
+  const readClipItem = (item: XmlNode, track: Track, prevEnd: number, around: Around): number => {
     const name = childText(item, "name") || "?";
     let file: XmlNode | null;
     const mediasource = item.child("mediasource") ?? item.child("mediaSource");
@@ -261,7 +264,8 @@ export function parseXmeml(text: string, opts: { idFactory?: () => string } = {}
       w.add("BAD_CLIPITEM", `clipitem "${name}" has no usable <file> — skipped`, name);
       return prevEnd;
     }
-    const info = fileInfo(fileId);
+    const itemRate = readXmemlRate(item);
+    const info = fileInfo(fileId, itemRate);
     if (item.firstDescendant("speed") || item.firstDescendant("timemap")) {
       w.add("SPEED_DROPPED", "clip speed/retime was dropped (clips play at 100%)");
     }
@@ -278,13 +282,28 @@ export function parseXmeml(text: string, opts: { idFactory?: () => string } = {}
     if (item.child("marker")) {
       w.add("MARKERS_DROPPED", "clip-level markers were dropped; only sequence markers are imported");
     }
-    const srcInRaw = Math.max(0, int(item, "in", 0));
-    const out = int(item, "out", srcInRaw);
+    // in/out count in the clipitem's own rate; the record edges in the sequence's.
+    const toSource = (v: number) =>
+      itemRate && (itemRate.num !== info.rate.num || itemRate.den !== info.rate.den)
+        ? Math.round((v * info.rate.num * itemRate.den) / (info.rate.den * itemRate.num))
+        : v;
+    const toRecord = (v: number) =>
+      itemRate ? Math.round((v * seqRate.num * itemRate.den) / (seqRate.den * itemRate.num)) : v;
+    const inRaw = Math.max(0, int(item, "in", 0));
+    const outRaw = int(item, "out", inRaw);
+    const { before, after } = around;
     let start = int(item, "start", -1);
     let end = int(item, "end", -1);
-    if (start === -1) start = prevEnd;
-    if (end === -1) end = start + Math.max(1, out - srcInRaw);
-    let srcIn = srcInRaw;
+    // A "-1" edge lies at the transition next to it: its start, or its end.
+    if (start === -1) start = before ? before.start : prevEnd;
+    if (end === -1) end = after ? after.end : start + Math.max(1, toRecord(outRaw - inRaw));
+    let srcIn = toSource(inRaw);
+    // The media under a transition becomes a cut at its edit frame, with handles.
+    if (before && start < before.edit && end > before.edit) {
+      srcIn += toSource(before.edit - start);
+      start = before.edit;
+    }
+    if (after && end > after.edit && start < after.edit) end = after.edit;
     if (start < 0) {
       w.add("UNSUPPORTED_FEATURE", `clipitem "${name}" started before frame 0 — its head was trimmed`, `clipitem/negative-start ${name}`);
       srcIn += -start;
@@ -383,13 +402,9 @@ export function parseXmeml(text: string, opts: { idFactory?: () => string } = {}
   };
 
   const readTransition = (item: XmlNode, track: Track): TransitionRecord | null => {
-    const start = int(item, "start", -1);
-    const end = int(item, "end", -1);
-    if (start < 0 || end <= start) return null;
-    const durFrames = Math.max(2, end - start);
-    const a = (childText(item, "alignment") ?? "center").toLowerCase();
-    const alignment = a.startsWith("start") ? "start" : a.startsWith("end") ? "end" : "center";
-    const editFrame = alignment === "start" ? start : alignment === "end" ? end : start + Math.floor(durFrames / 2);
+    const span = transitionSpan(item);
+    if (!span) return null;
+    const { durFrames, alignment, edit: editFrame } = span;
     return {
       id: nextId(),
       trackId: track.id,
@@ -415,7 +430,9 @@ export function parseXmeml(text: string, opts: { idFactory?: () => string } = {}
       };
       tracks.push(track);
       let prevEnd = 0;
-      for (const child of tn.children) {
+      const items = tn.children.filter((c) => c.name === "transitionitem" || c.name === "clipitem" || c.name === "generatoritem");
+      const spanAt = (i: number) => (items[i]?.name === "transitionitem" ? transitionSpan(items[i]) : null);
+      items.forEach((child, i) => {
         if (child.name === "transitionitem") {
           const t = readTransition(child, track);
           if (t) {
@@ -423,9 +440,15 @@ export function parseXmeml(text: string, opts: { idFactory?: () => string } = {}
             prevEnd = t.editFrame;
           }
         } else if (child.name === "clipitem") {
-          prevEnd = readClipItem(child, track, prevEnd);
+          prevEnd = readClipItem(child, track, prevEnd, { before: spanAt(i - 1), after: spanAt(i + 1) });
+        } else {
+          // Generators (slugs, titles, colour mattes) have no media: they stay as a gap.
+          const name = childText(child, "name") || "generator";
+          w.add("GENERATOR_DROPPED", `generator item "${name}" on ${track.name} was imported as a gap`, name);
+          const end = int(child, "end", -1);
+          prevEnd = end >= 0 ? end : int(child, "start", prevEnd) + Math.max(1, int(child, "out", 1) - int(child, "in", 0));
         }
-      }
+      });
     });
   }
   for (const kind of ["video", "audio"] as const) {
@@ -470,6 +493,8 @@ export function parseXmeml(text: string, opts: { idFactory?: () => string } = {}
 
   // Media, in the order first met.
   const fps = (r: Rational) => r.num / r.den;
+  const usedFrames = new Map<string, number>();
+  for (const c of clips) usedFrames.set(c.mediaId, Math.max(usedFrames.get(c.mediaId) ?? 1, c.srcIn + c.recDur));
   const media: PoolMedia[] = [];
   const locators = new Map<string, XmemlLocator>();
   const mediaRefs: Array<[string, MediaRef]> = [];
@@ -479,7 +504,7 @@ export function parseXmeml(text: string, opts: { idFactory?: () => string } = {}
     let nbFrames: number | null = f.durationFrames || null;
     let durationSec = f.durationFrames ? f.durationFrames / fps(f.rate) : 0;
     if (hasVideo && nbFrames === null) {
-      nbFrames = Math.max(1, ...clips.filter((c) => c.mediaId === id).map((c) => c.srcIn + c.recDur));
+      nbFrames = usedFrames.get(id) ?? 1;
       durationSec = nbFrames / fps(f.rate);
     }
     const info: MediaInfo = {
@@ -508,6 +533,19 @@ export function parseXmeml(text: string, opts: { idFactory?: () => string } = {}
     return { error: { code: "MALFORMED", message: `the imported timeline failed its structural checks: ${message}` } };
   }
   return { doc, media, locators, name: childText(seq, "name") || "Imported Sequence", warnings: w.list };
+}
+
+type TransitionSpan = { start: number; end: number; edit: number; durFrames: number; alignment: "start" | "end" | "center" };
+
+function transitionSpan(item: XmlNode): TransitionSpan | null {
+  const start = int(item, "start", -1);
+  const end = int(item, "end", -1);
+  if (start < 0 || end <= start) return null;
+  const durFrames = Math.max(2, end - start);
+  const a = (childText(item, "alignment") ?? "center").toLowerCase();
+  const alignment = a.startsWith("start") ? "start" : a.startsWith("end") ? "end" : "center";
+  const edit = alignment === "start" ? start : alignment === "end" ? end : start + Math.floor(durFrames / 2);
+  return { start, end, edit, durFrames, alignment };
 }
 
 function markerColor(color: XmlNode | null): string {

@@ -28,6 +28,7 @@ import { BackupDialog } from "./BackupDialog";
 import { applyLoadedLayout, loadLayoutFromFile, saveLayoutToFile } from "./layoutFiles";
 import { showToast } from "./toasts";
 import { DEFAULT_LAYOUT_NAME } from "./layoutLibrary";
+import { createAssistantState } from "../assistant/chatCore";
 import { exportWithHost } from "./DeliverablesPanel";
 import { MarkerEditor } from "./MarkerEditor";
 import { ProjectExportMenu } from "../export/ProjectExportMenu";
@@ -182,6 +183,7 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
   // Regions.
   const panel = (id: PanelId) => layout().panels[id];
   const docked = (id: PanelId) => panel(id).open && panel(id).mode === "docked";
+  const assistantState = createAssistantState();
   const sourceOpen = () => store.source.assetId() !== null;
   let monitorRow: HTMLDivElement | undefined;
   const sizes = () => layout().sizes;
@@ -198,6 +200,7 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
           programZoom,
           setProgramZoom,
           projectId: props.projectId,
+          assistantState,
           hostExport: props.hostExport,
           shortcut,
           onImport: () => void onImport(),

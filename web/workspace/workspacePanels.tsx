@@ -1,7 +1,6 @@
 // What each of the seven panels is: its title, floating size, focus, pop-out
 // kind and content.
 import type { Accessor, JSX } from "solid-js";
-import { EmptyPanel } from "./EmptyPanel";
 import { BinPanel } from "./BinPanel";
 import { PANEL_TITLES, type PanelId } from "./layout";
 import type { WorkspaceStore } from "./storeExtras";
@@ -11,6 +10,8 @@ import { InspectorStack } from "./panels/InspectorStack";
 import { TrackHeaders } from "../timeline/TrackHeaders";
 import { TimelineCanvas } from "../timeline/TimelineCanvas";
 import { DeliverablesPanel, type HostExport } from "./DeliverablesPanel";
+import { AssistantPanel } from "../assistant/AssistantPanel";
+import type { AssistantState } from "../assistant/chatCore";
 
 export const PANEL_FLOAT_CLASS: Record<PanelId, string> = {
   bin: "w-[288px] h-[384px]",
@@ -43,6 +44,8 @@ export interface PanelContext {
   programZoom: Accessor<number>;
   setProgramZoom: (z: number) => void;
   projectId?: string;
+  /** The main window's chat; panel windows have none. */
+  assistantState?: AssistantState;
   hostExport?: HostExport;
   shortcut: (commandId: string) => string;
   onImport: () => void;
@@ -94,6 +97,6 @@ export function panelContents(id: PanelId, ctx: PanelContext): JSX.Element {
     case "deliverables":
       return <DeliverablesPanel store={ctx.store} hostExport={ctx.hostExport} />;
     case "assistant":
-      return <EmptyPanel title="Assistant" />;
+      return ctx.assistantState ? <AssistantPanel store={ctx.store} projectId={ctx.projectId} state={ctx.assistantState} /> : null;
   }
 }

@@ -1,5 +1,6 @@
 // Every area's routes; later areas (the assistant) add their file here.
 import type { Route } from "../http.ts";
+import { chatRoutes } from "./chat.ts";
 import { binRoutes } from "./bins.ts";
 import { feedbackRoutes } from "./feedback.ts";
 import { footageRoutes } from "./footage.ts";
@@ -28,4 +29,5 @@ export const allRoutes: Route[] = [
   ...storageRoutes,
   ...signInRoutes,
   ...feedbackRoutes,
+  ...chatRoutes,
 ];

@@ -58,12 +58,12 @@ void register_core_services(Runtime& rt) {
     respond(Reply::ok(nullptr));
   });
   router.add(ops::event_emit, [&rt](Request req, Responder respond) {
-    rt.emit(event_arg(req), payload_arg(req));
+    rt.emit_from(req.window_label, event_arg(req), payload_arg(req));
     respond(Reply::ok(nullptr));
   });
   router.add(ops::event_emit_to, [&rt](Request req, Responder respond) {
     std::string target = arg_string(req.args, "target");
-    rt.emit_to(target, event_arg(req), payload_arg(req));
+    rt.emit_to_from(req.window_label, target, event_arg(req), payload_arg(req));
     respond(Reply::ok(nullptr));
   });
 

@@ -106,25 +106,35 @@ bool on_main_thread() { return g_main_context_is_owner(g_main_context_default())
 }  // namespace
 
 // Commands may emit from worker threads; webviews are touched on the main thread only.
-void Runtime::emit(std::string_view event, const Json& payload) {
-  if (!on_main_thread()) {
-    post_main([this, e = std::string(event), p = payload] { emit(e, p); });
-    return;
-  }
-  for (auto& [label, entry] : windows_) deliver(*entry, event, payload);
-}
+void Runtime::emit(std::string_view event, const Json& payload) { emit_from({}, event, payload); }
 
 void Runtime::emit_to(std::string_view label, std::string_view event, const Json& payload) {
-  if (!on_main_thread()) {
-    post_main([this, l = std::string(label), e = std::string(event), p = payload] { emit_to(l, e, p); });
-    return;
-  }
-  if (auto* entry = find_window(label)) deliver(*entry, event, payload);
+  emit_to_from({}, label, event, payload);
 }
 
-void Runtime::deliver(WindowEntry& entry, std::string_view event, const Json& payload) {
+void Runtime::emit_from(std::string_view source, std::string_view event, const Json& payload) {
+  if (!on_main_thread()) {
+    post_main([this, s = std::string(source), e = std::string(event), p = payload] { emit_from(s, e, p); });
+    return;
+  }
+  for (auto& [label, entry] : windows_) deliver(*entry, event, payload, source);
+}
+
+void Runtime::emit_to_from(std::string_view source, std::string_view label, std::string_view event,
+                           const Json& payload) {
+  if (!on_main_thread()) {
+    post_main([this, s = std::string(source), l = std::string(label), e = std::string(event), p = payload] {
+      emit_to_from(s, l, e, p);
+    });
+    return;
+  }
+  if (auto* entry = find_window(label)) deliver(*entry, event, payload, source);
+}
+
+void Runtime::deliver(WindowEntry& entry, std::string_view event, const Json& payload, std::string_view source) {
   if (!entry.listening.contains(event)) return;
   Json message{{"event", event}, {"payload", payload}};
+  if (!source.empty()) message["source"] = source;
   std::string script = "window.__SWFW_INTERNALS__&&window.__SWFW_INTERNALS__.dispatch(" +
                        message.dump(-1, ' ', true, Json::error_handler_t::replace) + ")";
   webkit_web_view_evaluate_javascript(entry.view, script.c_str(), static_cast<gssize>(script.size()), nullptr,

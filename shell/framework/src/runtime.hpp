@@ -57,6 +57,9 @@ class Runtime final : public AppHandle {
   void emit(std::string_view event, const Json& payload) override;
   void emit_to(std::string_view label, std::string_view event, const Json& payload) override;
   bool focus_window(std::string_view label) override;
+  // Events a page emits carry its window's label, so receivers can check the sender.
+  void emit_from(std::string_view source, std::string_view event, const Json& payload);
+  void emit_to_from(std::string_view source, std::string_view label, std::string_view event, const Json& payload);
   bool open_devtools(std::string_view label) override;
   void deep_link_from_args(const std::vector<std::string>& args) override;
   void spawn_blocking(std::function<void()> work) override;
@@ -90,7 +93,7 @@ class Runtime final : public AppHandle {
   void handle_scheme_request(WebKitURISchemeRequest* request);
 
   // The webview an IPC call came from, by label; "" when unknown.
-  void deliver(WindowEntry& entry, std::string_view event, const Json& payload);
+  void deliver(WindowEntry& entry, std::string_view event, const Json& payload, std::string_view source = {});
 
   const Context& context() const { return context_; }
   const Services& services() const { return services_; }

@@ -6,6 +6,8 @@ export type Unlisten = () => void;
 export interface EventMessage<T> {
   event: string;
   payload: T;
+  /** The label of the window that emitted it; absent for the shell's own events. */
+  source?: string;
 }
 
 // One registration with the shell per event name, shared by every handler of it.

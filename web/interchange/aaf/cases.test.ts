@@ -7,7 +7,9 @@ import { sequenceToAaf } from "./writer";
 import { aafLocatorUrl, aafMobId } from "./objects";
 import { fitDissolveToHandles } from "./tracks";
 import { CLASS } from "./metaClasses";
-import { child, hex, i64, items, readAafFile, str, u16, u8, weak, type ReadObject } from "./testing/aafReader";
+import {
+  auidText, child, hex, i64, items, prop, rational, readAafFile, str, u16, u32, u8, weak, type ReadObject,
+} from "./testing/aafReader";
 
 const TRANSFORM: Transform = {
   scaleX: 1, scaleY: 1, positionX: 0, positionY: 0, rotation: 0, anchorX: 0, anchorY: 0,
@@ -158,15 +160,16 @@ describe("sequenceToAaf: rates and timecode", () => {
     });
     const { bytes, warnings } = sequenceToAaf(writerInput(f));
     const mobs = items(child(readAafFile(bytes).header, 0x3b03), 0x1901);
-    const tc = (m: ReadObject) => child(items(m, 0x4403)[0], 0x4803);
+    // The composition's timecode slot comes first, a tape's after its picture and sound slots.
+    const tc = (m: ReadObject) => child(items(m, 0x4403).at(m === mobs[0] ? 0 : -1)!, 0x4803);
     expect([u16(tc(mobs[0]), 0x1502), u8(tc(mobs[0]), 0x1503)]).toEqual([30, 1]);
     expect([u16(tc(mobs[1]), 0x1502), u8(tc(mobs[1]), 0x1503)]).toEqual([30, 1]);
     expect([u16(tc(mobs[4]), 0x1502), u8(tc(mobs[4]), 0x1503)]).toEqual([25, 0]);
     // Edit rates are reduced; the descriptor's sample rate too.
     const editRate = new DataView(items(mobs[1], 0x4403)[0].props.get(0x4b01)!.value.buffer);
     expect([editRate.getInt32(0, true), editRate.getInt32(4, true)]).toEqual([30000, 1001]);
-    expect(warnings.map((x) => [x.code, x.subject])).toEqual([["REEL_TRUNCATED", "ntsc"], ["MIXED_RATES", "pal"], ["REEL_TRUNCATED", "pal"]]);
-    expect(warnings[1].message).toBe('media "b.mov" runs at 25/1, not the sequence\'s 30000/1001; Avid will conform it by frame count');
+    expect(warnings.map((x) => [x.code, x.subject])).toEqual([["MIXED_RATES", "pal"]]);
+    expect(warnings[0].message).toBe('media "b.mov" runs at 25/1, not the sequence\'s 30000/1001; Avid will conform it by frame count');
   });
 
   it("refuses a name too long for a property value instead of writing a corrupt file", () => {
@@ -257,5 +260,87 @@ describe("sequenceToAaf: warnings", () => {
       { code: "NAME_SANITIZED", message: "1 clip label(s) are replaced by the source media name; AAF names a timeline clip after its master clip, not per edit" },
       { code: "LINKS_DROPPED", message: "AAF has no A/V link primitive; picture and sound arrive in Avid as separate, unlinked clips" },
     ]);
+  });
+});
+
+describe("sequenceToAaf: what other readers look for", () => {
+  const PICTURE = "01030202-0100-0000-060e-2b3404010101";
+  const SOUND = "01030202-0200-0000-060e-2b3404010101";
+  const TIMECODE = "01030201-0100-0000-060e-2b3404010101";
+  /** A/V media cut on a picture and a sound track, an audio file and two media without reels. */
+  const av = () => makeDoc({
+    tracks: [track("V1", "video", 0), track("A1", "audio", 0)],
+    clips: [
+      clip("v", "V1", "m", 0, 50, { srcIn: 10 }), clip("a", "A1", "m", 0, 50, { srcIn: 10 }),
+      clip("w", "A1", "wav", 50, 40), clip("x", "V1", "n", 50, 40),
+    ],
+    metas: {
+      m: meta("shot.mov", videoInfo()),
+      wav: meta("music.wav", videoInfo({ hasVideo: false, width: 0, height: 0, nbFrames: null, durationSec: 20 })),
+      n: meta("other.mov", videoInfo({ hasAudio: false })),
+    },
+  });
+  const mobsOf = (bytes: Uint8Array) => items(child(readAafFile(bytes).header, 0x3b03), 0x1901);
+  const kindOf = (o: ReadObject) => weak(o, 0x0201)[1];
+  const slotKind = (slot: ReadObject) => kindOf(child(slot, 0x4803));
+
+  it("marks the composition, and only it, as the top-level mob", () => {
+    const mobs = mobsOf(sequenceToAaf(writerInput(av(), { name: "Edit 1" })).bytes);
+    const top = mobs.filter((m) => m.props.has(0x4408));
+    expect(top.map((m) => [m.classAuid, str(m, 0x4402)])).toEqual([[CLASS.CompositionMob, "Edit 1"]]);
+    expect(auidText(prop(top[0], 0x4408).value)).toBe("0d010102-0101-0700-060e-2b3404010101");
+  });
+
+  it("points every source clip at a slot of its own data kind, down to the tape", () => {
+    const mobs = mobsOf(sequenceToAaf(writerInput(av())).bytes);
+    const byId = new Map(mobs.map((m) => [hex(m, 0x4401), m]));
+    let checked = 0;
+    const visit = (o: ReadObject) => {
+      if (o.classAuid === CLASS.SourceClip && hex(o, 0x1101) !== "00".repeat(32)) {
+        const target = byId.get(hex(o, 0x1101))!;
+        const slot = items(target, 0x4403).find((s) => u32(s, 0x4801) === u32(o, 0x1102));
+        expect(slot && slotKind(slot), `${str(target, 0x4402)} slot ${u32(o, 0x1102)}`).toBe(kindOf(o));
+        checked++;
+      }
+      for (const p of o.props.values()) {
+        if (p.child) visit(p.child);
+        for (const i of p.items ?? []) visit(i);
+      }
+    };
+    mobs.forEach(visit);
+    // 4 timeline clips, and master -> file -> tape for 2 + 1 + 1 slots of media.
+    expect(checked).toBe(4 + 2 * (2 + 1 + 1));
+    const slotsOf = (name: string) => items(mobs.find((m) => str(m, 0x4402) === name)!, 0x4403).map(slotKind);
+    expect(slotsOf("shot.mov")).toEqual([PICTURE, SOUND]);
+    expect(slotsOf("shot.mov.PHYS")).toEqual([PICTURE, SOUND]);
+    expect(slotsOf("music.wav")).toEqual([SOUND]);
+    expect(slotsOf("other.mov")).toEqual([PICTURE]);
+    const tapes = mobs.filter((m) => m.props.has(0x4701) && child(m, 0x4701).classAuid === CLASS.ImportDescriptor);
+    expect(tapes.map((t) => items(t, 0x4403).map(slotKind))).toEqual([[PICTURE, SOUND, TIMECODE], [SOUND, TIMECODE], [PICTURE, TIMECODE]]);
+  });
+
+  it("names the tapes of media without a reel apart", () => {
+    const f = makeDoc({
+      tracks: [track("V1", "video", 0)],
+      clips: [clip("a", "V1", "m1", 0, 10), clip("b", "V1", "m2", 10, 10), clip("c", "V1", "m3", 20, 10)],
+      metas: { m1: meta("take.mov", videoInfo()), m2: meta("take.mov", videoInfo()), m3: meta("b.mov", videoInfo(), { reel: "A001" }) },
+    });
+    const { bytes, warnings } = sequenceToAaf(writerInput(f));
+    const tapes = mobsOf(bytes).filter((m) => m.props.has(0x4701) && child(m, 0x4701).classAuid === CLASS.ImportDescriptor);
+    expect(tapes.map((t) => str(t, 0x4402))).toEqual(["TAKEMOV", "TAKEMOV_2", "A001"]);
+    expect(warnings.filter((x) => x.code === "REEL_TRUNCATED")).toEqual([]);
+  });
+
+  it("counts PCM essence in samples at the audio rate", () => {
+    const mobs = mobsOf(sequenceToAaf(writerInput(av())).bytes);
+    const pcm = child(mobs.find((m) => str(m, 0x4402) === "music.wav.PHYS")!, 0x4701);
+    expect(pcm.classAuid).toBe(CLASS.PCMDescriptor);
+    // 20 s of sound at 48 kHz, whatever the media's frame rate.
+    expect([rational(pcm, 0x3001), i64(pcm, 0x3002), rational(pcm, 0x3d03)]).toEqual([[48000, 1], 960000, [48000, 1]]);
+  });
+
+  it("writes the product and toolkit versions", () => {
+    const ident = items(readAafFile(sequenceToAaf(writerInput(av())).bytes).header, 0x3b06)[0];
+    expect([hex(ident, 0x3c03), hex(ident, 0x3c07)]).toEqual(["010000000000000001", "010000000000000001"]);
   });
 });

@@ -73,7 +73,8 @@ describe("meta-dictionary", () => {
       "TimelineMobSlot", "Transition", "TypeDefinitionEnumeration", "TypeDefinitionFixedArray", "TypeDefinitionInteger",
       "TypeDefinitionRecord", "TypeDefinitionRename", "TypeDefinitionSet", "TypeDefinitionStream",
       "TypeDefinitionStrongObjectReference", "TypeDefinitionString", "TypeDefinitionVariableArray",
-      "TypeDefinitionWeakObjectReference", "TypeDefinitionCharacter",
+      "TypeDefinitionWeakObjectReference", "TypeDefinitionCharacter", "TypeDefinitionExtendibleEnumeration",
+      "TypeDefinitionIndirect", "TypeDefinitionOpaque", "TypeDefinitionGenericCharacter",
     ].sort());
   });
 
@@ -162,6 +163,34 @@ describe("meta-dictionary", () => {
     expect(au.props.get(28)!.form).toBe(0x12);
     expect(auidText(t.get("ClassDefinitionWeakReference")!.props.get(19)!.value.subarray(16, 32))).toBe("06010107-0700-0000-060e-2b3401010102");
     expect(items(stored, 4).length).toBe(aafTypeDefinitions.length);
+    const gc = byName.get("TypeDefinitionGenericCharacter")!;
+    expect([auid(gc, 5), weak(gc, 8)[1]]).toEqual(["0e040101-0000-0000-060e-2b3402060101", CLASS.TypeDefinition]);
+    expect(gc.props.get(9)!.items!.map((p) => [str(p, 6), u16(p, 13), auid(p, 11)])).toEqual([["CharacterSize", 0xffbc, "01010100-0000-0000-060e-2b3401040101"]]);
+    const mobRef = byName.get("Avid MC Mob Reference")!;
+    expect(auid(mobRef, 5)).toBe("6619f8e0-fe77-11d3-a084-006094eb75cb");
+    expect(mobRef.props.get(9)!.items!.map((p) => [str(p, 6), u16(p, 13)]).sort()).toEqual([["Mob Reference MobID", 0xff5b], ["Mob Reference Position", 0xff5a]]);
+    expect(sc.props.get(9)!.items!.map((p) => u16(p, 13))).toEqual(expect.arrayContaining([0x1201, 0x1202, 0x1203]));
+    const md = byName.get("MetaDictionary")!.props.get(9)!.items!.map((p) => [u16(p, 13), u8(p, 12)]);
+    expect(md.sort()).toEqual([[3, 1], [4, 1]]);
+  });
+
+  it("holds the whole object model: every class, property and type", () => {
+    const props = aafClassDefinitions.flatMap((c) => c.props);
+    const kinds: Record<string, number> = {};
+    for (const t of aafTypeDefinitions) kinds[t.kind] = (kinds[t.kind] ?? 0) + 1;
+    expect([aafClassDefinitions.length, props.length, aafTypeDefinitions.length]).toEqual([118, 477, 188]);
+    expect(kinds).toEqual({
+      int: 8, rename: 4, record: 14, fixedArray: 13, enum: 31, char: 1, string: 2, genericChar: 1, extenum: 6,
+      varArray: 35, set: 21, stream: 1, indirect: 1, opaque: 1, weakRef: 11, strongRef: 38,
+    });
+    const ext = props.filter((p) => p.pid >= 0xff5a);
+    expect(ext.length).toBe(165);
+    expect(Math.max(...ext.map((p) => p.pid))).toBeLessThanOrEqual(0xffff);
+    expect(aafClassDefinitions.filter((c) => c.name.startsWith("Avid")).map((c) => c.name)).toEqual([
+      "AvidTrackManTrackerDataClass", "AvidTrackManTrackedParamClass", "Avid MC Mob Reference",
+    ]);
+    expect(aafClassDefinitions.slice(0, 4).map((c) => c.name)).toEqual(["InterchangeObject", "Component", "Segment", "EdgeCode"]);
+    expect(aafTypeDefinitions.slice(0, 3).map((t) => t.name)).toEqual(["aafUInt8", "aafUInt16", "aafUInt32"]);
   });
 });
 

@@ -2,12 +2,12 @@
 //
 // Source: the public AAF object model document, v1.1 (AMWA), its built-in type
 // definitions with their SMPTE-registered AUIDs (the baseline types end in
-// 060e-2b3401040101). The table holds every type that a property of
-// aafClassDefinitions uses, and every type those types are built from, so
-// each weak reference inside the meta-dictionary resolves. Weak reference
+// 060e-2b3401040101), generated into objectModel.ts. Weak reference
 // target sets are paths of property AUIDs from the file root; the two root
 // pseudo-properties are Root::MetaDictionary 0d010301-0101-0100-060e-2b3401010102
 // and Root::Header 0d010301-0102-0100-060e-2b3401010102.
+
+import { OBJECT_MODEL_TYPES } from "./objectModel";
 
 export type AafTypeRow =
   | { kind: "int"; name: string; auid: string; size: number; signed: boolean }
@@ -99,107 +99,4 @@ export const T = {
   LocatorStrongReferenceVector: t("05060400"),
   MobSlotStrongReferenceVector: t("05060500"),
 } as const;
-
-const C = {
-  ClassDefinition: metaCls("01"),
-  PropertyDefinition: metaCls("02"),
-  TypeDefinition: metaCls("03"),
-  ContentStorage: cls("18"),
-  Dictionary: cls("22"),
-  EssenceDescriptor: cls("24"),
-  OperationGroup: cls("0a"),
-  Segment: cls("03"),
-  Component: cls("02"),
-  DataDefinition: cls("1b"),
-  OperationDefinition: cls("1c"),
-  EssenceData: cls("23"),
-  Identification: cls("30"),
-  Locator: cls("31"),
-  Mob: cls("34"),
-  MobSlot: cls("38"),
-};
-
-const strong = (name: keyof typeof T, refClass: string): AafTypeRow => ({ kind: "strongRef", name: `kAAFTypeID_${name}`, auid: T[name], refClass });
-const strongSet = (name: keyof typeof T, element: keyof typeof T): AafTypeRow => ({ kind: "set", name: `kAAFTypeID_${name}`, auid: T[name], element: T[element] });
-const strongVector = (name: keyof typeof T, element: keyof typeof T): AafTypeRow => ({ kind: "varArray", name: `kAAFTypeID_${name}`, auid: T[name], element: T[element] });
-
-export const aafTypeDefinitions: AafTypeRow[] = [
-  { kind: "int", name: "aafUInt8", auid: T.UInt8, size: 1, signed: false },
-  { kind: "int", name: "aafUInt16", auid: T.UInt16, size: 2, signed: false },
-  { kind: "int", name: "aafUInt32", auid: T.UInt32, size: 4, signed: false },
-  { kind: "int", name: "aafUInt64", auid: T.UInt64, size: 8, signed: false },
-  { kind: "int", name: "aafInt8", auid: T.Int8, size: 1, signed: true },
-  { kind: "int", name: "aafInt16", auid: T.Int16, size: 2, signed: true },
-  { kind: "int", name: "aafInt32", auid: T.Int32, size: 4, signed: true },
-  { kind: "int", name: "aafInt64", auid: T.Int64, size: 8, signed: true },
-  { kind: "rename", name: "aafPositionType", auid: T.PositionType, base: T.Int64 },
-  { kind: "rename", name: "aafLengthType", auid: T.LengthType, base: T.Int64 },
-  { kind: "record", name: "AUID", auid: T.AUID, members: [["Data1", T.UInt32], ["Data2", T.UInt16], ["Data3", T.UInt16], ["Data4", T.UInt8Array8]] },
-  {
-    kind: "record", name: "MobIDType", auid: T.MobIDType,
-    members: [["SMPTELabel", T.UInt8Array12], ["length", T.UInt8], ["instanceHigh", T.UInt8], ["instanceMid", T.UInt8], ["instanceLow", T.UInt8], ["material", T.AUID]],
-  },
-  { kind: "enum", name: "Boolean", auid: T.Boolean, base: T.UInt8, elements: [[0, "False"], [1, "True"]] },
-  { kind: "char", name: "aafCharacter", auid: T.Character },
-  { kind: "string", name: "aafString", auid: T.String, element: T.Character },
-  {
-    kind: "enum", name: "LayoutType", auid: T.LayoutType, base: T.UInt8,
-    elements: [[0, "FullFrame"], [1, "SeparateFields"], [2, "OneField"], [3, "MixedFields"], [4, "SegmentedFrame"]],
-  },
-  { kind: "record", name: "Rational", auid: T.Rational, members: [["Numerator", T.Int32], ["Denominator", T.Int32]] },
-  { kind: "record", name: "VersionType", auid: T.VersionType, members: [["major", T.Int8], ["minor", T.Int8]] },
-  { kind: "record", name: "DateStruct", auid: T.DateStruct, members: [["year", T.Int16], ["month", T.UInt8], ["day", T.UInt8]] },
-  { kind: "record", name: "TimeStruct", auid: T.TimeStruct, members: [["hour", T.UInt8], ["minute", T.UInt8], ["second", T.UInt8], ["fraction", T.UInt8]] },
-  { kind: "record", name: "TimeStamp", auid: T.TimeStamp, members: [["date", T.DateStruct], ["time", T.TimeStruct]] },
-  { kind: "fixedArray", name: "aafUInt8Array12", auid: T.UInt8Array12, element: T.UInt8, count: 12 },
-  { kind: "varArray", name: "aafInt32Array", auid: T.Int32Array, element: T.Int32 },
-  { kind: "varArray", name: "aafInt64Array", auid: T.Int64Array, element: T.Int64 },
-  { kind: "varArray", name: "aafStringArray", auid: T.StringArray, element: T.Character },
-  { kind: "varArray", name: "aafAUIDArray", auid: T.AUIDArray, element: T.AUID },
-  { kind: "fixedArray", name: "aafUInt8Array8", auid: T.UInt8Array8, element: T.UInt8, count: 8 },
-  { kind: "stream", name: "Stream", auid: T.Stream },
-  {
-    kind: "weakRef", name: "ClassDefinitionWeakReference", auid: T.ClassDefinitionWeakReference,
-    refClass: C.ClassDefinition, targetSet: [ROOT_METADICTIONARY, PROP_CLASS_DEFINITIONS],
-  },
-  {
-    kind: "weakRef", name: "DataDefinitionWeakReference", auid: T.DataDefinitionWeakReference,
-    refClass: C.DataDefinition, targetSet: [ROOT_HEADER, PROP_HEADER_DICTIONARY, PROP_DATA_DEFINITIONS],
-  },
-  {
-    kind: "weakRef", name: "OperationDefinitionWeakReference", auid: T.OperationDefinitionWeakReference,
-    refClass: C.OperationDefinition, targetSet: [ROOT_HEADER, PROP_HEADER_DICTIONARY, PROP_OPERATION_DEFINITIONS],
-  },
-  {
-    kind: "weakRef", name: "TypeDefinitionWeakReference", auid: T.TypeDefinitionWeakReference,
-    refClass: C.TypeDefinition, targetSet: [ROOT_METADICTIONARY, PROP_TYPE_DEFINITIONS],
-  },
-  strong("ContentStorageStrongReference", C.ContentStorage),
-  strong("DictionaryStrongReference", C.Dictionary),
-  strong("EssenceDescriptorStrongReference", C.EssenceDescriptor),
-  strong("OperationGroupStrongReference", C.OperationGroup),
-  strong("SegmentStrongReference", C.Segment),
-  strong("ClassDefinitionStrongReference", C.ClassDefinition),
-  strong("ComponentStrongReference", C.Component),
-  strong("DataDefinitionStrongReference", C.DataDefinition),
-  strong("EssenceDataStrongReference", C.EssenceData),
-  strong("IdentificationStrongReference", C.Identification),
-  strong("LocatorStrongReference", C.Locator),
-  strong("MobStrongReference", C.Mob),
-  strong("MobSlotStrongReference", C.MobSlot),
-  strong("OperationDefinitionStrongReference", C.OperationDefinition),
-  strong("PropertyDefinitionStrongReference", C.PropertyDefinition),
-  strong("TypeDefinitionStrongReference", C.TypeDefinition),
-  { kind: "varArray", name: "kAAFTypeID_TypeDefinitionWeakReferenceVector", auid: T.TypeDefinitionWeakReferenceVector, element: T.TypeDefinitionWeakReference },
-  strongSet("ClassDefinitionStrongReferenceSet", "ClassDefinitionStrongReference"),
-  strongSet("DataDefinitionStrongReferenceSet", "DataDefinitionStrongReference"),
-  strongSet("EssenceDataStrongReferenceSet", "EssenceDataStrongReference"),
-  strongSet("MobStrongReferenceSet", "MobStrongReference"),
-  strongSet("OperationDefinitionStrongReferenceSet", "OperationDefinitionStrongReference"),
-  strongSet("PropertyDefinitionStrongReferenceSet", "PropertyDefinitionStrongReference"),
-  strongSet("TypeDefinitionStrongReferenceSet", "TypeDefinitionStrongReference"),
-  strongVector("ComponentStrongReferenceVector", "ComponentStrongReference"),
-  strongVector("IdentificationStrongReferenceVector", "IdentificationStrongReference"),
-  strongVector("LocatorStrongReferenceVector", "LocatorStrongReference"),
-  strongVector("MobSlotStrongReferenceVector", "MobSlotStrongReference"),
-];
+export const aafTypeDefinitions: AafTypeRow[] = OBJECT_MODEL_TYPES;

@@ -110,13 +110,13 @@ export function timecodeSegment(length: number, start: number, fps: number, drop
   ]);
 }
 
-export function sourceClip(kind: DataKind, length: number, start: number, sourceId: Uint8Array): AafObject {
+export function sourceClip(kind: DataKind, length: number, start: number, sourceId: Uint8Array, slotId = 1): AafObject {
   return obj(CLASS.SourceClip, [
     [0x0201, dataDefRef(kind)],
     [0x0202, data(encInt64(length))],
     [0x1201, data(encInt64(start))],
     [0x1101, data(sourceId)],
-    [0x1102, data(encUInt32(1))],
+    [0x1102, data(encUInt32(slotId))],
   ]);
 }
 
@@ -170,6 +170,9 @@ export function timelineSlot(
 
 export type MobKind = "CompositionMob" | "MasterMob" | "SourceMob";
 
+/** Mob::UsageCode value that marks the composition readers open first. */
+export const USAGE_TOP_LEVEL = "0d010102-0101-0700-060e-2b3404010101";
+
 export function mob(kind: MobKind, mobId: Uint8Array, name: string, now: string, slots: AafObject[], descriptor?: AafObject): AafObject {
   const entries: Array<[number, AafProperty]> = [
     [0x4401, data(mobId)],
@@ -178,6 +181,7 @@ export function mob(kind: MobKind, mobId: Uint8Array, name: string, now: string,
     [0x4404, data(encTimeStamp(now))],
     [0x4403, { form: "strongVector", name: "Slots", items: slots }],
   ];
+  if (kind === "CompositionMob") entries.push([0x4408, data(encAuid(USAGE_TOP_LEVEL))]);
   if (descriptor) entries.push([0x4701, { form: "strongRef", name: "EssenceDescription", child: descriptor }]);
   return obj(CLASS[kind], entries);
 }
@@ -188,10 +192,10 @@ export const importDescriptor = (): AafObject => obj(CLASS.ImportDescriptor, [])
 export function aafEssenceDescriptor(meta: ExportMediaMeta, frames: number, audioRate: number): AafObject {
   const info = meta.info;
   const r = reduceRational(info.frameRate.num, info.frameRate.den);
-  const entries: Array<[number, AafProperty]> = [
-    [0x3001, data(encRational(r.num, r.den))],
-    [0x3002, data(encInt64(frames))],
-  ];
+  // Sound essence is counted in samples at its sampling rate, not in frames.
+  const entries: Array<[number, AafProperty]> = info.hasVideo
+    ? [[0x3001, data(encRational(r.num, r.den))], [0x3002, data(encInt64(frames))]]
+    : [[0x3001, data(encRational(audioRate, 1))], [0x3002, data(encInt64(Math.round((frames * audioRate * r.den) / r.num)))]];
   let classAuid: string;
   if (info.hasVideo) {
     classAuid = CLASS.CDCIDescriptor;
@@ -229,13 +233,20 @@ export function contentStorage(mobs: Array<{ id: Uint8Array; mob: AafObject }>):
   ]);
 }
 
+/** ProductVersion record: major, minor, tertiary, patch level (UInt16 each), release type (UInt8, 1 = released). */
+function productVersion(major: number, minor: number, tertiary: number): Uint8Array {
+  return new ByteWriter().bytes(encUInt16(major)).bytes(encUInt16(minor)).bytes(encUInt16(tertiary)).bytes(encUInt16(0)).bytes(encUInt8(1)).done();
+}
+
 export function identification(generator: string, now: string): AafObject {
   return obj(CLASS.Identification, [
     [0x3c01, data(encString("Larkspurworks"))],
     [0x3c02, data(encString(generator))],
+    [0x3c03, data(productVersion(1, 0, 0))],
     [0x3c04, data(encString("1.0.0"))],
     [0x3c05, data(encAuid(PRODUCT_UUID))],
     [0x3c06, data(encTimeStamp(now))],
+    [0x3c07, data(productVersion(1, 0, 0))],
     [0x3c08, data(encString("Splicewright"))],
     [0x3c09, data(encAuid(PRODUCT_UUID))],
   ]);

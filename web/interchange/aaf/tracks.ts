@@ -15,7 +15,7 @@ import type { AafObject } from "./storage";
 
 export type FittedDissolve = { editFrame: number; length: number; cutPoint: number };
 
-export type MediaEntry = { masterId: Uint8Array; name: string; frames: number };
+export type MediaEntry = { masterId: Uint8Array; name: string; frames: number; slotOf: ReadonlyMap<DataKind, number> };
 
 /** The dissolve as long and as centred as the head and tail handles allow, or null. */
 export function fitDissolveToHandles(
@@ -100,7 +100,7 @@ export function aafTrackSequence(
         clip.id,
       );
     }
-    components.push(sourceClip(kind, clip.recDur + head + tail, clip.srcIn - head, entry ? entry.masterId : ZERO_MOB_ID));
+    components.push(sourceClip(kind, clip.recDur + head + tail, clip.srcIn - head, entry ? entry.masterId : ZERO_MOB_ID, entry?.slotOf.get(kind) ?? 1));
     p = clip.recStart + clip.recDur;
   }
   return sequence(kind, p, components);

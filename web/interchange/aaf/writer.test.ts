@@ -94,15 +94,20 @@ describe("sequenceToAaf: the object tree", () => {
     const tape = mobOf("m2#tape");
     expect(tape.classAuid).toBe(CLASS.SourceMob);
     expect(str(tape, 0x4402)).toBe("A001ROLL2");
+    const zero = "00".repeat(32);
     expect(items(tape, 0x4403).map(slot)).toEqual([
-      { id: 1, name: null, rate: [24, 1], origin: 0, track: null, segment: ["tc", 252, 0, 24, 0] },
+      { id: 1, name: null, rate: [24, 1], origin: 0, track: null, segment: ["clip", "P", 252, 0, zero, 1] },
+      { id: 2, name: null, rate: [24, 1], origin: 0, track: null, segment: ["clip", "S", 252, 0, zero, 2] },
+      { id: 3, name: null, rate: [24, 1], origin: 0, track: null, segment: ["tc", 252, 0, 24, 0] },
     ]);
     expect(child(tape, 0x4701).classAuid).toBe(CLASS.ImportDescriptor);
     expect(child(tape, 0x4701).props.size).toBe(0);
 
     const file = mobOf("m2#file");
     expect(str(file, 0x4402)).toBe("shot2.mov.PHYS");
-    expect(items(file, 0x4403).map(slot)[0].segment).toEqual(["clip", "P", 252, 0, idHex("m2#tape"), 1]);
+    expect(items(file, 0x4403).map((x) => slot(x).segment)).toEqual([
+      ["clip", "P", 252, 0, idHex("m2#tape"), 1], ["clip", "S", 252, 0, idHex("m2#tape"), 2],
+    ]);
     const cdci = child(file, 0x4701);
     expect(cdci.classAuid).toBe(CLASS.CDCIDescriptor);
     expect([...cdci.props.keys()]).toEqual([0x3001, 0x3002, 0x3203, 0x3202, 0x320c, 0x320d, 0x320e, 0x3301, 0x3302, 0x2f01]);
@@ -116,7 +121,9 @@ describe("sequenceToAaf: the object tree", () => {
     expect(master.classAuid).toBe(CLASS.MasterMob);
     expect(str(master, 0x4402)).toBe("shot2.mov");
     expect(master.props.has(0x4701)).toBe(false);
-    expect(items(master, 0x4403).map(slot)[0].segment).toEqual(["clip", "P", 252, 0, idHex("m2#file"), 1]);
+    expect(items(master, 0x4403).map((x) => slot(x).segment)).toEqual([
+      ["clip", "P", 252, 0, idHex("m2#file"), 1], ["clip", "S", 252, 0, idHex("m2#file"), 2],
+    ]);
     expect([...master.props.keys()]).toEqual([0x4401, 0x4402, 0x4405, 0x4404, 0x4403]);
     expect(hex(master, 0x4405)).toBe("ea07030405060700");
   });
@@ -126,10 +133,10 @@ describe("sequenceToAaf: the object tree", () => {
     expect(pcm.classAuid).toBe(CLASS.PCMDescriptor);
     expect([...pcm.props.keys()]).toEqual([0x3001, 0x3002, 0x3d03, 0x3d01, 0x3d07, 0x3d09, 0x3d0a]);
     expect([rational(pcm, 0x3001), i64(pcm, 0x3002), rational(pcm, 0x3d03), u32(pcm, 0x3d01), u32(pcm, 0x3d07), u32(pcm, 0x3d09), u16(pcm, 0x3d0a)])
-      .toEqual([[24, 1], 480, [48000, 1], 24, 2, 288000, 6]);
+      .toEqual([[48000, 1], 960000, [48000, 1], 24, 2, 288000, 6]);
     expect(items(mobOf("a1#file"), 0x4403).map(slot)[0].segment).toEqual(["clip", "S", 480, 0, idHex("a1#tape"), 1]);
-    expect(str(mobOf("a1#tape"), 0x4402)).toBe("AX");
-    const tapeTc = items(mobOf("m1#tape"), 0x4403).map(slot)[0].segment;
+    expect(str(mobOf("a1#tape"), 0x4402)).toBe("MUSICWAV");
+    const tapeTc = items(mobOf("m1#tape"), 0x4403).map(slot)[2].segment;
     expect(tapeTc).toEqual(["tc", 480, 1000, 24, 0]);
   });
 
@@ -163,7 +170,6 @@ describe("sequenceToAaf: the object tree", () => {
     expect(warnings).toEqual([
       { code: "REEL_TRUNCATED", message: 'reel "A001 roll 2" written to the tape mob as "A001ROLL2" (Avid tape names are alphanumeric, max 32)', subject: "m2" },
       { code: "MEDIA_UNRESOLVED", message: "media a1 has no file path; Avid will import it offline", subject: "a1" },
-      { code: "REEL_TRUNCATED", message: 'reel "" written to the tape mob as "AX" (Avid tape names are alphanumeric, max 32)', subject: "a1" },
       { code: "NAME_SANITIZED", message: "2 clip label(s) are replaced by the source media name; AAF names a timeline clip after its master clip, not per edit" },
       { code: "MARKERS_DROPPED", message: "1 timeline marker(s) are not written to AAF" },
     ]);
@@ -185,8 +191,8 @@ describe("sequenceToAaf: the object tree", () => {
     // The digest of sequenceToAaf(smallInput()); a deliberate change of the
     // file's bytes means printing sha256(bytes) here and pasting it in.
     expect({ size: bytes.length, sha256: sha256(bytes) }).toEqual({
-      size: 139264,
-      sha256: "c2e5db90055f284229ab6488bf97a65f342463b20ac7d82e2b636b4dc7daadce",
+      size: 421888,
+      sha256: "e1d1ab193566d0b3831e0e56b9de10cb949e83c5c1b9c3bb60fd0c54b3b9a038",
     });
   });
 });

@@ -18,6 +18,22 @@ import {
 import { AAF_FILE_CLSID, AAF_ROOT_CLSID, aafFileRoot, type AafObject } from "./storage";
 import { aafTrackSequence, type MediaEntry } from "./tracks";
 
+/** The data kinds a media item's mobs carry: what it has, plus any kind a track uses it as. */
+function mediaKinds(hasVideo: boolean, hasAudio: boolean, used: ReadonlySet<DataKind> | undefined): DataKind[] {
+  const kinds: DataKind[] = [];
+  if (hasVideo || used?.has("Picture")) kinds.push("Picture");
+  if (hasAudio || !hasVideo || used?.has("Sound")) kinds.push("Sound");
+  return kinds;
+}
+
+/** Media without a reel get a tape named after the media, kept distinct from every other tape. */
+function tapeNameWithoutReel(name: string, used: ReadonlySet<string>): { reel: string; truncated: boolean } {
+  const base = sanitizeReel(name, 28, { allowHyphen: true }).reel;
+  let reel = base;
+  for (let n = 2; used.has(reel); n++) reel = `${base}_${n}`;
+  return { reel, truncated: false };
+}
+
 export type AafWriterResult = { bytes: Uint8Array; warnings: ExportWarning[] };
 
 export function sequenceToAaf(input: WriterInput): AafWriterResult {
@@ -42,6 +58,16 @@ export function sequenceToAaf(input: WriterInput): AafWriterResult {
   // Media: tape source, file source and master clip per item.
   const mediaMobs: Array<{ id: Uint8Array; mob: AafObject }> = [];
   const entries = new Map<string, MediaEntry>();
+  const usedTapeNames = new Set<string>();
+  const kindsUsed = new Map<string, Set<DataKind>>();
+  for (const track of doc.tracks) {
+    const k: DataKind = track.kind === "video" ? "Picture" : "Sound";
+    for (const c of doc.clipsOf(track.id)) {
+      let set = kindsUsed.get(c.mediaId);
+      if (!set) kindsUsed.set(c.mediaId, (set = new Set()));
+      set.add(k);
+    }
+  }
   for (const id of doc.mediaRefs.keys()) {
     const m = input.media(id);
     const r = m.info.frameRate;
@@ -57,31 +83,33 @@ export function sequenceToAaf(input: WriterInput): AafWriterResult {
         id,
       );
     }
-    const tape = sanitizeReel(m.reel, 32, { allowHyphen: true });
-    if (tape.truncated) {
+    const noReel = !/[A-Za-z0-9_-]/.test(m.reel ?? "");
+    const tape = noReel ? tapeNameWithoutReel(m.name, usedTapeNames) : sanitizeReel(m.reel, 32, { allowHyphen: true });
+    if (!noReel && tape.truncated) {
       w.add(
         "REEL_TRUNCATED",
         `reel "${m.reel}" written to the tape mob as "${tape.reel}" (Avid tape names are alphanumeric, max 32)`,
         id,
       );
     }
+    usedTapeNames.add(tape.reel);
     const length = Math.max(frames, 1);
-    const kind: DataKind = m.info.hasVideo ? "Picture" : "Sound";
+    const kinds = mediaKinds(m.info.hasVideo, m.info.hasAudio, kindsUsed.get(id));
+    const slotOf = new Map(kinds.map((k, i) => [k, i + 1] as const));
     const tapeId = aafMobId(`${id}#tape`);
     const fileId = aafMobId(`${id}#file`);
     const masterId = aafMobId(`${id}#master`, m.umid);
     const fps = Math.round(rateToFps(rate));
+    // Each mob has one slot per data kind, and every clip points at the slot of its own kind.
+    const chain = (target: Uint8Array) => kinds.map((k, i) => timelineSlot(i + 1, "", r, sourceClip(k, length, 0, target, i + 1)));
     const tapeMob = mob("SourceMob", tapeId, tape.reel, now, [
-      timelineSlot(1, "", r, timecodeSegment(length, m.sourceTcFrames, fps, s.dropFrame && isNtscRate(r))),
+      ...chain(new Uint8Array(32)),
+      timelineSlot(kinds.length + 1, "", r, timecodeSegment(length, m.sourceTcFrames, fps, s.dropFrame && isNtscRate(r))),
     ], importDescriptor());
-    const fileMob = mob("SourceMob", fileId, `${m.name}.PHYS`, now, [
-      timelineSlot(1, "", r, sourceClip(kind, length, 0, tapeId)),
-    ], aafEssenceDescriptor(m, frames, s.audioSampleRate));
-    const masterMob = mob("MasterMob", masterId, m.name, now, [
-      timelineSlot(1, "", r, sourceClip(kind, length, 0, fileId)),
-    ]);
+    const fileMob = mob("SourceMob", fileId, `${m.name}.PHYS`, now, chain(tapeId), aafEssenceDescriptor(m, frames, s.audioSampleRate));
+    const masterMob = mob("MasterMob", masterId, m.name, now, chain(fileId));
     mediaMobs.push({ id: tapeId, mob: tapeMob }, { id: fileId, mob: fileMob }, { id: masterId, mob: masterMob });
-    entries.set(id, { masterId, name: m.name, frames });
+    entries.set(id, { masterId, name: m.name, frames, slotOf });
   }
 
   // Composition slots: timecode, then video and audio tracks.

@@ -1,0 +1,88 @@
+// The whole page of a pop-out panel window: one panel on a copy of the
+// project that the main window keeps up to date.
+import { Show, createSignal, onCleanup, onMount, type JSX } from "solid-js";
+import { DEFAULT_PROFILE_ID } from "../../commands/behavior";
+import { shortcutLabel } from "../../commands/display";
+import { useKeyBindings, usePlatform } from "../../commands/keyHooks";
+import { defaultBindings } from "../../commands/keymaps";
+import { KEYMAP_STORAGE_KEY } from "../../commands/keymapPrefs";
+import { timelineCommands } from "../../commands/registry";
+import { useWrenlyNleStore } from "../../store";
+import { telemetryReport } from "../../telemetry/entry-points";
+import { startTelemetry } from "../../telemetry/startTelemetry";
+import { ToastHost } from "../../workspace/ToastHost";
+import { extras } from "../../workspace/storeExtras";
+import { showToast } from "../../workspace/toasts";
+import { panelContents } from "../../workspace/workspacePanels";
+import { emitTo, listen } from "../platform/events";
+import { nativeAdapter } from "../nativeAdapter";
+import { connectPanelWindow, snapshotProject } from "./panelWindow";
+import type { PopoutPanel } from "./protocol";
+
+const UNCAUGHT_TOAST_MS = 10_000;
+
+function storedProfile(): string {
+  try {
+    return localStorage.getItem(KEYMAP_STORAGE_KEY) ?? DEFAULT_PROFILE_ID;
+  } catch {
+    return DEFAULT_PROFILE_ID;
+  }
+}
+
+export function PanelWindowApp(props: { panel: PopoutPanel }): JSX.Element {
+  const panel = props.panel;
+  const project = snapshotProject();
+  const nle = useWrenlyNleStore({ native: nativeAdapter, localProject: project });
+  const store = extras(nle);
+  onCleanup(() => store.dispose());
+  if (typeof navigator !== "undefined" && navigator.webdriver) (window as { __splicewrightStore?: unknown }).__splicewrightStore = store;
+  const link = connectPanelWindow(nle, panel, project, { listen, emitTo });
+
+  const profile = storedProfile();
+  const bindings = defaultBindings(profile);
+  const handlers: Record<string, () => void> = {};
+  for (const command of timelineCommands) handlers[command.id] = () => link.run(command.id);
+  useKeyBindings(bindings, handlers);
+  const platform = usePlatform();
+  const shortcut = (commandId: string) => shortcutLabel(profile, commandId, platform());
+  const [programZoom, setProgramZoom] = createSignal(1);
+
+  const onError = (event: ErrorEvent) => {
+    telemetryReport(event.error instanceof Error ? event.error : new Error(event.message), "app.uncaught", { window: panel });
+    showToast(`Uncaught: ${event.message}`, "error", { duration: UNCAUGHT_TOAST_MS });
+  };
+  const onRejection = (event: PromiseRejectionEvent) => {
+    const reason: unknown = event.reason;
+    telemetryReport(reason, "app.uncaught", { window: panel, kind: "unhandledrejection" });
+    showToast(`Unhandled: ${reason instanceof Error ? reason.message : String(reason)}`, "error", { duration: UNCAUGHT_TOAST_MS });
+  };
+  onMount(() => {
+    void startTelemetry({ recover: false }).catch(() => undefined);
+    window.addEventListener("error", onError);
+    window.addEventListener("unhandledrejection", onRejection);
+  });
+  onCleanup(() => {
+    window.removeEventListener("error", onError);
+    window.removeEventListener("unhandledrejection", onRejection);
+  });
+
+  return (
+    <div class="flex h-full flex-col bg-[#0c0c0f] text-sm text-gray-200" data-panel-window={panel}>
+      <ToastHost />
+      <div class="flex min-h-0 flex-1 flex-col overflow-hidden">
+        <Show
+          when={panel !== "color" || store.selection().clipIds.length > 0}
+          fallback={<div class="p-4 text-[12px] text-gray-500">Select a clip (in any window) to grade it.</div>}
+        >
+          {panelContents(panel, {
+            store,
+            programZoom,
+            setProgramZoom,
+            shortcut,
+            onImport: () => void store.pickAndImport(),
+          })}
+        </Show>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,296 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { createRoot } from "solid-js";
+import { READ_ONLY_MESSAGE } from "../../ops";
+import { makeStore } from "../../store/testing/storeFixture";
+import type { EventMessage } from "../platform/events";
+import { createPanelHub, type HubPlatform } from "./hub";
+import { connectPanelWindow, snapshotProject } from "./panelWindow";
+import { applySourceMarks, isTrustedSender, panelWindowLabel, type PopoutPanel } from "./protocol";
+
+type Handler = (m: EventMessage<unknown>) => void;
+interface Sent {
+  from: string;
+  to: string;
+  event: string;
+  payload: unknown;
+}
+
+// The framework's bus between windows, in memory: delivery is asynchronous and
+// every message carries its sender's label.
+function memoryBus() {
+  const handlers = new Map<string, Map<string, Set<Handler>>>();
+  const log: Sent[] = [];
+  const platform = (label: string) => ({
+    async listen<T>(event: string, handler: (m: EventMessage<T>) => void) {
+      const byEvent = handlers.get(label) ?? new Map<string, Set<Handler>>();
+      handlers.set(label, byEvent);
+      const set = byEvent.get(event) ?? new Set<Handler>();
+      byEvent.set(event, set);
+      set.add(handler as Handler);
+      return () => void set.delete(handler as Handler);
+    },
+    async emitTo(to: string, event: string, payload: unknown) {
+      log.push({ from: label, to, event, payload });
+      const copy = JSON.parse(JSON.stringify(payload ?? null)) as unknown;
+      queueMicrotask(() => {
+        for (const h of [...(handlers.get(to)?.get(event) ?? [])]) h({ event, payload: copy, source: label });
+      });
+    },
+  });
+  return { platform, log };
+}
+
+const settle = async () => {
+  for (let i = 0; i < 5; i++) await new Promise((r) => setTimeout(r, 0));
+};
+
+function setup(timeline = "V1: A0-100 B100-200; A1: a0-100") {
+  const bus = memoryBus();
+  const toasts: string[] = [];
+  const opened: { label: string; options: unknown; events: { destroyed(): void; failed(e: string): void }; handle: Record<string, ReturnType<typeof vi.fn>> }[] = [];
+  const disposers: (() => void)[] = [];
+  const main = createRoot((dispose) => {
+    disposers.push(dispose);
+    const m = makeStore({ timeline });
+    const platform: HubPlatform = {
+      ...bus.platform("main"),
+      openWindow(label, options, events) {
+        const handle = { setFocus: vi.fn(async () => {}), close: vi.fn(async () => {}), setTitle: vi.fn(async () => {}) };
+        opened.push({ label, options, events, handle });
+        return handle;
+      },
+      toast: (message) => void toasts.push(message),
+      onUnload: () => undefined,
+    };
+    return { ...m, hub: createPanelHub(m.store, platform) };
+  });
+  const closed: string[] = [];
+  async function open(panel: PopoutPanel) {
+    main.hub.popout(panel, () => closed.push(panel));
+    const win = createRoot((dispose) => {
+      disposers.push(dispose);
+      const project = snapshotProject();
+      const p = makeStore({ localProject: project });
+      return { ...p, link: connectPanelWindow(p.store, panel, project, bus.platform(panelWindowLabel(panel))) };
+    });
+    await win.link.ready;
+    await settle();
+    return win;
+  }
+  const sent = (event: string, to?: string) => bus.log.filter((s) => s.event === event && (to === undefined || s.to === to));
+  return { bus, main, open, opened, closed, toasts, sent, dispose: () => disposers.forEach((d) => d()) };
+}
+
+let current: ReturnType<typeof setup> | null = null;
+const world = (timeline?: string) => (current = setup(timeline));
+afterEach(() => {
+  current?.dispose();
+  current = null;
+  vi.useRealTimers();
+});
+
+describe("popout", () => {
+  it("opens one window per panel, focuses it the second time and docks it when it closes", async () => {
+    const w = world();
+    await w.open("bin");
+    w.main.hub.popout("bin", () => w.closed.push("second"));
+    expect(w.opened).toHaveLength(1);
+    expect(w.opened[0].label).toBe("panel-bin");
+    expect(w.opened[0].options).toEqual({ url: "index.html?panel=bin", title: "Splicewright — Bin", width: 380, height: 640 });
+    expect(w.opened[0].handle.setFocus).toHaveBeenCalledTimes(1);
+
+    w.opened[0].events.destroyed();
+    w.opened[0].events.destroyed();
+    expect(w.closed).toEqual(["bin"]);
+    w.main.hub.popout("bin", () => undefined);
+    expect(w.opened).toHaveLength(2);
+  });
+
+  it("reports a window that cannot be created and docks the panel", () => {
+    const w = world();
+    w.main.hub.popout("timeline", () => w.closed.push("timeline"));
+    expect(w.opened[0].options).toMatchObject({ title: "Splicewright — Timeline", width: 1100, height: 420 });
+    w.opened[0].events.failed("no display");
+    expect(w.toasts).toEqual(["Could not open the timeline window: no display"]);
+    expect(w.closed).toEqual(["timeline"]);
+  });
+});
+
+describe("edits from a panel window", () => {
+  it("reach the main window, whose undo the panel then follows", async () => {
+    const w = world();
+    const tl = await w.open("timeline");
+    expect(tl.store.session.doc.tracks.length).toBe(w.main.store.session.doc.tracks.length);
+    expect(tl.store.runOps([{ name: "set_marks", args: { inFrame: 10, outFrame: 20 } }]).ok).toBe(true);
+    await settle();
+    expect(w.main.store.marks()).toEqual({ inFrame: 10, outFrame: 20 });
+    expect(tl.store.marks()).toEqual({ inFrame: 10, outFrame: 20 });
+
+    w.main.store.undo();
+    await settle();
+    expect(tl.store.marks()).toEqual({ inFrame: null, outFrame: null });
+  });
+
+  it("a batch the main window refuses leaves both windows unchanged, with one toast", async () => {
+    const w = world();
+    const tl = await w.open("timeline");
+    w.main.store.setReadOnly(true);
+    tl.store.runOps([{ name: "set_marks", args: { inFrame: 5, outFrame: 9 } }]);
+    await settle();
+    expect(w.toasts).toEqual([READ_ONLY_MESSAGE]);
+    expect(w.main.store.marks()).toEqual({ inFrame: null, outFrame: null });
+    expect(tl.store.marks()).toEqual({ inFrame: null, outFrame: null });
+  });
+
+  it("a batch that cannot apply is reported as failed and not sent", async () => {
+    const w = world();
+    const tl = await w.open("timeline");
+    const result = tl.store.runOps([{ name: "blade", args: { frame: 50, trackIds: ["nope"] } }]);
+    await settle();
+    expect(result.ok).toBe(false);
+    expect(w.sent("panel:ops")).toHaveLength(0);
+  });
+
+  it("ignores edits and actions from windows of any other label", async () => {
+    const w = world();
+    await w.open("timeline");
+    const intruder = w.bus.platform("assistant-popup");
+    await intruder.emitTo("main", "panel:ops", { ops: [{ name: "set_marks", args: { inFrame: 1, outFrame: 2 } }] });
+    await intruder.emitTo("main", "panel:action", { action: "bin-remove", assetIds: w.main.store.bin().map((e) => e.record.assetId) });
+    await settle();
+    expect(w.main.store.marks()).toEqual({ inFrame: null, outFrame: null });
+    expect(w.toasts).toEqual([]);
+  });
+
+  it.each([
+    ["main", true],
+    ["panel-bin", true],
+    ["panel-timeline", true],
+    ["panel-", false],
+    ["panel-assistant", false],
+    ["mainx", false],
+    [undefined, false],
+  ])("sender %s trusted: %s", (label, trusted) => expect(isTrustedSender(label)).toBe(trusted));
+});
+
+describe("play keys", () => {
+  it("play in the program window unless the source monitor has the focus", async () => {
+    const w = world();
+    const program = await w.open("program");
+    w.main.store.setFocusedPanel("timeline");
+    w.main.store.dispatch("timeline:play-pause");
+    await settle();
+    expect(program.world.dispatched).toEqual(["timeline:play-pause"]);
+    expect(w.main.world.dispatched).toEqual([]);
+
+    w.main.store.setFocusedPanel("source");
+    w.main.store.dispatch("timeline:play-pause");
+    expect(w.main.world.dispatched).toEqual(["timeline:play-pause"]);
+  });
+
+  it("from the timeline window go to the program window when open, else play in the main window", async () => {
+    const w = world();
+    const tl = await w.open("timeline");
+    tl.link.run("timeline:play-forward");
+    await settle();
+    expect(w.main.world.dispatched).toEqual(["timeline:play-forward"]);
+    expect(tl.world.dispatched).toEqual([]);
+
+    const program = await w.open("program");
+    tl.link.run("timeline:play-forward");
+    await settle();
+    expect(program.world.dispatched).toEqual(["timeline:play-forward"]);
+    expect(w.main.world.dispatched).toEqual(["timeline:play-forward"]);
+    expect(w.main.store.focusedPanel()).toBe("timeline");
+  });
+});
+
+describe("echo rules", () => {
+  it("a selection made in the timeline window reaches main and other panels, not itself again", async () => {
+    const w = world();
+    const tl = await w.open("timeline");
+    const color = await w.open("color");
+    tl.store.applySelection(["A"]);
+    await settle();
+    expect(w.main.store.selection().clipIds).toEqual(["A"]);
+    expect(color.store.selection().clipIds).toEqual(["A"]);
+    const toTimeline = w.sent("panel:selection", "panel-timeline").at(-1)?.payload as { origin: string };
+    expect(toTimeline.origin).toBe("panel-timeline");
+    expect(w.sent("panel:action").filter((s) => (s.payload as { action: string }).action === "apply-selection")).toHaveLength(1);
+  });
+
+  it("a playhead moved in the program window moves main without a seek back, at most once per 80 ms", async () => {
+    const w = world();
+    const program = await w.open("program");
+    vi.useFakeTimers();
+    const seeks = w.sent("panel:seek").length;
+    program.store.scrubTo(30);
+    program.store.scrubTo(40);
+    await vi.advanceTimersByTimeAsync(79);
+    expect(w.sent("panel:playhead")).toHaveLength(0);
+    await vi.advanceTimersByTimeAsync(1);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(w.sent("panel:playhead").map((s) => s.payload)).toEqual([{ panel: "program", frame: 40 }]);
+    expect(w.main.store.playhead()).toBe(40);
+    expect(w.sent("panel:seek")).toHaveLength(seeks);
+
+    w.main.store.scrubTo(12);
+    await vi.advanceTimersByTimeAsync(200);
+    expect(program.store.playhead()).toBe(12);
+    expect(w.sent("panel:playhead")).toHaveLength(1);
+  });
+});
+
+describe("source marks", () => {
+  it.each([
+    ["the same asset", "x", "x", true],
+    ["another asset", "x", "y", false],
+    ["no asset", null, "x", false],
+  ])("apply to a monitor showing %s", (_name, shown, sent, applied) => {
+    const applyMarks = vi.fn();
+    const monitor = { assetId: () => shown, applyMarks };
+    const marks = { inFrame: 3, outFrame: 8 };
+    expect(applySourceMarks(monitor, { assetId: sent as string, marks })).toBe(applied);
+    expect(applyMarks).toHaveBeenCalledTimes(applied ? 1 : 0);
+  });
+});
+
+describe("the timeline window's title", () => {
+  it("follows the active sequence's name, and a refused retitle is ignored", async () => {
+    const { createSignal } = await import("solid-js");
+    const bus = memoryBus();
+    const titles: string[] = [];
+    const [sequences, setSequences] = createSignal([{ id: "s1", name: "Cut 1" }]);
+    const [active, setActive] = createSignal<string | null>("s1");
+    let open: { url: string; title: string } | null = null;
+    const dispose = createRoot((d) => {
+      const { store } = makeStore();
+      const hubStore = { ...store, sequences, activeSequenceId: active } as unknown as Parameters<typeof createPanelHub>[0];
+      const hub = createPanelHub(hubStore, {
+        ...bus.platform("main"),
+        openWindow: (_label, options) => {
+          open = options;
+          return {
+            setFocus: async () => {},
+            close: async () => {},
+            setTitle: async (t: string) => {
+              titles.push(t);
+              if (t.includes("Refused")) throw new Error("no");
+            },
+          };
+        },
+        toast: () => undefined,
+        onUnload: () => undefined,
+      });
+      hub.popout("timeline", () => undefined);
+      return d;
+    });
+    expect(open!.title).toBe("Splicewright — Timeline — Cut 1");
+    setSequences([{ id: "s1", name: "Refused" }]);
+    setSequences([{ id: "s1", name: "Cut 2" }]);
+    await settle();
+    setActive(null);
+    expect(titles.slice(-3)).toEqual(["Splicewright — Timeline — Refused", "Splicewright — Timeline — Cut 2", "Splicewright — Timeline"]);
+    dispose();
+  });
+});
