@@ -60,17 +60,22 @@ export function snapshotOf(p: ClipProject) {
   };
 }
 
-/** Writes the snapshot into the editor's database, holds off the page's own save on unload, and reloads. */
-export async function restoreClipProject(s: Session, p: ClipProject): Promise<string> {
-  const { assetId, snapshot } = snapshotOf(p);
+/** Writes a local project snapshot into the editor's database; `then` runs in the page afterwards. */
+export async function putLocalSnapshot(s: Session, snapshot: unknown, then = ""): Promise<void> {
   await s.run(
     `const db = await new Promise((ok, fail) => { const r = indexedDB.open("tolvo-wrenly"); r.onsuccess = () => ok(r.result); r.onerror = () => fail(r.error); });
      await new Promise((ok, fail) => { const t = db.transaction("project", "readwrite"); t.objectStore("project").put(args[0], "local-project"); t.oncomplete = ok; t.onerror = () => fail(t.error); });
-     db.close();
-     IDBObjectStore.prototype.put = function () { throw new Error("held for the test"); };
-     setTimeout(() => location.reload(), 0);`,
+     db.close();${then}`,
     snapshot,
   );
+}
+
+/** Writes the snapshot into the editor's database, holds off the page's own save on unload, and reloads. */
+export async function restoreClipProject(s: Session, p: ClipProject): Promise<string> {
+  const { assetId, snapshot } = snapshotOf(p);
+  await putLocalSnapshot(s, snapshot, `
+     IDBObjectStore.prototype.put = function () { throw new Error("held for the test"); };
+     setTimeout(() => location.reload(), 0);`);
   await until(
     "the restored sequence",
     () => s.run<boolean>(`const b = document.querySelector("[data-testid=export-mp4]"); return !!b && !b.disabled;`),

@@ -1,6 +1,7 @@
 // A panel popped out into its own window: an edit made there with the real
 // pointer changes the main window's document, the main window's undo reaches
 // the pop-out, and closing the pop-out docks the panel again.
+import { putLocalSnapshot } from "./localProject";
 import { existsSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
@@ -62,16 +63,7 @@ describe("a pop-out panel window", () => {
     driver = new Driver(env);
     s = await driver.start();
     await until("the timeline canvas", () => s.run<boolean>(`return !!document.querySelector("[data-testid=timeline-canvas] canvas");`), 30000);
-    await s.run(
-      `const db = await new Promise((ok, fail) => { const r = indexedDB.open("tolvo-wrenly"); r.onsuccess = () => ok(r.result); r.onerror = () => fail(r.error); });
-       await new Promise((ok, fail) => {
-         const t = db.transaction("project", "readwrite");
-         t.objectStore("project").put(args[0], "local-project");
-         t.oncomplete = ok; t.onerror = () => fail(t.error);
-       });
-       db.close();`,
-      snapshot("V1: A0-40 B120-160"),
-    );
+    await putLocalSnapshot(s, snapshot("V1: A0-40 B120-160"));
     process.kill(driver.appPid, "SIGKILL");
     await driver.stop();
     driver = new Driver(env);

@@ -1,6 +1,7 @@
 // The timeline in the real window, worked with the real pointer: a clip
 // dragged 100 px moves by the frames the zoom gives, an edge ripple-trimmed
 // with the trim tool, a clip bladed; each undone from the header.
+import { putLocalSnapshot } from "./localProject";
 import { existsSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
@@ -79,16 +80,7 @@ describe("the timeline with the real pointer", () => {
     s = await driver.start();
     await until("the timeline canvas", () => s.run<boolean>(`return !!document.querySelector("[data-testid=timeline-canvas] canvas");`), 30000);
     // Seed the local project the page restores at start, then start again on it.
-    await s.run(
-      `const db = await new Promise((ok, fail) => { const r = indexedDB.open("tolvo-wrenly"); r.onsuccess = () => ok(r.result); r.onerror = () => fail(r.error); });
-       await new Promise((ok, fail) => {
-         const t = db.transaction("project", "readwrite");
-         t.objectStore("project").put(args[0], "local-project");
-         t.oncomplete = ok; t.onerror = () => fail(t.error);
-       });
-       db.close();`,
-      snapshot(START),
-    );
+    await putLocalSnapshot(s, snapshot(START));
     // Ended at once, so that no save on unload writes the empty start-up state over the seed.
     process.kill(driver.appPid, "SIGKILL");
     await driver.stop();

@@ -202,13 +202,14 @@ TEST(CrashHook, FailuresCaughtInLongTasksAndThePoolAreRecorded) {
     const swfw::Paths& paths() const override { throw std::runtime_error("paths went away"); }
   };
   fs::path dir = crashes_dir();
-  int status = in_child([] {
+  int status = in_child([&dir] {
     PathsFail app;
+    // Never opened: the commands fail before they reach their files.
     auto render = sw::test::call_json(app, "run_sidecar_render",
-                                      {{"planJson", "{}"}, {"mediaMapJson", "{}"}, {"output", "/tmp/x.mp4"}});
+                                      {{"planJson", "{}"}, {"mediaMapJson", "{}"}, {"output", (dir / "x.mp4").string()}});
     if (render.reply.kind != swfw::Reply::Kind::Error || render.reply.error != "export stopped: paths went away")
       ::_exit(3);
-    auto transcode = sw::test::call_json(app, "run_sidecar_transcode", {{"input", "/tmp/in.mov"}});
+    auto transcode = sw::test::call_json(app, "run_sidecar_transcode", {{"input", (dir / "in.mov").string()}});
     if (transcode.reply.kind != swfw::Reply::Kind::Error || transcode.reply.error != "export stopped: paths went away")
       ::_exit(4);
     std::promise<void> after;
