@@ -103,6 +103,16 @@ export function processesOf(env: NodeJS.ProcessEnv): number[] {
   return out;
 }
 
+/**
+ * fetch on a new connection each time: a kept-alive socket that the server
+ * closes while idle fails the next request on a loaded machine.
+ */
+export function request(url: string, init: RequestInit = {}): Promise<Response> {
+  const headers = new Headers(init.headers);
+  headers.set("Connection", "close");
+  return fetch(url, { ...init, headers });
+}
+
 export class Session {
   constructor(
     readonly base: string,
@@ -110,7 +120,7 @@ export class Session {
   ) {}
 
   async cmd<T = unknown>(method: string, path: string, body?: unknown): Promise<T> {
-    const res = await fetch(`${this.base}/session/${this.id}${path}`, {
+    const res = await request(`${this.base}/session/${this.id}${path}`, {
       method,
       headers: { "Content-Type": "application/json" },
       body: body === undefined ? undefined : JSON.stringify(body),
@@ -169,9 +179,9 @@ export class Driver {
   async start(extraArgs: string[] = []): Promise<Session> {
     this.port = await freePort();
     this.driver = spawn("WebKitWebDriver", [`--port=${this.port}`], { env: this.env, stdio: ["ignore", "inherit", "inherit"] });
-    await until("the driver", async () => (await fetch(`${this.base}/status`)).ok);
+    await until("the driver", async () => (await request(`${this.base}/status`)).ok);
     // An app that cannot start leaves the driver waiting: give up instead of hanging the run.
-    const res = await fetch(`${this.base}/session`, {
+    const res = await request(`${this.base}/session`, {
       signal: AbortSignal.timeout(60000),
       method: "POST",
       headers: { "Content-Type": "application/json" },

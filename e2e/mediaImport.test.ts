@@ -10,7 +10,7 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { Driver, freePort, privateEnv, removeDir, sleep, until, type Session } from "./harness";
+import { Driver, freePort, privateEnv, removeDir, request, sleep, until, type Session } from "./harness";
 import { buildXInput } from "./xinput";
 
 const SERVICE = resolve("scripts", "service");
@@ -179,8 +179,8 @@ describe("media import", () => {
     const projectId = cli("--new-project", "media-e2e", "Harbour Night Shoot");
     service = spawn(SERVICE, [], { env: serviceEnv, stdio: ["ignore", "ignore", "inherit"], detached: true });
     const serverUrl = `http://127.0.0.1:${port}`;
-    await until("the service", async () => (await fetch(`${serverUrl}/api/project`)).status === 401, 30000);
-    const folder = await fetch(`${serverUrl}/api/media-folder`, {
+    await until("the service", async () => (await request(`${serverUrl}/api/project`)).status === 401, 30000);
+    const folder = await request(`${serverUrl}/api/media-folder`, {
       method: "POST",
       headers: { "Content-Type": "application/json", Authorization: `Bearer ${token}` },
       body: JSON.stringify({ projectId, name: "Dailies" }),

@@ -7,7 +7,7 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 
-import { Driver, freePort, privateEnv, removeDir, sleep, until } from "./harness";
+import { Driver, freePort, privateEnv, removeDir, request, sleep, until } from "./harness";
 
 const SERVICE = resolve("scripts", "service");
 const DATA_DIR = "com.larkspurworks.splicewright";
@@ -53,7 +53,7 @@ describe("server link", () => {
     // Its own process group: npx and tsx stand between the script and the service.
     service = spawn(SERVICE, [], { env: serviceEnv, stdio: ["ignore", "ignore", "inherit"], detached: true });
     const serverUrl = `http://127.0.0.1:${port}`;
-    await until("the service", async () => (await fetch(`${serverUrl}/api/project`)).status === 401, 30000);
+    await until("the service", async () => (await request(`${serverUrl}/api/project`)).status === 401, 30000);
 
     let env: NodeJS.ProcessEnv;
     ({ dir, env } = privateEnv());

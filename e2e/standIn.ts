@@ -4,7 +4,7 @@ import { spawn, spawnSync, type ChildProcess } from "node:child_process";
 import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { freePort, removeDir, sleep, until } from "./harness";
+import { freePort, removeDir, request, sleep, until } from "./harness";
 
 const SCRIPT = resolve("scripts", "service");
 
@@ -29,7 +29,7 @@ export class StandIn {
       partial = lines.pop()!;
       this.log.push(...lines);
     });
-    await until("the service", async () => (await fetch(`${this.url}/api/project`)).status === 401, 30000);
+    await until("the service", async () => (await request(`${this.url}/api/project`)).status === 401, 30000);
     return this;
   }
 
@@ -43,7 +43,7 @@ export class StandIn {
     const headers: Record<string, string> = {};
     if (options.token) headers.Authorization = `Bearer ${options.token}`;
     if (options.body !== undefined) headers["Content-Type"] = "application/json";
-    const res = await fetch(this.url + path, {
+    const res = await request(this.url + path, {
       method: options.method ?? "GET",
       headers,
       body: options.body === undefined ? undefined : JSON.stringify(options.body),
@@ -62,7 +62,7 @@ export class StandIn {
   async browserHandoff(address: string, challenge: string): Promise<string> {
     const callbackUrl = `/api/mobile-session-handoff?scheme=lwkwrenly&label=e2e&fallback=page&code_challenge=${challenge}&code_challenge_method=S256`;
     const form = (fields: Record<string, string>) =>
-      fetch(`${this.url}/signin`, {
+      request(`${this.url}/signin`, {
         method: "POST",
         redirect: "manual",
         headers: { "Content-Type": "application/x-www-form-urlencoded" },
@@ -72,7 +72,7 @@ export class StandIn {
     const code = await until("the mailed code", async () => this.emailCode(address));
     const signedIn = await form({ callbackUrl, id: id ?? "", email: address, code });
     const cookie = (signedIn.headers.get("set-cookie") ?? "").split(";")[0];
-    const handoff = await fetch(this.url + callbackUrl, { headers: { Cookie: cookie } });
+    const handoff = await request(this.url + callbackUrl, { headers: { Cookie: cookie } });
     const link = /url=(lwkwrenly:\/\/\S+)/.exec(handoff.headers.get("refresh") ?? "")?.[1];
     if (!link) throw new Error(`no hand-off link (${handoff.status})`);
     return new URL(link).searchParams.get("code")!;
