@@ -1,10 +1,10 @@
 // The page root's account wiring: the operations over the real server link,
 // the shell's secret service and opener, the deep-link listener and the
 // settings tab "Account".
+import { lazy } from "solid-js";
 import { onOpenUrl } from "./platform/deeplink";
 import type { Unlisten } from "./platform/events";
 import { openUrl } from "./platform/opener";
-import { AccountSettings } from "../server/AccountSettings";
 import * as link from "../server/link";
 import { clearModelsCache } from "../server/models";
 import { createVerifierStore } from "../server/pkce";
@@ -13,6 +13,9 @@ import { HOST_LABEL } from "../server/sign-in";
 import { diagLog } from "../telemetry/diag-log";
 import { telemetryReport } from "../telemetry/entry-points";
 import { createAccountActions, type AccountActions, type AccountStore } from "./accountActions";
+
+// Shown only in the settings dialog: loaded with it.
+const AccountSettings = lazy(() => import("../server/AccountSettings").then((m) => ({ default: m.AccountSettings })));
 
 export function createPageAccount(store: AccountStore, showEditor: () => void): AccountActions {
   return createAccountActions({

@@ -2,9 +2,7 @@
 // account state and operations, the settings tabs "Account", "Diagnostics"
 // and "Feedback", the toolbar's feedback slot, the capability probe view,
 // the telemetry service and the deep-link listener.
-import { createSignal, type JSX } from "solid-js";
-import { CapabilityProbePage } from "../telemetry/CapabilityProbePage";
-import { DiagnosticsTab } from "../telemetry/DiagnosticsTab";
+import { createSignal, lazy, type JSX } from "solid-js";
 import { feedbackSettingsTab } from "../telemetry/feedback/FeedbackLauncher";
 import { FeedbackSlot } from "../telemetry/feedback/FeedbackSlot";
 import { mountFeedbackWidget } from "../telemetry/feedback/mount";
@@ -13,6 +11,10 @@ import { accountSettingsTab, createPageAccount, listenForSignInLinks } from "./a
 import type { AccountStore } from "./accountActions";
 
 export type RootView = "editor" | "probe";
+
+// Shown only on demand: loaded when first shown.
+const CapabilityProbePage = lazy(() => import("../telemetry/CapabilityProbePage").then((m) => ({ default: m.CapabilityProbePage })));
+const DiagnosticsTab = lazy(() => import("../telemetry/DiagnosticsTab").then((m) => ({ default: m.DiagnosticsTab })));
 
 /** Call while the page root is created, after the editor store. */
 export function createRootExtras(store: AccountStore) {

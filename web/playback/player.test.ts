@@ -26,6 +26,7 @@ function harness(doc: SequenceDoc, opts: { failOpen?: boolean; gate?: boolean } 
   let audioFrame = 0;
   const gates: (() => void)[] = [];
   let size: [number, number] = [0, 0];
+  const compositors = { made: 0 };
   const deps: MonitorPlayerDeps = {
     canvas: {},
     sources: {
@@ -60,7 +61,7 @@ function harness(doc: SequenceDoc, opts: { failOpen?: boolean; gate?: boolean } 
       scrub: (_d, _p, frame) => void audioLog.push(`scrub ${frame}`),
       stopScrub: () => void audioLog.push("stopScrub"),
     },
-    compositorFactory: () => ({
+    compositorFactory: () => (compositors.made++, {
       resize: (w, h) => void (size = [w, h]),
       render: (layers) => void renders.push({ layers: [...layers], size }),
       dispose: () => undefined,
@@ -72,7 +73,7 @@ function harness(doc: SequenceDoc, opts: { failOpen?: boolean; gate?: boolean } 
   const player = new MonitorPlayer(deps);
   const settle = () => new Promise((r) => setTimeout(r, 0));
   return {
-    player, renders, requests, prewarmed, errors, frames, released, audioLog, gates, settle,
+    player, renders, compositors, requests, prewarmed, errors, frames, released, audioLog, gates, settle,
     advance(ms: number) {
       time += ms;
       rafs.splice(0).forEach((cb) => cb());
@@ -116,6 +117,19 @@ describe("MonitorPlayer drawing", () => {
     await h.settle();
     expect(h.requests.filter((r) => !r.prefetch).map((r) => r.frame)).toEqual([20, 40]);
     expect(h.renders.length).toBe(2);
+  });
+
+  it("makes the compositor only for the first picture with layers, then clears to black on empty frames", async () => {
+    const h = harness(twoTrackDoc());
+    h.player.seek(900);
+    await h.settle();
+    expect([h.compositors.made, h.renders.length]).toEqual([0, 0]);
+    h.player.seek(10);
+    await h.settle();
+    h.player.seek(950);
+    await h.settle();
+    expect(h.compositors.made).toBe(1);
+    expect(h.renders.map((r) => r.layers.length)).toEqual([1, 0]);
   });
 
   it("shows a failing media's message once, not once per frame, and redraws after invalidate", async () => {

@@ -60,15 +60,15 @@ export class MonitorPlayer {
   private rafId: number | null = null;
   private audioClock: (() => number) | null = null;
   private lastErrorNote = "";
-  private readonly compositor: PlayerCompositor;
+  // Made on the first picture with something in it: a WebGL context costs
+  // hundreds of milliseconds on a software renderer, and an empty monitor
+  // shows the black viewport behind its blank canvas anyway.
+  private compositor: PlayerCompositor | null = null;
   private readonly now: () => number;
   private readonly raf: (cb: () => void) => number;
   private readonly cancelRaf: (id: number) => void;
 
   constructor(private readonly deps: MonitorPlayerDeps) {
-    this.compositor = deps.compositorFactory
-      ? deps.compositorFactory(deps.canvas)
-      : new Compositor(deps.canvas as HTMLCanvasElement);
     this.now = deps.now ?? (() => performance.now());
     this.raf = deps.raf ?? ((cb) => requestAnimationFrame(cb));
     this.cancelRaf = deps.cancelRaf ?? ((id) => cancelAnimationFrame(id));
@@ -131,7 +131,13 @@ export class MonitorPlayer {
   dispose(): void {
     this.disposed = true;
     this.pause();
-    this.compositor.dispose();
+    this.compositor?.dispose();
+  }
+
+  private compositorOf(): PlayerCompositor {
+    const { compositorFactory, canvas } = this.deps;
+    this.compositor ??= compositorFactory ? compositorFactory(canvas) : new Compositor(canvas as HTMLCanvasElement);
+    return this.compositor;
   }
 
   private tick(): void {
@@ -185,7 +191,6 @@ export class MonitorPlayer {
     const pool = this.deps.getPool();
     const deliverable = this.deps.getDeliverable?.() ?? null;
     const format = formatOf(doc, deliverable);
-    this.compositor.resize(format.width, format.height);
     const draws = layerDraws(videoLayersAt(doc, pool, frame, deliverable));
     const layers: CompositeLayer[] = [];
     const held: { source: Pick<FrameSource, "release">; image: DecodedImage }[] = [];
@@ -209,8 +214,10 @@ export class MonitorPlayer {
         });
         source.getFrame(clampFrame(layer.sourceFrame + PREFETCH_AHEAD * dir), { dir, prefetch: true }).catch(() => undefined);
       }
-      if (this.disposed) return;
-      this.compositor.render(layers, { fit: "letterbox" });
+      if (this.disposed || (layers.length === 0 && !this.compositor)) return;
+      const compositor = this.compositorOf();
+      compositor.resize(format.width, format.height);
+      compositor.render(layers, { fit: "letterbox" });
     } finally {
       for (const h of held) h.source.release(h.image);
     }

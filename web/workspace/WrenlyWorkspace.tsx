@@ -1,6 +1,6 @@
 // The editor's main screen: the header, the conflict banner and the seven
 // panels in their regions, with the layout kept, restored and synced.
-import { createEffect, createSignal, on, onCleanup, onMount, Show, untrack, type Accessor, type JSX } from "solid-js";
+import { createEffect, createSignal, lazy, on, onCleanup, onMount, Show, untrack, type Accessor, type JSX } from "solid-js";
 import { effectiveBindings, parseKeyOverrides, type KeyOverrides } from "../commands/overrides";
 import { shortcutLabel } from "../commands/display";
 import { timelineCommands } from "../commands/registry";
@@ -23,8 +23,7 @@ import { createWorkspaceLayout, type LayoutStorage } from "./workspaceLayout";
 import { WorkspaceHeader, type HostExport } from "./WorkspaceHeader";
 import { ProjectSwitcher, type ProjectBindingProps } from "./ProjectSwitcher";
 import { SequenceSwitcher } from "./SequenceSwitcher";
-import { SettingsDialog, type SettingsTab } from "./SettingsDialog";
-import { BackupDialog } from "./BackupDialog";
+import type { SettingsTab } from "./SettingsDialog";
 import { applyLoadedLayout, loadLayoutFromFile, saveLayoutToFile } from "./layoutFiles";
 import { showToast } from "./toasts";
 import { DEFAULT_LAYOUT_NAME } from "./layoutLibrary";
@@ -37,6 +36,10 @@ import { useSelectedTransition } from "./panels/TransitionCard";
 import { panelContents, panelTitle, PANEL_FLOAT_CLASS, PANEL_FOCUS, NATIVE_POPOUT_PANELS } from "./workspacePanels";
 
 export type { SettingsTab };
+
+// Not part of the first picture: loaded when first opened.
+const SettingsDialog = lazy(() => import("./SettingsDialog").then((m) => ({ default: m.SettingsDialog })));
+const BackupDialog = lazy(() => import("./BackupDialog").then((m) => ({ default: m.BackupDialog })));
 export type HostProject = ProjectBindingProps;
 
 export interface WrenlyWorkspaceProps {
@@ -150,6 +153,9 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
 
   // Settings hooks the dialog calls.
   const [settingsOpen, setSettingsOpen] = createSignal(false);
+  // Mounted from the first opening on, so it keeps its tab and models between openings.
+  const [settingsUsed, setSettingsUsed] = createSignal(false);
+  createEffect(() => settingsOpen() && setSettingsUsed(true));
   const setProfile = (id: string) => {
     store.setProfile(id);
     storeProfileChoice(PREFS_STORAGE, fetchPrefs, id);
@@ -324,42 +330,44 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
       </div>
 
       <MarkerEditor store={store} />
-      <SettingsDialog
-        open={settingsOpen}
-        onClose={() => setSettingsOpen(false)}
-        activePreset={() => store.profile().id}
-        onSelectPreset={setProfile}
-        accent={store.accent}
-        onSelectAccent={(hex) => {
-          store.setAccent(hex);
-          ws.setAccent(hex);
-        }}
-        timelinePrefs={store.timelinePrefs}
-        onSetTimelinePrefs={(prefs) => {
-          store.setTimelinePrefs(prefs);
-          ws.setTimelinePrefs(prefs);
-        }}
-        toolbarPrefs={toolbarPrefs}
-        setToolbarPrefs={setToolbarPrefs}
-        layouts={{
-          list: () => ws.manager.library().layouts,
-          active: () => ws.manager.library().active,
-          onSwitch: (id) => ws.manager.switchTo(id),
-          onCreate: (name) => {
-            if (!ws.manager.create(name || "New layout", ws.layout())) showToast("You have 24 layouts — delete one to add another", "info");
-          },
-          onRename: (id, name) => ws.manager.rename(id, name),
-          onRemove: (id) => ws.manager.remove(id),
-        }}
-        onSaveLayout={() => void saveLayoutToFile(layoutFiles)}
-        onLoadLayout={() => void loadLayoutFromFile(layoutFiles)}
-        onResetLayout={() => {
-          ws.reset();
-          showToast(`"${ws.manager.activeName() || DEFAULT_LAYOUT_NAME}" reset to the factory arrangement`, "success");
-        }}
-        keybindings={{ keymap: () => store.profile().id, overrides, setOverrides }}
-        extraTabs={props.settingsExtras}
-      />
+      <Show when={settingsUsed()}>
+        <SettingsDialog
+          open={settingsOpen}
+          onClose={() => setSettingsOpen(false)}
+          activePreset={() => store.profile().id}
+          onSelectPreset={setProfile}
+          accent={store.accent}
+          onSelectAccent={(hex) => {
+            store.setAccent(hex);
+            ws.setAccent(hex);
+          }}
+          timelinePrefs={store.timelinePrefs}
+          onSetTimelinePrefs={(prefs) => {
+            store.setTimelinePrefs(prefs);
+            ws.setTimelinePrefs(prefs);
+          }}
+          toolbarPrefs={toolbarPrefs}
+          setToolbarPrefs={setToolbarPrefs}
+          layouts={{
+            list: () => ws.manager.library().layouts,
+            active: () => ws.manager.library().active,
+            onSwitch: (id) => ws.manager.switchTo(id),
+            onCreate: (name) => {
+              if (!ws.manager.create(name || "New layout", ws.layout())) showToast("You have 24 layouts — delete one to add another", "info");
+            },
+            onRename: (id, name) => ws.manager.rename(id, name),
+            onRemove: (id) => ws.manager.remove(id),
+          }}
+          onSaveLayout={() => void saveLayoutToFile(layoutFiles)}
+          onLoadLayout={() => void loadLayoutFromFile(layoutFiles)}
+          onResetLayout={() => {
+            ws.reset();
+            showToast(`"${ws.manager.activeName() || DEFAULT_LAYOUT_NAME}" reset to the factory arrangement`, "success");
+          }}
+          keybindings={{ keymap: () => store.profile().id, overrides, setOverrides }}
+          extraTabs={props.settingsExtras}
+        />
+      </Show>
       <Show when={props.projectId ? backupRequest() : null}>
         {(ids) => (
           <BackupDialog
