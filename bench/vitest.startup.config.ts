@@ -1,7 +1,13 @@
-// Start-up of the real program under Xvfb: not part of `make test`.
-// Run: xvfb-run -a -s "-screen 0 1920x1080x24" npx vitest run --config bench/vitest.startup.config.ts
+// Start-up of the real program on an X server of its own: not part of `make test`.
+// Run: npx vitest run --config bench/vitest.startup.config.ts
 import { defineConfig } from "vitest/config";
 
 export default defineConfig({
-  test: { include: ["bench/startup.run.ts"], environment: "node", testTimeout: 600000, hookTimeout: 120000 },
+  test: {
+    include: ["bench/startup.run.ts"],
+    environment: "node",
+    setupFiles: ["e2e/display.ts"],
+    testTimeout: 600000,
+    hookTimeout: 120000,
+  },
 });

@@ -176,10 +176,22 @@ export class Driver {
     return `http://127.0.0.1:${this.port}`;
   }
 
+  /** The driver on a free port; files side by side may take the same free port first, so try again. */
+  private async startDriver(): Promise<void> {
+    for (let attempt = 1; ; attempt++) {
+      this.port = await freePort();
+      const driver = spawn("WebKitWebDriver", [`--port=${this.port}`], { env: this.env, stdio: ["ignore", "inherit", "inherit"] });
+      this.driver = driver;
+      const ended = () => driver.exitCode !== null || driver.signalCode !== null;
+      const up = await until("the driver", async () => ended() || (await request(`${this.base}/status`)).ok).catch(() => false);
+      if (up && !ended()) return;
+      if (!ended()) driver.kill("SIGTERM");
+      if (attempt === 3) throw new Error(`WebKitWebDriver did not start (port ${this.port})`);
+    }
+  }
+
   async start(extraArgs: string[] = []): Promise<Session> {
-    this.port = await freePort();
-    this.driver = spawn("WebKitWebDriver", [`--port=${this.port}`], { env: this.env, stdio: ["ignore", "inherit", "inherit"] });
-    await until("the driver", async () => (await request(`${this.base}/status`)).ok);
+    await this.startDriver();
     // An app that cannot start leaves the driver waiting: give up instead of hanging the run.
     const res = await request(`${this.base}/session`, {
       signal: AbortSignal.timeout(60000),
@@ -194,7 +206,7 @@ export class Driver {
     const json = (await res.json()) as { value: { sessionId: string; message?: string } };
     if (!res.ok) throw new Error(`new session: ${json.value.message}`);
     this.session = new Session(this.base, json.value.sessionId);
-    const pid = this.driver.pid ?? 0;
+    const pid = this.driver?.pid ?? 0;
     this.appPid = childrenOf(pid).find((p) => exeOf(p) === BINARY) ?? 0;
     return this.session;
   }

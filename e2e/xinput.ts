@@ -1,12 +1,22 @@
-// Builds the XTest helper once per test file, and acts as the user through it.
+// Builds the XTest helper (once per run when the run's global setup did), and
+// acts as the user through it.
 import { execFileSync, spawn } from "node:child_process";
+import { existsSync } from "node:fs";
 import { join } from "node:path";
 
-export function buildXInput(dir: string): string {
+/** Where the run's global setup left the compiled helper. */
+export const XINPUT_ENV = "SPLICEWRIGHT_E2E_XINPUT";
+
+export function compileXInput(dir: string): string {
   const out = join(dir, "x-input");
   const flags = execFileSync("pkg-config", ["--cflags", "--libs", "gtk+-3.0", "xtst", "x11"], { encoding: "utf8" });
   execFileSync("sh", ["-c", `cc -O1 -o '${out}' '${join(__dirname, "x-input.c")}' ${flags}`]);
   return out;
+}
+
+export function buildXInput(dir: string): string {
+  const built = process.env[XINPUT_ENV];
+  return built && existsSync(built) ? built : compileXInput(dir);
 }
 
 /** Runs the helper with the arguments; resolves once it has finished. */

@@ -1,6 +1,6 @@
 // The page's root: a pop-out panel window, or the whole editor with its
 // store, toasts, page-wide handlers and the desktop movie export.
-import { Show, createSignal, lazy, onCleanup, onMount, type JSX } from "solid-js";
+import { Show, createSignal, onCleanup, onMount, type JSX } from "solid-js";
 import { saveDialog } from "./platform/dialogs";
 import { onDragDrop } from "./platform/drop";
 import type { Unlisten } from "./platform/events";
@@ -23,12 +23,10 @@ import { importableDroppedPaths, popoutPanelOf } from "./pageRoot";
 import { createRootExtras } from "./rootExtras";
 import { desktopHubPlatform } from "./panels/desktop";
 import { createPanelHub } from "./panels/hub";
+import { PanelWindowApp } from "./panels/PanelWindowApp";
 import type { PopoutPanel } from "./panels/protocol";
 
 const UNCAUGHT_TOAST_MS = 10_000;
-
-// Only pop-out windows show it; the editor window does not load it.
-const PanelWindowApp = lazy(() => import("./panels/PanelWindowApp").then((m) => ({ default: m.PanelWindowApp })));
 
 export function AppRoot(): JSX.Element {
   link.installServerFetch();

@@ -1,19 +1,17 @@
 // What each of the seven panels is: its title, floating size, focus, pop-out
 // kind and content.
-import { lazy, type Accessor, type JSX } from "solid-js";
+import type { Accessor, JSX } from "solid-js";
 import { BinPanel } from "./BinPanel";
 import { PANEL_TITLES, type PanelId } from "./layout";
 import type { WorkspaceStore } from "./storeExtras";
 import { ProgramMonitorView } from "./panels/ProgramMonitorView";
 import { SourceMonitorView } from "./panels/SourceMonitorView";
+import { InspectorStack } from "./panels/InspectorStack";
 import { TrackHeaders } from "../timeline/TrackHeaders";
 import { TimelineCanvas } from "../timeline/TimelineCanvas";
 import { DeliverablesPanel, type HostExport } from "./DeliverablesPanel";
+import { AssistantPanel } from "../assistant/AssistantPanel";
 import type { AssistantState } from "../assistant/chatCore";
-
-// Closed in the factory layout: loaded when first shown.
-const InspectorStack = lazy(() => import("./panels/InspectorStack").then((m) => ({ default: m.InspectorStack })));
-const AssistantPanel = lazy(() => import("../assistant/AssistantPanel").then((m) => ({ default: m.AssistantPanel })));
 
 export const PANEL_FLOAT_CLASS: Record<PanelId, string> = {
   bin: "w-[288px] h-[384px]",
