@@ -219,6 +219,19 @@ describe("echo rules", () => {
     expect(w.sent("panel:action").filter((s) => (s.payload as { action: string }).action === "apply-selection")).toHaveLength(1);
   });
 
+  it("an edit in the main window keeps the selection in both windows", async () => {
+    const w = world();
+    const tl = await w.open("timeline");
+    w.main.store.applySelection(["A"]);
+    await settle();
+    w.main.store.runOps([{ name: "set_marks", args: { inFrame: 1, outFrame: 5 } }]);
+    await settle();
+    expect(tl.store.marks()).toEqual({ inFrame: 1, outFrame: 5 });
+    expect(tl.store.selection().clipIds).toEqual(["A"]);
+    expect(w.main.store.selection().clipIds).toEqual(["A"]);
+    expect(w.sent("panel:action")).toEqual([]);
+  });
+
   it("a playhead moved in the program window moves main without a seek back, at most once per 80 ms", async () => {
     const w = world();
     const program = await w.open("program");
