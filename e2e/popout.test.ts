@@ -50,7 +50,13 @@ describe("a pop-out panel window", () => {
     writeFileSync(join(process.env.E2E_SHOTS ?? dir, `${name}.png`), Buffer.from(png, "base64"));
   };
   const clipsBecome = (text: string) => until(`the clips to read ${text}`, async () => (await s.run<string | null>(CLIPS)) === text, 15000);
+  /** The windows overlap: the one the test acts in comes to the front, as the user would bring it. */
+  const toFront = async () => {
+    const label = await s.run<string>(`return window.__SWFW_INTERNALS__.label;`);
+    expect(await s.invoke("plugin:window|set_focus", { label })).toEqual({ ok: null });
+  };
   const click = async (selector: string, how: "click" | "dblclick" = "click") => {
+    await toFront();
     const b = await s.run<{ x: number; y: number }>(
       `const b = document.querySelector(args[0]).getBoundingClientRect(); return { x: b.left + b.width / 2, y: b.top + b.height / 2 };`,
       selector,
@@ -60,6 +66,7 @@ describe("a pop-out panel window", () => {
   };
   /** A press on the pop-out's source scrub bar at a fraction of its width; resolves to the frame it moved to. */
   const scrubSource = async (fraction: number) => {
+    await toFront();
     const before = await s.run<number>(`return window.__splicewrightStore.source.playhead();`);
     const rect = await s.cmd<{ x: number; y: number }>("GET", "/window/rect");
     const b = await s.run<{ x: number; y: number }>(
@@ -120,11 +127,12 @@ describe("a pop-out panel window", () => {
       `const b = document.querySelector("[data-testid=timeline-canvas] canvas").getBoundingClientRect(); return { x: b.left, y: b.top };`,
     );
     const at = (x: number, y: number) => [Math.round(rect.x + box.x + x), Math.round(rect.y + box.y + y)];
+    await toFront();
     await xInput(helper, env, "pointer-drag", ...at(40, 48), ...at(140, 48));
 
     await s.switchTo(mainHandle);
     await clipsBecome("A 50, B 120");
-    await s.run(`window.__splicewrightStore.undo();`);
+    await click(`button[title="Undo"]`);
     await clipsBecome("A 0, B 120");
     await s.switchTo(popped);
     await clipsBecome("A 0, B 120");
