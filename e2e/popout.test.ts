@@ -1,32 +1,32 @@
 // A panel popped out into its own window: an edit made there with the real
 // pointer changes the main window's document, the main window's undo reaches
 // the pop-out, and closing the pop-out docks the panel again.
-import { putLocalSnapshot } from "./localProject";
+import { execFileSync } from "node:child_process";
 import { existsSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { shortcutLabel } from "../web/commands/display";
 import { INSERT_TITLE, OVERWRITE_TITLE } from "../web/host/panels/sourceWindowTexts";
 import { serializeSequence } from "../web/model";
-import { TEST_MEDIA } from "../web/ops/testing/media";
 import { parseTimeline } from "../web/ops/testing/notation";
 import { BINARY, Driver, privateEnv, removeDir, Session, until } from "./harness";
+import { putLocalSnapshot, snapshotOf } from "./localProject";
 import { buildXInput, xInput } from "./xinput";
 
-function snapshot(text: string) {
-  const info = TEST_MEDIA.find((m) => m.id === "m")!.info;
+const W = 320;
+const H = 180;
+const FRAMES = 240;
+
+/** The test timeline's clips all cut from the fixture, which the project knows as "m". */
+function snapshot(text: string, clip: string) {
+  const record = snapshotOf({ clip, width: W, height: H, rate: { num: 24, den: 1 }, frames: FRAMES }).snapshot.media[0];
+  const info = record.asset.media;
+  const doc = serializeSequence(parseTimeline(text)) as unknown as { media: Record<string, unknown> };
+  doc.media = { m: { kind: "local", id: "m", info, ptsTable: null } };
   return {
     v: 1,
-    doc: serializeSequence(parseTimeline(text)),
-    media: [
-      {
-        assetId: "m",
-        origin: { kind: "native-path", path: "/nonexistent/popout-e2e.mp4" },
-        fingerprint: { v: 1, bytes: 1, headHash: "0", tailHash: "0" },
-        asset: { media: info, ptsTable: null, rotation: 0 },
-        label: "clip",
-      },
-    ],
+    doc,
+    media: [{ ...record, assetId: "m", label: "clip" }],
     playhead: 300,
     marks: { inFrame: null, outFrame: null },
     targets: { video: "V1", audio: null },
@@ -89,10 +89,17 @@ describe("a pop-out panel window", () => {
     expect(existsSync(BINARY), "build the shell first (make build)").toBe(true);
     ({ dir, env } = privateEnv());
     helper = buildXInput(dir);
+    const clip = join(dir, "clip.mp4");
+    execFileSync("ffmpeg", [
+      "-hide_banner", "-loglevel", "error", "-y",
+      "-f", "lavfi", "-i", `testsrc2=size=${W}x${H}:rate=24:duration=${FRAMES / 24}`,
+      "-f", "lavfi", "-i", `sine=frequency=440:sample_rate=48000:duration=${FRAMES / 24}`,
+      "-c:v", "libx264", "-preset", "fast", "-g", "24", "-pix_fmt", "yuv420p", "-c:a", "aac", "-threads", "1", clip,
+    ]);
     driver = new Driver(env);
     s = await driver.start();
     await until("the timeline canvas", () => s.run<boolean>(`return !!document.querySelector("[data-testid=timeline-canvas] canvas");`), 30000);
-    await putLocalSnapshot(s, snapshot("V1: A0-40 B120-160"));
+    await putLocalSnapshot(s, snapshot("V1: A0-40 B120-160", clip));
     process.kill(driver.appPid, "SIGKILL");
     await driver.stop();
     driver = new Driver(env);
@@ -168,6 +175,7 @@ describe("a pop-out panel window", () => {
     const popped = await popOut("source");
     await s.switchTo(popped);
     await until("the source window", () => s.run<boolean>(`return !!document.querySelector("[data-panel-window=source] [data-testid=source-window] canvas");`), 30000);
+    await until("the clip's picture in the source window", () => s.run<boolean>(`return document.querySelector("[data-testid=source-window] canvas").width === ${W};`), 30000);
     const heading = () => s.run<string>(`return document.querySelector("[data-testid=source-window-heading]").textContent;`);
     expect(await heading()).toBe("clip");
     const titles = await s.run<string[]>(`return [...document.querySelectorAll("[data-testid=source-window] button")].slice(-4).map((b) => b.textContent.trim() + " | " + b.title);`);
