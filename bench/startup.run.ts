@@ -1,12 +1,20 @@
 // Start-up to an interactive editor against the bare shell showing an empty
-// page, measured in one run of the real program, and its resident memory.
-// Run: see bench/vitest.startup.config.ts. Goal: the editor's page start at
-// most 1.5× the empty page's. Each figure is the median of ROUNDS loads.
+// page, measured in one run, and the program's resident memory.
+// Run: see bench/vitest.startup.config.ts. Goal: at most 1.5×. Each figure is
+// the median of ROUNDS starts or loads.
+//  - cold: exec until the workspace has drawn, against the same shell built
+//    with an empty page in place of the editor (splicewright-bare);
+//  - warm: one running program loading the editor's page, against it loading
+//    an empty page (what the page itself costs).
+import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
+import { join } from "node:path";
 import { afterAll, beforeAll, it } from "vitest";
-import { Driver, privateEnv, processesOf, removeDir, Session, until } from "../e2e/harness";
+import { BINARY, Driver, privateEnv, processesOf, removeDir, Session, until } from "../e2e/harness";
 
-const ROUNDS = 7;
+const BARE = join(BINARY, "..", "splicewright-bare");
+
+const ROUNDS = 5;
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 let dir = "";
@@ -15,6 +23,7 @@ let driver: Driver;
 let s: Session;
 
 beforeAll(async () => {
+  execFileSync("cmake", ["--build", join(BINARY, ".."), "--target", "splicewright-bare"], { stdio: "inherit" });
   ({ dir, env } = privateEnv());
   driver = new Driver(env);
 });
@@ -23,12 +32,25 @@ afterAll(async () => {
   removeDir(dir);
 });
 
-/** Milliseconds from asking the window for a page until `ready` holds in it. */
-async function load(url: string, ready: string): Promise<number> {
+const EMPTY = "app://localhost/__empty";
+const WORKSPACE = `!!document.querySelector("section[data-panel=program]")`;
+
+/**
+ * One load from the same starting point (the empty page, whose unload costs
+ * nothing): milliseconds from asking the window for `url` until `ready` holds
+ * and a frame has been drawn, measured outside (driver round trips included)
+ * and inside the page (from its navigation start).
+ */
+async function load(url: string, ready: string): Promise<{ outside: number; inside: number }> {
+  await s.cmd("POST", "/url", { url: `${EMPTY}?from` });
   const t0 = performance.now();
   await s.cmd("POST", "/url", { url });
-  await until("the page", () => s.run<boolean>(ready), 30000);
-  return performance.now() - t0;
+  const inside = await s.run<number>(`
+    const frame = () => new Promise((r) => requestAnimationFrame(r));
+    while (!(${ready})) await frame();
+    await frame();
+    return performance.now();`);
+  return { outside: performance.now() - t0, inside };
 }
 
 function residentKiB(): number {
@@ -44,27 +66,69 @@ function residentKiB(): number {
   return total;
 }
 
+const DRAWN = `const frame = () => new Promise((r) => requestAnimationFrame(r)); await frame(); await frame();`;
+
+/**
+ * Milliseconds from exec (through the driver) until `ready` holds in the first
+ * window and a frame is drawn. Each program keeps its own private HOME across
+ * its starts, as a user's does: caches (GStreamer's registry, the website data)
+ * are made by the first start, which is not counted.
+ */
+async function coldStart(binary: string, home: { env: NodeJS.ProcessEnv }, ready: string): Promise<number> {
+  const d = new Driver(home.env, binary);
+  try {
+    const t0 = performance.now();
+    const session = await d.start();
+    await until("the first page", () => session.run<boolean>(`return ${ready};`), 60000);
+    await session.run(DRAWN);
+    return performance.now() - t0;
+  } finally {
+    await d.stop();
+  }
+}
+
 it("start-up", async () => {
-  const t0 = performance.now();
+  const homes = { bare: privateEnv(), editor: privateEnv() };
+  const bare: number[] = [];
+  const cold: number[] = [];
+  let first = [0, 0];
+  // Alternated, so a change in the machine's load meets both alike.
+  for (let i = 0; i <= ROUNDS; i++) {
+    const b = await coldStart(BARE, homes.bare, `document.readyState === "complete"`);
+    const e = await coldStart(BINARY, homes.editor, WORKSPACE);
+    if (i === 0) {
+      first = [b, e];
+    } else {
+      bare.push(b);
+      cold.push(e);
+    }
+  }
+  for (const home of Object.values(homes)) removeDir(home.dir);
+
   s = await driver.start();
-  await until("the workspace", () => s.run<boolean>(`return !!document.querySelector("section[data-panel=program]");`), 60000);
-  const cold = performance.now() - t0;
+  await until("the workspace", () => s.run<boolean>(`return ${WORKSPACE};`), 60000);
   await new Promise((r) => setTimeout(r, 2000));
   const rss = residentKiB();
 
-  const empty: number[] = [];
-  const editor: number[] = [];
+  const empty: { outside: number; inside: number }[] = [];
+  const editor: { outside: number; inside: number }[] = [];
   for (let i = 0; i < ROUNDS; i++) {
     // A page the shell answers with nothing: the bare shell's own cost.
-    empty.push(await load("app://localhost/__empty", `return document.readyState === "complete";`));
-    editor.push(await load("app://localhost/index.html", `return !!document.querySelector("section[data-panel=program]");`));
+    empty.push(await load(EMPTY, `document.readyState === "complete"`));
+    editor.push(await load("app://localhost/index.html", WORKSPACE));
   }
-  const e = median(empty);
-  const w = median(editor);
+  const figure = (xs: { outside: number; inside: number }[], key: "outside" | "inside") => median(xs.map((x) => x[key]));
+  const line = (key: "outside" | "inside", what: string) => {
+    const e = figure(empty, key);
+    const w = figure(editor, key);
+    return `${what}: empty page ${e.toFixed(0)} ms, editor to its drawn workspace ${w.toFixed(0)} ms, ratio ${(w / e).toFixed(2)}×`;
+  };
   console.log(
     [
-      `cold start to the rendered workspace: ${cold.toFixed(0)} ms (driver and process start included)`,
-      `empty page: ${e.toFixed(1)} ms; editor to rendered workspace: ${w.toFixed(1)} ms; ratio ${(w / e).toFixed(2)}× (goal ≤ 1.5×)`,
+      `cold, exec to the drawn first page (driver included): bare shell ${median(bare).toFixed(0)} ms, editor ${median(cold).toFixed(0)} ms, ratio ${(median(cold) / median(bare)).toFixed(2)}× (goal ≤ 1.5×)`,
+      `first start on a fresh profile (caches made): bare shell ${first[0].toFixed(0)} ms, editor ${first[1].toFixed(0)} ms, ratio ${(first[1] / first[0]).toFixed(2)}×`,
+      line("outside", "warm, seen by the driver"),
+      line("inside", "warm, in the page from its navigation start"),
       `resident memory after start (app, web and network processes): ${(rss / 1024).toFixed(0)} MiB`,
     ].join("\n"),
   );

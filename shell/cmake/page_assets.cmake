@@ -23,3 +23,21 @@ target_include_directories(sw_page_assets PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/sr
 target_link_libraries(sw_page_assets PUBLIC swfw)
 # Lets the embed tests compare the table with the folder it came from.
 target_compile_definitions(sw_page_assets INTERFACE SW_PAGE_DIST="${SW_PAGE_DIST}")
+
+# The start-up benchmark's bare shell (bench/startup.run.ts): the same program
+# with an empty page embedded in place of the editor. Built only on request.
+set(sw_bare_page "${CMAKE_CURRENT_SOURCE_DIR}/../bench/bare-page")
+set(sw_bare_table "${CMAKE_CURRENT_BINARY_DIR}/generated/bare_page_table.cpp")
+add_custom_command(
+  OUTPUT "${sw_bare_table}"
+  COMMAND embed_page_assets "${sw_bare_page}" "${sw_bare_table}"
+  DEPENDS embed_page_assets "${sw_bare_page}/index.html"
+  COMMENT "Embedding the empty page of the bare shell"
+  VERBATIM)
+add_library(sw_bare_page STATIC EXCLUDE_FROM_ALL "${sw_bare_table}")
+target_include_directories(sw_bare_page PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/lib)
+target_link_libraries(sw_bare_page PUBLIC swfw)
+if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src/main.cpp)
+  add_executable(splicewright-bare EXCLUDE_FROM_ALL src/main.cpp)
+  target_link_libraries(splicewright-bare PRIVATE sw_lib sw_bare_page)
+endif()
