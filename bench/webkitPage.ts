@@ -38,6 +38,8 @@ export async function openWebKitPage(files: Record<string, string> = {}): Promis
   const driver = new Driver(env, DEV_BINARY);
   try {
     const session = await driver.start();
+    // Benchmarks run for minutes inside one script.
+    await session.cmd("POST", "/timeouts", { script: 900_000 });
     await session.cmd("POST", "/url", { url: `${origin}/__blank` });
     await session.run(`window.__load = (path) => import(path);`);
     return {
