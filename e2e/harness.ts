@@ -174,7 +174,7 @@ export class Driver {
 
   constructor(
     readonly env: NodeJS.ProcessEnv,
-    readonly binary = BINARY,
+    readonly binary: string = BINARY,
   ) {}
 
   get base() {
