@@ -13,6 +13,8 @@ export const PREWARM_WITHIN = 24;
 
 export interface PlayerCompositor {
   resize(width: number, height: number): void;
+  /** Work that may wait, done before render (copying frame planes out). */
+  prepare?(layers: readonly CompositeLayer[]): Promise<void>;
   render(layers: readonly CompositeLayer[], options: { fit: "letterbox" | "crop" }): void;
   dispose(): void;
 }
@@ -217,6 +219,8 @@ export class MonitorPlayer {
       if (this.disposed || (layers.length === 0 && !this.compositor)) return;
       const compositor = this.compositorOf();
       compositor.resize(format.width, format.height);
+      await compositor.prepare?.(layers);
+      if (this.disposed) return;
       compositor.render(layers, { fit: "letterbox" });
     } finally {
       for (const h of held) h.source.release(h.image);
