@@ -63,9 +63,11 @@ describe("a newcomer's first cut", () => {
     const p = await centre(selector);
     await xInput(helper, env, "click", p.x, p.y);
   };
-  const buttonByText = async (text: string) =>
-    s.run<string>(`const b = [...document.querySelectorAll("button")].find((x) => x.textContent.trim() === args[0] && x.offsetParent);
-      if (!b) throw new Error("no button " + args[0]); b.setAttribute("data-journey", args[0]); return "[data-journey='" + args[0] + "']";`, text);
+  const buttonByText = (text: string) =>
+    until(`the button ${text}`, () =>
+      s.run<string | null>(`const b = [...document.querySelectorAll("button")].find((x) => x.textContent.trim() === args[0] && x.offsetParent);
+        if (!b) return null; b.setAttribute("data-journey", args[0]); return "[data-journey='" + args[0] + "']";`, text),
+    );
   /** The sequence as the page last saved it locally. */
   const savedDoc = () =>
     s.run<{ clips: { id: string; mediaId: string; trackId: string; recStart: number; recDur: number }[]; transitions: unknown[] } | null>(`

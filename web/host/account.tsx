@@ -16,6 +16,7 @@ import { createAccountActions, type AccountActions, type AccountStore } from "./
 
 // Shown only in the settings dialog: loaded with it.
 const AccountSettings = lazy(() => import("../server/AccountSettings").then((m) => ({ default: m.AccountSettings })));
+export const preloadAccountSettings = () => void AccountSettings.preload();
 
 export function createPageAccount(store: AccountStore, showEditor: () => void): AccountActions {
   return createAccountActions({

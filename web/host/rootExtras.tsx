@@ -7,7 +7,8 @@ import { feedbackSettingsTab } from "../telemetry/feedback/FeedbackLauncher";
 import { FeedbackSlot } from "../telemetry/feedback/FeedbackSlot";
 import { mountFeedbackWidget } from "../telemetry/feedback/mount";
 import { startTelemetry } from "../telemetry/startTelemetry";
-import { accountSettingsTab, createPageAccount, listenForSignInLinks } from "./account";
+import { afterFirstPaint } from "../workspace/afterFirstPaint";
+import { accountSettingsTab, createPageAccount, listenForSignInLinks, preloadAccountSettings } from "./account";
 import type { AccountStore } from "./accountActions";
 
 export type RootView = "editor" | "probe";
@@ -36,6 +37,11 @@ export function createRootExtras(store: AccountStore) {
   /** When the page has mounted; the returned function stops the listener. */
   function mounted(): () => void {
     mountFeedbackWidget("splicewright");
+    afterFirstPaint(() => {
+      preloadAccountSettings();
+      void DiagnosticsTab.preload();
+      void CapabilityProbePage.preload();
+    });
     // Outside the shell there is no deep-link service to listen to.
     const listening = listenForSignInLinks(account).catch(() => null);
     return () => void listening.then((stop) => stop?.());

@@ -26,6 +26,7 @@ import { SequenceSwitcher } from "./SequenceSwitcher";
 import type { SettingsTab } from "./SettingsDialog";
 import { applyLoadedLayout, loadLayoutFromFile, saveLayoutToFile } from "./layoutFiles";
 import { showToast } from "./toasts";
+import { afterFirstPaint } from "./afterFirstPaint";
 import { DEFAULT_LAYOUT_NAME } from "./layoutLibrary";
 import { createAssistantState } from "../assistant/chatCore";
 import { exportWithHost } from "./DeliverablesPanel";
@@ -125,6 +126,13 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
     ws.manager.flush();
   };
   onMount(() => window.addEventListener("beforeunload", onUnload));
+  // Loaded before they are asked for, so they open without an empty first frame.
+  onMount(() =>
+    afterFirstPaint(() => {
+      void SettingsDialog.preload();
+      void BackupDialog.preload();
+    }),
+  );
   onCleanup(() => {
     window.removeEventListener("beforeunload", onUnload);
     onUnload();

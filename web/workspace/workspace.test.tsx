@@ -77,6 +77,17 @@ describe("workspace header", () => {
     void empty;
   });
 
+  it("has the settings dialog's code loaded once the first frame is drawn, so it opens with its tabs at once", async () => {
+    mount();
+    await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+    // The workspace's own load of the module has settled by the time this one has.
+    await import("./SettingsDialog");
+    await new Promise((r) => setTimeout(r, 0));
+    fireEvent.click(screen.getByTestId("open-settings"));
+    const dialog = document.querySelector("[role=dialog][aria-label=Settings]");
+    expect(dialog?.textContent).toContain("Workspace");
+  });
+
   it("toggles a panel open and keeps a hidden item's shortcut working", () => {
     localStorage.setItem("tolvo-wrenly-toolbar", JSON.stringify({ showIcons: true, showLabels: true, showKeys: true, hidden: ["snap"] }));
     const { store } = mount();
