@@ -164,11 +164,16 @@ export function gainPoints(clip: Clip, g: GainLane, v: Viewport): GainPoint[] {
   return points;
 }
 
-/** The clips of each track in start order, computed once per clip list. */
-const byTrackCache = new WeakMap<readonly Clip[], Map<string, Clip[]>>();
+// The index rides on the clip list itself rather than in a WeakMap: a
+// WeakMap entry keeps a short-lived preview's records alive through minor
+// collections, and a drag on a long sequence makes thousands of them a move.
+const BY_TRACK = Symbol("clipsByTrack");
+type IndexedList = Clip[] & { [BY_TRACK]?: Map<string, Clip[]> };
 
+/** The clips of each track in start order, computed once per clip list. */
 export function clipsByTrack(doc: SequenceDoc): Map<string, Clip[]> {
-  const found = byTrackCache.get(doc.clips);
+  const clips = doc.clips as IndexedList;
+  const found = clips[BY_TRACK];
   if (found) return found;
   const map = new Map<string, Clip[]>();
   for (const c of doc.clips) {
@@ -177,7 +182,7 @@ export function clipsByTrack(doc: SequenceDoc): Map<string, Clip[]> {
     else map.set(c.trackId, [c]);
   }
   for (const list of map.values()) list.sort((a, b) => a.recStart - b.recStart);
-  byTrackCache.set(doc.clips, map);
+  if (Object.isExtensible(clips)) Object.defineProperty(clips, BY_TRACK, { value: map, configurable: true });
   return map;
 }
 

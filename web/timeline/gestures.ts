@@ -3,7 +3,17 @@
 // copy of the sequence that the canvas draws as a preview; the release
 // commits the last valid operations as one batch, so one gesture is one undo
 // step. Snapping goes to frame 0, clip edges, markers and the playhead.
-import { clipEnd, emptySelection, hasKeyframes, channelKeyframes, type Clip, type SequenceDoc, type Selection } from "../model";
+import {
+  clipEnd,
+  emptySelection,
+  hasKeyframes,
+  channelKeyframes,
+  type Clip,
+  type MediaPool,
+  type PoolMedia,
+  type SequenceDoc,
+  type Selection,
+} from "../model";
 import {
   applyOps,
   forkDoc,
@@ -102,6 +112,13 @@ export function snapTolerance(zoom: number): number {
   return Math.max(1, Math.round(SNAP_DISTANCE_PX / zoom));
 }
 
+function sameMedia(seen: readonly PoolMedia[], pool: MediaPool): boolean {
+  if (seen.length !== pool.byId.size) return false;
+  let i = 0;
+  for (const m of pool.byId.values()) if (m !== seen[i++]) return false;
+  return true;
+}
+
 /** Another clip on the track meets this one exactly at frame. */
 function meetsAt(doc: SequenceDoc, clip: Clip, frame: number): boolean {
   return trackClips(doc, clip.trackId).some((c) => c.id !== clip.id && (c.recStart === frame || clipEnd(c) === frame));
@@ -111,6 +128,10 @@ export class TimelineGestureController {
   private active: GestureState | null = null;
   private preview: SequenceDoc | null = null;
   private previewOps: EditOp[] = [];
+  /** The document the preview was made from: a preview of any other is stale. */
+  private previewBase: SequenceDoc | null = null;
+  /** The last ops tried and what they were tried on, so a pointer move that changes nothing costs nothing. */
+  private tried: { key: string; base: SequenceDoc; media: PoolMedia[] } | null = null;
   private marqueeRect: MarqueeRect | null = null;
   private snapIndicator: number | null = null;
 
@@ -120,7 +141,9 @@ export class TimelineGestureController {
     return this.active !== null;
   }
 
+  /** The document as the release would leave it; made again when the document changed under the drag (an undo, say). */
   previewDoc(): SequenceDoc | null {
+    if (this.preview && this.previewBase !== this.deps.doc()) this.setPreview(this.previewOps);
     return this.preview;
   }
 
@@ -359,9 +382,9 @@ export class TimelineGestureController {
         return;
       }
       default: {
+        this.previewDoc();
         const ops = this.previewOps;
-        this.preview = null;
-        this.previewOps = [];
+        this.clearPreview();
         if (ops.length > 0) d.runOps(ops);
       }
     }
@@ -373,8 +396,7 @@ export class TimelineGestureController {
 
   private reset(): void {
     this.active = null;
-    this.preview = null;
-    this.previewOps = [];
+    this.clearPreview();
     this.marqueeRect = null;
     this.snapIndicator = null;
   }
@@ -473,13 +495,30 @@ export class TimelineGestureController {
     return delta + (best?.correction ?? 0);
   }
 
+  private clearPreview(): void {
+    this.preview = null;
+    this.previewOps = [];
+    this.previewBase = null;
+    this.tried = null;
+  }
+
+  /**
+   * Shows the ops applied to a copy of the document. A refused position keeps
+   * the last valid preview of the same document. Ops are pure in the
+   * document and the media pool, so the same ops on the same pair are not
+   * applied again.
+   */
   private setPreview(ops: EditOp[]): void {
     if (ops.length === 0) {
-      this.preview = null;
-      this.previewOps = [];
+      this.clearPreview();
       return;
     }
-    const copy = forkDoc(this.deps.doc());
+    const base = this.deps.doc();
+    const key = JSON.stringify(ops);
+    const t = this.tried;
+    if (t && t.key === key && t.base === base && sameMedia(t.media, this.deps.pool)) return;
+    this.tried = { key, base, media: [...this.deps.pool.byId.values()] };
+    const copy = forkDoc(base);
     let ok = false;
     try {
       ok = applyOps(copy, this.deps.pool, ops).ok;
@@ -489,6 +528,12 @@ export class TimelineGestureController {
     if (ok) {
       this.preview = copy;
       this.previewOps = ops;
+      this.previewBase = base;
+    } else if (this.previewBase !== base) {
+      // The last valid preview was of another document: nothing valid is left to show.
+      this.preview = null;
+      this.previewOps = [];
+      this.previewBase = null;
     }
   }
 }
