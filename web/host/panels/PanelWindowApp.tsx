@@ -11,7 +11,6 @@ import { useWrenlyNleStore } from "../../store";
 import { telemetryReport } from "../../telemetry/entry-points";
 import { startTelemetry } from "../../telemetry/startTelemetry";
 import { ToastHost } from "../../workspace/ToastHost";
-import { extras } from "../../workspace/storeExtras";
 import { showToast } from "../../workspace/toasts";
 import { panelContents } from "../../workspace/workspacePanels";
 import { emitTo, listen } from "../platform/events";
@@ -33,7 +32,7 @@ export function PanelWindowApp(props: { panel: PopoutPanel }): JSX.Element {
   const panel = props.panel;
   const project = snapshotProject();
   const nle = useWrenlyNleStore({ native: nativeAdapter, localProject: project });
-  const store = extras(nle);
+  const store = nle;
   onCleanup(() => store.dispose());
   if (typeof navigator !== "undefined" && navigator.webdriver) (window as { __splicewrightStore?: unknown }).__splicewrightStore = store;
   const link = connectPanelWindow(nle, panel, project, { listen, emitTo });
