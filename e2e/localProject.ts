@@ -73,6 +73,12 @@ export async function putLocalSnapshot(s: Session, snapshot: unknown, then = "")
 /** Writes the snapshot into the editor's database, holds off the page's own save on unload, and reloads. */
 export async function restoreClipProject(s: Session, p: ClipProject): Promise<string> {
   const { assetId, snapshot } = snapshotOf(p);
+  await restoreSnapshot(s, snapshot);
+  return assetId;
+}
+
+/** The same for a snapshot a test has put together itself. */
+export async function restoreSnapshot(s: Session, snapshot: unknown): Promise<void> {
   await putLocalSnapshot(s, snapshot, `
      IDBObjectStore.prototype.put = function () { throw new Error("held for the test"); };
      setTimeout(() => location.reload(), 0);`);
@@ -81,5 +87,4 @@ export async function restoreClipProject(s: Session, p: ClipProject): Promise<st
     () => s.run<boolean>(`const b = document.querySelector("[data-testid=export-mp4]"); return !!b && !b.disabled;`),
     30000,
   );
-  return assetId;
 }
