@@ -88,3 +88,15 @@ export async function restoreSnapshot(s: Session, snapshot: unknown): Promise<vo
     30000,
   );
 }
+
+/** The local project as the page last saved it, or null before its first save. */
+export function savedLocalSnapshot<T = unknown>(s: Session): Promise<T | null> {
+  return s.run<T | null>(`
+    const db = await new Promise((ok, fail) => { const r = indexedDB.open("tolvo-wrenly"); r.onsuccess = () => ok(r.result); r.onerror = () => fail(r.error); });
+    const value = await new Promise((ok, fail) => {
+      const r = db.transaction("project").objectStore("project").get("local-project");
+      r.onsuccess = () => ok(r.result); r.onerror = () => fail(r.error);
+    });
+    db.close();
+    return value ?? null;`);
+}

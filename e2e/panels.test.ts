@@ -8,7 +8,7 @@ import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
 import { BINARY, Driver, privateEnv, removeDir, Session, until } from "./harness";
-import { restoreSnapshot, snapshotOf } from "./localProject";
+import { restoreSnapshot, savedLocalSnapshot, snapshotOf } from "./localProject";
 import { UserInput } from "./ui";
 import { buildXInput } from "./xinput";
 
@@ -46,16 +46,6 @@ interface SavedProject {
   binFolders?: { folders: { id: string; name: string; parentId: string | null }[]; assignments: Record<string, string> };
 }
 
-/** The project as the page last saved it locally. */
-const SAVED = `
-  const db = await new Promise((ok, fail) => { const r = indexedDB.open("tolvo-wrenly"); r.onsuccess = () => ok(r.result); r.onerror = () => fail(r.error); });
-  const value = await new Promise((ok, fail) => {
-    const r = db.transaction("project").objectStore("project").get("local-project");
-    r.onsuccess = () => ok(r.result); r.onerror = () => fail(r.error);
-  });
-  db.close();
-  return value ?? null;`;
-
 /** A page script that finds the first element under `args[1]` matching `args[2]` whose text is `args[0]`. */
 const BY_TEXT = `const root = document.querySelector(args[1]);
   return root && [...root.querySelectorAll(args[2])].find((e) => e.textContent.trim() === args[0] && e.getClientRects().length);`;
@@ -69,7 +59,7 @@ describe("the panels in the window", () => {
   let harbour = "";
   let bridge = "";
 
-  const saved = () => s.run<SavedProject | null>(SAVED);
+  const saved = () => savedLocalSnapshot<SavedProject>(s);
   const savedWhen = <T>(what: string, pick: (p: SavedProject) => T | undefined | null | false) =>
     until(what, async () => {
       const p = await saved();

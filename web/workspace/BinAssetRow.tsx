@@ -10,6 +10,19 @@ import { FIELD } from "./panelUi";
 
 const UPLOAD_TEXT = { queued: "queued", uploading: "uploading…", done: "on project", error: "upload failed" } as const;
 
+/** What a list row and a tile of the same asset do alike: select, open, drag. */
+function assetItem(bin: BinRowContext, id: string) {
+  return {
+    "data-bin-asset": id,
+    ...bin.itemHandlers(id),
+    onClick: (e: MouseEvent) => bin.onAssetClick(e, id),
+    onDblClick: () => {
+      bin.cancelRenameTimer();
+      bin.props.onOpenSource(id);
+    },
+  };
+}
+
 export function LabelButton(p: { bin: BinRowContext; entry: ResolverEntry; class?: string }) {
   const { ro, labelMenu, setLabelMenu } = p.bin;
   const hex = () => binLabelHex(p.entry.record.labelColor);
@@ -75,7 +88,7 @@ export function RenameField(p: { bin: BinRowContext; assetId: string; label: str
 }
 
 export function AssetRow(p: { bin: BinRowContext; entry: ResolverEntry; depth: number }) {
-  const { store, props, platform, ro, isSelected, isCut, itemHandlers, onAssetClick, onTitleClick, cancelRenameTimer, startAssetRename, editingAsset, multi } = p.bin;
+  const { store, props, platform, ro, isSelected, isCut, onTitleClick, startAssetRename, editingAsset, multi } = p.bin;
   const r = () => p.entry.record;
   const id = r().assetId;
   const take = () => store.footageRank(id) !== undefined;
@@ -93,13 +106,7 @@ export function AssetRow(p: { bin: BinRowContext; entry: ResolverEntry; depth: n
       classList={{ "bg-accent-20": isSelected(id), "hover:bg-white/[0.04]": !isSelected(id), "opacity-40": isCut(id) }}
       style={indent(p.depth)}
       title={assetRowTitle(platform())}
-      data-bin-asset={id}
-      {...itemHandlers(id)}
-      onClick={(e) => onAssetClick(e, id)}
-      onDblClick={() => {
-        cancelRenameTimer();
-        props.onOpenSource(id);
-      }}
+      {...assetItem(p.bin, id)}
     >
       <LabelButton bin={p.bin} entry={p.entry} />
       <BinThumbnail store={store} assetId={id} class="h-[27px] w-[48px] shrink-0 rounded-sm bg-black" />
@@ -192,7 +199,7 @@ export function AssetRow(p: { bin: BinRowContext; entry: ResolverEntry; depth: n
 }
 
 export function AssetTile(p: { bin: BinRowContext; entry: ResolverEntry }) {
-  const { store, props, platform, isSelected, isCut, itemHandlers, onAssetClick, onTitleClick, cancelRenameTimer, editingAsset } = p.bin;
+  const { store, platform, isSelected, isCut, onTitleClick, editingAsset } = p.bin;
   const r = () => p.entry.record;
   const id = r().assetId;
   return (
@@ -200,13 +207,7 @@ export function AssetTile(p: { bin: BinRowContext; entry: ResolverEntry }) {
       class="relative w-[104px] rounded p-1"
       classList={{ "bg-accent-20": isSelected(id), "hover:bg-white/[0.04]": !isSelected(id), "opacity-40": isCut(id) }}
       title={tileTitle(r().label, platform())}
-      data-bin-asset={id}
-      {...itemHandlers(id)}
-      onClick={(e) => onAssetClick(e, id)}
-      onDblClick={() => {
-        cancelRenameTimer();
-        props.onOpenSource(id);
-      }}
+      {...assetItem(p.bin, id)}
     >
       <BinThumbnail store={store} assetId={id} class="h-[54px] w-full rounded-sm bg-black" />
       <LabelButton bin={p.bin} entry={p.entry} class="absolute top-1.5 left-1.5" />
