@@ -7,7 +7,7 @@ import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
-import { BINARY, Driver, privateEnv, removeDir, Session, until } from "./harness";
+import { BINARY, Driver, privateEnv, removeDir, Session, sleep, until } from "./harness";
 import { restoreSnapshot, savedLocalSnapshot, snapshotOf } from "./localProject";
 import { UserInput } from "./ui";
 import { buildXInput } from "./xinput";
@@ -144,6 +144,18 @@ describe("the panels in the window", () => {
     const inset = await savedWhen("the inset", (p) => p.doc.clips.find((c) => c.id === "cv")?.transform);
     expect(inset).toMatchObject({ scaleX: 0.28, scaleY: 0.28, positionX: expect.closeTo(-0.68, 9), positionY: expect.closeTo(0.68, 9), fit: "crop" });
     expect(await sliderValue("Position X")).toBe("-0.68");
+
+    // On the picture: the inset's box follows the pointer. It spans 0.28 of the canvas's width.
+    const box = "[data-viewer-overlay] [data-handle=move]";
+    const boxWidth = await until("the handles", () => s.run<number>(`return document.querySelector(args[0])?.getBoundingClientRect().width ?? 0;`, box));
+    await ui.dragBy(`return document.querySelector(args[0]);`, 60, 0, box);
+    const want = -0.68 + (2 * 60) / (boxWidth / 0.28);
+    const dragged = await savedWhen("the moved inset", (p) => {
+      const t = p.doc.clips.find((c) => c.id === "cv")?.transform;
+      return t && Math.abs(Number(t.positionX) - want) < 0.02 && t;
+    });
+    expect(dragged).toMatchObject({ scaleX: 0.28, positionY: expect.closeTo(0.68, 9) });
+    await until("the slider to follow", async () => (await sliderValue("Position X")) === Number(dragged.positionX).toFixed(2));
     await ui.screenshot(dir, "panels-inspector");
   });
 
@@ -211,8 +223,9 @@ describe("the panels in the window", () => {
       s.run<string[]>(`return [...document.querySelectorAll("[data-panel=bin] [data-bin-list] > *")].map((r) => r.textContent.trim());`);
     expect(await rows()).toEqual(["◇Harbour wide✎320×180 · 0:02✕", "◇Bridge✎320×180 · 0:02✕"]);
 
-    // Select, then a second click on the title starts the rename.
+    // Select, then a second click on the title a moment later (not a double-click) starts the rename.
     await ui.clickAt(title(bridge));
+    await sleep(700);
     await ui.clickAt(title(bridge));
     await until("the rename field", () => s.run<boolean>(`return document.activeElement?.getAttribute("aria-label") === "Clip name";`));
     await ui.type("Bridge at dusk");
@@ -276,8 +289,9 @@ describe("the panels in the window", () => {
 
     await ui.click("[role=dialog][aria-label=Settings] button[title='Close (Esc)']");
     await until("the settings to close", async () => (await text("[role=dialog][aria-label=Settings]")) === null);
-    // No in point yet: the new key sets one at the playhead.
+    // No in point yet: the new key sets one at the playhead (the focus on the timeline's title, in no field).
     expect((await saved())!.doc.marks.inFrame).toBeNull();
+    await ui.click("section[data-panel=timeline] span");
     await ui.key("Shift_L+k");
     await savedWhen("the in point", (p) => p.doc.marks.inFrame !== null);
 
