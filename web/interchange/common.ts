@@ -41,16 +41,22 @@ export function parseHexColor(text: string | null | undefined): [number, number,
 /** clipsAroundEditPoint for many cuts at once: the first clip in list order
  * starting and ending at each frame of each track. */
 export function cutLookup(doc: SequenceDoc) {
-  const starts = new Map<string, SequenceDoc["clips"][number]>();
-  const ends = new Map<string, SequenceDoc["clips"][number]>();
+  type C = SequenceDoc["clips"][number];
+  const starts = new Map<string, Map<number, C>>();
+  const ends = new Map<string, Map<number, C>>();
   for (const c of doc.clips) {
-    const s = `${c.trackId}\u0000${c.recStart}`;
-    const e = `${c.trackId}\u0000${c.recStart + c.recDur}`;
-    if (!starts.has(s)) starts.set(s, c);
-    if (!ends.has(e)) ends.set(e, c);
+    let s = starts.get(c.trackId);
+    if (!s) {
+      starts.set(c.trackId, (s = new Map()));
+      ends.set(c.trackId, new Map());
+    }
+    const e = ends.get(c.trackId)!;
+    const end = c.recStart + c.recDur;
+    if (!s.has(c.recStart)) s.set(c.recStart, c);
+    if (!e.has(end)) e.set(end, c);
   }
   return (trackId: string, frame: number) => ({
-    incoming: starts.get(`${trackId}\u0000${frame}`) ?? null,
-    outgoing: ends.get(`${trackId}\u0000${frame}`) ?? null,
+    incoming: starts.get(trackId)?.get(frame) ?? null,
+    outgoing: ends.get(trackId)?.get(frame) ?? null,
   });
 }
