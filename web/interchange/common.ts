@@ -60,3 +60,40 @@ export function cutLookup(doc: SequenceDoc) {
     outgoing: ends.get(trackId)?.get(frame) ?? null,
   });
 }
+
+/**
+ * Text gathered in flat chunks: a line is appended to the current chunk, and a
+ * full chunk is flattened before it is kept, so the many small strings of a
+ * long document die young instead of living on until the end. The chunks are
+ * then joined as a balanced rope, as JSON.stringify's own result is: the
+ * single copy into one flat string happens where the text is used.
+ */
+export class TextChunks {
+  private chunks: string[] = [];
+  private cur = "";
+  push(text: string): void {
+    this.cur += text;
+    if (this.cur.length > 16384) this.flush();
+  }
+  private flush(): void {
+    // Reading a character flattens the chunk's rope into one string.
+    if (this.cur.charCodeAt(0) === -1) throw new Error("unreachable");
+    this.chunks.push(this.cur);
+    this.cur = "";
+  }
+  /** A line and its LF. */
+  line(text: string): void {
+    this.push(text + "\n");
+  }
+  text(): string {
+    if (this.cur) this.flush();
+    let level = this.chunks;
+    while (level.length > 1) {
+      const next: string[] = [];
+      for (let i = 0; i < level.length; i += 2) next.push(i + 1 < level.length ? level[i] + level[i + 1] : level[i]);
+      level = next;
+    }
+    this.chunks = level;
+    return level[0] ?? "";
+  }
+}

@@ -1,5 +1,6 @@
 // A small XML element builder and its serialiser: one element per line,
 // two-space indentation, LF line ends and a final LF.
+import { TextChunks } from "./common";
 
 export type XmlAttrValue = string | number | null | undefined;
 export type XmlChild = XmlBuilderNode | string | null | undefined | false;
@@ -90,7 +91,7 @@ function startTag(name: string, attrs: Attrs | string | undefined): string {
  * every line goes into one list of parts, and the text is joined once.
  */
 export class XmlOut {
-  private readonly parts = new Parts();
+  private readonly parts = new TextChunks();
   private readonly names: string[] = [];
 
   constructor(
@@ -160,40 +161,7 @@ export class XmlOut {
   }
 
   done(): string {
-    return this.parts.join();
-  }
-}
-
-/**
- * Text gathered in flat chunks: a line is appended to the current chunk, and a
- * full chunk is flattened before it is kept, so the many small strings of a
- * long document die young instead of living on until the end. The chunks are
- * then joined as a balanced rope, as JSON.stringify's own result is: the
- * single copy into one flat string happens where the text is used.
- */
-export class Parts {
-  private chunks: string[] = [];
-  private cur = "";
-  push(text: string): void {
-    this.cur += text;
-    if (this.cur.length > 16384) this.flush();
-  }
-  private flush(): void {
-    // Reading a character flattens the chunk's rope into one string.
-    if (this.cur.charCodeAt(0) === -1) throw new Error("unreachable");
-    this.chunks.push(this.cur);
-    this.cur = "";
-  }
-  join(): string {
-    if (this.cur) this.flush();
-    let level = this.chunks;
-    while (level.length > 1) {
-      const next: string[] = [];
-      for (let i = 0; i < level.length; i += 2) next.push(i + 1 < level.length ? level[i] + level[i + 1] : level[i]);
-      level = next;
-    }
-    this.chunks = level;
-    return level[0] ?? "";
+    return this.parts.text();
   }
 }
 
@@ -227,10 +195,10 @@ function writeNode(node: XmlBuilderNode, depth: number, out: { push(line: string
 }
 
 export function serializeXml(root: XmlBuilderNode, opts: { doctype?: string } = {}): string {
-  const out = new Parts();
+  const out = new TextChunks();
   out.push(xmlProlog(opts.doctype));
   writeNode(root, 0, out);
-  return out.join();
+  return out.text();
 }
 
 /** The declaration and doctype lines that start a document. */
