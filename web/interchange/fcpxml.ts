@@ -26,8 +26,6 @@ export const FCPXML_VERSION = "1.11";
 export const RESOLVE_VERSION = "1.10";
 
 const COLOR_SPACE = "1-1-1 (Rec. 709)";
-/** fcpxml > library > event > project > sequence > spine > anchor > connected item. */
-const CONNECTED_DEPTH = 7;
 const CROSS_DISSOLVE = { name: "Cross Dissolve", uid: "FxPlug:4731E73A-8DAC-4113-9A30-AE85B1761265", filter: "filter-video" };
 const AUDIO_CROSSFADE = { name: "Audio Crossfade", uid: "FFAudioTransition", filter: "filter-audio" };
 const COLOR_ADJUSTMENTS = { name: "Color Adjustments", uid: "FxPlug:7E2022A5-202B-4EEB-A311-AC2B585D01B0" };
@@ -42,10 +40,18 @@ interface FcpxmlItem {
   origin: { num: number; den: number };
   name: "asset-clip" | "gap" | "transition";
   rank: number;
-  /** The start tag's attributes, as written. */
+  /** The start tag's attributes, as written (a clip's are made when it is written). */
   attrs: string;
+  clip: ClipPart | null;
   children: XmlBuilderNode[] | null;
   trailing: XmlBuilderNode[] | null;
+}
+
+interface ClipPart {
+  clip: Clip;
+  track: Track;
+  lane: number | null;
+  offset: string;
 }
 
 function addSeconds(a: { num: number; den: number }, b: { num: number; den: number }) {
@@ -204,18 +210,70 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
   const primary: Track | undefined = videoTracks[0] ?? audioTracks[0];
   const laneOf = (t: Track) => (t.kind === "video" ? t.index : videoTracks.length ? -(t.index + 1) : -t.index);
 
+  // A clip's item keeps only what it is made from until it is written, so a
+  // long sequence holds few strings at once; the warnings and the grade's
+  // effect id are taken when the item is made, in the order of the items.
   const clipItem = (clip: Clip, track: Track, lane: number | null, offset: string): FcpxmlItem => {
+    const m = metas.get(clip.mediaId)!;
+    const mrate = m.info.frameRate;
+    const srcFrame = m.sourceTcFrames + clip.srcIn;
+    const originFrames = Math.round((srcFrame * mrate.den * seqRate.num) / (mrate.num * seqRate.den));
+    const label = clip.label ?? "";
+    if (clip.role === "video" && clip.transform) {
+      const t = normalizeTransform(clip.transform);
+      if (!isIdentityTransform(t) && (t.anchorX !== 0 || t.anchorY !== 0)) {
+        w.add(
+          "TRANSFORM_APPROXIMATED",
+          "the anchor was folded into the position — the frame is identical, but re-rotating the clip in the host will pivot about its centre",
+          clip.id,
+        );
+      }
+    }
+    if (clip.color) {
+      effectFor(COLOR_ADJUSTMENTS);
+      if (clip.color.temperature !== 0 || clip.color.tint !== 0) {
+        w.add("COLOR_DROPPED", "temperature/tint have no Color Adjustments parameter and were dropped", clip.id);
+      }
+    }
+    if (clip.speed) w.add("SPEED_DROPPED", `clip "${label}" is retimed; this writer emits its timeline length at 100% speed`, clip.id);
+    if (clip.keyframes && hasKeyframes(clip)) w.add("KEYFRAMES_DROPPED", `clip "${label}" is animated; this writer emits the static value only`, clip.id);
+    return {
+      tlStart: clip.recStart,
+      tlEnd: clipEnd(clip),
+      origin: reduceRational(originFrames * seqRate.den, seqRate.num),
+      name: "asset-clip",
+      rank: 1,
+      attrs: "",
+      clip: { clip, track, lane, offset },
+      children: null,
+      trailing: null,
+    };
+  };
+
+  const clipAttrs = ({ clip, track, lane, offset }: ClipPart): string => {
     const m = metas.get(clip.mediaId)!;
     const info = m.info;
     const mrate = info.frameRate;
-    const srcFrame = m.sourceTcFrames + clip.srcIn;
-    const originFrames = Math.round((srcFrame * mrate.den * seqRate.num) / (mrate.num * seqRate.den));
+    return (
+      xmlAttr("ref", assetIds.get(clip.mediaId)!) +
+      xmlAttr("lane", lane) +
+      xmlAttr("offset", offset) +
+      xmlAttr("name", clip.label ?? "") +
+      xmlAttr("start", fcpxmlTime(m.sourceTcFrames + clip.srcIn, mrate)) +
+      xmlAttr("duration", fcpxmlTime(clip.recDur, seqRate)) +
+      xmlAttr("format", resolve && info.hasVideo ? formatFor(mrate, info.width, info.height) : null) +
+      xmlAttr("enabled", track.muted ? "0" : null) +
+      xmlAttr("srcEnable", info.hasVideo && info.hasAudio ? clip.role : null)
+    );
+  };
+
+  /** The adjust elements, written before everything else inside the clip. */
+  const clipChildren = (clip: Clip): XmlBuilderNode[] | null => {
     const children: XmlBuilderNode[] = [];
-    let trailing: XmlBuilderNode[] | null = null;
-    const label = clip.label ?? "";
     if (clip.role === "video") {
       const t = clip.transform ? normalizeTransform(clip.transform) : null;
       if (t && !isIdentityTransform(t)) {
+        const info = metas.get(clip.mediaId)!.info;
         const ft = toFcpxmlTransform(t, { width: info.width, height: info.height, rotation: info.rotation ?? 0 }, s);
         // The document type wants the crop before the transform.
         if (ft.trim) {
@@ -237,52 +295,25 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
             ["rotation", n6(ft.rotation)],
           ]),
         );
-        if (t.anchorX !== 0 || t.anchorY !== 0) {
-          w.add(
-            "TRANSFORM_APPROXIMATED",
-            "the anchor was folded into the position — the frame is identical, but re-rotating the clip in the host will pivot about its centre",
-            clip.id,
-          );
-        }
       }
       if (clip.opacity !== 1) children.push(el("adjust-blend", [["amount", n6(clip.opacity)]]));
     } else if (clip.gainDb !== 0) {
       children.push(el("adjust-volume", [["amount", `${n6(clip.gainDb)}dB`]]));
     }
-    if (clip.color) {
-      const g = clip.color;
-      trailing = [
-        el("filter-video", [["ref", effectFor(COLOR_ADJUSTMENTS)], ["name", COLOR_ADJUSTMENTS.name]], [
-          el("param", [["name", "Exposure"], ["value", n6(g.exposure)]]),
-          el("param", [["name", "Contrast"], ["value", n6(g.contrast - 1)]]),
-          el("param", [["name", "Saturation"], ["value", n6(g.saturation - 1)]]),
-        ]),
-      ];
-      if (g.temperature !== 0 || g.tint !== 0) {
-        w.add("COLOR_DROPPED", "temperature/tint have no Color Adjustments parameter and were dropped", clip.id);
-      }
-    }
-    if (clip.speed) w.add("SPEED_DROPPED", `clip "${label}" is retimed; this writer emits its timeline length at 100% speed`, clip.id);
-    if (clip.keyframes && hasKeyframes(clip)) w.add("KEYFRAMES_DROPPED", `clip "${label}" is animated; this writer emits the static value only`, clip.id);
-    return {
-      tlStart: clip.recStart,
-      tlEnd: clipEnd(clip),
-      origin: reduceRational(originFrames * seqRate.den, seqRate.num),
-      name: "asset-clip",
-      rank: 1,
-      attrs:
-        xmlAttr("ref", assetIds.get(clip.mediaId)!) +
-        xmlAttr("lane", lane) +
-        xmlAttr("offset", offset) +
-        xmlAttr("name", label) +
-        xmlAttr("start", fcpxmlTime(srcFrame, mrate)) +
-        xmlAttr("duration", fcpxmlTime(clip.recDur, seqRate)) +
-        xmlAttr("format", resolve && info.hasVideo ? formatFor(mrate, info.width, info.height) : null) +
-        xmlAttr("enabled", track.muted ? "0" : null) +
-        xmlAttr("srcEnable", info.hasVideo && info.hasAudio ? clip.role : null),
-      children: children.length ? children : null,
-      trailing,
-    };
+    return children.length ? children : null;
+  };
+
+  /** The grade, written after everything else inside the clip. */
+  const clipTrailing = (clip: Clip): XmlBuilderNode[] | null => {
+    const g = clip.color;
+    if (!g) return null;
+    return [
+      el("filter-video", [["ref", effectFor(COLOR_ADJUSTMENTS)], ["name", COLOR_ADJUSTMENTS.name]], [
+        el("param", [["name", "Exposure"], ["value", n6(g.exposure)]]),
+        el("param", [["name", "Contrast"], ["value", n6(g.contrast - 1)]]),
+        el("param", [["name", "Saturation"], ["value", n6(g.saturation - 1)]]),
+      ]),
+    ];
   };
 
   const gapItem = (from: number, to: number, offset: string): FcpxmlItem => ({
@@ -292,6 +323,7 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
     name: "gap",
     rank: 1,
     attrs: ' name="Gap"' + xmlAttr("offset", offset) + ' start="3600s"' + xmlAttr("duration", fcpxmlTime(to - from, seqRate)),
+    clip: null,
     children: null,
     trailing: null,
   });
@@ -318,6 +350,7 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
         name: "transition",
         rank: 0,
         attrs: xmlAttr("name", e.name) + xmlAttr("offset", off(start)) + xmlAttr("duration", fcpxmlTime(t.durFrames, seqRate)),
+        clip: null,
         children: [el(e.filter, [["ref", effectFor(e)], ["name", e.name]])],
         trailing: null,
       });
@@ -344,14 +377,14 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
   };
   const anchorTime = (a: FcpxmlItem, frame: number) =>
     secondsText(addSeconds(a.origin, { num: (frame - a.tlStart) * seqRate.den, den: seqRate.num }));
-  // Connected items are written out as soon as they are made, under their anchor.
-  const out = new XmlOut();
-  const connected = new Map<FcpxmlItem, XmlOut>();
+  // Connected clips and storylines, under their anchor; written with it.
+  type Connected = FcpxmlItem | { lane: number; offset: string; items: FcpxmlItem[] };
+  const connected = new Map<FcpxmlItem, Connected[]>();
   const markersOf = new Map<FcpxmlItem, XmlBuilderNode[]>();
-  const connect = (a: FcpxmlItem): XmlOut => {
-    let o = connected.get(a);
-    if (!o) connected.set(a, (o = out.fork(CONNECTED_DEPTH)));
-    return o;
+  const connect = (a: FcpxmlItem, c: Connected): void => {
+    const list = connected.get(a);
+    if (list) list.push(c);
+    else connected.set(a, [c]);
   };
 
   if (anchors.length) {
@@ -365,18 +398,11 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
         let i = clips[0].recStart;
         for (const t of transitions) i = Math.min(i, t.editFrame - headOf(t));
         const a = anchorFor(i);
-        const inner = storyline(track, i);
-        const o = connect(a);
-        if (inner.length === 0) o.empty("spine", [["lane", lane], ["offset", anchorTime(a, i)]]);
-        else {
-          o.start("spine", [["lane", lane], ["offset", anchorTime(a, i)]]);
-          for (const item of inner) itemOut(o, item);
-          o.close();
-        }
+        connect(a, { lane, offset: anchorTime(a, i), items: storyline(track, i) });
       } else {
         for (const clip of clips) {
           const a = anchorFor(clip.recStart);
-          itemOut(connect(a), clipItem(clip, track, lane, anchorTime(a, clip.recStart)));
+          connect(a, clipItem(clip, track, lane, anchorTime(a, clip.recStart)));
         }
       }
     }
@@ -406,18 +432,35 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
   function itemOut(o: XmlOut, item: FcpxmlItem): void {
     const conn = connected.get(item);
     const marks = markersOf.get(item);
-    if (!item.children && !conn && !marks && !item.trailing) {
-      o.empty(item.name, item.attrs);
+    const part = item.clip;
+    const attrs = part ? clipAttrs(part) : item.attrs;
+    const children = part ? clipChildren(part.clip) : item.children;
+    const trailing = part ? clipTrailing(part.clip) : item.trailing;
+    if (!children && !conn && !marks && !trailing) {
+      o.empty(item.name, attrs);
       return;
     }
-    o.start(item.name, item.attrs);
-    if (item.children) for (const c of item.children) o.node(c);
-    if (conn) o.raw(conn.done());
+    o.start(item.name, attrs);
+    if (children) for (const c of children) o.node(c);
+    if (conn) {
+      for (const c of conn) {
+        if ("items" in c) {
+          const attrs: Array<[string, XmlAttrValue]> = [["lane", c.lane], ["offset", c.offset]];
+          if (c.items.length === 0) o.empty("spine", attrs);
+          else {
+            o.start("spine", attrs);
+            for (const item of c.items) itemOut(o, item);
+            o.close();
+          }
+        } else itemOut(o, c);
+      }
+    }
     if (marks) for (const m of marks) o.node(m);
-    if (item.trailing) for (const c of item.trailing) o.node(c);
+    if (trailing) for (const c of trailing) o.node(c);
     o.close();
   }
 
+  const out = new XmlOut();
   out.raw(xmlProlog("<!DOCTYPE fcpxml>"));
   out.start("fcpxml", [["version", resolve ? RESOLVE_VERSION : FCPXML_VERSION]]).start("resources");
   for (const f of formats) out.empty("format", f);

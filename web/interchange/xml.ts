@@ -155,11 +155,6 @@ export class XmlOut {
     return this;
   }
 
-  /** A separate list at a given depth sharing the repeated blocks, for parts placed later. */
-  fork(depth: number): XmlOut {
-    return new XmlOut(depth, this.blocks);
-  }
-
   done(): string {
     return this.parts.text();
   }
