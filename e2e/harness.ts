@@ -6,6 +6,8 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 
 export const BINARY = resolve(process.env.BUILD ?? "build", "shell", "splicewright");
+/** The development build: its page comes from the dev server. */
+export const DEV_BINARY = resolve(process.env.BUILD ?? "build", "shell", "splicewright-dev");
 
 export function freePort(): Promise<number> {
   return new Promise((ok, fail) => {
@@ -170,7 +172,10 @@ export class Driver {
   session?: Session;
   appPid = 0;
 
-  constructor(readonly env: NodeJS.ProcessEnv) {}
+  constructor(
+    readonly env: NodeJS.ProcessEnv,
+    readonly binary: string = BINARY,
+  ) {}
 
   get base() {
     return `http://127.0.0.1:${this.port}`;
@@ -187,7 +192,7 @@ export class Driver {
       headers: { "Content-Type": "application/json" },
       body: JSON.stringify({
         capabilities: {
-          alwaysMatch: { "webkitgtk:browserOptions": { binary: BINARY, args: ["--automation", ...extraArgs] } },
+          alwaysMatch: { "webkitgtk:browserOptions": { binary: this.binary, args: ["--automation", ...extraArgs] } },
         },
       }),
     });
@@ -195,7 +200,7 @@ export class Driver {
     if (!res.ok) throw new Error(`new session: ${json.value.message}`);
     this.session = new Session(this.base, json.value.sessionId);
     const pid = this.driver.pid ?? 0;
-    this.appPid = childrenOf(pid).find((p) => exeOf(p) === BINARY) ?? 0;
+    this.appPid = childrenOf(pid).find((p) => exeOf(p) === this.binary) ?? 0;
     return this.session;
   }
 
