@@ -65,30 +65,39 @@ function tasksFor(clips: number) {
   return tasks;
 }
 
-// The fastest of interleaved runs holds up better on a busy machine than
-// vitest's own table.
+// Each task runs in turn with the save, and the fastest of those runs counts:
+// that holds up better on a busy machine than vitest's own table, and leaves
+// no task measured in the heap another one left behind.
 function fastest(tasks: Record<string, () => void>, rounds: number): Record<string, number> {
-  const names = Object.keys(tasks);
-  const best: Record<string, number> = Object.fromEntries(names.map((n) => [n, Infinity]));
-  for (let r = 0; r < rounds; r++) {
-    for (const n of names) {
-      const t = performance.now();
+  const best: Record<string, number> = {};
+  for (const n of Object.keys(tasks)) {
+    if (n === "save") continue;
+    let save = Infinity;
+    let task = Infinity;
+    for (let r = 0; r < rounds; r++) {
+      let t = performance.now();
+      tasks.save();
+      save = Math.min(save, performance.now() - t);
+      t = performance.now();
       tasks[n]();
-      best[n] = Math.min(best[n], performance.now() - t);
+      task = Math.min(task, performance.now() - t);
     }
+    best[n] = task;
+    best[`${n} save`] = save;
   }
   return best;
 }
 
 const times = new Map<number, Record<string, number>>();
-for (const n of SIZES) times.set(n, fastest(tasksFor(n), n >= 100_000 ? 2 : 8));
+for (const n of SIZES) times.set(n, fastest(tasksFor(n), n >= 100_000 ? 3 : 8));
 const ms = (v: number) => (v < 10 ? v.toFixed(2) : v.toFixed(0));
-const lines = [`interchange against serializeSequence + JSON.stringify (fastest of interleaved runs)`];
+const lines = [`interchange against serializeSequence + JSON.stringify (fastest of runs taken in turn with the save)`];
 for (const n of SIZES) {
   const t = times.get(n)!;
+  const save = Math.min(...[...WRITERS, "FCP7 XML import"].map((w) => t[`${w} save`]));
   lines.push(
-    `${n} clips: save ${ms(t.save)} ms; ` +
-      [...WRITERS, "FCP7 XML import"].map((w) => `${w} ${ms(t[w])} ms (${(t[w] / t.save).toFixed(1)}×)`).join(", "),
+    `${n} clips: save ${ms(save)} ms; ` +
+      [...WRITERS, "FCP7 XML import"].map((w) => `${w} ${ms(t[w])} ms (${(t[w] / t[`${w} save`]).toFixed(1)}×)`).join(", "),
   );
 }
 for (let i = 1; i < SIZES.length; i++) {
@@ -96,7 +105,7 @@ for (let i = 1; i < SIZES.length; i++) {
   const b = times.get(SIZES[i])!;
   lines.push(
     `growth ${SIZES[i - 1]} -> ${SIZES[i]} clips: ` +
-      ["save", ...WRITERS, "FCP7 XML import"].map((w) => `${w} ×${(b[w] / a[w]).toFixed(1)}`).join(", "),
+      [...WRITERS, "FCP7 XML import"].map((w) => `${w} ×${(b[w] / a[w]).toFixed(1)}`).join(", "),
   );
 }
 console.log(lines.join("\n"));

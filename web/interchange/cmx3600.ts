@@ -127,7 +127,7 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
       "retimed clips are written at their timeline length but at 100% speed — an EDL's M2 line is a source rate, not a per-clip ratio this writer emits",
     );
   }
-  if (doc.clips.some((c) => hasKeyframes(c))) {
+  if (doc.clips.some((c) => c.keyframes && hasKeyframes(c))) {
     w.add(
       "KEYFRAMES_DROPPED",
       "keyframed values were dropped — an EDL describes cuts and dissolves and nothing else; each clip arrives at its static value",
