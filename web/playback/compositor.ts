@@ -33,6 +33,9 @@ type Uniforms = Record<UniformName, WebGLUniformLocation | null>;
 /** Prepared planes kept for redraws of the same frames (a paused picture under a grade drag). */
 const PREPARED_KEPT = 4;
 
+const A_POS = 0;
+const A_UV = 1;
+
 // x, y, u, v per vertex; v = 0 is the image's top row, at the top of the quad.
 const QUAD = new Float32Array([-1, -1, 0, 1, 1, -1, 1, 1, -1, 1, 0, 0, 1, 1, 1, 0]);
 
@@ -54,6 +57,10 @@ function link(gl: WebGL2RenderingContext, fragment: string): WebGLProgram {
   const program = gl.createProgram()!;
   gl.attachShader(program, vs);
   gl.attachShader(program, fs);
+  // Fixed slots: the programs share one vertex layout, and a driver may
+  // number the attributes of two programs differently.
+  gl.bindAttribLocation(program, A_POS, "aPos");
+  gl.bindAttribLocation(program, A_UV, "aUv");
   gl.linkProgram(program);
   gl.deleteShader(vs);
   gl.deleteShader(fs);
@@ -105,15 +112,10 @@ export class Compositor {
       Object.fromEntries(UNIFORMS.map((n) => [n, gl.getUniformLocation(program, n)])) as Uniforms;
     this.u = uniforms(this.program);
     this.yu = uniforms(this.yuvProgram);
-    for (const program of [this.program, this.yuvProgram]) {
-      // Both programs share the quad: bind their attributes to the same slots.
-      const aPos = gl.getAttribLocation(program, "aPos");
-      const aUv = gl.getAttribLocation(program, "aUv");
-      gl.enableVertexAttribArray(aPos);
-      gl.vertexAttribPointer(aPos, 2, gl.FLOAT, false, 16, 0);
-      gl.enableVertexAttribArray(aUv);
-      gl.vertexAttribPointer(aUv, 2, gl.FLOAT, false, 16, 8);
-    }
+    gl.enableVertexAttribArray(A_POS);
+    gl.vertexAttribPointer(A_POS, 2, gl.FLOAT, false, 16, 0);
+    gl.enableVertexAttribArray(A_UV);
+    gl.vertexAttribPointer(A_UV, 2, gl.FLOAT, false, 16, 8);
     gl.useProgram(this.yuvProgram);
     gl.uniform1i(this.yu.uY, 0);
     gl.uniform1i(this.yu.uU, 1);
