@@ -59,15 +59,22 @@ export interface VideoRun {
 /** Topmost video clip per span between cut points; neighbours showing the same clip merge. */
 export function flattenVideoRuns(doc: SequenceDoc): { runs: VideoRun[]; layered: boolean } {
   const tracks = doc.tracksOf("video");
-  const clips = tracks.flatMap((t) => doc.clipsOf(t.id));
-  const cuts = [...new Set([0, doc.durationFrames(), ...clips.flatMap((c) => [c.recStart, clipEnd(c)])])].sort((a, b) => a - b);
+  const perTrack = tracks.map((t) => doc.clipsOf(t.id));
+  const cutSet = new Set([0, doc.durationFrames()]);
+  for (const list of perTrack) {
+    for (const c of list) {
+      cutSet.add(c.recStart);
+      cutSet.add(clipEnd(c));
+    }
+  }
+  const cuts = [...cutSet].sort((a, b) => a - b);
   const runs: VideoRun[] = [];
   let layered = false;
   // Spans ascend, so one cursor per track finds the clip under each span's first frame.
-  const perTrack = tracks.map((t) => doc.clipsOf(t.id));
   const cursor = perTrack.map(() => 0);
   for (let i = 0; i + 1 < cuts.length; i++) {
-    const [a, b] = [cuts[i], cuts[i + 1]];
+    const a = cuts[i];
+    const b = cuts[i + 1];
     let shown: Clip | null = null;
     let covering = 0;
     for (let k = tracks.length - 1; k >= 0; k--) {
@@ -332,8 +339,15 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
   // A loop, not a spread: a spread of every event overflows the call stack on long timelines.
   let reelWidth = 8;
   for (const e of ordered) reelWidth = Math.max(reelWidth, e.reel.length, e.outgoing?.reel.length ?? 0);
+  // Reels and channel codes repeat: each is padded once.
+  const padded = new Map<string, string>();
+  const padReel = (reel: string) => {
+    let p = padded.get(reel);
+    if (p === undefined) padded.set(reel, (p = reel.padEnd(reelWidth)));
+    return p;
+  };
   const line = (no: string, reel: string, code: string, tr: string, operand: string, si: number, so: number, ri: number, ro: number) =>
-    `${no}  ${reel.padEnd(reelWidth)} ${code.padEnd(4)}  ${tr.padEnd(4)} ${operand} ${tc(si)} ${tc(so)} ${tc(ri)} ${tc(ro)}`;
+    `${no}  ${padReel(reel)} ${code.padEnd(4)}  ${tr.padEnd(4)} ${operand} ${tc(si)} ${tc(so)} ${tc(ri)} ${tc(ro)}`;
 
   const title = sanitizeEdlText(input.name);
   if (title !== input.name) w.add("NAME_SANITIZED", `the title "${input.name}" was reduced to 7-bit ASCII for the EDL header`);
@@ -354,7 +368,7 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
     const operand = e.transition === "D" ? String(Math.min(999, e.operand)).padStart(3, "0") : "   ";
     out.line(line(no, e.reel, code, e.transition, operand, e.srcIn, e.srcOut, e.recIn, e.recOut));
     if (d.m2Lines && e.m2Speed !== null) {
-      out.line(`M2   ${e.reel.padEnd(reelWidth)} ${e.m2Speed.toFixed(1).padStart(5, "0")}${" ".repeat(16)}${tc(e.srcIn)}`);
+      out.line(`M2   ${padReel(e.reel)} ${e.m2Speed.toFixed(1).padStart(5, "0")}${" ".repeat(16)}${tc(e.srcIn)}`);
     }
     out.line(`* FROM CLIP NAME: ${e.outgoing ? e.outgoing.name : e.name}`);
     if (e.outgoing) out.line(`* TO CLIP NAME: ${e.name}`);
