@@ -18,7 +18,7 @@ import Sparkles from "lucide-solid/icons/sparkles";
 import Settings from "lucide-solid/icons/settings";
 import { modifierLabel, type PlatformStyle } from "../commands/display";
 import { HeaderButton, HeaderDivider } from "./HeaderButton";
-import type { WorkspaceStore } from "./storeExtras";
+import type { NleStore } from "../store";
 import type { HostExport } from "./DeliverablesPanel";
 import {
   EXPORT_TOOLTIP_HOST,
@@ -31,7 +31,7 @@ import {
 export type { HostExport };
 
 export interface WorkspaceHeaderProps {
-  store: WorkspaceStore;
+  store: NleStore;
   prefs: Accessor<ToolbarPrefsLike>;
   platform: Accessor<PlatformStyle>;
   shortcut: (commandId: string) => string;
@@ -63,7 +63,7 @@ export function WorkspaceHeader(props: WorkspaceHeaderProps) {
   const canUndo = () => (store.docVersion(), store.session.canUndo);
   const canRedo = () => (store.docVersion(), store.session.canRedo);
   const hasFrames = () => (store.docVersion(), store.session.doc.durationFrames() > 0);
-  const exporting = () => store.exporting?.() ?? null;
+  const exporting = () => store.exporting();
   const hostBusy = () => props.hostExport?.busy() ?? false;
   const trimTip = () =>
     `Trim tool — edge drags ripple, body drags slip (${modifierLabel("shift", props.platform())} slides), ${modifierLabel("cmdOrCtrl", props.platform())} rolls at a cut`;
@@ -138,7 +138,7 @@ export function WorkspaceHeader(props: WorkspaceHeaderProps) {
                 title="Freeze the frame under the playhead to an image, at the format being previewed. The Markers panel does the same for every marked frame."
                 prefs={p()}
                 disabled={!hasFrames() || !store.exportStillFrames}
-                onClick={() => store.exportStillFrames?.()}
+                onClick={() => store.exportStillFrames()}
               />
               {props.exportMenu?.()}
             </>
@@ -150,7 +150,7 @@ export function WorkspaceHeader(props: WorkspaceHeaderProps) {
                 {progress().phase}
                 {progress().phase === "video" ? ` ${progress().frame ?? 0}/${progress().totalFrames}` : ""}
               </span>
-              <HeaderButton label="Cancel" title="Cancel" prefs={{ ...p(), showIcons: false, showLabels: true }} onClick={() => store.cancelExport?.()} />
+              <HeaderButton label="Cancel" title="Cancel" prefs={{ ...p(), showIcons: false, showLabels: true }} onClick={() => store.cancelExport()} />
             </>
           )}
         </Show>
