@@ -395,16 +395,20 @@ describe("the preview follows the document and the media under the drag", () => 
   });
 
   it("media replaced in the pool mid-drag is seen at the same position", () => {
-    // "s" has 100 frames: 50 frames of tail, too few for 60 more.
+    // "s" has 100 frames: 50 frames of tail, too few for 60 more; "m" has 1000.
     const h = harness("V1: A0-50#s", { tool: "trim" });
+    const short = h.pool.require("s");
     h.g.pointerDown(99, 48, m);
     h.g.pointerMove(220, 48, m);
     expect(h.g.previewDoc()).toBeNull();
     h.pool.add({ ...h.pool.require("m"), id: "s" });
     h.g.pointerMove(220, 48, m);
     expect(printTimeline(h.g.previewDoc()!)).toBe("V1: A0-110#s");
+    h.pool.add(short);
+    expect(h.g.previewDoc()).toBeNull();
     h.g.pointerUp();
-    expect(h.text()).toBe("V1: A0-110#s");
+    expect(h.batches).toEqual([]);
+    expect(h.text()).toBe("V1: A0-50#s");
   });
 });
 

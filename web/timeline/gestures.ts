@@ -9,7 +9,6 @@ import {
   hasKeyframes,
   channelKeyframes,
   type Clip,
-  type MediaPool,
   type PoolMedia,
   type SequenceDoc,
   type Selection,
@@ -112,11 +111,10 @@ export function snapTolerance(zoom: number): number {
   return Math.max(1, Math.round(SNAP_DISTANCE_PX / zoom));
 }
 
-function sameMedia(seen: readonly PoolMedia[], pool: MediaPool): boolean {
-  if (seen.length !== pool.byId.size) return false;
-  let i = 0;
-  for (const m of pool.byId.values()) if (m !== seen[i++]) return false;
-  return true;
+/** The document and the media pool's entries a preview was made from. */
+interface MadeFrom {
+  base: SequenceDoc;
+  media: PoolMedia[];
 }
 
 /** Another clip on the track meets this one exactly at frame. */
@@ -128,10 +126,10 @@ export class TimelineGestureController {
   private active: GestureState | null = null;
   private preview: SequenceDoc | null = null;
   private previewOps: EditOp[] = [];
-  /** The document the preview was made from: a preview of any other is stale. */
-  private previewBase: SequenceDoc | null = null;
+  /** What the preview was made from: a preview of another document or other media is stale. */
+  private previewFrom: MadeFrom | null = null;
   /** The last ops tried and what they were tried on, so a pointer move that changes nothing costs nothing. */
-  private tried: { key: string; base: SequenceDoc; media: PoolMedia[] } | null = null;
+  private tried: (MadeFrom & { key: string }) | null = null;
   private marqueeRect: MarqueeRect | null = null;
   private snapIndicator: number | null = null;
 
@@ -141,9 +139,9 @@ export class TimelineGestureController {
     return this.active !== null;
   }
 
-  /** The document as the release would leave it; made again when the document changed under the drag (an undo, say). */
+  /** The document as the release would leave it; made again when the document or the media changed under the drag (an undo, say). */
   previewDoc(): SequenceDoc | null {
-    if (this.preview && this.previewBase !== this.deps.doc()) this.setPreview(this.previewOps);
+    if (this.preview && !this.isCurrent(this.previewFrom)) this.setPreview(this.previewOps);
     return this.preview;
   }
 
@@ -498,8 +496,17 @@ export class TimelineGestureController {
   private clearPreview(): void {
     this.preview = null;
     this.previewOps = [];
-    this.previewBase = null;
+    this.previewFrom = null;
     this.tried = null;
+  }
+
+  private isCurrent(from: MadeFrom | null): boolean {
+    if (!from || from.base !== this.deps.doc()) return false;
+    const pool = this.deps.pool;
+    if (from.media.length !== pool.byId.size) return false;
+    let i = 0;
+    for (const m of pool.byId.values()) if (m !== from.media[i++]) return false;
+    return true;
   }
 
   /**
@@ -513,12 +520,11 @@ export class TimelineGestureController {
       this.clearPreview();
       return;
     }
-    const base = this.deps.doc();
     const key = JSON.stringify(ops);
-    const t = this.tried;
-    if (t && t.key === key && t.base === base && sameMedia(t.media, this.deps.pool)) return;
-    this.tried = { key, base, media: [...this.deps.pool.byId.values()] };
-    const copy = forkDoc(base);
+    if (this.tried?.key === key && this.isCurrent(this.tried)) return;
+    const from: MadeFrom = { base: this.deps.doc(), media: [...this.deps.pool.byId.values()] };
+    this.tried = { ...from, key };
+    const copy = forkDoc(from.base);
     let ok = false;
     try {
       ok = applyOps(copy, this.deps.pool, ops).ok;
@@ -528,12 +534,12 @@ export class TimelineGestureController {
     if (ok) {
       this.preview = copy;
       this.previewOps = ops;
-      this.previewBase = base;
-    } else if (this.previewBase !== base) {
-      // The last valid preview was of another document: nothing valid is left to show.
+      this.previewFrom = from;
+    } else if (!this.isCurrent(this.previewFrom)) {
+      // The last valid preview was of another document or other media: nothing valid is left to show.
       this.preview = null;
       this.previewOps = [];
-      this.previewBase = null;
+      this.previewFrom = null;
     }
   }
 }
