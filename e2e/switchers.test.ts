@@ -81,6 +81,11 @@ describe("the switchers", () => {
     await press("Harbour Night Shoot", "[data-project-switcher] [role=menu]", "[role=menuitem]");
     await until("the bound project", async () => (await text("[data-project-switcher] button")) === "ProjHarbour Night Shoot▾");
     await until("the first sequence", async () => (await text(seqButton)) === "SeqAssembly0:00▾");
+    // The switchers take room: the header still keeps to one row (it drops its key hints first).
+    const rows = await s.run<number[]>(
+      `return [...new Set([...document.querySelectorAll("[data-testid=workspace-header] button")].map((b) => Math.round(b.getBoundingClientRect().top)))];`,
+    );
+    expect(rows).toHaveLength(1);
   });
 
   it("lists the sequences and opens another one", async () => {
