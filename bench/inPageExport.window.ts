@@ -109,3 +109,33 @@ it("reports the in-page export's speed against the desktop render's", async () =
       `page speed / desktop speed = ${ratio.toFixed(2)} (goal ≥ 0.5, and ≥ 1× real time)`,
   );
 });
+
+// Where a frame's time goes in this webview, on the same steps the exporter takes:
+// a 1080p WebGL2 picture into a VideoFrame, the writer's copy through a 2D canvas,
+// and the H.264 encoder on its own.
+it("breaks a 1080p frame's cost down", async () => {
+  const steps = await s.run<Record<string, number>>(
+    `const W = 1920, H = 1080, N = 30;
+     await VideoDecoder.isConfigSupported({ codec: "avc1.42E01E", codedWidth: 640, codedHeight: 480 });
+     const gl = document.createElement("canvas"); gl.width = W; gl.height = H;
+     const g = gl.getContext("webgl2", { alpha: false, desynchronized: true });
+     const two = new OffscreenCanvas(W, H); const c2 = two.getContext("2d");
+     const ms = async (f) => { const t = performance.now(); for (let i = 0; i < N; i++) await f(i); return (performance.now() - t) / N; };
+     const out = {};
+     out["webgl clear + VideoFrame(canvas)"] = await ms((i) => { g.clearColor(i / N, 0.5, 0.2, 1); g.clear(g.COLOR_BUFFER_BIT); new VideoFrame(gl, { timestamp: i }).close(); });
+     const frame = new VideoFrame(gl, { timestamp: 0 });
+     out["2D drawImage(VideoFrame) + VideoFrame(2D)"] = await ms((i) => { c2.drawImage(frame, 0, 0, W, H); new VideoFrame(two, { timestamp: i }).close(); });
+     frame.close();
+     const enc = new VideoEncoder({ output: () => {}, error: (e) => { throw e; } });
+     enc.configure({ codec: "avc1.640028", width: W, height: H, framerate: 30, bitrate: 4354560, avc: { format: "avc" }, latencyMode: "quality" });
+     const frames = [];
+     for (let i = 0; i < N; i++) { c2.fillStyle = "rgb(" + (i * 8) + ",80,40)"; c2.fillRect(0, 0, W, H); frames.push(new VideoFrame(two, { timestamp: i * 33333 })); }
+     const t = performance.now();
+     frames.forEach((f, i) => { enc.encode(f, { keyFrame: i === 0 }); f.close(); });
+     await enc.flush(); enc.close();
+     out["H.264 encode"] = (performance.now() - t) / N;
+     return out;`,
+  );
+  console.log(Object.entries(steps).map(([k, v]) => `${k}: ${v.toFixed(1)} ms/frame`).join("; "));
+  expect(Object.keys(steps)).toHaveLength(3);
+});
