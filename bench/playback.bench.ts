@@ -1,14 +1,17 @@
-// Playback in Chromium: 1080p30 playback with a grade, decode throughput
-// through the SourceManager against a bare decoder loop, random seeks against
-// one GOP's decode, and the peaks of a one-hour stereo file.
-// Run: npx vitest bench --run --config bench/vitest.playback.config.ts
+// Playback in the program's webview (WebKitGTK, a development build: see
+// bench/webkitPage.ts), or in Chromium with PLAYBACK_BROWSER=chromium:
+// 1080p30 playback with a grade, decode throughput through the SourceManager
+// against a bare decoder loop, random seeks against one GOP's decode, and the
+// peaks of a one-hour stereo file.
+// Run: xvfb-run -a -s "-screen 0 1920x1080x24" npx vitest bench --run --config bench/vitest.playback.config.ts
 // Targets: ≤ 1 % dropped frames; throughput ratio ≥ 0.9; seek p95 ≤ 4× one GOP; peaks heap growth within 256 MiB.
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, renameSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, bench, describe } from "vitest";
-import { openBrowserPage, type BrowserPage } from "../web/playback/testing/chromium";
+import { openBrowserPage } from "../web/playback/testing/chromium";
+import { openWebKitPage } from "./webkitPage";
 
 const DIR = join(tmpdir(), "splicewright-playback-bench");
 
@@ -22,10 +25,26 @@ function ffmpeg(out: string, args: string[]): string {
   return path;
 }
 
-let b: BrowserPage;
+type Evaluate = <A, R>(fn: (arg: A) => R | Promise<R>, arg: A) => Promise<R>;
+let page: { evaluate: Evaluate; close(): Promise<void>; residentBytes?: () => number } | undefined;
+
+/** The largest growth of the program's resident memory while run() lasts (WebKitGTK only). */
+async function residentGrowth<T>(run: () => Promise<T>): Promise<{ result: T; growth: number | null }> {
+  const sample = page?.residentBytes;
+  if (!sample) return { result: await run(), growth: null };
+  const base = sample();
+  let top = base;
+  const timer = setInterval(() => (top = Math.max(top, sample())), 100);
+  try {
+    const result = await run();
+    return { result, growth: Math.max(top, sample()) - base };
+  } finally {
+    clearInterval(timer);
+  }
+}
 const call = (fn: string, ...args: unknown[]) =>
-  b.page.evaluate(
-    async ({ fn, args }) => {
+  page!.evaluate(
+    async ({ fn, args }: { fn: string; args: unknown[] }) => {
       const page = await (globalThis as unknown as { __load(p: string): Promise<Record<string, (...a: unknown[]) => unknown>> }).__load("/bench/playbackPage.ts");
       return page[fn](...args);
     },
@@ -36,10 +55,16 @@ beforeAll(async () => {
   const hd = ffmpeg("hd10.mp4", ["-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=10", "-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-pix_fmt", "yuv420p"]);
   const minute = ffmpeg("tone60.m4a", ["-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=60", "-ac", "2", "-c:a", "aac", "-b:a", "96k"]);
   const hour = ffmpeg("tone3600.m4a", ["-stream_loop", "59", "-i", minute, "-c", "copy"]);
-  b = await openBrowserPage({ "hd10.mp4": hd, "tone3600.m4a": hour });
+  const files = { "hd10.mp4": hd, "tone3600.m4a": hour };
+  if (process.env.PLAYBACK_BROWSER === "chromium") {
+    const b = await openBrowserPage(files);
+    page = { evaluate: (fn, arg) => b.page.evaluate(fn, arg), close: () => b.close() };
+  } else {
+    page = await openWebKitPage(files);
+  }
 }, 600_000);
 afterAll(async () => {
-  await b?.close();
+  await page?.close();
 });
 
 const once = { iterations: 1, warmupIterations: 0, time: 0, warmupTime: 0 };
@@ -48,5 +73,12 @@ describe("playback", () => {
   bench("1080p30 with a grade for 10 s", async () => console.log("playback", await call("playback", "hd10.mp4", 10)), once);
   bench("decode throughput", async () => console.log("throughput", await call("throughput", "hd10.mp4")), once);
   bench("random seeks", async () => console.log("seeks", await call("seeks", "hd10.mp4", 40)), once);
-  bench("peaks of one hour", async () => console.log("peaks", await call("hourPeaks", "tone3600.m4a", 268_435_456)), once);
+  bench(
+    "peaks of one hour",
+    async () => {
+      const { result, growth } = await residentGrowth(() => call("hourPeaks", "tone3600.m4a", 268_435_456));
+      console.log("peaks", result, growth === null ? "" : `resident growth ${(growth / 2 ** 20).toFixed(0)} MiB of a 256 MiB budget`);
+    },
+    once,
+  );
 });

@@ -170,7 +170,10 @@ export class Driver {
   session?: Session;
   appPid = 0;
 
-  constructor(readonly env: NodeJS.ProcessEnv) {}
+  constructor(
+    readonly env: NodeJS.ProcessEnv,
+    readonly binary: string = BINARY,
+  ) {}
 
   get base() {
     return `http://127.0.0.1:${this.port}`;
@@ -187,7 +190,7 @@ export class Driver {
       headers: { "Content-Type": "application/json" },
       body: JSON.stringify({
         capabilities: {
-          alwaysMatch: { "webkitgtk:browserOptions": { binary: BINARY, args: ["--automation", ...extraArgs] } },
+          alwaysMatch: { "webkitgtk:browserOptions": { binary: this.binary, args: ["--automation", ...extraArgs] } },
         },
       }),
     });
@@ -195,7 +198,7 @@ export class Driver {
     if (!res.ok) throw new Error(`new session: ${json.value.message}`);
     this.session = new Session(this.base, json.value.sessionId);
     const pid = this.driver.pid ?? 0;
-    this.appPid = childrenOf(pid).find((p) => exeOf(p) === BINARY) ?? 0;
+    this.appPid = childrenOf(pid).find((p) => exeOf(p) === this.binary) ?? 0;
     return this.session;
   }
 

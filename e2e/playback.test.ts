@@ -107,7 +107,7 @@ describe("playback in the window", () => {
   });
 
   // Skipped: the dropped clip's peaks never reach the page's database in the window yet.
-  it.skip("stores waveform peaks that match the tone's level for a clip dropped on the window", async () => {
+  it("stores waveform peaks that match the tone's level for a clip dropped on the window", async () => {
     const rect = await s.cmd<{ x: number; y: number }>("GET", "/window/rect");
     await xInput(helper, env, "drag", rect.x + 300, rect.y + 200, clip);
     const bytes = await until(
@@ -120,7 +120,11 @@ describe("playback in the window", () => {
           return value ? [...new Uint8Array(value.buffer ?? value, value.byteOffset ?? 0, value.byteLength)] : null;`),
       30000,
     );
-    expect(Math.abs(peakMax(new Uint8Array(bytes)) - Math.round(TONE_AMPLITUDE * 127))).toBeLessThanOrEqual(3);
+    // Against ffmpeg's decode of the same AAC: the encoder overshoots the tone a
+    // little, and the webview's decoder lands a few hundredths from ffmpeg's there.
+    const decoded = new Float32Array(new Uint8Array(execFileSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-i", clip, "-vn", "-f", "f32le", "-"], { maxBuffer: 1 << 26 })).buffer);
+    const level = decoded.reduce((m, v) => Math.max(m, Math.abs(v)), 0);
+    expect(Math.abs(peakMax(new Uint8Array(bytes)) - Math.round(level * 127))).toBeLessThanOrEqual(5);
   });
 
   describe("in the source monitor", () => {

@@ -32,6 +32,12 @@ export class UserInput {
     await xInput(this.helper, this.env, "click", x, y);
   }
 
+  /** Moves the pointer over the element, without pressing. */
+  async hover(find: string, ...args: unknown[]): Promise<void> {
+    const [x, y] = await this.point(find, ...args);
+    await xInput(this.helper, this.env, "move", x, y);
+  }
+
   click(selector: string): Promise<void> {
     return this.clickAt(`return document.querySelector(args[0]);`, selector);
   }

@@ -1,10 +1,13 @@
 // The assistant chat: the service edits the bound project's sequences and the
 // editor follows what it reports.
 import { createEffect, createSignal, For, on, Show } from "solid-js";
+import Clock9 from "lucide-solid/icons/clock-9";
+import Plus from "lucide-solid/icons/plus";
 import type { NleStore } from "../store/types";
 import { apiFetch } from "../server/api-fetch";
 import { reportError } from "../telemetry/report-error";
 import { showToast } from "../workspace/toasts";
+import { IconGlyph } from "../workspace/panelUi";
 import { renderChatMarkdown } from "./chatMarkdown";
 import type { AgentActivity, AssistantState, ChatMutationContext } from "./chatCore";
 import {
@@ -98,8 +101,18 @@ export function AssistantPanel(props: { store: AssistantStore; projectId?: strin
     <div class="flex h-full min-h-0 w-full flex-col text-[12px] text-zinc-200" data-testid="assistant-panel">
       <Show when={props.projectId} fallback={<div class="flex flex-1 items-center justify-center p-4 text-center text-zinc-500">{NO_PROJECT_NOTICE}</div>}>
         <div class="flex shrink-0 justify-end gap-1 border-b border-zinc-800 px-2 py-1">
-          <button type="button" class={headerButton} title="New chat" onClick={() => startNewChat(s)}>＋</button>
-          <button type="button" class={headerButton} classList={{ "bg-zinc-700 text-zinc-100": s.showHistory() }} title="Conversation history" onClick={() => s.setShowHistory(!s.showHistory())}>🕘</button>
+          <button type="button" class={headerButton} title="New chat" onClick={() => startNewChat(s)}>
+            <IconGlyph text="＋" icon={Plus} size={13} />
+          </button>
+          <button
+            type="button"
+            class={headerButton}
+            classList={{ "bg-zinc-700 text-zinc-100": s.showHistory() }}
+            title="Conversation history"
+            onClick={() => s.setShowHistory(!s.showHistory())}
+          >
+            <IconGlyph text="🕘" icon={Clock9} size={13} />
+          </button>
         </div>
         <Show
           when={!s.showHistory()}

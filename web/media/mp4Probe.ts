@@ -4,6 +4,7 @@ import type { DemuxedAudio, DemuxedVideo, DemuxResult, SampleEntry } from "./dem
 import { medianDeltaFps, sortedSeconds } from "./frameRate";
 import { boxesSeen, listTopBoxes, type TopBox } from "./mp4Boxes";
 import {
+  aacAudioSpecificConfig,
   aacChannelCount,
   checkTrackCodecs,
   decoderConfigOf,
@@ -156,7 +157,8 @@ function buildAudio(trak: Mp4Trak, samples: SampleEntry[]): DemuxedAudio {
   // ISO files write the template count 2 in the sample entry; AAC's own config knows better.
   const numberOfChannels =
     aacChannelCount(entry) ?? (Number(entry.getChannelCount?.()) || quickTime?.channels || 2);
-  const description = decoderConfigOf(trak);
+  // Raw AAC frames decode only with their AudioSpecificConfig beside them.
+  const description = decoderConfigOf(trak) ?? aacAudioSpecificConfig(entry);
   return {
     codec: entry.getCodec?.() ?? entry.type,
     sampleRate,

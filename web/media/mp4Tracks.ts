@@ -195,10 +195,16 @@ export function decoderConfigOf(trak: Mp4Trak): Uint8Array | undefined {
   return undefined;
 }
 
+/** The AudioSpecificConfig of an MPEG-4 audio entry (esds → DecoderConfig → DecoderSpecificInfo). */
+export function aacAudioSpecificConfig(entry: Mp4SampleDescription): Uint8Array | undefined {
+  const config = entry.esds?.esd?.findDescriptor?.(4)?.findDescriptor?.(5)?.data;
+  return config && config.length >= 2 ? new Uint8Array(config).slice() : undefined;
+}
+
 /** Channel configuration of an AAC AudioSpecificConfig, when it names one. */
 export function aacChannelCount(entry: Mp4SampleDescription): number | null {
-  const config = entry.esds?.esd?.findDescriptor?.(4)?.findDescriptor?.(5)?.data;
-  if (!config || config.length < 2) return null;
+  const config = aacAudioSpecificConfig(entry);
+  if (!config) return null;
   let bit = 0;
   const read = (n: number): number | null => {
     let v = 0;

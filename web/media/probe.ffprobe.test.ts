@@ -146,8 +146,10 @@ describe.each([...NAMES, ...LACED.map((l) => `laced-${l}.mkv`)])("%s matches ffp
       expect(media.hasAudio).toBe(true);
       expect(audio.codec).toMatch(expectedCodec(as));
       expect([audio.sampleRate, audio.numberOfChannels]).toEqual([Number(as.sample_rate), as.channels]);
-      if (c.report.format.format_name.includes("mp4")) expect(audio.description).toBeUndefined();
-      else expect(audio.description && Buffer.compare(audio.description, hexDumpBytes(as.extradata)!)).toBe(0);
+      // The decoder's configuration is the stream's extradata (AAC's AudioSpecificConfig in MP4 too).
+      const extradata = as.codec_name.startsWith("pcm_") ? undefined : hexDumpBytes(as.extradata);
+      if (extradata) expect(audio.description && Buffer.compare(audio.description, extradata)).toBe(0);
+      else expect(audio.description).toBeUndefined();
       if (as.codec_name.startsWith("pcm_")) {
         // The sample table lists every PCM frame; ffmpeg groups them into packets. Same bytes either way.
         const packets = c.report.packets.filter((p) => p.stream_index === as.index);

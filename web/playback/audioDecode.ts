@@ -71,12 +71,20 @@ export async function decodeAudioTrack(
   return { sampleRate: track.sampleRate, numberOfChannels: track.numberOfChannels };
 }
 
-/** A decoded chunk as interleaved 32-bit float samples. */
+const S32_SCALE = 1 / 2147483648;
+
+/**
+ * A decoded chunk as interleaved 32-bit float samples. The webview's copy of
+ * float samples corrupts its heap (the web process dies), its conversion to
+ * 32-bit integers does not: take those and scale them back.
+ */
 export function audioDataToPlanar(d: AudioData): Float32Array {
   const planes: Float32Array[] = [];
+  const ints = new Int32Array(d.numberOfFrames);
   for (let c = 0; c < d.numberOfChannels; c++) {
+    d.copyTo(ints, { planeIndex: c, format: "s32-planar" });
     const plane = new Float32Array(d.numberOfFrames);
-    d.copyTo(plane, { planeIndex: c, format: "f32-planar" });
+    for (let i = 0; i < plane.length; i++) plane[i] = ints[i] * S32_SCALE;
     planes.push(plane);
   }
   return interleaveChannels(planes);

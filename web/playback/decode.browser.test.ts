@@ -39,14 +39,31 @@ function ffmpegFrame(path: string, n: number): Uint8Array {
   );
 }
 
+/** A 2-second 440 Hz tone at half scale, AAC in MP4. */
+function makeTone(): string {
+  mkdirSync(DIR, { recursive: true });
+  const path = join(DIR, "tone-aac.mp4");
+  if (!existsSync(path)) {
+    const tmp = `${path}.${process.pid}.mp4`;
+    execFileSync("ffmpeg", [
+      "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2",
+      "-af", "volume=4", "-c:a", "aac", "-b:a", "128k", tmp,
+    ]);
+    execFileSync("mv", [tmp, path]);
+  }
+  return path;
+}
+
 const pixels = (base64: string) => new Uint8Array(Buffer.from(base64, "base64"));
 
 let b: BrowserPage;
 let clip = "";
+let tone = "";
 
 beforeAll(async () => {
   clip = makeClip();
-  b = await openBrowserPage({ "clip.mp4": clip });
+  tone = makeTone();
+  b = await openBrowserPage({ "clip.mp4": clip, "tone.mp4": tone });
 });
 afterAll(async () => {
   await b?.close();
@@ -98,6 +115,34 @@ describe("frame decoding in Chromium", () => {
     });
     // A 320-pixel source is never halved below 320 pixels.
     expect(size).toEqual({ w: 320, plan: 1 });
+  });
+});
+
+describe("audio decoding in Chromium", () => {
+  it("decodes an MP4's AAC track into float samples at the tone's level", async () => {
+    const got = await b.page.evaluate(async () => {
+      const { decodeAudioTrack, audioDataToPlanar } = await (globalThis as unknown as Loader).__load("/web/playback/audioDecode.ts");
+      const bytes = new Uint8Array(await (await fetch("/__files/tone.mp4")).arrayBuffer());
+      const file = { size: bytes.length, slice: (s: number, e: number) => ({ arrayBuffer: async () => bytes.slice(s, e).buffer }) };
+      let frames = 0;
+      let peak = 0;
+      const info = await decodeAudioTrack(file, (d: AudioData) => {
+        const samples: Float32Array = audioDataToPlanar(d);
+        frames += d.numberOfFrames;
+        for (const v of samples) peak = Math.max(peak, Math.abs(v));
+        d.close();
+      });
+      return { info, frames, peak };
+    });
+    expect(got.info).toEqual({ sampleRate: 48000, numberOfChannels: 1 });
+    // AAC adds its priming and pads the last frame.
+    expect(got.frames).toBeGreaterThanOrEqual(96000);
+    expect(got.frames).toBeLessThan(96000 + 3 * 1024);
+    const reference = new Float32Array(
+      new Uint8Array(execFileSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-i", tone, "-f", "f32le", "-"])).buffer,
+    );
+    const want = reference.reduce((m, v) => Math.max(m, Math.abs(v)), 0);
+    expect(Math.abs(got.peak - want)).toBeLessThan(0.01);
   });
 });
 

@@ -8,6 +8,9 @@ import { newId } from "../ids.ts";
 
 const AGENT_NAME = "Sequence editor";
 const TITLE_LENGTH = 60;
+const STEP_PAUSE_MS = 150;
+
+const sleep = (ms: number) => new Promise((done) => setTimeout(done, ms));
 
 interface ConversationRow {
   id: string;
@@ -93,7 +96,10 @@ export const chatRoutes: Route[] = [
 
       if (url.searchParams.get("stream") !== "1") return { reply, conversationId, agentName: AGENT_NAME };
       res.writeHead(200, { "Content-Type": "application/x-ndjson" });
+      // Paced like an agent at work, so a client sees each step before the reply.
       for (const event of [{ type: "agent", name: AGENT_NAME }, ...events, { type: "final", reply, conversationId, agentName: AGENT_NAME }]) {
+        if (res.destroyed) return RAW;
+        if (event.type === "final" && events.length > 0) await sleep(STEP_PAUSE_MS);
         res.write(`${JSON.stringify(event)}\n`);
       }
       res.end();

@@ -14,15 +14,22 @@ export interface BrowserPage {
   close(): Promise<void>;
 }
 
-/** Serves the repository and the given files (under /__files/<name>) and opens a blank page. */
-export async function openBrowserPage(files: Record<string, string> = {}): Promise<BrowserPage> {
+/**
+ * A Vite dev server over the repository that also answers /__blank (an empty
+ * page) and the given files under /__files/<name>.
+ */
+export async function serveRepository(
+  files: Record<string, string> = {},
+  listen: { host: string; port: number } = { host: "127.0.0.1", port: 0 },
+): Promise<{ server: ViteDevServer; origin: string }> {
   const server: ViteDevServer = await createServer({
     configFile: false,
     root: ROOT,
     logLevel: "error",
     server: {
-      host: "127.0.0.1",
-      port: 0,
+      host: listen.host,
+      port: listen.port,
+      strictPort: listen.port !== 0,
       hmr: false,
       fs: { allow: [searchForWorkspaceRoot(ROOT), realpathSync(join(ROOT, "node_modules"))] },
     },
@@ -49,7 +56,12 @@ export async function openBrowserPage(files: Record<string, string> = {}): Promi
   });
   await server.listen();
   const address = server.httpServer!.address() as { port: number };
-  const origin = `http://127.0.0.1:${address.port}`;
+  return { server, origin: `http://${listen.host}:${address.port}` };
+}
+
+/** Serves the repository and the given files (under /__files/<name>) and opens a blank page. */
+export async function openBrowserPage(files: Record<string, string> = {}): Promise<BrowserPage> {
+  const { server, origin } = await serveRepository(files);
   const profile = mkdtempSync(join(tmpdir(), "sw-playback-chromium-"));
   const context: BrowserContext = await chromium.launchPersistentContext(profile, {
     executablePath: "/usr/bin/chromium",
