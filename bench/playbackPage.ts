@@ -90,6 +90,7 @@ export async function playback(name: string, seconds: number) {
   const canvas = document.createElement("canvas");
   document.body.append(canvas);
   const drawn = new Set<number>();
+  const renderMs: number[] = [];
   let current = 0;
   const sources = new SourceManager({ open: async () => file }, { previewLimit: () => ({ width: 1920, height: 1080 }) });
   const player = new MonitorPlayer({
@@ -97,7 +98,17 @@ export async function playback(name: string, seconds: number) {
     onFrame: (f) => void (current = f),
     compositorFactory: (c) => {
       const real = new Compositor(c as HTMLCanvasElement);
-      return { resize: (w, h) => real.resize(w, h), render: (l, o) => (real.render(l, o), drawn.add(current)), dispose: () => real.dispose() };
+      return {
+        resize: (w, h) => real.resize(w, h),
+        prepare: (l) => real.prepare(l),
+        render: (l, o) => {
+          const t = performance.now();
+          real.render(l, o);
+          renderMs.push(performance.now() - t);
+          drawn.add(current);
+        },
+        dispose: () => real.dispose(),
+      };
     },
   });
   player.seek(0);
@@ -108,7 +119,9 @@ export async function playback(name: string, seconds: number) {
   const reached = current;
   player.dispose();
   sources.dispose();
-  return { expected: reached, drawn: drawn.size, dropRate: 1 - drawn.size / Math.max(1, reached) };
+  renderMs.sort((a, b) => a - b);
+  const renderP50 = renderMs[Math.floor(renderMs.length / 2)] ?? 0;
+  return { expected: reached, drawn: drawn.size, dropRate: 1 - drawn.size / Math.max(1, reached), renders: renderMs.length, renderP50 };
 }
 
 export async function hourPeaks(name: string, budget: number) {
@@ -126,4 +139,95 @@ export async function hourPeaks(name: string, budget: number) {
   });
   const peaks = builder!.finish();
   return { ms: performance.now() - t0, levels: peaks.levels.length, bytes: encodePeaks(peaks).length, heapGrowth: peak, withinBudget: peak <= budget - file.size };
+}
+
+/** Where a composited 1080p frame's time goes: upload alone, and the whole render. */
+export async function compositeCost(name: string) {
+  const file = await fileOf(name);
+  const video = (await demuxFile(file)).video!;
+  const payloads = await readSamples(file, video.samples.slice(0, 1));
+  const frame = await new Promise<VideoFrame>((resolve, reject) => {
+    const d = new VideoDecoder({ output: resolve, error: reject });
+    d.configure({ codec: video.codec, codedWidth: video.codedWidth, codedHeight: video.codedHeight, description: video.description });
+    d.decode(new EncodedVideoChunk({ type: "key", timestamp: 0, data: payloads[0] }));
+    void d.flush();
+  });
+  const canvas = document.createElement("canvas");
+  canvas.width = 1920;
+  canvas.height = 1080;
+  const gl = canvas.getContext("webgl2")!;
+  const tex = gl.createTexture();
+  gl.bindTexture(gl.TEXTURE_2D, tex);
+  const time = (n: number, run: () => void) => {
+    const t0 = performance.now();
+    for (let i = 0; i < n; i++) run();
+    gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
+    return (performance.now() - t0) / n;
+  };
+  const upload = time(5, () => gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, frame));
+  const bitmap = await createImageBitmap(frame);
+  const uploadBitmap = time(5, () => gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, bitmap));
+  const clear = time(5, () => gl.clear(gl.COLOR_BUFFER_BIT));
+  const renderer = gl.getParameter(gl.RENDERER);
+  const t1 = performance.now();
+  for (let i = 0; i < 5; i++) (await createImageBitmap(frame)).close();
+  const makeBitmap = (performance.now() - t1) / 5;
+  const format = frame.format;
+  const planes = new Uint8Array(frame.allocationSize());
+  const t2 = performance.now();
+  for (let i = 0; i < 5; i++) await frame.copyTo(planes);
+  const copyTo = (performance.now() - t2) / 5;
+  gl.pixelStorei(gl.UNPACK_ALIGNMENT, 1);
+  const w = frame.codedWidth;
+  const h = frame.codedHeight;
+  const planeUpload = time(5, () => {
+    gl.texImage2D(gl.TEXTURE_2D, 0, gl.R8, w, h, 0, gl.RED, gl.UNSIGNED_BYTE, planes.subarray(0, w * h));
+    gl.texImage2D(gl.TEXTURE_2D, 0, gl.R8, w / 2, h / 2, 0, gl.RED, gl.UNSIGNED_BYTE, planes.subarray(w * h, w * h * 1.25));
+    gl.texImage2D(gl.TEXTURE_2D, 0, gl.R8, w / 2, h / 2, 0, gl.RED, gl.UNSIGNED_BYTE, planes.subarray(w * h * 1.25, w * h * 1.5));
+  });
+  const target = document.createElement("canvas");
+  const comp = new Compositor(target);
+  comp.resize(1920, 1080);
+  const layer = { frame, width: 1920, height: 1080, rotation: 0, opacity: 1, color: { exposure: 0.3, contrast: 1.1, saturation: 1.2, temperature: 10, tint: 0 } };
+  const timeRender = async (n: number, prepared: boolean) => {
+    const t0 = performance.now();
+    for (let i = 0; i < n; i++) {
+      if (prepared) await comp.prepare([layer]);
+      comp.render([layer], { fit: "letterbox" });
+      comp.readPixels();
+    }
+    return (performance.now() - t0) / n;
+  };
+  const renderPlain = await timeRender(3, false);
+  const renderPrepared = await timeRender(3, true);
+  comp.dispose();
+  frame.close();
+  return { upload, uploadBitmap, makeBitmap, clear, renderer, format, copyTo, planeUpload, renderPlain, renderPrepared };
+}
+
+export async function planesDebug(name: string) {
+  const file = await fileOf(name);
+  const video = (await demuxFile(file)).video!;
+  const payloads = await readSamples(file, video.samples.slice(0, 1));
+  const frame = await new Promise<VideoFrame>((resolve, reject) => {
+    const d = new VideoDecoder({ output: resolve, error: reject });
+    d.configure({ codec: video.codec, codedWidth: video.codedWidth, codedHeight: video.codedHeight, description: video.description });
+    d.decode(new EncodedVideoChunk({ type: "key", timestamp: 0, data: payloads[0] }));
+    void d.flush();
+  });
+  const data = new Uint8Array(frame.allocationSize());
+  const layout = await frame.copyTo(data);
+  const mean = (a: Uint8Array) => a.reduce((s, v) => s + v, 0) / a.length;
+  const w = frame.visibleRect!.width;
+  const h = frame.visibleRect!.height;
+  const out = {
+    format: frame.format, coded: [frame.codedWidth, frame.codedHeight], visible: frame.visibleRect, display: [frame.displayWidth, frame.displayHeight],
+    size: data.length, layout, colorSpace: frame.colorSpace.toJSON(),
+    yMean: mean(data.subarray(layout[0].offset, layout[0].offset + w * h)),
+    uMean: mean(data.subarray(layout[1].offset, layout[1].offset + (w * h) / 4)),
+    vMean: mean(data.subarray(layout[2].offset, layout[2].offset + (w * h) / 4)),
+    first: [...data.subarray(0, 8)], uFirst: [...data.subarray(layout[1].offset, layout[1].offset + 8)],
+  };
+  frame.close();
+  return out;
 }

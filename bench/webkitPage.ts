@@ -1,17 +1,14 @@
 // Benchmarks in the program's own webview: a development build of the shell
 // (it loads its pages from the dev server's origin) on an empty page served
 // by Vite over the repository, so a benchmark imports the page's modules as
-// they are, as the Chromium pages do. Build the shell once with
-//   cmake -S shell -B build/shell-dev -G Ninja -DSW_DEV_BUILD=ON -DSW_TESTS=OFF
-//   cmake --build build/shell-dev --target splicewright
+// they are, as the Chromium pages do. `make build` makes the development
+// build beside the release one (build/shell/splicewright-dev).
 import { existsSync, readFileSync } from "node:fs";
-import { resolve } from "node:path";
-import { Driver, privateEnv, processesOf, removeDir, type Session } from "../e2e/harness";
+import { DEV_BINARY, Driver, privateEnv, processesOf, removeDir, type Session } from "../e2e/harness";
 import { serveRepository } from "../web/playback/testing/chromium";
 
 // The origin a development build trusts.
 const DEV_HOST = { host: "localhost", port: 5183 };
-export const DEV_BINARY = resolve(process.env.BUILD ?? "build", "shell-dev", "splicewright");
 
 export interface WebKitPage {
   session: Session;
@@ -32,12 +29,14 @@ function residentOf(pid: number): number {
 }
 
 export async function openWebKitPage(files: Record<string, string> = {}): Promise<WebKitPage> {
-  if (!existsSync(DEV_BINARY)) throw new Error(`no development build at ${DEV_BINARY} (see bench/webkitPage.ts)`);
+  if (!existsSync(DEV_BINARY)) throw new Error(`no development build at ${DEV_BINARY} (make build makes it)`);
   const { server, origin } = await serveRepository(files, DEV_HOST);
   const { dir, env } = privateEnv();
   const driver = new Driver(env, DEV_BINARY);
   try {
     const session = await driver.start();
+    // Benchmarks run for minutes inside one script.
+    await session.cmd("POST", "/timeouts", { script: 900_000 });
     await session.cmd("POST", "/url", { url: `${origin}/__blank` });
     await session.run(`window.__load = (path) => import(path);`);
     return {

@@ -1,7 +1,11 @@
 import { spawn } from "node:child_process";
+import { readFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { PNG } from "pngjs";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 
 import { alive, BINARY, Driver, privateEnv, removeDir, Session, until } from "./harness";
+import { buildXInput, windowIcons } from "./xinput";
 
 describe("the shell", () => {
   let dir = "";
@@ -73,7 +77,7 @@ describe("the shell", () => {
     });
   });
 
-  it("opens a panel window through the window service and delivers an event to it", async () => {
+  it("opens a panel window with the program's icon through the window service and delivers an event to it", async () => {
     const main = await s.current();
     await s.run(`
       window.__seen = [];
@@ -93,6 +97,24 @@ describe("the shell", () => {
       err: 'a window with the label "panel-bin" already exists',
     });
     expect(await s.invoke("plugin:window|get_all_windows")).toEqual({ ok: ["main", "panel-bin"] });
+
+    // Both windows show the program's icon: the 32 px render of its drawing, as the build wrote it beside the program.
+    const helper = buildXInput(dir);
+    const windows = await until("both windows", async () => {
+      const found = windowIcons(helper, env, driver.appPid);
+      return found.length === 2 && found;
+    });
+    const png = PNG.sync.read(readFileSync(join(dirname(BINARY), "icons", "32x32.png")));
+    const drawn: number[] = [];
+    for (let i = 0; i < 32 * 32; i++) {
+      const [r, g, b, a] = png.data.subarray(i * 4, i * 4 + 4);
+      drawn.push(((a << 24) | (r << 16) | (g << 8) | b) >>> 0);
+    }
+    expect(windows.map((w) => w.title).sort()).toEqual(["Splicewright", "Splicewright — Bin"]);
+    for (const w of windows) {
+      expect(w.images.map((i) => [i.width, i.height]), w.title).toEqual([[32, 32]]);
+      expect(w.images[0].argb, w.title).toEqual(drawn);
+    }
 
     const panel = await until("the panel's handle", async () => (await s.handles()).find((h) => h !== main));
     await s.switchTo(panel);

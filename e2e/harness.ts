@@ -6,6 +6,8 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 
 export const BINARY = resolve(process.env.BUILD ?? "build", "shell", "splicewright");
+/** The development build: its page comes from the dev server. */
+export const DEV_BINARY = resolve(process.env.BUILD ?? "build", "shell", "splicewright-dev");
 
 export function freePort(): Promise<number> {
   return new Promise((ok, fail) => {

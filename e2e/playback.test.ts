@@ -51,8 +51,8 @@ describe("playback in the window", () => {
   const click = async (selector: string, double = false) => {
     const rect = await s.cmd<{ x: number; y: number }>("GET", "/window/rect");
     const at = await centre(selector);
-    await xInput(helper, env, "click", rect.x + at.x, rect.y + at.y);
-    if (double) await xInput(helper, env, "click", rect.x + at.x, rect.y + at.y);
+    // One helper run for both presses: two runs can fall outside the double-click time under load.
+    await xInput(helper, env, double ? "dblclick" : "click", rect.x + at.x, rect.y + at.y);
   };
   const timecode = () => s.run<string>(`return document.querySelector("[data-testid=source-monitor] [data-testid=transport] input").value;`);
   const frameOf = (tc: string) => {

@@ -1,30 +1,32 @@
 // A panel popped out into its own window: an edit made there with the real
 // pointer changes the main window's document, the main window's undo reaches
 // the pop-out, and closing the pop-out docks the panel again.
-import { putLocalSnapshot } from "./localProject";
+import { execFileSync } from "node:child_process";
 import { existsSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { shortcutLabel } from "../web/commands/display";
+import { INSERT_TITLE, OVERWRITE_TITLE } from "../web/host/panels/sourceWindowTexts";
 import { serializeSequence } from "../web/model";
-import { TEST_MEDIA } from "../web/ops/testing/media";
 import { parseTimeline } from "../web/ops/testing/notation";
 import { BINARY, Driver, privateEnv, removeDir, Session, until } from "./harness";
+import { putLocalSnapshot, snapshotOf } from "./localProject";
 import { buildXInput, xInput } from "./xinput";
 
-function snapshot(text: string) {
-  const info = TEST_MEDIA.find((m) => m.id === "m")!.info;
+const W = 320;
+const H = 180;
+const FRAMES = 240;
+
+/** The test timeline's clips all cut from the fixture, which the project knows as "m". */
+function snapshot(text: string, clip: string) {
+  const record = snapshotOf({ clip, width: W, height: H, rate: { num: 24, den: 1 }, frames: FRAMES }).snapshot.media[0];
+  const info = record.asset.media;
+  const doc = serializeSequence(parseTimeline(text)) as unknown as { media: Record<string, unknown> };
+  doc.media = { m: { kind: "local", id: "m", info, ptsTable: null } };
   return {
     v: 1,
-    doc: serializeSequence(parseTimeline(text)),
-    media: [
-      {
-        assetId: "m",
-        origin: { kind: "native-path", path: "/nonexistent/popout-e2e.mp4" },
-        fingerprint: { v: 1, bytes: 1, headHash: "0", tailHash: "0" },
-        asset: { media: info, ptsTable: null, rotation: 0 },
-        label: "clip",
-      },
-    ],
+    doc,
+    media: [{ ...record, assetId: "m", label: "clip" }],
     playhead: 300,
     marks: { inFrame: null, outFrame: null },
     targets: { video: "V1", audio: null },
@@ -33,6 +35,7 @@ function snapshot(text: string) {
 
 const CLIPS = `const s = window.__splicewrightStore; if (!s) return null;
   return s.session.doc.clips.slice().sort((a, b) => a.recStart - b.recStart).map((c) => c.id + " " + c.recStart).join(", ");`;
+const POP_OUT = `button[title="Open in its own window (drag to another monitor)"]`;
 
 describe("a pop-out panel window", () => {
   let dir = "";
@@ -47,23 +50,56 @@ describe("a pop-out panel window", () => {
     writeFileSync(join(process.env.E2E_SHOTS ?? dir, `${name}.png`), Buffer.from(png, "base64"));
   };
   const clipsBecome = (text: string) => until(`the clips to read ${text}`, async () => (await s.run<string | null>(CLIPS)) === text, 15000);
-  const click = async (selector: string) => {
+  /** The windows overlap: the one the test acts in comes to the front, as the user would bring it. */
+  const toFront = async () => {
+    const label = await s.run<string>(`return window.__SWFW_INTERNALS__.label;`);
+    expect(await s.invoke("plugin:window|set_focus", { label })).toEqual({ ok: null });
+  };
+  const click = async (selector: string, how: "click" | "dblclick" = "click") => {
+    await toFront();
     const b = await s.run<{ x: number; y: number }>(
       `const b = document.querySelector(args[0]).getBoundingClientRect(); return { x: b.left + b.width / 2, y: b.top + b.height / 2 };`,
       selector,
     );
     const rect = await s.cmd<{ x: number; y: number }>("GET", "/window/rect");
+    await xInput(helper, env, how, Math.round(rect.x + b.x), Math.round(rect.y + b.y));
+  };
+  /** A press on the pop-out's source scrub bar at a fraction of its width; resolves to the frame it moved to. */
+  const scrubSource = async (fraction: number) => {
+    await toFront();
+    const before = await s.run<number>(`return window.__splicewrightStore.source.playhead();`);
+    const rect = await s.cmd<{ x: number; y: number }>("GET", "/window/rect");
+    const b = await s.run<{ x: number; y: number }>(
+      `const b = document.querySelector("[data-testid=source-scrub-bar] canvas").getBoundingClientRect(); return { x: b.left + b.width * args[0], y: b.top + b.height / 2 };`,
+      fraction,
+    );
     await xInput(helper, env, "click", Math.round(rect.x + b.x), Math.round(rect.y + b.y));
+    return until("the source playhead to move", async () => {
+      const now = await s.run<number>(`return window.__splicewrightStore.source.playhead();`);
+      return now !== before && now;
+    });
+  };
+  const popOut = async (panel: string) => {
+    const before = await s.handles();
+    await click(`section[data-panel=${panel}] ${POP_OUT}`);
+    return until(`the ${panel} window`, async () => (await s.handles()).find((h) => !before.includes(h)), 20000);
   };
 
   beforeAll(async () => {
     expect(existsSync(BINARY), "build the shell first (make build)").toBe(true);
     ({ dir, env } = privateEnv());
     helper = buildXInput(dir);
+    const clip = join(dir, "clip.mp4");
+    execFileSync("ffmpeg", [
+      "-hide_banner", "-loglevel", "error", "-y",
+      "-f", "lavfi", "-i", `testsrc2=size=${W}x${H}:rate=24:duration=${FRAMES / 24}`,
+      "-f", "lavfi", "-i", `sine=frequency=440:sample_rate=48000:duration=${FRAMES / 24}`,
+      "-c:v", "libx264", "-preset", "fast", "-g", "24", "-pix_fmt", "yuv420p", "-c:a", "aac", "-threads", "1", clip,
+    ]);
     driver = new Driver(env);
     s = await driver.start();
     await until("the timeline canvas", () => s.run<boolean>(`return !!document.querySelector("[data-testid=timeline-canvas] canvas");`), 30000);
-    await putLocalSnapshot(s, snapshot("V1: A0-40 B120-160"));
+    await putLocalSnapshot(s, snapshot("V1: A0-40 B120-160", clip));
     process.kill(driver.appPid, "SIGKILL");
     await driver.stop();
     driver = new Driver(env);
@@ -82,8 +118,11 @@ describe("a pop-out panel window", () => {
   });
 
   it("pops the timeline out, takes an edit there, follows the main undo and docks on close", async () => {
-    await click(`section[data-panel=timeline] button[title="Open in its own window (drag to another monitor)"]`);
-    const popped = await until("the timeline window", async () => (await s.handles()).find((h) => h !== mainHandle), 20000);
+    const targetLook = () =>
+      s.run<string>(`const b = document.querySelector("button[title='Targeted for edits — click to untarget']"); return b ? getComputedStyle(b).backgroundColor : "none";`);
+    const mainTarget = await targetLook();
+    expect(mainTarget).not.toBe("none");
+    const popped = await popOut("timeline");
     await s.switchTo(popped);
     await until("the pop-out's canvas", () => s.run<boolean>(`return !!document.querySelector("[data-panel-window=timeline] [data-testid=timeline-canvas] canvas");`), 30000);
     await clipsBecome("A 0, B 120");
@@ -95,14 +134,31 @@ describe("a pop-out panel window", () => {
       `const b = document.querySelector("[data-testid=timeline-canvas] canvas").getBoundingClientRect(); return { x: b.left, y: b.top };`,
     );
     const at = (x: number, y: number) => [Math.round(rect.x + box.x + x), Math.round(rect.y + box.y + y)];
+    await toFront();
     await xInput(helper, env, "pointer-drag", ...at(40, 48), ...at(140, 48));
 
     await s.switchTo(mainHandle);
     await clipsBecome("A 50, B 120");
-    await s.run(`window.__splicewrightStore.undo();`);
+    await click(`button[title="Undo"]`);
     await clipsBecome("A 0, B 120");
     await s.switchTo(popped);
     await clipsBecome("A 0, B 120");
+
+    // The target shows as in the main window; untargeting it here untargets it there, and the pop-out follows.
+    expect(await targetLook()).toBe(mainTarget);
+    const mainVideoTarget = async () => {
+      await s.switchTo(mainHandle);
+      const video = await s.run<string | null>(`return window.__splicewrightStore.targetTracks().video;`);
+      await s.switchTo(popped);
+      return video;
+    };
+    await click("button[title='Targeted for edits — click to untarget']");
+    await until("the main window's target off", async () => (await mainVideoTarget()) === null);
+    await until("the pop-out's target off", async () => (await targetLook()) === "none");
+    await click("button[title='Target this track for edits']");
+    await until("the main window's target back", async () => (await mainVideoTarget()) === "V1");
+    await until("the pop-out's target back", async () => (await targetLook()) === mainTarget);
+    await shot("popout-timeline-targeted");
 
     await s.closeWindow();
     await s.switchTo(mainHandle);
@@ -112,4 +168,80 @@ describe("a pop-out panel window", () => {
     expect(await s.handles()).toEqual([mainHandle]);
     await shot("popout-docked");
   }, 120_000);
+  it("marks the main window's clip in the source window and cuts it into the timeline with its buttons", async () => {
+    await s.switchTo(mainHandle);
+    await click("[data-bin-asset]", "dblclick");
+    await until("the main source monitor", () => s.run<boolean>(`return window.__splicewrightStore.source.assetId() === "m";`));
+    const popped = await popOut("source");
+    await s.switchTo(popped);
+    await until("the source window", () => s.run<boolean>(`return !!document.querySelector("[data-panel-window=source] [data-testid=source-window] canvas");`), 30000);
+    await until("the clip's picture in the source window", () => s.run<boolean>(`return document.querySelector("[data-testid=source-window] canvas").width === ${W};`), 30000);
+    const heading = () => s.run<string>(`return document.querySelector("[data-testid=source-window-heading]").textContent;`);
+    expect(await heading()).toBe("clip");
+    const titles = await s.run<string[]>(`return [...document.querySelectorAll("[data-testid=source-window] button")].slice(-4).map((b) => b.textContent.trim() + " | " + b.title);`);
+    const key = (id: string) => shortcutLabel("premiere", id, { apple: false });
+    expect(titles).toEqual([
+      "⟦ In | Mark in (I)",
+      "Out ⟧ | Mark out (O)",
+      `Insert | ${INSERT_TITLE} (${key("timeline:insert-edit")})`,
+      `Overwrite | ${OVERWRITE_TITLE} (${key("timeline:overwrite-edit")})`,
+    ]);
+
+    const inFrame = await scrubSource(0.02);
+    await click("[data-testid=source-window] button[title='Mark in (I)']");
+    const outFrame = await scrubSource(0.05);
+    await click("[data-testid=source-window] button[title='Mark out (O)']");
+    expect(inFrame).toBeLessThan(outFrame);
+    await until("the marks in the heading", async () => (await heading()) === `clip [${inFrame} → ${outFrame}]`);
+    await shot("popout-source");
+
+    await s.switchTo(mainHandle);
+    await until("the main source marks", async () =>
+      JSON.stringify(await s.run(`return window.__splicewrightStore.source.marks();`)) === JSON.stringify({ inFrame, outFrame }),
+    );
+    expect(await s.run(`return window.__splicewrightStore.marks();`)).toEqual({ inFrame: null, outFrame: null });
+
+    // With no sequence marks, the edits go in at the main playhead.
+    const length = outFrame - inFrame + 1;
+    const media = `return window.__splicewrightStore.session.doc.clips.slice().sort((a, b) => a.recStart - b.recStart).map((c) => c.mediaId + " " + c.recStart + "+" + c.recDur + "@" + c.srcIn).join(", ");`;
+    await s.run(`window.__splicewrightStore.scrubTo(120);`);
+    await s.switchTo(popped);
+    await click("[data-testid=source-window] button[title^='Insert']");
+    await s.switchTo(mainHandle);
+    await until("the inserted clip", async () => (await s.run<string>(media)) === `m 0+40@0, m 120+${length}@${inFrame}, m ${120 + length}+40@0`);
+
+    await s.run(`window.__splicewrightStore.scrubTo(10);`);
+    await s.switchTo(popped);
+    await click("[data-testid=source-window] button[title^='Overwrite']");
+    await s.switchTo(mainHandle);
+    const overwritten = [`m 0+10@0`, `m 10+${length}@${inFrame}`, ...(10 + length < 40 ? [`m ${10 + length}+${30 - length}@${10 + length}`] : [])];
+    await until("the overwritten clip", async () => (await s.run<string>(media)) === [...overwritten, `m 120+${length}@${inFrame}`, `m ${120 + length}+40@0`].join(", "));
+
+    await s.switchTo(popped);
+    await s.closeWindow();
+    await s.switchTo(mainHandle);
+    await until("the source monitor docked again", () => s.run<boolean>(`return !!document.querySelector("section[data-panel=source] [data-testid=source-monitor]");`));
+  }, 120_000);
+
+  it("ignores edits and actions from a window of another label", async () => {
+    await s.switchTo(mainHandle);
+    const before = await s.run<string>(CLIPS);
+    // Record what reaches the main window, next to the hub's own listeners.
+    await s.run(`window.__seen = []; for (const e of ["panel:ops", "panel:action"]) window.__SWFW_INTERNALS__.listeners.get(e).add((m) => window.__seen.push(m.source + " " + m.event));`);
+    const handles = await s.handles();
+    await s.invoke("plugin:webview|create_webview_window", { label: "panel-assistant", url: "index.html?panel=timeline", title: "x", width: 400, height: 300 });
+    const other = await until("the other window", async () => (await s.handles()).find((h) => !handles.includes(h)), 20000);
+    await s.switchTo(other);
+    await until("its bridge", () => s.run<boolean>(`return !!window.__SWFW_INTERNALS__;`), 20000);
+    const emit = (event: string, payload: unknown) => s.invoke("plugin:event|emit_to", { target: "main", event, payload });
+    expect(await emit("panel:ops", { ops: [{ name: "set_marks", args: { inFrame: 1, outFrame: 2 } }] })).toEqual({ ok: null });
+    expect(await emit("panel:action", { action: "bin-remove", assetIds: ["m"] })).toEqual({ ok: null });
+    await s.closeWindow();
+    await s.switchTo(mainHandle);
+    await until("both messages at the main window", async () => (await s.run<string[]>(`return window.__seen;`)).length === 2);
+    expect(await s.run<string[]>(`return window.__seen;`)).toEqual(["panel-assistant panel:ops", "panel-assistant panel:action"]);
+    expect(await s.run(`return window.__splicewrightStore.marks();`)).toEqual({ inFrame: null, outFrame: null });
+    expect(await s.run<string>(CLIPS)).toBe(before);
+    expect(await s.run<string[]>(`return window.__splicewrightStore.bin().map((e) => e.record.assetId);`)).toEqual(["m"]);
+  }, 60_000);
 });

@@ -5,11 +5,15 @@
  *   x-input dblclick X Y       the same with two clicks in quick succession
  *   x-input move X Y           moves the pointer there without a click
  *   x-input pointer-drag X1 Y1 X2 Y2   presses at the first point, moves in steps, releases at the second
- *   x-input type TEXT          types printable ASCII text, with Shift where the key needs it */
+ *   x-input type TEXT          types printable ASCII text, with Shift where the key needs it
+ *   x-input icons PID          for each shown top-level window of the process: its title, then each
+ *                              _NET_WM_ICON image as WxH and its ARGB pixels in hex, one line each */
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 static char **uris;
@@ -113,7 +117,56 @@ static int type_text(const char *text) {
   return 0;
 }
 
+static unsigned char *property(Display *d, Window w, const char *name, Atom type, unsigned long *count) {
+  Atom actual;
+  int format;
+  unsigned long after;
+  unsigned char *data = NULL;
+  *count = 0;
+  if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 1 << 24, False, type, &actual, &format, count, &after,
+                         &data) != Success)
+    return NULL;
+  return data;
+}
+
+static int icons(const char *pid_text) {
+  Display *d = XOpenDisplay(NULL);
+  if (!d) return 3;
+  unsigned long pid = strtoul(pid_text, NULL, 10);
+  Window root, parent, *children = NULL;
+  unsigned int n = 0;
+  XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
+  for (unsigned int i = 0; i < n; ++i) {
+    unsigned long count;
+    unsigned char *owner = property(d, children[i], "_NET_WM_PID", XA_CARDINAL, &count);
+    int ours = owner && count == 1 && *(unsigned long *)owner == pid;
+    if (owner) XFree(owner);
+    XWindowAttributes attributes;
+    /* Shown windows only: GDK's client leader is a hidden window of the process too. */
+    if (!ours || !XGetWindowAttributes(d, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+    unsigned char *title = property(d, children[i], "_NET_WM_NAME", XInternAtom(d, "UTF8_STRING", False), &count);
+    printf("window %s\n", title ? (char *)title : "");
+    if (title) XFree(title);
+    /* 32-bit properties come back as longs. */
+    unsigned long *icon = (unsigned long *)property(d, children[i], "_NET_WM_ICON", XA_CARDINAL, &count);
+    for (unsigned long at = 0; icon && at + 2 <= count;) {
+      unsigned long w = icon[at], h = icon[at + 1];
+      at += 2;
+      if (at + w * h > count) break;
+      printf("%lux%lu", w, h);
+      for (unsigned long k = 0; k < w * h; ++k) printf(" %08lx", icon[at + k] & 0xffffffffUL);
+      printf("\n");
+      at += w * h;
+    }
+    if (icon) XFree(icon);
+  }
+  if (children) XFree(children);
+  XCloseDisplay(d);
+  return 0;
+}
+
 int main(int argc, char **argv) {
+  if (argc == 3 && g_str_equal(argv[1], "icons")) return icons(argv[2]);
   if (argc == 3 && g_str_equal(argv[1], "type")) return type_text(argv[2]);
   if (argc == 3 && g_str_equal(argv[1], "key")) return key(argv[2]);
   if ((argc == 4 && (g_str_equal(argv[1], "click") || g_str_equal(argv[1], "dblclick") || g_str_equal(argv[1], "move"))) ||

@@ -17,3 +17,24 @@ export function xInput(helper: string, env: NodeJS.ProcessEnv, ...args: (string 
     p.once("exit", (code) => (code === 0 ? ok() : fail(new Error(`x-input ${args.join(" ")} exited ${code}`))));
   });
 }
+
+export interface WindowIcons {
+  title: string;
+  /** Each image of _NET_WM_ICON: its size and its ARGB pixels. */
+  images: { width: number; height: number; argb: number[] }[];
+}
+
+/** The top-level windows of a process with the icons the window manager is offered. */
+export function windowIcons(helper: string, env: NodeJS.ProcessEnv, pid: number): WindowIcons[] {
+  const out = execFileSync(helper, ["icons", String(pid)], { env, encoding: "utf8", maxBuffer: 1 << 26 });
+  const windows: WindowIcons[] = [];
+  for (const line of out.split("\n")) {
+    if (line.startsWith("window ")) windows.push({ title: line.slice(7), images: [] });
+    else if (line && windows.length) {
+      const [size, ...pixels] = line.split(" ");
+      const [width, height] = size.split("x").map(Number);
+      windows[windows.length - 1].images.push({ width, height, argb: pixels.map((p) => parseInt(p, 16)) });
+    }
+  }
+  return windows;
+}

@@ -82,6 +82,7 @@ export async function renderMovie(ctx: ExportContext): Promise<Blob> {
       throwIfCancelled(ctx.signal);
       const layers = await compositeFrameLayers(ctx, h);
       try {
+        await compositor.prepare?.(layers);
         compositor.render(layers, { fit });
       } finally {
         layers.release();
@@ -130,6 +131,7 @@ export async function renderStills(ctx: StillContext): Promise<StillResult[]> {
       const g = Math.min(Math.max(0, Math.round(frame)), length - 1);
       const layers = await compositeFrameLayers(ctx, g);
       try {
+        await compositor.prepare?.(layers);
         compositor.render(layers, { fit });
       } finally {
         layers.release();

@@ -3,15 +3,16 @@ import { readRange, type ByteSource } from "./byteSource";
 import type { DemuxedAudio, DemuxedVideo, DemuxResult, SampleEntry } from "./demuxTypes";
 import { medianDeltaFps, sortedSeconds } from "./frameRate";
 import { boxesSeen, listTopBoxes, type TopBox } from "./mp4Boxes";
+import { listedSamples, stblSamples, type TrackSamples } from "./mp4SampleTable";
 import {
   aacAudioSpecificConfig,
   aacChannelCount,
+  checkedSamples,
   checkTrackCodecs,
   decoderConfigOf,
   listTracks,
-  mp4NominalRate,
   mp4PixelAspect,
-  mp4SampleTable,
+  nominalRate,
   quickTimeSoundFormat,
   sampleDescriptions,
   trackRotation,
@@ -37,10 +38,13 @@ function fragmentedFeedLength(box: TopBox): number {
 interface ParsedMovie {
   traks: Mp4Trak[];
   durationSec: number;
+  /** Each track's samples. */
+  samples: Map<Mp4Trak, TrackSamples>;
 }
 
 interface IsoFileLike {
   onError?: (module: string, message: string) => void;
+  sampleListBuilt: boolean;
   appendBuffer(buffer: MP4BoxBuffer, last?: boolean): unknown;
   moov?: { traks?: Mp4Trak[]; mvhd?: { duration?: number; timescale?: number } };
   getFragmentDuration(): { num: number; den: number } | undefined;
@@ -76,6 +80,8 @@ async function parseMovie(source: ByteSource, boxes: readonly TopBox[], moov: To
     failure ??= malformed(`this MP4/MOV file is malformed (mp4box ${module}: ${message})`);
   };
   const fragmented = boxes.some((b) => b.type === "moof");
+  // Without fragments the sample tables are read here (mp4SampleTable.ts), not by mp4box.
+  if (!fragmented) file.sampleListBuilt = true;
   // Reads happen outside the guarded appends: a failed read passes through unchanged.
   const append = (parts: Uint8Array[], fileStart: number, last: boolean): void => {
     if (failure || parts.every((p) => p.length === 0)) return;
@@ -110,7 +116,15 @@ async function parseMovie(source: ByteSource, boxes: readonly TopBox[], moov: To
   } catch {
     // A damaged mvex leaves the movie's own duration.
   }
-  return { traks: file.moov.traks ?? [], durationSec };
+  const traks = file.moov.traks ?? [];
+  const samples = new Map<Mp4Trak, TrackSamples>();
+  try {
+    // Every track, as mp4box would: a damaged one fails the movie.
+    for (const trak of traks) samples.set(trak, fragmented ? listedSamples(trak) : stblSamples(trak));
+  } catch (err) {
+    throw parserFailure(err);
+  }
+  return { traks, durationSec, samples };
 }
 
 /**
@@ -128,13 +142,14 @@ function firstOfKind(tracks: readonly TrackListing[], kind: "video" | "audio"): 
   return tracks.find((t) => t.handler === handler && sampleDescriptions(t.trak).length > 0) ?? null;
 }
 
-function buildVideo(trak: Mp4Trak, samples: SampleEntry[], durationSec: number): DemuxedVideo {
+function buildVideo(trak: Mp4Trak, table: TrackSamples, durationSec: number): DemuxedVideo {
   const entry = sampleDescriptions(trak)[0];
+  const samples = checkedSamples(table);
   const ptsSeconds = sortedSeconds(samples);
-  const nominalRate = mp4NominalRate(trak);
+  const rate = nominalRate(table);
   const fps =
     medianDeltaFps(ptsSeconds) ??
-    (nominalRate ? nominalRate.num / nominalRate.den : samples.length / Math.max(durationSec, 0.000001));
+    (rate ? rate.num / rate.den : samples.length / Math.max(durationSec, 0.000001));
   const description = decoderConfigOf(trak);
   return {
     codec: entry.getCodec?.() ?? entry.type,
@@ -143,7 +158,7 @@ function buildVideo(trak: Mp4Trak, samples: SampleEntry[], durationSec: number):
     ...(description ? { description } : {}),
     rotation: trackRotation(trak.tkhd?.matrix),
     fps,
-    nominalRate,
+    nominalRate: rate,
     pixelAspect: mp4PixelAspect(trak),
     samples,
     ptsSeconds,
@@ -182,11 +197,11 @@ export function checkSampleExtent(video: DemuxedVideo | null, audio: DemuxedAudi
   }
 }
 
-async function startTimecodeOf(source: ByteSource, tracks: readonly TrackListing[]): Promise<string | null> {
+async function startTimecodeOf(source: ByteSource, tracks: readonly TrackListing[], movie: ParsedMovie): Promise<string | null> {
   const tmcd = tracks.find((t) => t.handler === "tmcd");
   if (!tmcd) return null;
   const payload = sampleDescriptions(tmcd.trak)[0]?.data ?? null;
-  const first = tmcd.trak.samples?.[0];
+  const first = movie.samples.get(tmcd.trak)?.entries[0];
   if (!payload || !first || first.size < 4) return null;
   const bytes = await readRange(source, first.offset, first.offset + 4);
   return readTmcdTimecode(payload, bytes);
@@ -218,8 +233,9 @@ export async function probeMp4(source: ByteSource): Promise<DemuxResult> {
     const videoTrack = firstOfKind(tracks, "video");
     const audioTrack = firstOfKind(tracks, "audio");
     checkTrackCodecs(tracks, videoTrack, audioTrack);
-    video = videoTrack ? buildVideo(videoTrack.trak, mp4SampleTable(videoTrack.trak), movie.durationSec) : null;
-    audio = audioTrack ? buildAudio(audioTrack.trak, mp4SampleTable(audioTrack.trak)) : null;
+    const table = (t: TrackListing) => movie.samples.get(t.trak)!;
+    video = videoTrack ? buildVideo(videoTrack.trak, table(videoTrack), movie.durationSec) : null;
+    audio = audioTrack ? buildAudio(audioTrack.trak, checkedSamples(table(audioTrack))) : null;
   } catch (err) {
     // The boxes of a damaged moov can lack what their own methods expect.
     if (err instanceof MediaImportError) throw err;
@@ -239,7 +255,7 @@ export async function probeMp4(source: ByteSource): Promise<DemuxResult> {
     video,
     audio,
     durationSec,
-    startTimecode: await startTimecodeOf(source, tracks),
+    startTimecode: await startTimecodeOf(source, tracks, movie),
     videoTrackCount: tracks.filter((t) => t.handler === "vide").length,
     audioTrackCount: tracks.filter((t) => t.handler === "soun").length,
   };

@@ -2,6 +2,7 @@ import { DataStream, Endianness } from "mp4box";
 import { DECODABLE_AUDIO_FOURCCS, DECODABLE_VIDEO_FOURCCS, unsupportedCodecError } from "./codecNames";
 import type { SampleEntry } from "./demuxTypes";
 import { MediaImportError, MP4_LABEL } from "./mediaImportError";
+import { listedSamples, type TrackSamples } from "./mp4SampleTable";
 import { gcd, type Rational } from "../model";
 
 // The parts of mp4box's boxes this probe reads. Everything is optional because
@@ -100,31 +101,24 @@ export function checkTrackCodecs(
   );
 }
 
+/** A track's samples as the probe hands them on, from mp4box's list (fragmented movies, tests). */
 export function mp4SampleTable(trak: Mp4Trak): SampleEntry[] {
-  const samples = trak.samples;
-  if (!samples || samples.length === 0) {
+  return checkedSamples(listedSamples(trak));
+}
+
+/** The samples, refused when there are none or when one is unreadable. */
+export function checkedSamples(t: TrackSamples): SampleEntry[] {
+  const out = t.entries;
+  if (out.length === 0) {
     throw new MediaImportError(
       "no-tracks",
       MP4_LABEL,
       "mp4 sample index unavailable — no sample list could be built from the moov/moof boxes (the file may be encrypted or malformed).",
     );
   }
-  const edit = trak.edts?.elst?.entries?.find((e) => e.media_time >= 0);
-  const origin = edit ? edit.media_time : 0;
-  // Grown by push: a preallocated array of 100k+ holes would fall back to slow elements.
-  const out: SampleEntry[] = [];
-  for (let i = 0; i < samples.length; i++) {
-    const s = samples[i];
-    const timescale = s.timescale || 1;
-    const e: SampleEntry = {
-      offset: s.offset,
-      size: s.size,
-      ctsUs: ((s.cts - origin) / timescale) * 1_000_000,
-      dtsUs: ((s.dts - origin) / timescale) * 1_000_000,
-      isSync: s.is_sync,
-    };
-    out.push(e);
-    // A damaged stts/ctts/stsz leaves holes mp4box fills with NaN.
+  for (let i = 0; i < out.length; i++) {
+    const e = out[i];
+    // A damaged stts/ctts/stsz leaves holes that come out as NaN.
     if (!Number.isFinite(e.ctsUs) || !Number.isFinite(e.dtsUs) || !(e.offset >= 0) || !(e.size >= 0)) {
       throw new MediaImportError(
         "malformed",
@@ -149,12 +143,15 @@ export function trackRotation(matrix: ArrayLike<number> | undefined): 0 | 90 | 1
 
 /** The declared rate: the media timescale over the most common decode-time step. */
 export function mp4NominalRate(trak: Mp4Trak): Rational | null {
-  const samples = trak.samples ?? [];
-  const timescale = samples[0]?.timescale || trak.mdia?.mdhd?.timescale;
-  if (!timescale || samples.length === 0) return null;
+  return nominalRate(listedSamples(trak));
+}
+
+export function nominalRate(t: TrackSamples): Rational | null {
+  const { timescale, dts } = t;
+  if (!timescale || dts.length === 0) return null;
   const counts = new Map<number, number>();
-  for (let i = 1; i < samples.length; i++) {
-    const d = samples[i].dts - samples[i - 1].dts;
+  for (let i = 1; i < dts.length; i++) {
+    const d = dts[i] - dts[i - 1];
     if (d > 0) counts.set(d, (counts.get(d) ?? 0) + 1);
   }
   let step = 0;
@@ -165,7 +162,7 @@ export function mp4NominalRate(trak: Mp4Trak): Rational | null {
       bestCount = n;
     }
   }
-  if (bestCount === 0) step = samples[0].duration;
+  if (bestCount === 0) step = t.firstDuration;
   if (!(step > 0)) return null;
   const g = gcd(timescale, step);
   return { num: timescale / g, den: step / g };

@@ -3,7 +3,8 @@
 import { layerPlacement } from "../model/displayBox";
 import { normalizeTransform } from "../model/transform";
 import type { Fit, Grade, Transform } from "../model/types";
-import { FRAGMENT_SHADER, gradeUniforms, VERTEX_SHADER } from "./grade";
+import { FRAGMENT_SHADER, gradeUniforms, VERTEX_SHADER, YUV_FRAGMENT_SHADER } from "./grade";
+import { chromaSize, copyYuvPlanes, type YuvPlanes } from "./yuvPlanes";
 
 export interface CompositeLayer {
   frame: TexImageSource;
@@ -22,8 +23,18 @@ export interface RenderOptions {
 
 type CompositorCanvas = HTMLCanvasElement | OffscreenCanvas;
 
-const UNIFORMS = ["uTransform", "uUvRect", "uTex", "uExposure", "uContrast", "uSaturation", "uTemperature", "uTint", "uOpacity"] as const;
+const UNIFORMS = [
+  "uTransform", "uUvRect", "uTex", "uExposure", "uContrast", "uSaturation", "uTemperature", "uTint", "uOpacity",
+  "uY", "uU", "uV", "uInterleavedUv", "uYuvToRgb", "uYuvOffset",
+] as const;
 type UniformName = (typeof UNIFORMS)[number];
+type Uniforms = Record<UniformName, WebGLUniformLocation | null>;
+
+/** Prepared planes kept for redraws of the same frames (a paused picture under a grade drag). */
+const PREPARED_KEPT = 4;
+
+const A_POS = 0;
+const A_UV = 1;
 
 // x, y, u, v per vertex; v = 0 is the image's top row, at the top of the quad.
 const QUAD = new Float32Array([-1, -1, 0, 1, 1, -1, 1, 1, -1, 1, 0, 0, 1, 1, 1, 0]);
@@ -40,56 +51,99 @@ function compile(gl: WebGL2RenderingContext, type: number, source: string): WebG
   return shader;
 }
 
+function link(gl: WebGL2RenderingContext, fragment: string): WebGLProgram {
+  const vs = compile(gl, gl.VERTEX_SHADER, VERTEX_SHADER);
+  const fs = compile(gl, gl.FRAGMENT_SHADER, fragment);
+  const program = gl.createProgram()!;
+  gl.attachShader(program, vs);
+  gl.attachShader(program, fs);
+  // Fixed slots: the programs share one vertex layout, and a driver may
+  // number the attributes of two programs differently.
+  gl.bindAttribLocation(program, A_POS, "aPos");
+  gl.bindAttribLocation(program, A_UV, "aUv");
+  gl.linkProgram(program);
+  gl.deleteShader(vs);
+  gl.deleteShader(fs);
+  if (!gl.getProgramParameter(program, gl.LINK_STATUS)) {
+    const log = gl.getProgramInfoLog(program) ?? "";
+    gl.deleteProgram(program);
+    throw new Error(`program link failed: ${log}`);
+  }
+  return program;
+}
+
+function newTexture(gl: WebGL2RenderingContext): WebGLTexture {
+  const texture = gl.createTexture()!;
+  gl.bindTexture(gl.TEXTURE_2D, texture);
+  gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.LINEAR);
+  gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.LINEAR);
+  gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE);
+  gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
+  return texture;
+}
+
 export class Compositor {
   readonly canvas: CompositorCanvas;
   private readonly gl: WebGL2RenderingContext;
   private readonly program: WebGLProgram;
+  private readonly yuvProgram: WebGLProgram;
   private readonly texture: WebGLTexture;
+  /** Y, U and V (or interleaved UV) planes, on texture units 0–2. */
+  private readonly planes: WebGLTexture[];
   private readonly buffer: WebGLBuffer;
-  private readonly u: Record<UniformName, WebGLUniformLocation | null>;
+  private readonly u: Uniforms;
+  private readonly yu: Uniforms;
+  private readonly prepared = new Map<unknown, YuvPlanes>();
 
   constructor(canvas: CompositorCanvas) {
     this.canvas = canvas;
     const gl = canvas.getContext("webgl2", { alpha: false, desynchronized: true }) as WebGL2RenderingContext | null;
     if (!gl) throw new Error("WebGL2 is required for the program monitor");
     this.gl = gl;
-    const vs = compile(gl, gl.VERTEX_SHADER, VERTEX_SHADER);
-    const fs = compile(gl, gl.FRAGMENT_SHADER, FRAGMENT_SHADER);
-    const program = gl.createProgram()!;
-    gl.attachShader(program, vs);
-    gl.attachShader(program, fs);
-    gl.linkProgram(program);
-    gl.deleteShader(vs);
-    gl.deleteShader(fs);
-    if (!gl.getProgramParameter(program, gl.LINK_STATUS)) {
-      const log = gl.getProgramInfoLog(program) ?? "";
-      gl.deleteProgram(program);
-      throw new Error(`program link failed: ${log}`);
-    }
-    this.program = program;
-
-    this.texture = gl.createTexture()!;
-    gl.bindTexture(gl.TEXTURE_2D, this.texture);
-    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.LINEAR);
-    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.LINEAR);
-    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE);
-    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
+    this.program = link(gl, FRAGMENT_SHADER);
+    this.yuvProgram = link(gl, YUV_FRAGMENT_SHADER);
+    this.texture = newTexture(gl);
+    this.planes = [newTexture(gl), newTexture(gl), newTexture(gl)];
 
     this.buffer = gl.createBuffer()!;
     gl.bindBuffer(gl.ARRAY_BUFFER, this.buffer);
     gl.bufferData(gl.ARRAY_BUFFER, QUAD, gl.STATIC_DRAW);
-    const aPos = gl.getAttribLocation(program, "aPos");
-    const aUv = gl.getAttribLocation(program, "aUv");
-    gl.enableVertexAttribArray(aPos);
-    gl.vertexAttribPointer(aPos, 2, gl.FLOAT, false, 16, 0);
-    gl.enableVertexAttribArray(aUv);
-    gl.vertexAttribPointer(aUv, 2, gl.FLOAT, false, 16, 8);
-
-    gl.useProgram(program);
-    this.u = Object.fromEntries(UNIFORMS.map((n) => [n, gl.getUniformLocation(program, n)])) as Record<UniformName, WebGLUniformLocation | null>;
+    const uniforms = (program: WebGLProgram) =>
+      Object.fromEntries(UNIFORMS.map((n) => [n, gl.getUniformLocation(program, n)])) as Uniforms;
+    this.u = uniforms(this.program);
+    this.yu = uniforms(this.yuvProgram);
+    gl.enableVertexAttribArray(A_POS);
+    gl.vertexAttribPointer(A_POS, 2, gl.FLOAT, false, 16, 0);
+    gl.enableVertexAttribArray(A_UV);
+    gl.vertexAttribPointer(A_UV, 2, gl.FLOAT, false, 16, 8);
+    gl.useProgram(this.yuvProgram);
+    gl.uniform1i(this.yu.uY, 0);
+    gl.uniform1i(this.yu.uU, 1);
+    gl.uniform1i(this.yu.uV, 2);
+    gl.useProgram(this.program);
     gl.uniform1i(this.u.uTex, 0);
     gl.enable(gl.BLEND);
     gl.blendFunc(gl.ONE, gl.ONE_MINUS_SRC_ALPHA);
+  }
+
+  /**
+   * Copies the planes of the layers' video frames out ahead of render(), which
+   * then uploads bytes instead of handing the frames to the webview. Layers
+   * without prepared planes are drawn as they are.
+   */
+  async prepare(layers: readonly CompositeLayer[]): Promise<void> {
+    for (const layer of layers) {
+      if (this.prepared.has(layer.frame)) {
+        const kept = this.prepared.get(layer.frame)!;
+        this.prepared.delete(layer.frame);
+        this.prepared.set(layer.frame, kept);
+        continue;
+      }
+      const planes = await copyYuvPlanes(layer.frame).catch(() => null);
+      if (!planes) continue;
+      this.prepared.set(layer.frame, planes);
+      while (this.prepared.size > PREPARED_KEPT) this.prepared.delete(this.prepared.keys().next().value);
+    }
   }
 
   resize(width: number, height: number): void {
@@ -107,28 +161,73 @@ export class Compositor {
 
   drawLayer(layer: CompositeLayer, options: RenderOptions): void {
     const gl = this.gl;
-    gl.activeTexture(gl.TEXTURE0);
-    gl.bindTexture(gl.TEXTURE_2D, this.texture);
+    const planes = this.prepared.get(layer.frame);
+    const mipmaps = this.needsMipmaps(layer);
+    let u: Uniforms;
     gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
-    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, layer.frame);
-    if (this.needsMipmaps(layer)) {
+    if (planes) {
+      u = this.yu;
+      gl.useProgram(this.yuvProgram);
+      this.uploadPlanes(planes, mipmaps);
+      gl.uniformMatrix3fv(u.uYuvToRgb, false, planes.matrix);
+      gl.uniform3fv(u.uYuvOffset, planes.offset);
+      gl.uniform1i(u.uInterleavedUv, planes.format === "NV12" ? 1 : 0);
+    } else {
+      u = this.u;
+      gl.useProgram(this.program);
+      gl.activeTexture(gl.TEXTURE0);
+      gl.bindTexture(gl.TEXTURE_2D, this.texture);
+      gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, layer.frame);
+      this.filter(mipmaps);
+    }
+    const g = gradeUniforms(layer.color);
+    gl.uniform1f(u.uExposure, g.exposure);
+    gl.uniform1f(u.uContrast, g.contrast);
+    gl.uniform1f(u.uSaturation, g.saturation);
+    gl.uniform1f(u.uTemperature, g.temperature);
+    gl.uniform1f(u.uTint, g.tint);
+    gl.uniform1f(u.uOpacity, layer.opacity);
+    const transform = normalizeTransform(layer.transform ?? { fit: options.fit });
+    const placed = layerPlacement(layer, this.canvas.width, this.canvas.height, transform);
+    gl.uniformMatrix3fv(u.uTransform, false, placed.matrix);
+    gl.uniform4f(u.uUvRect, placed.uv[0], placed.uv[1], placed.uv[2], placed.uv[3]);
+    gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+  }
+
+  private filter(mipmaps: boolean): void {
+    const gl = this.gl;
+    if (mipmaps) {
       gl.generateMipmap(gl.TEXTURE_2D);
       gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.LINEAR_MIPMAP_LINEAR);
     } else {
       gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.LINEAR);
     }
-    const g = gradeUniforms(layer.color);
-    gl.uniform1f(this.u.uExposure, g.exposure);
-    gl.uniform1f(this.u.uContrast, g.contrast);
-    gl.uniform1f(this.u.uSaturation, g.saturation);
-    gl.uniform1f(this.u.uTemperature, g.temperature);
-    gl.uniform1f(this.u.uTint, g.tint);
-    gl.uniform1f(this.u.uOpacity, layer.opacity);
-    const transform = normalizeTransform(layer.transform ?? { fit: options.fit });
-    const placed = layerPlacement(layer, this.canvas.width, this.canvas.height, transform);
-    gl.uniformMatrix3fv(this.u.uTransform, false, placed.matrix);
-    gl.uniform4f(this.u.uUvRect, placed.uv[0], placed.uv[1], placed.uv[2], placed.uv[3]);
-    gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+  }
+
+  private uploadPlanes(p: YuvPlanes, mipmaps: boolean): void {
+    const gl = this.gl;
+    const chroma = chromaSize(p.format, p.width, p.height);
+    const interleaved = p.format === "NV12";
+    const sizes = [
+      { width: p.width, height: p.height, channels: 1 },
+      { ...chroma, channels: interleaved ? 2 : 1 },
+      { ...chroma, channels: 1 },
+    ];
+    gl.pixelStorei(gl.UNPACK_ALIGNMENT, 1);
+    for (let i = 0; i < (interleaved ? 2 : 3); i++) {
+      const { width, height, channels } = sizes[i];
+      const { offset, stride } = p.layout[i];
+      gl.activeTexture(gl.TEXTURE0 + i);
+      gl.bindTexture(gl.TEXTURE_2D, this.planes[i]);
+      gl.pixelStorei(gl.UNPACK_ROW_LENGTH, stride / channels);
+      const bytes = p.data.subarray(offset, offset + stride * (height - 1) + width * channels);
+      const [internal, format] = channels === 2 ? [gl.RG8, gl.RG] : [gl.R8, gl.RED];
+      gl.texImage2D(gl.TEXTURE_2D, 0, internal, width, height, 0, format, gl.UNSIGNED_BYTE, bytes);
+      this.filter(mipmaps);
+    }
+    gl.pixelStorei(gl.UNPACK_ROW_LENGTH, 0);
+    gl.pixelStorei(gl.UNPACK_ALIGNMENT, 4);
+    gl.activeTexture(gl.TEXTURE0);
   }
 
   /** Layers larger than the canvas are minified through mipmaps, so they do not alias. */
@@ -145,7 +244,10 @@ export class Compositor {
   }
 
   dispose(): void {
+    this.prepared.clear();
+    for (const t of this.planes) this.gl.deleteTexture(t);
     this.gl.deleteTexture(this.texture);
+    this.gl.deleteProgram(this.yuvProgram);
     this.gl.deleteBuffer(this.buffer);
     this.gl.deleteProgram(this.program);
   }

@@ -64,10 +64,11 @@ void main() {
 }
 `;
 
-export const FRAGMENT_SHADER = `#version 300 es
+function fragmentShader(inputs: string, sample: string): string {
+  return `#version 300 es
 precision mediump float;
 in vec2 vUv;
-uniform sampler2D uTex;
+${inputs}
 uniform float uExposure;
 uniform float uContrast;
 uniform float uSaturation;
@@ -76,7 +77,7 @@ uniform float uTint;
 uniform float uOpacity;
 out vec4 outColor;
 void main() {
-  vec3 c = texture(uTex, vUv).rgb;
+  ${sample}
   c *= exp2(uExposure);
   float t = uTemperature / 333.0;
   c += vec3(t, uTint / 333.0, -t);
@@ -86,3 +87,21 @@ void main() {
   outColor = vec4(clamp(c, 0.0, 1.0) * uOpacity, uOpacity);
 }
 `;
+}
+
+export const FRAGMENT_SHADER = fragmentShader("uniform sampler2D uTex;", "vec3 c = texture(uTex, vUv).rgb;");
+
+/**
+ * The same grade over a picture given as Y, U and V planes (or Y and
+ * interleaved UV), turned into RGB with the frame's own matrix and range.
+ */
+export const YUV_FRAGMENT_SHADER = fragmentShader(
+  `uniform sampler2D uY;
+uniform sampler2D uU;
+uniform sampler2D uV;
+uniform bool uInterleavedUv;
+uniform mat3 uYuvToRgb;
+uniform vec3 uYuvOffset;`,
+  `vec2 uv = uInterleavedUv ? texture(uU, vUv).rg : vec2(texture(uU, vUv).r, texture(uV, vUv).r);
+  vec3 c = clamp(uYuvToRgb * (vec3(texture(uY, vUv).r, uv) - uYuvOffset), 0.0, 1.0);`,
+);

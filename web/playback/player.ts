@@ -13,6 +13,8 @@ export const PREWARM_WITHIN = 24;
 
 export interface PlayerCompositor {
   resize(width: number, height: number): void;
+  /** Work that may wait, done before render (copying frame planes out). */
+  prepare?(layers: readonly CompositeLayer[]): Promise<void>;
   render(layers: readonly CompositeLayer[], options: { fit: "letterbox" | "crop" }): void;
   dispose(): void;
 }
@@ -209,6 +211,8 @@ export class MonitorPlayer {
         });
         source.getFrame(clampFrame(layer.sourceFrame + PREFETCH_AHEAD * dir), { dir, prefetch: true }).catch(() => undefined);
       }
+      if (this.disposed) return;
+      await this.compositor.prepare?.(layers);
       if (this.disposed) return;
       this.compositor.render(layers, { fit: "letterbox" });
     } finally {

@@ -139,7 +139,12 @@ describe("restoreLocalProject", () => {
     expect(store.session.doc.clips).toHaveLength(0);
   });
 
-  it("registers an unanalysed take without failing the restore", async () => {
+  // A pop-out window asks only for what its panel shows.
+  it.each([
+    ["everything by default", undefined, ["r1"], ["r1"]],
+    ["no derived media or sound when asked for none", { derived: false, sound: false }, [], []],
+    ["sound only", { derived: false, sound: true }, [], ["r1"]],
+  ])("registers an unanalysed take without failing the restore, and loads %s", async (_name, restoreLoads, derived, sound) => {
     const take: AssetRecord = {
       assetId: "t1",
       origin: { kind: "take" as const, takeId: "t1" },
@@ -159,15 +164,15 @@ describe("restoreLocalProject", () => {
       asset: { ...take.asset, media: { ...take.asset.media, nbFrames: 48, hasAudio: true } },
     };
     const project = memoryProject(snapshotOf("V1: A0-10", { media: [take, ready] }));
-    const { store, world } = makeStore({ localProject: project });
+    const { store, world } = makeStore({ localProject: project, restoreLoads });
     world.resolver().bytes.set("r1", new Blob([new Uint8Array(4)]));
     expect(await store.restoreLocalProject()).toBe(true);
     expect(store.bin().map((e) => e.record.assetId)).toEqual(["t1", "r1"]);
     expect(store.pool.has("t1")).toBe(false);
     expect(store.pool.has("r1")).toBe(true);
     await vi.advanceTimersByTimeAsync(0);
-    expect(world.derivedRequests).toEqual(["r1"]);
-    expect(world.pcmLoads).toEqual(["r1"]);
+    expect(world.derivedRequests).toEqual(derived);
+    expect(world.pcmLoads).toEqual(sound);
   });
 
   it("keeps an asset the resolver holds and takes over its label", async () => {

@@ -59,6 +59,8 @@ export interface PersistenceHost {
   afterRestore(playhead: number): void;
   /** The rescue of undecodable video of the import module, when present. */
   rescueAsset?(assetId: string): Promise<void>;
+  /** Whether a restore asks for derived media and sound of what it restored. */
+  restoreLoads: { derived: boolean; sound: boolean };
   eventTarget: Pick<EventTarget, "addEventListener" | "removeEventListener"> | null;
 }
 
@@ -250,9 +252,11 @@ export function createPersistence(host: PersistenceHost): Persistence {
         if (!entry?.bytes) return;
         const media = host.pool.get(record.assetId);
         if (!media) return;
-        host.derived.request(record.assetId, media.info);
-        waiting.delete(record.assetId);
-        if (media.info.hasAudio) void host.pcm.load(record.assetId);
+        if (host.restoreLoads.derived) {
+          host.derived.request(record.assetId, media.info);
+          waiting.delete(record.assetId);
+        }
+        if (media.info.hasAudio && host.restoreLoads.sound) void host.pcm.load(record.assetId);
       }),
     );
     host.syncBin();

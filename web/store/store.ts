@@ -223,6 +223,7 @@ export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
       const entry = resolver.get(assetId);
       if (entry) await media.rescueUndecodable(entry);
     },
+    restoreLoads: options.restoreLoads ?? { derived: true, sound: true },
     afterRestore: (frame) => {
       batch(() => {
         setDocVersion(session.docVersion);

@@ -47,6 +47,11 @@ export interface NleStoreOptions {
   localProject?: LocalProjectStoreLike;
   /** Implementations of the neighbouring subsystems; the real ones when absent. */
   services?: StoreServices;
+  /**
+   * What a restore asks for of every restored asset: derived media (peaks,
+   * filmstrips) and sound. A pop-out window asks only for what its panel shows.
+   */
+  restoreLoads?: { derived: boolean; sound: boolean };
 }
 
 export type SaveStatus = "" | "saving" | "saved" | "conflict";

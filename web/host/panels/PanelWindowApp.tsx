@@ -11,6 +11,9 @@ import { useWrenlyNleStore } from "../../store";
 import { telemetryReport } from "../../telemetry/entry-points";
 import { startTelemetry } from "../../telemetry/startTelemetry";
 import { ToastHost } from "../../workspace/ToastHost";
+import { accentCssVariables } from "../../workspace/accents";
+import { LAYOUT_STORAGE_KEY } from "../../workspace/layout";
+import { loadStoredLayout } from "../../workspace/workspaceLayout";
 import { extras } from "../../workspace/storeExtras";
 import { showToast } from "../../workspace/toasts";
 import { panelContents } from "../../workspace/workspacePanels";
@@ -18,8 +21,19 @@ import { emitTo, listen } from "../platform/events";
 import { nativeAdapter } from "../nativeAdapter";
 import { connectPanelWindow, snapshotProject } from "./panelWindow";
 import type { PopoutPanel } from "./protocol";
+import { SourceWindowView } from "./SourceWindowView";
 
 const UNCAUGHT_TOAST_MS = 10_000;
+
+// Peaks and filmstrips are drawn by the timeline and the bin; the program
+// window plays the sequence's sound. The others load what they play on demand.
+const RESTORE_LOADS: Record<PopoutPanel, { derived: boolean; sound: boolean }> = {
+  program: { derived: false, sound: true },
+  source: { derived: false, sound: false },
+  bin: { derived: true, sound: false },
+  color: { derived: false, sound: false },
+  timeline: { derived: true, sound: false },
+};
 
 function storedProfile(): string {
   try {
@@ -32,11 +46,22 @@ function storedProfile(): string {
 export function PanelWindowApp(props: { panel: PopoutPanel }): JSX.Element {
   const panel = props.panel;
   const project = snapshotProject();
-  const nle = useWrenlyNleStore({ native: nativeAdapter, localProject: project });
+  const nle = useWrenlyNleStore({ native: nativeAdapter, localProject: project, restoreLoads: RESTORE_LOADS[panel] });
   const store = extras(nle);
   onCleanup(() => store.dispose());
   if (typeof navigator !== "undefined" && navigator.webdriver) (window as { __splicewrightStore?: unknown }).__splicewrightStore = store;
   const link = connectPanelWindow(nle, panel, project, { listen, emitTo });
+
+  // The main window's accent and timeline look, from its stored layout, and again whenever it saves another.
+  const followLayout = () => {
+    const layout = loadStoredLayout(typeof localStorage === "undefined" ? null : localStorage);
+    store.setAccent(layout.accent);
+    store.setTimelinePrefs(layout.timeline);
+  };
+  followLayout();
+  const onStorage = (event: StorageEvent) => {
+    if (event.key === LAYOUT_STORAGE_KEY) followLayout();
+  };
 
   const profile = storedProfile();
   const bindings = defaultBindings(profile);
@@ -60,27 +85,37 @@ export function PanelWindowApp(props: { panel: PopoutPanel }): JSX.Element {
     void startTelemetry({ recover: false }).catch(() => undefined);
     window.addEventListener("error", onError);
     window.addEventListener("unhandledrejection", onRejection);
+    window.addEventListener("storage", onStorage);
   });
   onCleanup(() => {
     window.removeEventListener("error", onError);
     window.removeEventListener("unhandledrejection", onRejection);
+    window.removeEventListener("storage", onStorage);
   });
 
   return (
-    <div class="flex h-full flex-col bg-[#0c0c0f] text-sm text-gray-200" data-panel-window={panel}>
+    <div
+      class="flex h-full flex-col bg-[#0c0c0f] text-sm text-gray-200"
+      style={accentCssVariables(store.accent()) as unknown as JSX.CSSProperties}
+      data-panel-window={panel}
+    >
       <ToastHost />
       <div class="flex min-h-0 flex-1 flex-col overflow-hidden">
         <Show
           when={panel !== "color" || store.selection().clipIds.length > 0}
           fallback={<div class="p-4 text-[12px] text-gray-500">Select a clip (in any window) to grade it.</div>}
         >
-          {panelContents(panel, {
-            store,
-            programZoom,
-            setProgramZoom,
-            shortcut,
-            onImport: () => void store.pickAndImport(),
-          })}
+          {panel === "source" ? (
+            <SourceWindowView store={store} run={link.run} shortcut={shortcut} />
+          ) : (
+            panelContents(panel, {
+              store,
+              programZoom,
+              setProgramZoom,
+              shortcut,
+              onImport: () => void store.pickAndImport(),
+            })
+          )}
         </Show>
       </div>
     </div>

@@ -188,7 +188,13 @@ export function connectPanelWindow(
       binSelectedId: untrack(store.selectedBinId),
     };
     stateChain = stateChain.then(async () => {
-      await store.restoreLocalProject();
+      // The restore clears the selection for a moment; that is not the user's doing.
+      applyingSelection = true;
+      try {
+        await store.restoreLocalProject();
+      } finally {
+        applyingSelection = false;
+      }
       if (applyReceived(noted)) pending = null;
       else pending = { ...noted, origin: MAIN_WINDOW_LABEL };
       if (panel === "source") followSource(payload.source);

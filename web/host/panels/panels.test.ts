@@ -1,6 +1,9 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { createRoot } from "solid-js";
 import { READ_ONLY_MESSAGE } from "../../ops";
+import { makeDispatcher } from "../../commands/dispatcher";
+import { TEST_MEDIA } from "../../ops/testing/media";
+import type { AssetRecord } from "../../store/services";
 import { makeStore } from "../../store/testing/storeFixture";
 import type { EventMessage } from "../platform/events";
 import { createPanelHub, type HubPlatform } from "./hub";
@@ -65,12 +68,12 @@ function setup(timeline = "V1: A0-100 B100-200; A1: a0-100") {
     return { ...m, hub: createPanelHub(m.store, platform) };
   });
   const closed: string[] = [];
-  async function open(panel: PopoutPanel) {
+  async function open(panel: PopoutPanel, services?: NonNullable<Parameters<typeof makeStore>[0]>["services"]) {
     main.hub.popout(panel, () => closed.push(panel));
     const win = createRoot((dispose) => {
       disposers.push(dispose);
       const project = snapshotProject();
-      const p = makeStore({ localProject: project });
+      const p = makeStore({ localProject: project, services });
       return { ...p, link: connectPanelWindow(p.store, panel, project, bus.platform(panelWindowLabel(panel))) };
     });
     await win.link.ready;
@@ -219,6 +222,19 @@ describe("echo rules", () => {
     expect(w.sent("panel:action").filter((s) => (s.payload as { action: string }).action === "apply-selection")).toHaveLength(1);
   });
 
+  it("an edit in the main window keeps the selection in both windows", async () => {
+    const w = world();
+    const tl = await w.open("timeline");
+    w.main.store.applySelection(["A"]);
+    await settle();
+    w.main.store.runOps([{ name: "set_marks", args: { inFrame: 1, outFrame: 5 } }]);
+    await settle();
+    expect(tl.store.marks()).toEqual({ inFrame: 1, outFrame: 5 });
+    expect(tl.store.selection().clipIds).toEqual(["A"]);
+    expect(w.main.store.selection().clipIds).toEqual(["A"]);
+    expect(w.sent("panel:action")).toEqual([]);
+  });
+
   it("a playhead moved in the program window moves main without a seek back, at most once per 80 ms", async () => {
     const w = world();
     const program = await w.open("program");
@@ -238,6 +254,47 @@ describe("echo rules", () => {
     await vi.advanceTimersByTimeAsync(200);
     expect(program.store.playhead()).toBe(12);
     expect(w.sent("panel:playhead")).toHaveLength(1);
+  });
+});
+
+const record = (assetId: string): AssetRecord => ({
+  assetId,
+  origin: { kind: "native-path", path: `/media/${assetId}.mp4` },
+  fingerprint: { v: 1, bytes: 1, headHash: "0", tailHash: "0" },
+  asset: { media: TEST_MEDIA.find((m) => m.id === assetId)!.info, ptsTable: null, rotation: 0 },
+  label: `${assetId}.mp4`,
+});
+
+describe("the source window", () => {
+  it("follows the main monitor, marks the same asset there and sends its edit commands to main", async () => {
+    const w = world();
+    for (const id of ["m", "v"]) w.main.world.resolver().registerRemote(record(id));
+    w.main.store.source.open("m");
+    w.main.store.source.applyMarks({ inFrame: 4, outFrame: null });
+    // The window runs the real mark commands on its own monitor.
+    const src = await w.open("source", { makeDispatcher });
+    expect([src.store.source.assetId(), src.store.source.marks(), src.store.source.playhead()]).toEqual(["m", { inFrame: 4, outFrame: null }, 4]);
+
+    src.store.source.scrubTo(30);
+    src.link.run("timeline:mark-out");
+    await settle();
+    expect(w.main.store.source.marks()).toEqual({ inFrame: 4, outFrame: 30 });
+    expect(w.main.store.marks()).toEqual({ inFrame: null, outFrame: null });
+
+    src.link.run("timeline:insert-edit");
+    await settle();
+    expect(w.main.world.dispatched).toEqual(["timeline:insert-edit"]);
+    expect(w.sent("panel:command").map((s) => s.payload)).toEqual([{ panel: "source", command: "timeline:insert-edit" }]);
+
+    // The main monitor moved on to another clip: a late mark about the first is not applied.
+    w.main.store.source.open("v");
+    await w.bus.platform("panel-source").emitTo("main", "panel:action", { action: "source-marks", assetId: "m", marks: { inFrame: 1, outFrame: 2 } });
+    await settle();
+    expect([src.store.source.assetId(), w.main.store.source.marks()]).toEqual(["v", { inFrame: null, outFrame: null }]);
+
+    w.main.store.source.close();
+    await settle();
+    expect(src.store.source.assetId()).toBeNull();
   });
 });
 

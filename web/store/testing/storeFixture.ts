@@ -12,6 +12,7 @@ export function makeStore(
     localProject?: NleStoreOptions["localProject"];
     native?: NleStoreOptions["native"];
     services?: Partial<StoreServices>;
+    restoreLoads?: NleStoreOptions["restoreLoads"];
   } = {},
 ) {
   const world = fakeWorld();
@@ -20,6 +21,7 @@ export function makeStore(
     services: { ...world.services, ...options.services },
     localProject: options.localProject ?? project,
     native: options.native,
+    restoreLoads: options.restoreLoads,
   });
   for (const m of TEST_MEDIA) store.pool.add(m);
   if (options.timeline !== undefined) loadTimeline(store, options.timeline);
