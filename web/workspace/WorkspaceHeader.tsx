@@ -74,7 +74,13 @@ export function WorkspaceHeader(props: WorkspaceHeaderProps) {
   };
   onMount(() => {
     if (typeof ResizeObserver === "undefined") return;
-    const observer = new ResizeObserver(() => fit());
+    // Refit on the next frame: changing the observed sizes inside the
+    // observer's callback makes the browser report a loop.
+    let queued = 0;
+    const observer = new ResizeObserver(() => {
+      if (!queued) queued = requestAnimationFrame(() => ((queued = 0), fit()));
+    });
+    onCleanup(() => cancelAnimationFrame(queued));
     for (const el of [header, left, right]) if (el) observer.observe(el);
     onCleanup(() => observer.disconnect());
   });
