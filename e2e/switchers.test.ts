@@ -81,6 +81,11 @@ describe("the switchers", () => {
     await press("Harbour Night Shoot", "[data-project-switcher] [role=menu]", "[role=menuitem]");
     await until("the bound project", async () => (await text("[data-project-switcher] button")) === "ProjHarbour Night Shoot▾");
     await until("the first sequence", async () => (await text(seqButton)) === "SeqAssembly0:00▾");
+    // The switchers take room: the header still keeps to one row (it drops its key hints first).
+    const middles = await s.run<number[]>(
+      `return [...document.querySelectorAll("[data-testid=workspace-header] button")].map((b) => { const r = b.getBoundingClientRect(); return (r.top + r.bottom) / 2; });`,
+    );
+    expect(Math.max(...middles) - Math.min(...middles)).toBeLessThan(4);
   });
 
   it("lists the sequences and opens another one", async () => {
