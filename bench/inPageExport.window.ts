@@ -1,13 +1,14 @@
 // In-page export against the desktop render, in the real window, same run:
-// 10 s of 1080p30 with sound, exported by the page ("Export all" with the real
-// pointer) and by the shell's ffmpeg render of the page's own plan.
+// 10 s of 1080p30 with sound, exported by the page (a 1080p deliverable's
+// "Export", pressed with the real pointer) and by the shell's ffmpeg render of
+// the page's own plan, in interleaved rounds so load swings hit both sides.
 // Run: xvfb-run -a -s "-screen 0 1920x1080x24" npx vitest run --config bench/vitest.export.config.ts
 // Goal: the page at ≥ 0.5× the desktop render's speed, and at least real time.
 import { execFileSync } from "node:child_process";
 import { existsSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
-import { MediaPool } from "../web/model";
+import { deserializeSequence, MediaPool } from "../web/model";
 import { buildRenderPlan } from "../web/export/renderPlan";
 import { Driver, privateEnv, removeDir, Session, until } from "../e2e/harness";
 import { restoreClipProject, snapshotOf } from "../e2e/localProject";
@@ -17,6 +18,11 @@ const W = 1920;
 const H = 1080;
 const FRAMES = 300;
 const RATE = { num: 30, den: 1 };
+const ROUNDS = 2;
+const DELIVERABLE = {
+  id: "full-hd", name: "Full HD", kind: "video", audio: null, width: W, height: H, fit: "letterbox", bitrate: null,
+  overrides: {}, opacityOverrides: {},
+};
 
 let dir = "";
 let env: NodeJS.ProcessEnv;
@@ -24,6 +30,7 @@ let driver: Driver;
 let s: Session;
 let helper = "";
 let clip = "";
+const pageOut = (round: number) => join(dir, `page-${round}.mp4`);
 
 beforeAll(async () => {
   ({ dir, env } = privateEnv());
@@ -35,12 +42,12 @@ beforeAll(async () => {
     "-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", clip,
   ]);
   const answers = join(dir, "answers.json");
-  writeFileSync(answers, JSON.stringify({ save: [join(dir, "page.mp4")] }));
+  writeFileSync(answers, JSON.stringify({ save: Array.from({ length: ROUNDS }, (_, r) => pageOut(r)) }));
   driver = new Driver(env);
   s = await driver.start([`--dialog-answers=${answers}`]);
   await until("the workspace", () => s.run<boolean>(`return !!document.querySelector("[data-testid=workspace]");`), 30000);
-  await restoreClipProject(s, { clip, width: W, height: H, rate: RATE, frames: FRAMES });
-});
+  await restoreClipProject(s, { clip, width: W, height: H, rate: RATE, frames: FRAMES, deliverables: [DELIVERABLE] });
+}, 300_000);
 
 afterAll(async () => {
   await driver?.stop();
@@ -59,27 +66,76 @@ async function click(selector: string) {
   await xInput(helper, env, "click", rect.x + at.x, rect.y + at.y);
 }
 
+const frameCount = (file: string) =>
+  Number(execFileSync("ffprobe", ["-v", "error", "-select_streams", "v", "-count_packets", "-show_entries", "stream=nb_read_packets", "-of", "csv=p=0", file]).toString().trim());
+
 it("reports the in-page export's speed against the desktop render's", async () => {
-  const { snapshot, assetId } = snapshotOf({ clip, width: W, height: H, rate: RATE, frames: FRAMES });
+  const { snapshot, assetId } = snapshotOf({ clip, width: W, height: H, rate: RATE, frames: FRAMES, deliverables: [DELIVERABLE] });
   const pool = new MediaPool();
   pool.add({ id: assetId, info: snapshot.media[0].asset.media, ptsTable: null });
-  const { deserializeSequence } = await import("../web/model");
   const plan = buildRenderPlan(deserializeSequence(snapshot.doc), pool, { fit: "letterbox" });
-  const desktopOut = join(dir, "desktop.mp4");
-  const t0 = Date.now();
-  const r = await s.invoke("run_sidecar_render", { planJson: JSON.stringify(plan), mediaMapJson: JSON.stringify({ [assetId]: clip }), output: desktopOut });
-  const desktopMs = Date.now() - t0;
-  expect(r).toEqual({ ok: desktopOut });
 
   await click(`[data-testid=workspace-header] button[aria-label=Deliverables]`);
-  const t1 = Date.now();
-  await click(`button[title="Render the master and every deliverable, one file each"]`);
-  const out = join(dir, "page.mp4");
-  await until("the page's file", async () => existsSync(out) && statSync(out).size > 0, 600_000);
-  const pageMs = Date.now() - t1;
-  const seconds = FRAMES / 30;
+  await click(`[data-deliverable="${DELIVERABLE.id}"]`);
+  const desktopMs: number[] = [];
+  const pageMs: number[] = [];
+  for (let round = 0; round < ROUNDS; round++) {
+    const desktopOut = join(dir, `desktop-${round}.mp4`);
+    const t0 = Date.now();
+    const r = await s.invoke("run_sidecar_render", { planJson: JSON.stringify(plan), mediaMapJson: JSON.stringify({ [assetId]: clip }), output: desktopOut });
+    desktopMs.push(Date.now() - t0);
+    expect(r).toEqual({ ok: desktopOut });
+    expect(frameCount(desktopOut)).toBe(FRAMES);
+
+    const t1 = Date.now();
+    await click(`[data-actions="${DELIVERABLE.id}"] button`);
+    await until("the export to start", () => s.run<boolean>(`return !!document.querySelector("[data-testid=export-progress]");`), 30_000);
+    await until(
+      "the page's file",
+      async () =>
+        existsSync(pageOut(round)) && statSync(pageOut(round)).size > 0 &&
+        (await s.run<boolean>(`return !document.querySelector("[data-testid=export-progress]");`)),
+      600_000,
+    );
+    pageMs.push(Date.now() - t1);
+    expect(frameCount(pageOut(round))).toBe(FRAMES);
+  }
+  const seconds = FRAMES / RATE.num;
+  const best = (xs: number[]) => Math.min(...xs);
+  const ratio = best(desktopMs) / best(pageMs);
   console.log(
-    `in-page ${pageMs} ms (${(seconds * 1000 / pageMs).toFixed(2)}× real time), desktop ${desktopMs} ms; ` +
-      `page speed / desktop speed = ${(desktopMs / pageMs).toFixed(2)} (goal ≥ 0.5, and ≥ 1× real time)`,
+    `in-page ${pageMs.join(", ")} ms (best ${(seconds * 1000 / best(pageMs)).toFixed(2)}× real time), ` +
+      `desktop ${desktopMs.join(", ")} ms (best ${(seconds * 1000 / best(desktopMs)).toFixed(2)}× real time); ` +
+      `page speed / desktop speed = ${ratio.toFixed(2)} (goal ≥ 0.5, and ≥ 1× real time)`,
   );
+});
+
+// Where a frame's time goes in this webview, on the same steps the exporter takes:
+// a 1080p WebGL2 picture into a VideoFrame, the writer's copy through a 2D canvas,
+// and the H.264 encoder on its own.
+it("breaks a 1080p frame's cost down", async () => {
+  const steps = await s.run<Record<string, number>>(
+    `const W = 1920, H = 1080, N = 30;
+     await VideoDecoder.isConfigSupported({ codec: "avc1.42E01E", codedWidth: 640, codedHeight: 480 });
+     const gl = document.createElement("canvas"); gl.width = W; gl.height = H;
+     const g = gl.getContext("webgl2", { alpha: false, desynchronized: true });
+     const two = new OffscreenCanvas(W, H); const c2 = two.getContext("2d");
+     const ms = async (f) => { const t = performance.now(); for (let i = 0; i < N; i++) await f(i); return (performance.now() - t) / N; };
+     const out = {};
+     out["webgl clear + VideoFrame(canvas)"] = await ms((i) => { g.clearColor(i / N, 0.5, 0.2, 1); g.clear(g.COLOR_BUFFER_BIT); new VideoFrame(gl, { timestamp: i }).close(); });
+     const frame = new VideoFrame(gl, { timestamp: 0 });
+     out["2D drawImage(VideoFrame) + VideoFrame(2D)"] = await ms((i) => { c2.drawImage(frame, 0, 0, W, H); new VideoFrame(two, { timestamp: i }).close(); });
+     frame.close();
+     const enc = new VideoEncoder({ output: () => {}, error: (e) => { throw e; } });
+     enc.configure({ codec: "avc1.640028", width: W, height: H, framerate: 30, bitrate: 4354560, avc: { format: "avc" }, latencyMode: "quality" });
+     const frames = [];
+     for (let i = 0; i < N; i++) { c2.fillStyle = "rgb(" + (i * 8) + ",80,40)"; c2.fillRect(0, 0, W, H); frames.push(new VideoFrame(two, { timestamp: i * 33333 })); }
+     const t = performance.now();
+     frames.forEach((f, i) => { enc.encode(f, { keyFrame: i === 0 }); f.close(); });
+     await enc.flush(); enc.close();
+     out["H.264 encode"] = (performance.now() - t) / N;
+     return out;`,
+  );
+  console.log(Object.entries(steps).map(([k, v]) => `${k}: ${v.toFixed(1)} ms/frame`).join("; "));
+  expect(Object.keys(steps)).toHaveLength(3);
 });

@@ -73,6 +73,12 @@ export async function putLocalSnapshot(s: Session, snapshot: unknown, then = "")
 /** Writes the snapshot into the editor's database, holds off the page's own save on unload, and reloads. */
 export async function restoreClipProject(s: Session, p: ClipProject): Promise<string> {
   const { assetId, snapshot } = snapshotOf(p);
+  await restoreSnapshot(s, snapshot);
+  return assetId;
+}
+
+/** The same for a snapshot a test has put together itself. */
+export async function restoreSnapshot(s: Session, snapshot: unknown): Promise<void> {
   await putLocalSnapshot(s, snapshot, `
      IDBObjectStore.prototype.put = function () { throw new Error("held for the test"); };
      setTimeout(() => location.reload(), 0);`);
@@ -81,5 +87,16 @@ export async function restoreClipProject(s: Session, p: ClipProject): Promise<st
     () => s.run<boolean>(`const b = document.querySelector("[data-testid=export-mp4]"); return !!b && !b.disabled;`),
     30000,
   );
-  return assetId;
+}
+
+/** The local project as the page last saved it, or null before its first save. */
+export function savedLocalSnapshot<T = unknown>(s: Session): Promise<T | null> {
+  return s.run<T | null>(`
+    const db = await new Promise((ok, fail) => { const r = indexedDB.open("tolvo-wrenly"); r.onsuccess = () => ok(r.result); r.onerror = () => fail(r.error); });
+    const value = await new Promise((ok, fail) => {
+      const r = db.transaction("project").objectStore("project").get("local-project");
+      r.onsuccess = () => ok(r.result); r.onerror = () => fail(r.error);
+    });
+    db.close();
+    return value ?? null;`);
 }

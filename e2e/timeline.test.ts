@@ -1,7 +1,7 @@
 // The timeline in the real window, worked with the real pointer: a clip
 // dragged 100 px moves by the frames the zoom gives, an edge ripple-trimmed
 // with the trim tool, a clip bladed; each undone from the header.
-import { putLocalSnapshot } from "./localProject";
+import { putLocalSnapshot, savedLocalSnapshot } from "./localProject";
 import { existsSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
@@ -35,17 +35,6 @@ function snapshot(text: string) {
   };
 }
 
-/** The clips of the saved local snapshot as "id start-end" in start order. */
-const SAVED_CLIPS = `
-  const db = await new Promise((ok, fail) => { const r = indexedDB.open("tolvo-wrenly"); r.onsuccess = () => ok(r.result); r.onerror = () => fail(r.error); });
-  const value = await new Promise((ok, fail) => {
-    const r = db.transaction("project").objectStore("project").get("local-project");
-    r.onsuccess = () => ok(r.result); r.onerror = () => fail(r.error);
-  });
-  db.close();
-  if (!value) return null;
-  return value.doc.clips.slice().sort((a, b) => a.recStart - b.recStart).map((c) => c.id + " " + c.recStart + "-" + (c.recStart + c.recDur)).join(", ");`;
-
 describe("the timeline with the real pointer", () => {
   let dir = "";
   let env: NodeJS.ProcessEnv;
@@ -58,7 +47,16 @@ describe("the timeline with the real pointer", () => {
     const png = await s.cmd<string>("GET", "/screenshot");
     writeFileSync(join(process.env.E2E_SHOTS ?? dir, `${name}.png`), Buffer.from(png, "base64"));
   };
-  const saved = () => s.run<string | null>(SAVED_CLIPS);
+  /** The clips of the saved local snapshot as "id start-end" in start order. */
+  const saved = async () => {
+    const value = await savedLocalSnapshot<{ doc: { clips: { id: string; recStart: number; recDur: number }[] } }>(s);
+    if (!value) return null;
+    return value.doc.clips
+      .slice()
+      .sort((a, b) => a.recStart - b.recStart)
+      .map((c) => `${c.id} ${c.recStart}-${c.recStart + c.recDur}`)
+      .join(", ");
+  };
   const savedBecomes = (text: string) => until(`the saved clips to read ${text}`, async () => (await saved()) === text, 15000);
   /** Screen point of a point on the timeline canvas. */
   const at = (x: number, y: number): [number, number] => [Math.round(canvas.x + x), Math.round(canvas.y + y)];

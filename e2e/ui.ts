@@ -32,6 +32,24 @@ export class UserInput {
     await xInput(this.helper, this.env, "click", x, y);
   }
 
+  async dblClickAt(find: string, ...args: unknown[]): Promise<void> {
+    const [x, y] = await this.point(find, ...args);
+    await xInput(this.helper, this.env, "dblclick", x, y);
+  }
+
+  /** Presses on the middle of the element `find` returns and drags by (dx, dy) before letting go. */
+  async dragBy(find: string, dx: number, dy: number, ...args: unknown[]): Promise<void> {
+    const [x, y] = await this.point(find, ...args);
+    await xInput(this.helper, this.env, "pointer-drag", x, y, x + dx, y + dy);
+  }
+
+  /** Presses on one element and lets go over another (each found by a page script given `args`). */
+  async dragOnto(from: string, to: string, ...args: unknown[]): Promise<void> {
+    const [x2, y2] = await this.point(to, ...args);
+    const [x1, y1] = await this.point(from, ...args);
+    await xInput(this.helper, this.env, "pointer-drag", x1, y1, x2, y2);
+  }
+
   /** Moves the pointer over the element, without pressing. */
   async hover(find: string, ...args: unknown[]): Promise<void> {
     const [x, y] = await this.point(find, ...args);

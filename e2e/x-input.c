@@ -1,6 +1,7 @@
 /* Test helper that acts as the user, through XTest.
  *   x-input drag X Y PATH...   drags the files from a window of its own onto the screen point
- *   x-input key KEYNAME        presses and releases one key (an X keysym name: Escape, Return)
+ *   x-input key KEYNAME        presses and releases one key (an X keysym name: Escape, Return),
+ *                              or a chord with the held keys first: Shift_L+k, Control_L+x
  *   x-input click X Y          moves the pointer to the screen point and clicks button 1
  *   x-input dblclick X Y       the same with two clicks in quick succession
  *   x-input move X Y           moves the pointer there without a click
@@ -46,14 +47,29 @@ static gboolean tick(gpointer p) {
   return G_SOURCE_CONTINUE;
 }
 
-static int key(const char *name) {
+/* A chord such as "Control_L+x": the keys before the last are held while it is pressed. */
+static int key(const char *chord) {
   Display *d = XOpenDisplay(NULL);
   if (!d) return 3;
-  KeyCode code = XKeysymToKeycode(d, XStringToKeysym(name));
-  if (!code) return 4;
-  XTestFakeKeyEvent(d, code, True, 0);
-  XTestFakeKeyEvent(d, code, False, 0);
-  XSync(d, False);
+  gchar **names = g_strsplit(chord, "+", 0);
+  int n = (int)g_strv_length(names);
+  KeyCode codes[8];
+  if (n < 1 || n > 8) return 4;
+  for (int i = 0; i < n; ++i) {
+    codes[i] = XKeysymToKeycode(d, XStringToKeysym(names[i]));
+    if (!codes[i]) return 4;
+  }
+  g_strfreev(names);
+  for (int i = 0; i < n; ++i) {
+    XTestFakeKeyEvent(d, codes[i], True, 0);
+    XSync(d, False);
+    g_usleep(20000);
+  }
+  for (int i = n - 1; i >= 0; --i) {
+    XTestFakeKeyEvent(d, codes[i], False, 0);
+    XSync(d, False);
+    g_usleep(10000);
+  }
   XCloseDisplay(d);
   return 0;
 }

@@ -12,7 +12,7 @@ import {
   type ChatMessage,
   type ChatMutationContext,
 } from "./chatCore";
-import { deleteConversation, NO_ANSWER, sendAssistantMessage, startNewChat, type ChatDeps } from "./chatSession";
+import { deleteConversation, loadConversations, NO_ANSWER, openConversation, sendAssistantMessage, startNewChat, type ChatDeps } from "./chatSession";
 
 function entry(id: string, over: { label?: string; durationSec?: number; isVfr?: boolean; pts?: number[] | null; kind?: string } = {}): ResolverEntry {
   const media = {
@@ -277,6 +277,24 @@ describe("deleteConversation", () => {
       const offline = deps(async () => Promise.reject(new Error("down")));
       expect(await deleteConversation("c3", s, offline)).toBe(false);
       expect(offline.reportError.mock.calls[0][1]).toEqual({ operation: "AssistantPanel.deleteConvo" });
+      dispose();
+    });
+  });
+});
+
+describe("conversation requests", () => {
+  it("percent-encode the ids they put in the query", async () => {
+    await createRoot(async (dispose) => {
+      const s = createAssistantState();
+      const d = deps(async () => new Response(JSON.stringify({ data: [] }), { status: 200 }));
+      await loadConversations("p/1&x=2", d);
+      await openConversation("c#1?", s, d);
+      await deleteConversation("c 1", s, d);
+      expect(d.fetch.mock.calls.map((c) => c[0])).toEqual([
+        "/api/chat-conversation?projectId=p%2F1%26x%3D2",
+        "/api/chat-conversation?id=c%231%3F",
+        "/api/chat-conversation?id=c%201",
+      ]);
       dispose();
     });
   });

@@ -126,7 +126,7 @@ export function startNewChat(state: AssistantState): void {
 
 export async function loadConversations(projectId: string, deps: Pick<ChatDeps, "fetch">): Promise<ConversationSummary[] | null> {
   try {
-    const res = await deps.fetch(`/api/chat-conversation?projectId=${projectId}`);
+    const res = await deps.fetch(`/api/chat-conversation?projectId=${encodeURIComponent(projectId)}`);
     if (!isOk(res.status)) return null;
     const json = (await res.json()) as { data?: ConversationSummary[] };
     return Array.isArray(json?.data) ? json.data : [];
@@ -137,7 +137,7 @@ export async function loadConversations(projectId: string, deps: Pick<ChatDeps, 
 
 export async function openConversation(id: string, state: AssistantState, deps: Pick<ChatDeps, "fetch" | "reportError" | "showToast">): Promise<void> {
   try {
-    const res = await deps.fetch(`/api/chat-conversation?id=${id}`);
+    const res = await deps.fetch(`/api/chat-conversation?id=${encodeURIComponent(id)}`);
     if (!isOk(res.status)) return;
     const json = (await res.json()) as { data?: { id: string; messages?: ChatMessage[] } };
     const data = json?.data;
@@ -155,7 +155,7 @@ export async function openConversation(id: string, state: AssistantState, deps: 
 /** True when the row may leave the list: only once the service confirmed the delete. */
 export async function deleteConversation(id: string, state: AssistantState, deps: Pick<ChatDeps, "fetch" | "reportError" | "showToast">): Promise<boolean> {
   try {
-    const res = await deps.fetch(`/api/chat-conversation?id=${id}`, { method: "DELETE" });
+    const res = await deps.fetch(`/api/chat-conversation?id=${encodeURIComponent(id)}`, { method: "DELETE" });
     if (!isOk(res.status)) {
       deps.showToast("Could not delete the conversation");
       return false;

@@ -65,7 +65,8 @@ export function eventOrigin(event: Pick<KeyEventLike, "target" | "composedPath">
 export function isTextEntry(el: unknown): boolean {
   if (!isElement(el)) return false;
   const tag = el.tagName.toUpperCase();
-  return tag === "INPUT" || tag === "TEXTAREA" || el.isContentEditable === true;
+  // A drop-down list takes letters (to pick an entry) and arrows like a field does.
+  return tag === "INPUT" || tag === "TEXTAREA" || tag === "SELECT" || el.isContentEditable === true;
 }
 
 export type KeyHandlers = Readonly<Record<string, ((event: KeyEventLike) => void) | undefined>>;

@@ -140,10 +140,12 @@ describe("the global key handler", () => {
     expect(ran.slice(1)).toEqual(["timeline:overwrite-edit", "timeline:overwrite-edit"]);
   });
 
-  it("keeps keys typed into inputs, text areas and editable content, also inside a shadow root", () => {
+  it("keeps keys typed into inputs, text areas, drop-down lists and editable content, also inside a shadow root", () => {
     const ran = install(defaultBindings("premiere"));
     const input = document.createElement("input");
     const area = document.createElement("textarea");
+    // A focused list picks its entry by the letters typed and moves with the arrows.
+    const list = document.createElement("select");
     const editable = document.createElement("div");
     editable.contentEditable = "true";
     // jsdom does not compute isContentEditable; the attribute is what the page sets.
@@ -151,11 +153,13 @@ describe("the global key handler", () => {
     const host = document.createElement("div");
     const shadowInput = document.createElement("input");
     host.attachShadow({ mode: "open" }).append(shadowInput);
-    document.body.append(input, area, editable, host);
-    for (const el of [input, area, editable, shadowInput]) {
-      const e = keyEvent({ key: "i" });
-      el.dispatchEvent(e);
-      expect(e.defaultPrevented).toBe(false);
+    document.body.append(input, area, list, editable, host);
+    for (const el of [input, area, list, editable, shadowInput]) {
+      for (const key of ["i", "ArrowDown"]) {
+        const e = keyEvent({ key });
+        el.dispatchEvent(e);
+        expect(e.defaultPrevented).toBe(false);
+      }
     }
     expect(ran).toEqual([]);
     // A plain element in the same shadow root does not count as a text field.

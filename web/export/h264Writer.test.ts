@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import {
   createH264Mp4Writer,
+  encodeAac,
   encoderLatencyMode,
   pickH264Codec,
   resetEncoderCaches,
@@ -37,7 +38,9 @@ class FakeEncoder {
   drain(n: number) {
     for (let i = 0; i < n && this.encodeQueueSize > 0; i++) {
       this.encodeQueueSize -= 1;
-      this.init.output(new (globalThis as unknown as { EncodedVideoChunk: new () => EncodedVideoChunk }).EncodedVideoChunk(), {});
+      this.init.output(new (globalThis as unknown as { EncodedVideoChunk: new () => EncodedVideoChunk }).EncodedVideoChunk(), {
+        decoderConfig: { codec: "avc1.640028", description: new Uint8Array([1, 0x64, 0, 0x28, 0xff, 0xe0, 0]) },
+      });
     }
   }
   flush() {
@@ -105,6 +108,7 @@ class ChunkStub {
   }
 }
 (globalThis as unknown as { EncodedVideoChunk: unknown }).EncodedVideoChunk ??= ChunkStub;
+(globalThis as unknown as { EncodedAudioChunk: unknown }).EncodedAudioChunk ??= ChunkStub;
 
 const frame = {} as VideoFrame;
 beforeEach(() => resetEncoderCaches());
@@ -195,5 +199,84 @@ describe("the stall check", () => {
     for (let i = 0; i < 3; i++) await out.addFrame(frame);
     // The probe's four frames come first.
     expect(stamps.slice(8)).toEqual([0, 33367, 33367, 33366, 66733, 33367]);
+  });
+});
+
+describe("AAC of the mix", () => {
+  /** An encoder that, like the webview's, only ever emits whole 1024-sample frames. */
+  function aacWorld() {
+    const w = fakeWorld();
+    const blocks: { frames: number; channels: number; data: Float32Array }[] = [];
+    let emitted = 0;
+    w.platform.AudioData = class {
+      constructor(readonly init: AudioDataInit) {}
+      close() {}
+    } as unknown as typeof AudioData;
+    w.platform.AudioEncoder = class {
+      state = "unconfigured";
+      constructor(readonly init: AudioEncoderInit) {}
+      configure() {
+        this.state = "configured";
+      }
+      encode(data: { init: AudioDataInit }) {
+        const { numberOfFrames, numberOfChannels } = data.init;
+        blocks.push({ frames: numberOfFrames, channels: numberOfChannels, data: data.init.data as Float32Array });
+        for (let f = 0; f + 1024 <= numberOfFrames; f += 1024) {
+          const chunk = new ChunkStub();
+          chunk.timestamp = Math.round((emitted / 48000) * 1e6);
+          this.init.output(chunk as unknown as EncodedAudioChunk, {});
+          emitted += 1024;
+        }
+      }
+      async flush() {}
+      close() {
+        this.state = "closed";
+      }
+    } as unknown as typeof AudioEncoder;
+    return { ...w, blocks, emitted: () => emitted };
+  }
+
+  const ramp = (frames: number, channels: number) => {
+    const data = new Float32Array(frames * channels);
+    data.forEach((_, i) => (data[i] = (i + 1) / data.length));
+    return { sampleRate: 48000, numberOfChannels: channels, data };
+  };
+
+  it.each([
+    // 10.01 s at 48 kHz: the last 96 samples would fall off a whole-frame encoder.
+    [480480, 2, 481280],
+    [1000, 1, 1024],
+    [2048, 2, 2048],
+  ])("hands the encoder whole frames holding all %i samples (%i channels)", async (frames, channels, whole) => {
+    const w = aacWorld();
+    const pcm = ramp(frames, channels);
+    const blob = await encodeAac(pcm, 128_000, w.platform);
+    expect(blob.type).toBe("audio/mp4");
+    expect(w.blocks.map((b) => [b.frames, b.channels])).toEqual([[whole, channels]]);
+    const sent = w.blocks[0].data;
+    const head = sent.subarray(0, frames * channels);
+    expect(Buffer.from(head.buffer, head.byteOffset, head.byteLength).equals(Buffer.from(pcm.data.buffer))).toBe(true);
+    expect(sent.subarray(frames * channels).every((v) => v === 0)).toBe(true);
+    expect(w.emitted()).toBeGreaterThanOrEqual(frames);
+  });
+
+  it("pads the movie's sound the same way", async () => {
+    const w = aacWorld();
+    const out = await createH264Mp4Writer({ width: 64, height: 64, fps: 30, audio: { sampleRate: 48000, numberOfChannels: 2 } }, w.platform);
+    await out.addFrame(frame);
+    const blob = await out.finish(ramp(1601, 2));
+    expect(blob.type).toBe("video/mp4");
+    expect(w.blocks.map((b) => b.frames)).toEqual([2048]);
+    expect(w.emitted()).toBe(2048);
+  });
+
+  it("refuses an empty mix and a webview without an audio encoder", async () => {
+    const w = aacWorld();
+    await expect(encodeAac({ sampleRate: 48000, numberOfChannels: 2, data: new Float32Array(0) }, 128_000, w.platform)).rejects.toThrow(
+      "nothing to encode — the mix is empty",
+    );
+    await expect(encodeAac(ramp(10, 2), 128_000, fakeWorld().platform)).rejects.toThrow(
+      "this browser cannot encode AAC — export WAV instead (it needs no encoder)",
+    );
   });
 });

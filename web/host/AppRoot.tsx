@@ -13,7 +13,6 @@ import { buildRenderPlan } from "../export/renderPlan";
 import { useWrenlyNleStore } from "../store";
 import { showToast } from "../workspace/toasts";
 import { ToastHost } from "../workspace/ToastHost";
-import { extras } from "../workspace/storeExtras";
 import { WrenlyWorkspace } from "../workspace/WrenlyWorkspace";
 import { restoreSavedBookmarks, saveBookmarks } from "./bookmarks";
 import { installDiagLogSink, runSidecarRender } from "./hostFunctions";
@@ -46,7 +45,7 @@ function EditorRoot(): JSX.Element {
 
   // Inside the shell the store reaches files, dialogs and ffmpeg through the adapter.
   const nle = useWrenlyNleStore(currentLabel() !== "" ? { native: nativeAdapter } : {});
-  const store = extras(nle);
+  const store = nle;
   onCleanup(() => store.dispose());
   // An automation session (the end-to-end tests) reads the store's state.
   if (typeof navigator !== "undefined" && navigator.webdriver) (window as { __splicewrightStore?: unknown }).__splicewrightStore = store;
@@ -67,7 +66,7 @@ function EditorRoot(): JSX.Element {
       doc: () => store.session.doc,
       pool: store.pool,
       resolver: store.resolver,
-      exportInPage: () => store.exportMovie?.(null),
+      exportInPage: () => store.exportMovie(null),
       saveDialog,
       buildRenderPlan: (doc, pool, options) => buildRenderPlan(doc, pool, options),
       runSidecarRender,

@@ -1,9 +1,9 @@
 // CMX3600 edit decision list: one flattened video layer (topmost wins) and up
 // to four audio channels, as cuts and dissolves.
-import { clipEnd, hasKeyframes, type Clip, type SequenceDoc } from "../model";
-import { cutLookup, warnDeliverables } from "./common";
+import { clipEnd, formatTimecode, hasKeyframes, type Clip, type SequenceDoc } from "../model";
+import { cutLookup, TextChunks, warnDeliverables } from "./common";
 import { sanitizeReel } from "./names";
-import { checkedFrameRate, timecodeAt } from "./time";
+import { checkedFrameRate } from "./time";
 import type { ExportMediaMeta, ExportTarget, WriterInput, WriterResult } from "./types";
 import { ExportWarnings } from "./warnings";
 
@@ -59,15 +59,22 @@ export interface VideoRun {
 /** Topmost video clip per span between cut points; neighbours showing the same clip merge. */
 export function flattenVideoRuns(doc: SequenceDoc): { runs: VideoRun[]; layered: boolean } {
   const tracks = doc.tracksOf("video");
-  const clips = tracks.flatMap((t) => doc.clipsOf(t.id));
-  const cuts = [...new Set([0, doc.durationFrames(), ...clips.flatMap((c) => [c.recStart, clipEnd(c)])])].sort((a, b) => a - b);
+  const perTrack = tracks.map((t) => doc.clipsOf(t.id));
+  const cutSet = new Set([0, doc.durationFrames()]);
+  for (const list of perTrack) {
+    for (const c of list) {
+      cutSet.add(c.recStart);
+      cutSet.add(clipEnd(c));
+    }
+  }
+  const cuts = [...cutSet].sort((a, b) => a - b);
   const runs: VideoRun[] = [];
   let layered = false;
   // Spans ascend, so one cursor per track finds the clip under each span's first frame.
-  const perTrack = tracks.map((t) => doc.clipsOf(t.id));
   const cursor = perTrack.map(() => 0);
   for (let i = 0; i + 1 < cuts.length; i++) {
-    const [a, b] = [cuts[i], cuts[i + 1]];
+    const a = cuts[i];
+    const b = cuts[i + 1];
     let shown: Clip | null = null;
     let covering = 0;
     for (let k = tracks.length - 1; k >= 0; k--) {
@@ -86,7 +93,11 @@ export function flattenVideoRuns(doc: SequenceDoc): { runs: VideoRun[]; layered:
   return { runs, layered };
 }
 
+// Printable ASCII words separated by single spaces: already clean.
+const CLEAN_EDL_TEXT = /^(?:[\x21-\x7E]+(?: [\x21-\x7E]+)*)?$/;
+
 export function sanitizeEdlText(text: string): string {
+  if (CLEAN_EDL_TEXT.test(text ?? "")) return text ?? "";
   return (text ?? "").replace(/[^\x20-\x7E]/g, " ").replace(/\s+/g, " ").trim();
 }
 
@@ -123,7 +134,7 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
       "retimed clips are written at their timeline length but at 100% speed — an EDL's M2 line is a source rate, not a per-clip ratio this writer emits",
     );
   }
-  if (doc.clips.some((c) => hasKeyframes(c))) {
+  if (doc.clips.some((c) => c.keyframes && hasKeyframes(c))) {
     w.add(
       "KEYFRAMES_DROPPED",
       "keyframed values were dropped — an EDL describes cuts and dissolves and nothing else; each clip arrives at its static value",
@@ -161,19 +172,29 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
     }
   }
 
+  const fpsOf = new Map<ExportMediaMeta, number>();
   const toMedia = (frames: number, meta: ExportMediaMeta): { frames: number; m2: number | null } => {
-    const r = checkedFrameRate(meta.info.frameRate);
-    const mfps = r.num / r.den;
+    let mfps = fpsOf.get(meta);
+    if (mfps === undefined) {
+      const r = checkedFrameRate(meta.info.frameRate);
+      fpsOf.set(meta, (mfps = r.num / r.den));
+    }
     if (Math.abs(mfps - seqFps) < 0.000001) return { frames, m2: null };
     const conv = Math.round((frames * mfps) / seqFps);
     return { frames: frames !== 0 ? Math.max(1, conv) : 0, m2: mfps };
   };
+  // Per media, once: the reel and the warnings about the media itself.
+  const reels = new Map<string, string>();
   const reelOf = (meta: ExportMediaMeta, mediaId: string) => {
+    let reel = reels.get(mediaId);
+    if (reel !== undefined) return reel;
     const r = sanitizeReel(meta.reel ?? "", d.reelLength);
     if (r.truncated) {
       w.add("REEL_TRUNCATED", `reel "${meta.reel ?? ""}" was shortened to "${r.reel}" (${d.reelLength}-character limit)`, mediaId);
     }
-    return r.reel;
+    if (!meta.path) w.add("MEDIA_UNRESOLVED", `media ${mediaId} has no path — the EDL carries its reel only`, mediaId);
+    reels.set(mediaId, (reel = r.reel));
+    return reel;
   };
   const nameOf = (clip: Clip, meta: ExportMediaMeta) => sanitizeEdlText(clip.label || meta.name);
 
@@ -182,7 +203,6 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
   const clipEvent = (clip: Clip, channel: string, t: number, l: number, allowDissolve: boolean): EdlEvent => {
     const meta = metaOf(clip.mediaId);
     const reel = reelOf(meta, clip.mediaId);
-    if (!meta.path) w.add("MEDIA_UNRESOLVED", `media ${clip.mediaId} has no path — the EDL carries its reel only`, clip.mediaId);
     let head = toMedia(t - clip.recStart, meta);
     let len = toMedia(l - t, meta);
     let m2 = head.m2 ?? len.m2;
@@ -279,56 +299,80 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
     }
   }
 
-  // Events that differ only by channel share one line.
-  const groups = new Map<string, EdlEvent[]>();
+  // Events that differ only by channel share one line. Groups are found per
+  // record in, where there are only a few to compare.
+  const sameLine = (a: EdlEvent, b: EdlEvent) =>
+    a.reel === b.reel && a.recOut === b.recOut && a.srcIn === b.srcIn && a.srcOut === b.srcOut &&
+    a.transition === b.transition && a.operand === b.operand;
+  const groups: EdlEvent[][] = [];
+  const byRecIn = new Map<number, EdlEvent[][]>();
   for (const e of events) {
-    const key = [e.reel, e.recIn, e.recOut, e.srcIn, e.srcOut, e.transition, e.operand].join("\u0000");
-    if (!groups.has(key)) groups.set(key, []);
-    groups.get(key)!.push(e);
+    let bucket = byRecIn.get(e.recIn);
+    if (!bucket) byRecIn.set(e.recIn, (bucket = []));
+    const g = bucket.find((x) => sameLine(x[0], e));
+    if (g) g.push(e);
+    else {
+      bucket.push([e]);
+      groups.push(bucket[bucket.length - 1]);
+    }
   }
   const merged: EdlEvent[] = [];
-  for (const g of groups.values()) {
+  for (const g of groups) {
+    if (g.length === 1) {
+      merged.push(g[0]);
+      continue;
+    }
     const channels = [...new Set(g.map((e) => e.channel))].sort();
     const code = CMX_CHANNEL_CODES[channels.join(",")];
     if (code && channels.length > 1) merged.push({ ...g[0], channel: channels.join(",") });
     else for (const e of g) merged.push(e);
   }
   const collator = new Intl.Collator();
-  const rank = (e: EdlEvent) => (e.channel.split(",")[0] === "V" ? 0 : 1);
+  // Channels are sorted, so an event holding video starts with V.
   const ordered = merged
-    .map((e, i) => ({ e, i }))
-    .sort((a, b) => a.e.recIn - b.e.recIn || rank(a.e) - rank(b.e) || collator.compare(a.e.reel, b.e.reel) || a.i - b.i)
+    .map((e, i) => ({ e, i, rank: e.channel.startsWith("V") ? 0 : 1 }))
+    .sort((a, b) => a.e.recIn - b.e.recIn || a.rank - b.rank || collator.compare(a.e.reel, b.e.reel) || a.i - b.i)
     .map((x) => x.e);
 
-  const tc = (f: number) => timecodeAt(f, seqRate, s.dropFrame);
+  // seqRate is already checked.
+  const tc = (f: number) => formatTimecode(f, seqRate, s.dropFrame);
   // A loop, not a spread: a spread of every event overflows the call stack on long timelines.
   let reelWidth = 8;
   for (const e of ordered) reelWidth = Math.max(reelWidth, e.reel.length, e.outgoing?.reel.length ?? 0);
+  // Reels and channel codes repeat: each is padded once.
+  const padded = new Map<string, string>();
+  const padReel = (reel: string) => {
+    let p = padded.get(reel);
+    if (p === undefined) padded.set(reel, (p = reel.padEnd(reelWidth)));
+    return p;
+  };
   const line = (no: string, reel: string, code: string, tr: string, operand: string, si: number, so: number, ri: number, ro: number) =>
-    `${no}  ${reel.padEnd(reelWidth)} ${code.padEnd(4)}  ${tr.padEnd(4)} ${operand} ${tc(si)} ${tc(so)} ${tc(ri)} ${tc(ro)}`;
+    `${no}  ${padReel(reel)} ${code.padEnd(4)}  ${tr.padEnd(4)} ${operand} ${tc(si)} ${tc(so)} ${tc(ri)} ${tc(ro)}`;
 
   const title = sanitizeEdlText(input.name);
   if (title !== input.name) w.add("NAME_SANITIZED", `the title "${input.name}" was reduced to 7-bit ASCII for the EDL header`);
-  const out: string[] = [`TITLE: ${title}`, `FCM: ${s.dropFrame ? "DROP FRAME" : "NON-DROP FRAME"}`];
+  const out = new TextChunks();
+  out.line(`TITLE: ${title}`);
+  out.line(`FCM: ${s.dropFrame ? "DROP FRAME" : "NON-DROP FRAME"}`);
   if (d.audLine) {
     const used = (ch: string) => ordered.some((e) => e.channel.split(",").includes(ch));
     const aud = [used("A3") ? "3" : null, used("A4") ? "4" : null].filter(Boolean);
-    if (aud.length) out.push(`AUD ${aud.join("    ")}`);
+    if (aud.length) out.line(`AUD ${aud.join("    ")}`);
   }
   ordered.forEach((e, i) => {
     const no = String(i + 1).padStart(3, "0");
     const code = CMX_CHANNEL_CODES[e.channel];
     if (e.outgoing) {
-      out.push(line(no, e.outgoing.reel, code, "C", "   ", e.outgoing.srcFrame, e.outgoing.srcFrame, e.recIn, e.recIn));
+      out.line(line(no, e.outgoing.reel, code, "C", "   ", e.outgoing.srcFrame, e.outgoing.srcFrame, e.recIn, e.recIn));
     }
     const operand = e.transition === "D" ? String(Math.min(999, e.operand)).padStart(3, "0") : "   ";
-    out.push(line(no, e.reel, code, e.transition, operand, e.srcIn, e.srcOut, e.recIn, e.recOut));
+    out.line(line(no, e.reel, code, e.transition, operand, e.srcIn, e.srcOut, e.recIn, e.recOut));
     if (d.m2Lines && e.m2Speed !== null) {
-      out.push(`M2   ${e.reel.padEnd(reelWidth)} ${e.m2Speed.toFixed(1).padStart(5, "0")}${" ".repeat(16)}${tc(e.srcIn)}`);
+      out.line(`M2   ${padReel(e.reel)} ${e.m2Speed.toFixed(1).padStart(5, "0")}${" ".repeat(16)}${tc(e.srcIn)}`);
     }
-    out.push(`* FROM CLIP NAME: ${e.outgoing ? e.outgoing.name : e.name}`);
-    if (e.outgoing) out.push(`* TO CLIP NAME: ${e.name}`);
-    if (d.sourceFileComments && e.path) out.push(`* SOURCE FILE: ${sanitizeEdlText(e.path)}`);
+    out.line(`* FROM CLIP NAME: ${e.outgoing ? e.outgoing.name : e.name}`);
+    if (e.outgoing) out.line(`* TO CLIP NAME: ${e.name}`);
+    if (d.sourceFileComments && e.path) out.line(`* SOURCE FILE: ${sanitizeEdlText(e.path)}`);
   });
-  return { text: out.join("\n") + "\n", warnings: w.list };
+  return { text: out.text(), warnings: w.list };
 }

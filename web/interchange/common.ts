@@ -41,16 +41,59 @@ export function parseHexColor(text: string | null | undefined): [number, number,
 /** clipsAroundEditPoint for many cuts at once: the first clip in list order
  * starting and ending at each frame of each track. */
 export function cutLookup(doc: SequenceDoc) {
-  const starts = new Map<string, SequenceDoc["clips"][number]>();
-  const ends = new Map<string, SequenceDoc["clips"][number]>();
+  type C = SequenceDoc["clips"][number];
+  const starts = new Map<string, Map<number, C>>();
+  const ends = new Map<string, Map<number, C>>();
   for (const c of doc.clips) {
-    const s = `${c.trackId}\u0000${c.recStart}`;
-    const e = `${c.trackId}\u0000${c.recStart + c.recDur}`;
-    if (!starts.has(s)) starts.set(s, c);
-    if (!ends.has(e)) ends.set(e, c);
+    let s = starts.get(c.trackId);
+    if (!s) {
+      starts.set(c.trackId, (s = new Map()));
+      ends.set(c.trackId, new Map());
+    }
+    const e = ends.get(c.trackId)!;
+    const end = c.recStart + c.recDur;
+    if (!s.has(c.recStart)) s.set(c.recStart, c);
+    if (!e.has(end)) e.set(end, c);
   }
   return (trackId: string, frame: number) => ({
-    incoming: starts.get(`${trackId}\u0000${frame}`) ?? null,
-    outgoing: ends.get(`${trackId}\u0000${frame}`) ?? null,
+    incoming: starts.get(trackId)?.get(frame) ?? null,
+    outgoing: ends.get(trackId)?.get(frame) ?? null,
   });
+}
+
+/**
+ * Text gathered in flat chunks: a line is appended to the current chunk, and a
+ * full chunk is flattened before it is kept, so the many small strings of a
+ * long document die young instead of living on until the end. The chunks are
+ * then joined as a balanced rope, as JSON.stringify's own result is: the
+ * single copy into one flat string happens where the text is used.
+ */
+export class TextChunks {
+  private chunks: string[] = [];
+  private cur = "";
+  push(text: string): void {
+    this.cur += text;
+    if (this.cur.length > 16384) this.flush();
+  }
+  private flush(): void {
+    // Reading a character flattens the chunk's rope into one string.
+    if (this.cur.charCodeAt(0) === -1) throw new Error("unreachable");
+    this.chunks.push(this.cur);
+    this.cur = "";
+  }
+  /** A line and its LF. */
+  line(text: string): void {
+    this.push(text + "\n");
+  }
+  text(): string {
+    if (this.cur) this.flush();
+    let level = this.chunks;
+    while (level.length > 1) {
+      const next: string[] = [];
+      for (let i = 0; i < level.length; i += 2) next.push(i + 1 < level.length ? level[i] + level[i + 1] : level[i]);
+      level = next;
+    }
+    this.chunks = level;
+    return level[0] ?? "";
+  }
 }

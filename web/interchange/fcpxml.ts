@@ -20,14 +20,12 @@ import { toFcpxmlTransform } from "./placement";
 import { checkedFrameRate, fcpxmlFrameDuration, fcpxmlTime, reduceRational } from "./time";
 import type { ExportMediaMeta, WriterInput, WriterResult } from "./types";
 import { ExportWarnings } from "./warnings";
-import { serializeXml, serializeXmlFragment, xmlElement as el, type XmlAttrValue, type XmlBuilderNode, type XmlChild } from "./xml";
+import { xmlAttr, xmlElement as el, xmlProlog, XmlOut, type XmlAttrValue, type XmlBuilderNode } from "./xml";
 
 export const FCPXML_VERSION = "1.11";
 export const RESOLVE_VERSION = "1.10";
 
 const COLOR_SPACE = "1-1-1 (Rec. 709)";
-/** fcpxml > library > event > project > sequence > spine > anchor > connected item. */
-const CONNECTED_DEPTH = 7;
 const CROSS_DISSOLVE = { name: "Cross Dissolve", uid: "FxPlug:4731E73A-8DAC-4113-9A30-AE85B1761265", filter: "filter-video" };
 const AUDIO_CROSSFADE = { name: "Audio Crossfade", uid: "FFAudioTransition", filter: "filter-audio" };
 const COLOR_ADJUSTMENTS = { name: "Color Adjustments", uid: "FxPlug:7E2022A5-202B-4EEB-A311-AC2B585D01B0" };
@@ -42,9 +40,18 @@ interface FcpxmlItem {
   origin: { num: number; den: number };
   name: "asset-clip" | "gap" | "transition";
   rank: number;
-  attrs: Array<[string, XmlAttrValue]>;
-  children: XmlChild[];
-  trailing: XmlChild[];
+  /** The start tag's attributes, as written (a clip's are made when it is written). */
+  attrs: string;
+  clip: ClipPart | null;
+  children: XmlBuilderNode[] | null;
+  trailing: XmlBuilderNode[] | null;
+}
+
+interface ClipPart {
+  clip: Clip;
+  track: Track;
+  lane: number | null;
+  offset: string;
 }
 
 function addSeconds(a: { num: number; den: number }, b: { num: number; den: number }) {
@@ -79,7 +86,7 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
   warnDeliverables(doc, w);
 
   // Resources.
-  const formats: XmlBuilderNode[] = [];
+  const formats: Array<Array<[string, XmlAttrValue]>> = [];
   const formatIds = new Map<string, string>();
   const formatFor = (rate: Rational, width: number, height: number): string => {
     const key = `${rate.num}/${rate.den}@${width}x${height}`;
@@ -87,27 +94,25 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
     if (!id) {
       id = nextRid();
       formatIds.set(key, id);
-      formats.push(
-        el("format", [
-          ["id", id],
-          ["name", `FFVideoFormat${height}p${rateName(rate)}`],
-          ["frameDuration", fcpxmlFrameDuration(rate)],
-          ["width", width],
-          ["height", height],
-          ["colorSpace", COLOR_SPACE],
-        ]),
-      );
+      formats.push([
+        ["id", id],
+        ["name", `FFVideoFormat${height}p${rateName(rate)}`],
+        ["frameDuration", fcpxmlFrameDuration(rate)],
+        ["width", width],
+        ["height", height],
+        ["colorSpace", COLOR_SPACE],
+      ]);
     }
     return id;
   };
-  const effects: XmlBuilderNode[] = [];
+  const effects: Array<Array<[string, XmlAttrValue]>> = [];
   const effectIds = new Map<string, string>();
   const effectFor = (e: { name: string; uid: string }): string => {
     let id = effectIds.get(e.uid);
     if (!id) {
       id = nextRid();
       effectIds.set(e.uid, id);
-      effects.push(el("effect", [["id", id], ["name", e.name], ["uid", e.uid]]));
+      effects.push([["id", id], ["name", e.name], ["uid", e.uid]]);
     }
     return id;
   };
@@ -117,10 +122,9 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
   const assets: XmlBuilderNode[] = [];
   const assetIds = new Map<string, string>();
   const metas = new Map<string, ExportMediaMeta>();
-  const mediaIds = [...doc.mediaRefs.keys()];
-  for (const c of doc.clips) if (!mediaIds.includes(c.mediaId)) mediaIds.push(c.mediaId);
+  const mediaIds = new Set(doc.mediaRefs.keys());
+  for (const c of doc.clips) mediaIds.add(c.mediaId);
   for (const mediaId of mediaIds) {
-    if (assetIds.has(mediaId)) continue;
     const m = input.media(mediaId);
     const info = m.info;
     const rate = checkedFrameRate(info.frameRate);
@@ -206,18 +210,70 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
   const primary: Track | undefined = videoTracks[0] ?? audioTracks[0];
   const laneOf = (t: Track) => (t.kind === "video" ? t.index : videoTracks.length ? -(t.index + 1) : -t.index);
 
+  // A clip's item keeps only what it is made from until it is written, so a
+  // long sequence holds few strings at once; the warnings and the grade's
+  // effect id are taken when the item is made, in the order of the items.
   const clipItem = (clip: Clip, track: Track, lane: number | null, offset: string): FcpxmlItem => {
+    const m = metas.get(clip.mediaId)!;
+    const mrate = m.info.frameRate;
+    const srcFrame = m.sourceTcFrames + clip.srcIn;
+    const originFrames = Math.round((srcFrame * mrate.den * seqRate.num) / (mrate.num * seqRate.den));
+    const label = clip.label ?? "";
+    if (clip.role === "video" && clip.transform) {
+      const t = normalizeTransform(clip.transform);
+      if (!isIdentityTransform(t) && (t.anchorX !== 0 || t.anchorY !== 0)) {
+        w.add(
+          "TRANSFORM_APPROXIMATED",
+          "the anchor was folded into the position — the frame is identical, but re-rotating the clip in the host will pivot about its centre",
+          clip.id,
+        );
+      }
+    }
+    if (clip.color) {
+      effectFor(COLOR_ADJUSTMENTS);
+      if (clip.color.temperature !== 0 || clip.color.tint !== 0) {
+        w.add("COLOR_DROPPED", "temperature/tint have no Color Adjustments parameter and were dropped", clip.id);
+      }
+    }
+    if (clip.speed) w.add("SPEED_DROPPED", `clip "${label}" is retimed; this writer emits its timeline length at 100% speed`, clip.id);
+    if (clip.keyframes && hasKeyframes(clip)) w.add("KEYFRAMES_DROPPED", `clip "${label}" is animated; this writer emits the static value only`, clip.id);
+    return {
+      tlStart: clip.recStart,
+      tlEnd: clipEnd(clip),
+      origin: reduceRational(originFrames * seqRate.den, seqRate.num),
+      name: "asset-clip",
+      rank: 1,
+      attrs: "",
+      clip: { clip, track, lane, offset },
+      children: null,
+      trailing: null,
+    };
+  };
+
+  const clipAttrs = ({ clip, track, lane, offset }: ClipPart): string => {
     const m = metas.get(clip.mediaId)!;
     const info = m.info;
     const mrate = info.frameRate;
-    const srcFrame = m.sourceTcFrames + clip.srcIn;
-    const originFrames = Math.round((srcFrame * mrate.den * seqRate.num) / (mrate.num * seqRate.den));
-    const children: XmlChild[] = [];
-    const trailing: XmlChild[] = [];
-    const label = clip.label ?? "";
+    return (
+      xmlAttr("ref", assetIds.get(clip.mediaId)!) +
+      xmlAttr("lane", lane) +
+      xmlAttr("offset", offset) +
+      xmlAttr("name", clip.label ?? "") +
+      xmlAttr("start", fcpxmlTime(m.sourceTcFrames + clip.srcIn, mrate)) +
+      xmlAttr("duration", fcpxmlTime(clip.recDur, seqRate)) +
+      xmlAttr("format", resolve && info.hasVideo ? formatFor(mrate, info.width, info.height) : null) +
+      xmlAttr("enabled", track.muted ? "0" : null) +
+      xmlAttr("srcEnable", info.hasVideo && info.hasAudio ? clip.role : null)
+    );
+  };
+
+  /** The adjust elements, written before everything else inside the clip. */
+  const clipChildren = (clip: Clip): XmlBuilderNode[] | null => {
+    const children: XmlBuilderNode[] = [];
     if (clip.role === "video") {
-      const t = normalizeTransform(clip.transform ?? undefined);
-      if (clip.transform && !isIdentityTransform(t)) {
+      const t = clip.transform ? normalizeTransform(clip.transform) : null;
+      if (t && !isIdentityTransform(t)) {
+        const info = metas.get(clip.mediaId)!.info;
         const ft = toFcpxmlTransform(t, { width: info.width, height: info.height, rotation: info.rotation ?? 0 }, s);
         // The document type wants the crop before the transform.
         if (ft.trim) {
@@ -239,53 +295,25 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
             ["rotation", n6(ft.rotation)],
           ]),
         );
-        if (t.anchorX !== 0 || t.anchorY !== 0) {
-          w.add(
-            "TRANSFORM_APPROXIMATED",
-            "the anchor was folded into the position — the frame is identical, but re-rotating the clip in the host will pivot about its centre",
-            clip.id,
-          );
-        }
       }
       if (clip.opacity !== 1) children.push(el("adjust-blend", [["amount", n6(clip.opacity)]]));
     } else if (clip.gainDb !== 0) {
       children.push(el("adjust-volume", [["amount", `${n6(clip.gainDb)}dB`]]));
     }
-    if (clip.color) {
-      const g = clip.color;
-      trailing.push(
-        el("filter-video", [["ref", effectFor(COLOR_ADJUSTMENTS)], ["name", COLOR_ADJUSTMENTS.name]], [
-          el("param", [["name", "Exposure"], ["value", n6(g.exposure)]]),
-          el("param", [["name", "Contrast"], ["value", n6(g.contrast - 1)]]),
-          el("param", [["name", "Saturation"], ["value", n6(g.saturation - 1)]]),
-        ]),
-      );
-      if (g.temperature !== 0 || g.tint !== 0) {
-        w.add("COLOR_DROPPED", "temperature/tint have no Color Adjustments parameter and were dropped", clip.id);
-      }
-    }
-    if (clip.speed) w.add("SPEED_DROPPED", `clip "${label}" is retimed; this writer emits its timeline length at 100% speed`, clip.id);
-    if (hasKeyframes(clip)) w.add("KEYFRAMES_DROPPED", `clip "${label}" is animated; this writer emits the static value only`, clip.id);
-    return {
-      tlStart: clip.recStart,
-      tlEnd: clipEnd(clip),
-      origin: reduceRational(originFrames * seqRate.den, seqRate.num),
-      name: "asset-clip",
-      rank: 1,
-      attrs: [
-        ["ref", assetIds.get(clip.mediaId)!],
-        ["lane", lane],
-        ["offset", offset],
-        ["name", label],
-        ["start", fcpxmlTime(srcFrame, mrate)],
-        ["duration", fcpxmlTime(clip.recDur, seqRate)],
-        ["format", resolve && info.hasVideo ? formatFor(mrate, info.width, info.height) : null],
-        ["enabled", track.muted ? "0" : null],
-        ["srcEnable", info.hasVideo && info.hasAudio ? clip.role : null],
-      ],
-      children,
-      trailing,
-    };
+    return children.length ? children : null;
+  };
+
+  /** The grade, written after everything else inside the clip. */
+  const clipTrailing = (clip: Clip): XmlBuilderNode[] | null => {
+    const g = clip.color;
+    if (!g) return null;
+    return [
+      el("filter-video", [["ref", effectFor(COLOR_ADJUSTMENTS)], ["name", COLOR_ADJUSTMENTS.name]], [
+        el("param", [["name", "Exposure"], ["value", n6(g.exposure)]]),
+        el("param", [["name", "Contrast"], ["value", n6(g.contrast - 1)]]),
+        el("param", [["name", "Saturation"], ["value", n6(g.saturation - 1)]]),
+      ]),
+    ];
   };
 
   const gapItem = (from: number, to: number, offset: string): FcpxmlItem => ({
@@ -294,14 +322,10 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
     origin: { num: 3600, den: 1 },
     name: "gap",
     rank: 1,
-    attrs: [
-      ["name", "Gap"],
-      ["offset", offset],
-      ["start", "3600s"],
-      ["duration", fcpxmlTime(to - from, seqRate)],
-    ],
-    children: [],
-    trailing: [],
+    attrs: ' name="Gap"' + xmlAttr("offset", offset) + ' start="3600s"' + xmlAttr("duration", fcpxmlTime(to - from, seqRate)),
+    clip: null,
+    children: null,
+    trailing: null,
   });
 
   const storyline = (track: Track, from: number): FcpxmlItem[] => {
@@ -325,13 +349,10 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
         origin: { num: 0, den: 1 },
         name: "transition",
         rank: 0,
-        attrs: [
-          ["name", e.name],
-          ["offset", off(start)],
-          ["duration", fcpxmlTime(t.durFrames, seqRate)],
-        ],
+        attrs: xmlAttr("name", e.name) + xmlAttr("offset", off(start)) + xmlAttr("duration", fcpxmlTime(t.durFrames, seqRate)),
+        clip: null,
         children: [el(e.filter, [["ref", effectFor(e)], ["name", e.name]])],
-        trailing: [],
+        trailing: null,
       });
     }
     return items.sort((a, b) => a.tlStart - b.tlStart || a.rank - b.rank);
@@ -356,13 +377,14 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
   };
   const anchorTime = (a: FcpxmlItem, frame: number) =>
     secondsText(addSeconds(a.origin, { num: (frame - a.tlStart) * seqRate.den, den: seqRate.num }));
-  // Connected items are written out as soon as they are made, so a long
-  // sequence never holds all of its element trees at once.
-  const connected = new Map<FcpxmlItem, XmlChild[]>();
+  // Connected clips and storylines, under their anchor; written with it.
+  type Connected = FcpxmlItem | { lane: number; offset: string; items: FcpxmlItem[] };
+  const connected = new Map<FcpxmlItem, Connected[]>();
   const markersOf = new Map<FcpxmlItem, XmlBuilderNode[]>();
-  const connect = (a: FcpxmlItem, node: XmlChild) => {
-    if (!connected.has(a)) connected.set(a, []);
-    connected.get(a)!.push(node);
+  const connect = (a: FcpxmlItem, c: Connected): void => {
+    const list = connected.get(a);
+    if (list) list.push(c);
+    else connected.set(a, [c]);
   };
 
   if (anchors.length) {
@@ -376,12 +398,11 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
         let i = clips[0].recStart;
         for (const t of transitions) i = Math.min(i, t.editFrame - headOf(t));
         const a = anchorFor(i);
-        const inner = storyline(track, i);
-        connect(a, serializeXmlFragment(el("spine", [["lane", lane], ["offset", anchorTime(a, i)]], inner.map(itemNode)), CONNECTED_DEPTH));
+        connect(a, { lane, offset: anchorTime(a, i), items: storyline(track, i) });
       } else {
         for (const clip of clips) {
           const a = anchorFor(clip.recStart);
-          connect(a, serializeXmlFragment(itemNode(clipItem(clip, track, lane, anchorTime(a, clip.recStart))), CONNECTED_DEPTH));
+          connect(a, clipItem(clip, track, lane, anchorTime(a, clip.recStart)));
         }
       }
     }
@@ -408,34 +429,59 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
     );
   }
 
-  function itemNode(item: FcpxmlItem): XmlBuilderNode {
-    return el(item.name, item.attrs, [
-      ...item.children,
-      ...(connected.get(item) ?? []),
-      ...(markersOf.get(item) ?? []),
-      ...item.trailing,
-    ]);
+  function itemOut(o: XmlOut, item: FcpxmlItem): void {
+    const conn = connected.get(item);
+    const marks = markersOf.get(item);
+    const part = item.clip;
+    const attrs = part ? clipAttrs(part) : item.attrs;
+    const children = part ? clipChildren(part.clip) : item.children;
+    const trailing = part ? clipTrailing(part.clip) : item.trailing;
+    if (!children && !conn && !marks && !trailing) {
+      o.empty(item.name, attrs);
+      return;
+    }
+    o.start(item.name, attrs);
+    if (children) for (const c of children) o.node(c);
+    if (conn) {
+      for (const c of conn) {
+        if ("items" in c) {
+          const attrs: Array<[string, XmlAttrValue]> = [["lane", c.lane], ["offset", c.offset]];
+          if (c.items.length === 0) o.empty("spine", attrs);
+          else {
+            o.start("spine", attrs);
+            for (const item of c.items) itemOut(o, item);
+            o.close();
+          }
+        } else itemOut(o, c);
+      }
+    }
+    if (marks) for (const m of marks) o.node(m);
+    if (trailing) for (const c of trailing) o.node(c);
+    o.close();
   }
 
-  const sequence = el(
-    "sequence",
-    [
-      ["format", "r1"],
-      ["duration", fcpxmlTime(doc.durationFrames(), seqRate)],
-      ["tcStart", fcpxmlTime(s.startTcFrames, seqRate)],
-      ["tcFormat", s.dropFrame ? "DF" : "NDF"],
-      ["audioLayout", "stereo"],
-      ["audioRate", `${s.audioSampleRate / 1000}k`],
-    ],
-    [el("spine", {}, spineItems.map(itemNode))],
-  );
-  const root = el("fcpxml", [["version", resolve ? RESOLVE_VERSION : FCPXML_VERSION]], [
-    el("resources", {}, [...formats, ...assets, ...effects]),
-    el("library", {}, [
-      el("event", [["name", input.name]], [
-        el("project", [["name", input.name], ["modDate", modDateOf(input.now)]], [sequence]),
-      ]),
-    ]),
+  const out = new XmlOut();
+  out.raw(xmlProlog("<!DOCTYPE fcpxml>"));
+  out.start("fcpxml", [["version", resolve ? RESOLVE_VERSION : FCPXML_VERSION]]).start("resources");
+  for (const f of formats) out.empty("format", f);
+  for (const a of assets) out.node(a);
+  for (const e of effects) out.empty("effect", e);
+  out.close().start("library").start("event", [["name", input.name]]);
+  out.start("project", [["name", input.name], ["modDate", modDateOf(input.now)]]);
+  out.start("sequence", [
+    ["format", "r1"],
+    ["duration", fcpxmlTime(doc.durationFrames(), seqRate)],
+    ["tcStart", fcpxmlTime(s.startTcFrames, seqRate)],
+    ["tcFormat", s.dropFrame ? "DF" : "NDF"],
+    ["audioLayout", "stereo"],
+    ["audioRate", `${s.audioSampleRate / 1000}k`],
   ]);
-  return { text: serializeXml(root, { doctype: "<!DOCTYPE fcpxml>" }), warnings: w.list };
+  if (spineItems.length === 0) out.empty("spine");
+  else {
+    out.start("spine");
+    for (const item of spineItems) itemOut(out, item);
+    out.close();
+  }
+  out.close().close().close().close().close();
+  return { text: out.done(), warnings: w.list };
 }

@@ -16,10 +16,10 @@ import {
 import { cutLookup, decimalText, parseHexColor, poolMediaOf, sameRate, warnDeliverables } from "./common";
 import { fileUrlLocalhost } from "./names";
 import { toXmemlMotion } from "./placement";
-import { checkedFrameRate, premiereTicks, timecodeAt, xmemlRate } from "./time";
+import { checkedFrameRate, PREMIERE_TICKS_PER_SECOND, premiereTicks, timecodeAt, xmemlRate } from "./time";
 import type { ExportMediaMeta, ExportTarget, WriterInput, WriterResult } from "./types";
 import { ExportWarnings } from "./warnings";
-import { serializeXml, serializeXmlFragment, stripXmlControlChars, xmlElement as el, type XmlBuilderNode, type XmlChild } from "./xml";
+import { stripXmlControlChars, xmlElement as el, xmlProlog, XmlOut, type XmlBuilderNode } from "./xml";
 
 export interface XmemlDialect {
   pproTicks: boolean;
@@ -66,20 +66,20 @@ const flag = (v: boolean) => (v ? "TRUE" : "FALSE");
 const motion = (v: number) => decimalText(v, 8);
 const text = (name: string, value: string | number) => el(name, {}, [typeof value === "number" ? int(value) : value]);
 
-function rateEl(rate: Rational): XmlBuilderNode {
-  const r = xmemlRate(rate);
-  return el("rate", {}, [text("timebase", r.timebase), text("ntsc", flag(r.ntsc))]);
+function rateOut(o: XmlOut, rate: Rational): void {
+  o.repeat(`rate ${rate.num}/${rate.den}`, (b) => {
+    const r = xmemlRate(rate);
+    b.start("rate").leaf("timebase", int(r.timebase)).leaf("ntsc", flag(r.ntsc)).close();
+  });
 }
 
-function timecodeEl(frames: number, rate: Rational, dropFrame: boolean, reel: string | null): XmlBuilderNode {
+function timecodeOut(o: XmlOut, frames: number, rate: Rational, dropFrame: boolean, reel: string | null): void {
   const df = dropFrame && [30, 60].includes(xmemlRate(rate).timebase);
-  return el("timecode", {}, [
-    rateEl(rate),
-    text("string", timecodeAt(frames, rate, df)),
-    text("frame", frames),
-    text("displayformat", df ? "DF" : "NDF"),
-    reel ? el("reel", {}, [text("name", reel)]) : null,
-  ]);
+  o.start("timecode");
+  rateOut(o, rate);
+  o.leaf("string", timecodeAt(frames, rate, df)).leaf("frame", int(frames)).leaf("displayformat", df ? "DF" : "NDF");
+  if (reel) o.start("reel").leaf("name", reel).close();
+  o.close();
 }
 
 function parameter(name: string, id: string, min: string, max: string, value: string): XmlBuilderNode {
@@ -97,6 +97,16 @@ function motionEffect(name: string, id: string, params: XmlBuilderNode[]): XmlBu
       ...params,
     ]),
   ]);
+}
+
+/** Premiere ticks as text; exact in doubles when a frame is a whole number of ticks. */
+function ticksText(frames: number, rate: Rational): string {
+  const scaled = rate.den * PREMIERE_TICKS_PER_SECOND;
+  if (Number.isSafeInteger(scaled) && Number.isInteger(rate.num) && scaled % rate.num === 0) {
+    const t = Math.trunc(frames) * (scaled / rate.num);
+    if (Number.isSafeInteger(t)) return String(t);
+  }
+  return premiereTicks(frames, rate).toString();
 }
 
 interface ItemPlan {
@@ -247,86 +257,93 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
       if (outgoing && incoming && p && p.out - outgoing.srcIn === outgoing.recDur) tailUnder.set(outgoing.id, z.end - t.editFrame);
     }
   }
+  const o = new XmlOut();
   const fileWritten = new Set<string>();
+  const poolOf = new Map(mediaOrder.map((id) => [id, poolMediaOf(id, metas.get(id)!)]));
 
-  const fileEl = (mediaId: string, no: number): XmlBuilderNode => {
+  const fileOut = (mediaId: string, no: number): void => {
     const id = `file-${no}`;
-    if (fileWritten.has(mediaId)) return el("file", { id });
+    if (fileWritten.has(mediaId)) {
+      o.empty("file", [["id", id]]);
+      return;
+    }
     fileWritten.add(mediaId);
     const m = metas.get(mediaId)!;
     const info = m.info;
     const rate = info.frameRate;
-    return el("file", { id }, [
-      text("name", m.name),
-      m.path ? text("pathurl", fileUrlLocalhost(m.path)) : null,
-      rateEl(rate),
-      text("duration", mediaFrameCount(poolMediaOf(mediaId, m))),
-      timecodeEl(m.sourceTcFrames, rate, false, m.reel || null),
-      el("media", {}, [
-        info.hasVideo
-          ? el("video", {}, [el("samplecharacteristics", {}, [rateEl(rate), text("width", info.width), text("height", info.height)])])
-          : null,
-        info.hasAudio
-          ? el("audio", {}, [
-              el("samplecharacteristics", {}, [text("depth", "16"), text("samplerate", s.audioSampleRate)]),
-              text("channelcount", "2"),
-            ])
-          : null,
-      ]),
-    ]);
+    o.start("file", [["id", id]]).leaf("name", m.name);
+    if (m.path) o.leaf("pathurl", fileUrlLocalhost(m.path));
+    rateOut(o, rate);
+    o.leaf("duration", int(mediaFrameCount(poolOf.get(mediaId)!)));
+    timecodeOut(o, m.sourceTcFrames, rate, false, m.reel || null);
+    if (!info.hasVideo && !info.hasAudio) o.empty("media");
+    else {
+      o.start("media");
+      if (info.hasVideo) {
+        o.start("video").start("samplecharacteristics");
+        rateOut(o, rate);
+        o.leaf("width", int(info.width)).leaf("height", int(info.height)).close().close();
+      }
+      if (info.hasAudio) {
+        o.start("audio").start("samplecharacteristics").leaf("depth", "16").leaf("samplerate", int(s.audioSampleRate)).close();
+        o.leaf("channelcount", "2").close();
+      }
+      o.close();
+    }
+    o.close();
   };
 
-  const filtersOf = (clip: Clip, meta: ExportMediaMeta): XmlChild[] => {
-    const out: XmlChild[] = [];
+  const filtersOut = (clip: Clip, meta: ExportMediaMeta): void => {
     if (clip.role === "video") {
-      const t = normalizeTransform(clip.transform ?? undefined);
-      if (clip.transform && !isIdentityTransform(t)) {
-        const info = meta.info;
-        const mo = toXmemlMotion(t, { width: info.width, height: info.height, rotation: info.rotation ?? 0 }, s);
-        if (mo.crop) {
-          const c = mo.crop;
-          out.push(
-            motionEffect("Crop", "crop", [
-              parameter("left", "left", "0", "100", motion(c.left)),
-              parameter("right", "right", "0", "100", motion(c.right)),
-              parameter("top", "top", "0", "100", motion(c.top)),
-              parameter("bottom", "bottom", "0", "100", motion(c.bottom)),
+      if (clip.transform) {
+        const t = normalizeTransform(clip.transform);
+        if (!isIdentityTransform(t)) {
+          const info = meta.info;
+          const mo = toXmemlMotion(t, { width: info.width, height: info.height, rotation: info.rotation ?? 0 }, s);
+          if (mo.crop) {
+            const c = mo.crop;
+            o.node(
+              motionEffect("Crop", "crop", [
+                parameter("left", "left", "0", "100", motion(c.left)),
+                parameter("right", "right", "0", "100", motion(c.right)),
+                parameter("top", "top", "0", "100", motion(c.top)),
+                parameter("bottom", "bottom", "0", "100", motion(c.bottom)),
+              ]),
+            );
+          }
+          o.node(
+            motionEffect("Basic Motion", "basic", [
+              parameter("Scale", "scale", "0", "1000", motion(mo.scalePercent)),
+              parameter("Rotation", "rotation", "-8640", "8640", motion(mo.rotation)),
+              el("parameter", {}, [
+                text("name", "Center"),
+                text("parameterid", "center"),
+                el("value", {}, [text("horiz", motion(mo.centerH)), text("vert", motion(mo.centerV))]),
+              ]),
             ]),
           );
         }
-        out.push(
-          motionEffect("Basic Motion", "basic", [
-            parameter("Scale", "scale", "0", "1000", motion(mo.scalePercent)),
-            parameter("Rotation", "rotation", "-8640", "8640", motion(mo.rotation)),
-            el("parameter", {}, [
-              text("name", "Center"),
-              text("parameterid", "center"),
-              el("value", {}, [text("horiz", motion(mo.centerH)), text("vert", motion(mo.centerV))]),
-            ]),
-          ]),
-        );
       }
       if (clip.opacity < 1) {
-        out.push(
-          motionEffect("Opacity", "opacity", [parameter("opacity", "opacity", "0", "100", decimalText(clip.opacity * 100, 4))]),
-        );
+        o.node(motionEffect("Opacity", "opacity", [parameter("opacity", "opacity", "0", "100", decimalText(clip.opacity * 100, 4))]));
       }
     } else if (clip.gainDb !== 0) {
-      const level = levelFromDb(Math.min(clip.gainDb, MAX_GAIN_DB));
-      out.push(
-        el("filter", {}, [
-          el("effect", {}, [
-            text("name", "Audio Levels"),
-            text("effectid", "audiolevels"),
-            text("effectcategory", "audiolevels"),
-            text("effecttype", "audiolevels"),
-            text("mediatype", "audio"),
-            parameter("Level", "level", "0", "3.98109", decimalText(level, 6)),
+      const level = decimalText(levelFromDb(Math.min(clip.gainDb, MAX_GAIN_DB)), 6);
+      o.repeat(`levels ${level}`, (b) =>
+        b.node(
+          el("filter", {}, [
+            el("effect", {}, [
+              text("name", "Audio Levels"),
+              text("effectid", "audiolevels"),
+              text("effectcategory", "audiolevels"),
+              text("effecttype", "audiolevels"),
+              text("mediatype", "audio"),
+              parameter("Level", "level", "0", "3.98109", level),
+            ]),
           ]),
-        ]),
+        ),
       );
     }
-    return out;
   };
 
   const groups = new Map<string, ItemPlan[]>();
@@ -336,135 +353,109 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
     if (!groups.has(g)) groups.set(g, []);
     groups.get(g)!.push(p);
   }
-  const linksOf = (clip: Clip): XmlChild[] => {
+  const linksOut = (clip: Clip): void => {
     const members = clip.linkedGroupId ? (groups.get(clip.linkedGroupId) ?? []) : [];
-    if (members.length < 2) return [];
-    return members.map((p) =>
-      el("link", {}, [
-        text("linkclipref", p.id),
-        text("mediatype", p.clip.role),
-        text("trackindex", p.trackIndex),
-        text("clipindex", p.clipIndex),
-        p.clip.role === "audio" ? text("groupindex", "1") : null,
-      ]),
-    );
+    if (members.length < 2) return;
+    for (const p of members) {
+      o.start("link").leaf("linkclipref", p.id).leaf("mediatype", p.clip.role).leaf("trackindex", int(p.trackIndex)).leaf("clipindex", int(p.clipIndex));
+      if (p.clip.role === "audio") o.leaf("groupindex", "1");
+      o.close();
+    }
   };
 
-  const clipItemEl = (p: ItemPlan): XmlBuilderNode => {
+  const clipItemOut = (p: ItemPlan): void => {
     const { clip } = p;
     const meta = metas.get(clip.mediaId)!;
     const rate = meta.info.frameRate;
     const head = headUnder.get(clip.id);
     const tail = tailUnder.get(clip.id);
-    const start = head !== undefined ? "-1" : int(clip.recStart);
-    const end = tail !== undefined ? "-1" : int(clipEnd(clip));
     const srcIn = clip.srcIn - (head ?? 0);
     const srcOut = p.out + (tail ?? 0);
-    return el("clipitem", { id: p.id }, [
-      d.masterClipId ? text("masterclipid", `masterclip-${p.mediaNo}`) : null,
-      text("name", clip.label ?? ""),
-      text("enabled", "TRUE"),
-      text("duration", mediaFrameCount(poolMediaOf(clip.mediaId, meta))),
-      rateEl(rate),
-      text("start", start),
-      text("end", end),
-      text("in", srcIn),
-      text("out", srcOut),
-      d.pproTicks ? text("pproTicksIn", premiereTicks(srcIn, rate).toString()) : null,
-      d.pproTicks ? text("pproTicksOut", premiereTicks(srcOut, rate).toString()) : null,
-      fileEl(clip.mediaId, p.mediaNo),
-      el("sourcetrack", {}, [text("mediatype", clip.role), text("trackindex", "1")]),
-      ...linksOf(clip),
-      ...filtersOf(clip, meta),
-      d.loggingInfo
-        ? el("logginginfo", {}, [
-            text("description", clip.label ?? ""),
-            text("scene", ""),
-            text("shottake", ""),
-            text("lognote", meta.reel ?? ""),
-            text("good", "FALSE"),
-          ])
-        : null,
-      d.labels ? el("labels", {}, [text("label2", clip.color ? "Rose" : "")]) : null,
-    ]);
+    o.start("clipitem", [["id", p.id]]);
+    if (d.masterClipId) o.leaf("masterclipid", `masterclip-${p.mediaNo}`);
+    o.leaf("name", clip.label ?? "");
+    o.repeat(`clip head ${clip.mediaId}`, (b) => {
+      b.leaf("enabled", "TRUE").leaf("duration", int(mediaFrameCount(poolOf.get(clip.mediaId)!)));
+      rateOut(b, rate);
+    });
+    o.leaf("start", head !== undefined ? "-1" : int(clip.recStart));
+    o.leaf("end", tail !== undefined ? "-1" : int(clipEnd(clip)));
+    o.leaf("in", int(srcIn)).leaf("out", int(srcOut));
+    if (d.pproTicks) o.leaf("pproTicksIn", ticksText(srcIn, rate)).leaf("pproTicksOut", ticksText(srcOut, rate));
+    fileOut(clip.mediaId, p.mediaNo);
+    o.repeat(`sourcetrack ${clip.role}`, (b) => b.start("sourcetrack").leaf("mediatype", clip.role).leaf("trackindex", "1").close());
+    linksOut(clip);
+    filtersOut(clip, meta);
+    if (d.loggingInfo) {
+      o.start("logginginfo").leaf("description", clip.label ?? "").leaf("scene", "").leaf("shottake", "");
+      o.leaf("lognote", meta.reel ?? "").leaf("good", "FALSE").close();
+    }
+    if (d.labels) o.start("labels").leaf("label2", clip.color ? "Rose" : "").close();
+    o.close();
   };
 
-  const transitionEl = (t: TransitionRecord, mediatype: "video" | "audio"): XmlBuilderNode => {
+  const transitionOut = (t: TransitionRecord, mediatype: "video" | "audio"): void => {
     const z = transitionZone(t);
     const name = t.kind === "audio-crossfade" ? "Cross Fade (+3dB)" : "Cross Dissolve";
-    return el("transitionitem", {}, [
-      rateEl(seqRate),
-      text("start", z.start),
-      text("end", z.start + t.durFrames),
-      text("alignment", t.alignment),
-      el("effect", {}, [
-        text("name", name),
-        text("effectid", name),
-        text("effectcategory", "Dissolve"),
-        text("effecttype", "transition"),
-        text("mediatype", mediatype),
-        text("wipecode", "0"),
-        text("wipeaccuracy", "100"),
-        text("startratio", "0"),
-        text("endratio", "1"),
-        text("reverse", "FALSE"),
-      ]),
-    ]);
+    o.start("transitionitem");
+    rateOut(o, seqRate);
+    o.leaf("start", int(z.start)).leaf("end", int(z.start + t.durFrames)).leaf("alignment", t.alignment);
+    o.repeat(`transition effect ${name} ${mediatype}`, (b) => {
+      b.start("effect").leaf("name", name).leaf("effectid", name).leaf("effectcategory", "Dissolve").leaf("effecttype", "transition");
+      b.leaf("mediatype", mediatype).leaf("wipecode", "0").leaf("wipeaccuracy", "100").leaf("startratio", "0").leaf("endratio", "1");
+      b.leaf("reverse", "FALSE").close();
+    });
+    o.close();
   };
 
-  const trackEl = (track: Track): XmlBuilderNode => {
-    const entries: Array<{ at: number; rank: number; node: () => XmlChild }> = [];
-    for (const clip of doc.clipsOf(track.id)) {
-      const p = itemByClip.get(clip.id)!;
-      entries.push({ at: clip.recStart, rank: 1, node: () => serializeXmlFragment(clipItemEl(p), 5) });
-    }
-    for (const t of doc.transitions) {
-      if (t.trackId !== track.id) continue;
-      // A transition comes before the clip that starts with it, as readers expect.
-      entries.push({ at: transitionZone(t).start, rank: 0, node: () => transitionEl(t, track.kind) });
-    }
+  const transitionsOf = new Map<string, TransitionRecord[]>();
+  for (const t of doc.transitions) {
+    if (!transitionsOf.has(t.trackId)) transitionsOf.set(t.trackId, []);
+    transitionsOf.get(t.trackId)!.push(t);
+  }
+  const trackOut = (track: Track): void => {
+    const entries: Array<{ at: number; rank: number; clip?: ItemPlan; transition?: TransitionRecord }> = [];
+    for (const clip of doc.clipsOf(track.id)) entries.push({ at: clip.recStart, rank: 1, clip: itemByClip.get(clip.id)! });
+    // A transition comes before the clip that starts with it, as readers expect.
+    for (const t of transitionsOf.get(track.id) ?? []) entries.push({ at: transitionZone(t).start, rank: 0, transition: t });
     entries.sort((a, b) => a.at - b.at || a.rank - b.rank);
-    return el("track", {}, [
-      ...entries.map((e) => e.node()),
-      text("enabled", flag(!track.muted)),
-      text("locked", flag(track.locked)),
-      track.kind === "audio" && d.outputChannelIndex ? text("outputchannelindex", (track.index % 2) + 1) : null,
-    ]);
+    o.start("track");
+    for (const e of entries) {
+      if (e.clip) clipItemOut(e.clip);
+      else transitionOut(e.transition!, track.kind);
+    }
+    o.leaf("enabled", flag(!track.muted)).leaf("locked", flag(track.locked));
+    if (track.kind === "audio" && d.outputChannelIndex) o.leaf("outputchannelindex", int((track.index % 2) + 1));
+    o.close();
   };
 
-  const markerEl = (m: { frame: number; label: string; color: string }): XmlBuilderNode => {
+  const markerOut = (m: { frame: number; label: string; color: string }): void => {
     const rgb = d.markerColor ? parseHexColor(m.color) : null;
-    return el("marker", {}, [
-      text("name", m.label ?? ""),
-      text("comment", ""),
-      text("in", m.frame),
-      text("out", "-1"),
-      rgb
-        ? el("color", {}, [text("alpha", "0"), text("red", rgb[0] * 257), text("green", rgb[1] * 257), text("blue", rgb[2] * 257)])
-        : null,
-    ]);
+    o.start("marker").leaf("name", m.label ?? "").leaf("comment", "").leaf("in", int(m.frame)).leaf("out", "-1");
+    if (rgb) {
+      o.start("color").leaf("alpha", "0").leaf("red", int(rgb[0] * 257)).leaf("green", int(rgb[1] * 257)).leaf("blue", int(rgb[2] * 257));
+      o.close();
+    }
+    o.close();
   };
 
-  // Clip items are built lazily, in output order, so the first one of a media defines its file.
-  const sequence = el("sequence", { id: "sequence-1" }, [
-    d.sequenceUuid ? text("uuid", input.idFactory ? input.idFactory() : NIL_UUID) : null,
-    text("name", input.name),
-    text("duration", doc.durationFrames()),
-    rateEl(seqRate),
-    timecodeEl(s.startTcFrames, seqRate, s.dropFrame, null),
-    text("in", "-1"),
-    text("out", "-1"),
-    el("media", {}, [
-      el("video", {}, [
-        el("format", {}, [el("samplecharacteristics", {}, [rateEl(seqRate), text("width", s.width), text("height", s.height)])]),
-        ...doc.tracksOf("video").map(trackEl),
-      ]),
-      el("audio", {}, [
-        el("format", {}, [el("samplecharacteristics", {}, [text("depth", "16"), text("samplerate", s.audioSampleRate)])]),
-        ...doc.tracksOf("audio").map(trackEl),
-      ]),
-    ]),
-    ...doc.markers.map(markerEl),
-  ]);
-  return { text: serializeXml(el("xmeml", { version: "4" }, [sequence]), { doctype: "<!DOCTYPE xmeml>" }), warnings: w.list };
+  // Written in output order, so the first clip item of a media defines its file.
+  o.raw(xmlProlog("<!DOCTYPE xmeml>"));
+  o.start("xmeml", [["version", "4"]]).start("sequence", [["id", "sequence-1"]]);
+  if (d.sequenceUuid) o.leaf("uuid", input.idFactory ? input.idFactory() : NIL_UUID);
+  o.leaf("name", input.name).leaf("duration", int(doc.durationFrames()));
+  rateOut(o, seqRate);
+  timecodeOut(o, s.startTcFrames, seqRate, s.dropFrame, null);
+  o.leaf("in", "-1").leaf("out", "-1");
+  o.start("media").start("video").start("format").start("samplecharacteristics");
+  rateOut(o, seqRate);
+  o.leaf("width", int(s.width)).leaf("height", int(s.height)).close().close();
+  doc.tracksOf("video").forEach(trackOut);
+  o.close().start("audio").start("format").start("samplecharacteristics");
+  o.leaf("depth", "16").leaf("samplerate", int(s.audioSampleRate)).close().close();
+  doc.tracksOf("audio").forEach(trackOut);
+  o.close().close();
+  doc.markers.forEach(markerOut);
+  o.close().close();
+  return { text: o.done(), warnings: w.list };
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { escapeXmlAttr, escapeXmlText, serializeXml, stripXmlControlChars, xmlElement } from "./xml";
+import { escapeXmlAttr, escapeXmlText, serializeXml, stripXmlControlChars, xmlAttr, xmlElement, xmlProlog, XmlOut } from "./xml";
 
 describe("serializeXml", () => {
   it("writes declaration, doctype, indentation and one final LF", () => {
@@ -39,5 +39,33 @@ describe("serializeXml", () => {
     expect(escapeXmlText("a>b&lt;")).toBe("a&gt;b&amp;lt;");
     expect(escapeXmlAttr(`'"`)).toBe("&apos;&quot;");
     expect(stripXmlControlChars("a\u0000\u0008\t\n\r\u000b\u000c\u001f\ufffe\uffffb")).toBe("a\t\n\rb");
+  });
+});
+
+describe("XmlOut", () => {
+  it("writes what serializeXml writes for the same elements, repeated blocks at their own depth", () => {
+    const rate = (o: XmlOut) => o.repeat("rate", (b) => b.start("rate").leaf("timebase", "24").close());
+    const o = new XmlOut().raw(xmlProlog("<!DOCTYPE root>"));
+    o.start("root", [["a", 1], ["b", null], ["d", `"'&<\u0001x`]]).empty("empty").leaf("pair", "").leaf("text", "a&b<c>");
+    rate(o);
+    o.start("deeper", xmlAttr("k", "v&") + xmlAttr("none", undefined));
+    rate(o);
+    o.node(xmlElement("mixed", {}, ["line", xmlElement("inner", { z: "0" })])).close();
+    // Long enough to pass several chunks.
+    for (let i = 0; i < 3000; i++) o.leaf("n", String(i));
+    o.close();
+    const rateNode = () => xmlElement("rate", {}, [xmlElement("timebase", {}, ["24"])]);
+    const expected = serializeXml(
+      xmlElement("root", { a: 1, b: null, d: `"'&<\u0001x` }, [
+        xmlElement("empty"),
+        xmlElement("pair", {}, [""]),
+        xmlElement("text", {}, ["a&b<c>"]),
+        rateNode(),
+        xmlElement("deeper", { k: "v&", none: undefined }, [rateNode(), xmlElement("mixed", {}, ["line", xmlElement("inner", { z: "0" })])]),
+        ...Array.from({ length: 3000 }, (_, i) => xmlElement("n", {}, [String(i)])),
+      ]),
+      { doctype: "<!DOCTYPE root>" },
+    );
+    expect(o.done()).toBe(expected);
   });
 });

@@ -1,13 +1,9 @@
 // A small XML element builder and its serialiser: one element per line,
 // two-space indentation, LF line ends and a final LF.
+import { TextChunks } from "./common";
 
 export type XmlAttrValue = string | number | null | undefined;
-export type XmlChild = XmlBuilderNode | XmlFragment | string | null | undefined | false;
-
-/** Already serialised lines (with their final LF), written as they are. */
-export interface XmlFragment {
-  fragment: string;
-}
+export type XmlChild = XmlBuilderNode | string | null | undefined | false;
 
 export interface XmlBuilderNode {
   name: string;
@@ -54,34 +50,119 @@ function pad(depth: number): string {
   return PADS[depth];
 }
 
-const present = (c: XmlChild): c is XmlBuilderNode | XmlFragment | string => c !== null && c !== undefined && c !== false;
+const present = (c: XmlChild): c is XmlBuilderNode | string => c !== null && c !== undefined && c !== false;
 
-// Lines are gathered in short runs joined into flat chunks, so a large
-// document never holds millions of small strings at once.
-class Out {
-  private chunks: string[] = [];
-  private run: string[] = [];
-  push(line: string): void {
-    this.run.push(line);
-    if (this.run.length >= 2048) {
-      this.chunks.push(this.run.join(""));
-      this.run = [];
+// The indented start tag and the end tag of a text element, per name and depth.
+const LEAF_TAGS: Array<Map<string, [string, string]>> = [];
+function leafTags(name: string, depth: number): [string, string] {
+  const byName = (LEAF_TAGS[depth] ??= new Map());
+  let tags = byName.get(name);
+  if (tags === undefined) {
+    tags = [pad(depth) + "<" + name + ">", "</" + name + ">\n"];
+    byName.set(name, tags);
+  }
+  return tags;
+}
+
+type Attrs = ReadonlyArray<readonly [string, XmlAttrValue]>;
+
+/** One attribute as written in a start tag (nothing for a missing value). */
+export function xmlAttr(name: string, value: XmlAttrValue): string {
+  if (value === null || value === undefined) return "";
+  return " " + name + '="' + escapeXmlAttr(stripXmlControlChars(String(value))) + '"';
+}
+
+/** Attributes given as pairs, or as text already made by xmlAttr. */
+function startTag(name: string, attrs: Attrs | string | undefined): string {
+  if (typeof attrs === "string") return "<" + name + attrs;
+  let tag = "<" + name;
+  if (attrs) {
+    for (const [k, v] of attrs) {
+      if (v === null || v === undefined) continue;
+      tag += " " + k + '="' + escapeXmlAttr(stripXmlControlChars(String(v))) + '"';
     }
   }
-  text(): string {
-    if (this.run.length) this.chunks.push(this.run.join(""));
-    this.run = [];
-    return this.chunks.join("");
+  return tag;
+}
+
+/**
+ * The layout of serializeXml, written as the document is walked: the writer
+ * opens the elements that have element children and writes the others whole,
+ * every line goes into one list of parts, and the text is joined once.
+ */
+export class XmlOut {
+  private readonly parts = new TextChunks();
+  private readonly names: string[] = [];
+
+  constructor(
+    private readonly base = 0,
+    private readonly blocks = new Map<string, string>(),
+  ) {}
+
+  get depth(): number {
+    return this.base + this.names.length;
+  }
+
+  /** Opens an element that has element children; `close` ends it. */
+  start(name: string, attrs?: Attrs | string): this {
+    this.parts.push(pad(this.depth) + startTag(name, attrs) + ">\n");
+    this.names.push(name);
+    return this;
+  }
+
+  close(): this {
+    const name = this.names.pop();
+    this.parts.push(pad(this.depth) + "</" + name + ">\n");
+    return this;
+  }
+
+  /** An element without children. */
+  empty(name: string, attrs?: Attrs | string): this {
+    this.parts.push(pad(this.depth) + startTag(name, attrs) + "/>\n");
+    return this;
+  }
+
+  /** An element holding only text (the empty text gives a start and end tag pair). */
+  leaf(name: string, text: string): this {
+    const tags = leafTags(name, this.depth);
+    this.parts.push(tags[0] + escapeXmlText(stripXmlControlChars(text)) + tags[1]);
+    return this;
+  }
+
+  /** Lines already in this layout at the current depth. */
+  raw(lines: string): this {
+    if (lines) this.parts.push(lines);
+    return this;
+  }
+
+  /** A built element, for the rare parts of a document. */
+  node(n: XmlBuilderNode): this {
+    writeNode(n, this.depth, this.parts);
+    return this;
+  }
+
+  /** Lines that repeat through a document (rates, effect heads) are built once per key and depth. */
+  repeat(key: string, build: (out: XmlOut) => void): this {
+    const k = this.depth + "\u0000" + key;
+    let lines = this.blocks.get(k);
+    if (lines === undefined) {
+      const sub = new XmlOut(this.depth, this.blocks);
+      build(sub);
+      lines = sub.done();
+      this.blocks.set(k, lines);
+    }
+    this.parts.push(lines);
+    return this;
+  }
+
+  done(): string {
+    return this.parts.text();
   }
 }
 
-function writeNode(node: XmlBuilderNode, depth: number, out: Out): void {
+function writeNode(node: XmlBuilderNode, depth: number, out: { push(line: string): void }): void {
   const indent = pad(depth);
-  let tag = "<" + node.name;
-  for (const [k, v] of node.attrs) {
-    if (v === null || v === undefined) continue;
-    tag += " " + k + '="' + escapeXmlAttr(stripXmlControlChars(String(v))) + '"';
-  }
+  const tag = startTag(node.name, node.attrs);
   let count = 0;
   let onlyText = true;
   for (const c of node.children) {
@@ -103,24 +184,19 @@ function writeNode(node: XmlBuilderNode, depth: number, out: Out): void {
   for (const c of node.children) {
     if (!present(c)) continue;
     if (typeof c === "string") out.push(pad(depth + 1) + escapeXmlText(stripXmlControlChars(c)) + "\n");
-    else if ("fragment" in c) out.push(c.fragment);
     else writeNode(c, depth + 1, out);
   }
   out.push(indent + "</" + node.name + ">\n");
 }
 
-/** One element's lines at a depth, to be placed as an XmlFragment: large
- * documents then never hold their whole element tree at once. */
-export function serializeXmlFragment(node: XmlBuilderNode, depth: number): XmlFragment {
-  const out = new Out();
-  writeNode(node, depth, out);
-  return { fragment: out.text() };
-}
-
 export function serializeXml(root: XmlBuilderNode, opts: { doctype?: string } = {}): string {
-  const out = new Out();
-  out.push('<?xml version="1.0" encoding="UTF-8"?>\n');
-  if (opts.doctype) out.push(opts.doctype + "\n");
+  const out = new TextChunks();
+  out.push(xmlProlog(opts.doctype));
   writeNode(root, 0, out);
   return out.text();
+}
+
+/** The declaration and doctype lines that start a document. */
+export function xmlProlog(doctype?: string): string {
+  return '<?xml version="1.0" encoding="UTF-8"?>\n' + (doctype ? doctype + "\n" : "");
 }

@@ -107,15 +107,29 @@ function preorder(node: XmlNode, visit: (n: XmlNode) => boolean | void): void {
 
 const ATTR = /([^\s=/>]+)\s*=\s*(?:"([^"]*)"|'([^']*)')/g;
 
+// Element names and the white space between tags repeat throughout a file:
+// one shared string for each keeps a large document's tree small.
+const SPACE_RUN = /^\s*$/;
+
 function parseXml(text: string): XmlNode | null {
   let root: XmlNode | null = null;
   const stack: XmlNode[] = [];
+  const shared = new Map<string, string>();
+  const share = (s: string): string => {
+    const known = shared.get(s);
+    if (known !== undefined) return known;
+    shared.set(s, s);
+    return s;
+  };
   let i = 0;
   const n = text.length;
   while (i < n) {
     const lt = text.indexOf("<", i);
     const textEnd = lt < 0 ? n : lt;
-    if (textEnd > i && stack.length) stack[stack.length - 1].directText += decodeXmlEntities(text.slice(i, textEnd));
+    if (textEnd > i && stack.length) {
+      const run = text.slice(i, textEnd);
+      stack[stack.length - 1].directText += textEnd - i <= 64 && SPACE_RUN.test(run) ? share(run) : decodeXmlEntities(run);
+    }
     if (lt < 0) break;
     if (text.startsWith("<!--", lt)) {
       const e = text.indexOf("-->", lt + 4);
@@ -147,7 +161,7 @@ function parseXml(text: string): XmlNode | null {
       }
       i = e + 1;
       if (nameEnd === lt + 1) continue;
-      const node = new XmlNode(text.slice(lt + 1, nameEnd));
+      const node = new XmlNode(share(text.slice(lt + 1, nameEnd)));
       const rest = nameEnd < e ? text.slice(nameEnd, e) : "";
       if (rest.includes("=")) {
         ATTR.lastIndex = 0;

@@ -1,5 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Keyframe, SequenceDoc } from "../model";
+import { applyOps, forkDoc } from "../ops";
+import { testPool } from "../ops/testing/media";
 import { parseTimeline } from "../ops/testing/notation";
 import {
   clampTrackHeight,
@@ -11,6 +13,7 @@ import {
   laneAt,
   rulerStep,
   timelineHeight,
+  trackClips,
   trackLanes,
   visibleFrameRange,
   xToFrame,
@@ -148,6 +151,22 @@ describe("gain lane", () => {
       [0, 18, null],
       [0, 18, null],
     ]);
+  });
+});
+
+describe("track index", () => {
+  it("belongs to the clip list: a fork edited after its source was indexed gets its own, and the data does not show it", () => {
+    const doc = parseTimeline("V1: A0-50 B50-100; A1: a0-50");
+    const ids = (d: SequenceDoc, t: string) => trackClips(d, t).map((c) => `${c.id}${c.recStart}`);
+    expect(ids(doc, "V1")).toEqual(["A0", "B50"]);
+    const json = JSON.stringify(doc.clips);
+    const fork = forkDoc(doc);
+    expect(applyOps(fork, testPool(), [{ name: "ripple_trim", args: { clipId: "A", edge: "out", deltaFrames: -10 } }]).ok).toBe(true);
+    expect(ids(fork, "V1")).toEqual(["A0", "B40"]);
+    expect(ids(doc, "V1")).toEqual(["A0", "B50"]);
+    expect(trackClips(fork, "A1")).toEqual(trackClips(doc, "A1"));
+    expect(JSON.stringify(doc.clips)).toBe(json);
+    expect(Object.keys(doc.clips)).toEqual(["0", "1", "2"]);
   });
 });
 

@@ -164,20 +164,35 @@ export function gainPoints(clip: Clip, g: GainLane, v: Viewport): GainPoint[] {
   return points;
 }
 
-/** The clips of each track in start order, computed once per clip list. */
-const byTrackCache = new WeakMap<readonly Clip[], Map<string, Clip[]>>();
+// The index rides on the clip list itself rather than in a WeakMap: a
+// WeakMap entry keeps a short-lived preview's records alive through minor
+// collections, and a drag on a long sequence makes thousands of them a move.
+const BY_TRACK = Symbol("clipsByTrack");
+type IndexedList = Clip[] & { [BY_TRACK]?: Map<string, Clip[]> };
 
+/** The clips of each track in start order, computed once per clip list. */
 export function clipsByTrack(doc: SequenceDoc): Map<string, Clip[]> {
-  const found = byTrackCache.get(doc.clips);
+  const clips = doc.clips as IndexedList;
+  const found = clips[BY_TRACK];
   if (found) return found;
-  const map = new Map<string, Clip[]>();
-  for (const c of doc.clips) {
-    const list = map.get(c.trackId);
-    if (list) list.push(c);
-    else map.set(c.trackId, [c]);
+  // Counted first so that each list is made once at its size, and sorted only
+  // when it is not in order already: a drag indexes a new preview on every move.
+  const counts = new Map<string, number>();
+  for (const c of clips) counts.set(c.trackId, (counts.get(c.trackId) ?? 0) + 1);
+  const lists = new Map<string, { list: Clip[]; n: number }>();
+  for (const [trackId, n] of counts) lists.set(trackId, { list: new Array<Clip>(n), n: 0 });
+  for (const c of clips) {
+    const e = lists.get(c.trackId)!;
+    e.list[e.n++] = c;
   }
-  for (const list of map.values()) list.sort((a, b) => a.recStart - b.recStart);
-  byTrackCache.set(doc.clips, map);
+  const map = new Map<string, Clip[]>();
+  for (const [trackId, { list }] of lists) {
+    let sorted = true;
+    for (let k = 1; k < list.length && sorted; k++) sorted = list[k - 1].recStart <= list[k].recStart;
+    if (!sorted) list.sort((a, b) => a.recStart - b.recStart);
+    map.set(trackId, list);
+  }
+  if (Object.isExtensible(clips)) Object.defineProperty(clips, BY_TRACK, { value: map, configurable: true });
   return map;
 }
 

@@ -64,6 +64,7 @@ function harness(text: string, o: Options = {}) {
   return {
     g,
     session,
+    pool,
     batches,
     scrubs,
     selection: () => selection,
@@ -351,6 +352,63 @@ describe("gestures that commit nothing", () => {
     h.drag([50, 48], [[90, 48]]);
     expect(h.batches).toEqual([]);
     expect(h.selection().clipIds).toEqual(["A"]);
+  });
+});
+
+describe("the preview follows the document and the media under the drag", () => {
+  const m = { alt: false, shift: false, ctrlMeta: false };
+  const edit = (h: ReturnType<typeof harness>, ops: EditOp[]) => expect(h.session.applyEdit(batchEdit(h.pool, ops)).ok).toBe(true);
+
+  it("an edit or an undo mid-drag makes the preview again from the new document; the release commits what is shown", () => {
+    const h = harness("V1: A0-50 B50-100", { tool: "trim" });
+    h.g.pointerDown(99, 48, m);
+    h.g.pointerMove(79, 48, m);
+    const first = h.g.previewDoc();
+    expect(printTimeline(first!)).toBe("V1: A0-40 B40-90");
+    h.g.pointerMove(79.4, 48, m); // the same frame: nothing to make again
+    expect(h.g.previewDoc()).toBe(first);
+
+    edit(h, [{ name: "move_clips", args: { clipIds: ["B"], deltaFrames: 10, mode: "overwrite" } }]);
+    expect(printTimeline(h.g.previewDoc()!)).toBe("V1: A0-40 B50-100");
+    h.g.pointerMove(79, 48, m);
+    expect(printTimeline(h.g.previewDoc()!)).toBe("V1: A0-40 B50-100");
+
+    expect(h.session.undo()).toBe(true);
+    expect(printTimeline(h.g.previewDoc()!)).toBe("V1: A0-40 B40-90");
+    const shown = docJson(h.g.previewDoc()!);
+    h.g.pointerUp();
+    expect(docJson(h.session.doc)).toBe(shown);
+    expect(h.batches).toEqual([[{ name: "ripple_trim", args: { clipId: "A", edge: "out", deltaFrames: -10 } }]]);
+  });
+
+  it("a change that refuses the dragged ops drops the preview instead of showing the old document's", () => {
+    const h = harness("V1: A0-50 B50-100", { tool: "trim" });
+    h.g.pointerDown(99, 48, m);
+    h.g.pointerMove(79, 48, m);
+    edit(h, [{ name: "set_track_state", args: { trackId: "V1", locked: true } }]);
+    h.g.pointerMove(79, 48, m);
+    expect(h.g.previewDoc()).toBeNull();
+    h.g.pointerMove(75, 48, m);
+    expect(h.g.previewDoc()).toBeNull();
+    h.g.pointerUp();
+    expect(h.batches).toEqual([]);
+  });
+
+  it("media replaced in the pool mid-drag is seen at the same position", () => {
+    // "s" has 100 frames: 50 frames of tail, too few for 60 more; "m" has 1000.
+    const h = harness("V1: A0-50#s", { tool: "trim" });
+    const short = h.pool.require("s");
+    h.g.pointerDown(99, 48, m);
+    h.g.pointerMove(220, 48, m);
+    expect(h.g.previewDoc()).toBeNull();
+    h.pool.add({ ...h.pool.require("m"), id: "s" });
+    h.g.pointerMove(220, 48, m);
+    expect(printTimeline(h.g.previewDoc()!)).toBe("V1: A0-110#s");
+    h.pool.add(short);
+    expect(h.g.previewDoc()).toBeNull();
+    h.g.pointerUp();
+    expect(h.batches).toEqual([]);
+    expect(h.text()).toBe("V1: A0-50#s");
   });
 });
 

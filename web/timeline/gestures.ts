@@ -3,7 +3,16 @@
 // copy of the sequence that the canvas draws as a preview; the release
 // commits the last valid operations as one batch, so one gesture is one undo
 // step. Snapping goes to frame 0, clip edges, markers and the playhead.
-import { clipEnd, emptySelection, hasKeyframes, channelKeyframes, type Clip, type SequenceDoc, type Selection } from "../model";
+import {
+  clipEnd,
+  emptySelection,
+  hasKeyframes,
+  channelKeyframes,
+  type Clip,
+  type PoolMedia,
+  type SequenceDoc,
+  type Selection,
+} from "../model";
 import {
   applyOps,
   forkDoc,
@@ -102,6 +111,12 @@ export function snapTolerance(zoom: number): number {
   return Math.max(1, Math.round(SNAP_DISTANCE_PX / zoom));
 }
 
+/** The document and the media pool's entries a preview was made from. */
+interface MadeFrom {
+  base: SequenceDoc;
+  media: PoolMedia[];
+}
+
 /** Another clip on the track meets this one exactly at frame. */
 function meetsAt(doc: SequenceDoc, clip: Clip, frame: number): boolean {
   return trackClips(doc, clip.trackId).some((c) => c.id !== clip.id && (c.recStart === frame || clipEnd(c) === frame));
@@ -111,6 +126,10 @@ export class TimelineGestureController {
   private active: GestureState | null = null;
   private preview: SequenceDoc | null = null;
   private previewOps: EditOp[] = [];
+  /** What the preview was made from: a preview of another document or other media is stale. */
+  private previewFrom: MadeFrom | null = null;
+  /** The last ops tried and what they were tried on, so a pointer move that changes nothing costs nothing. */
+  private tried: (MadeFrom & { key: string }) | null = null;
   private marqueeRect: MarqueeRect | null = null;
   private snapIndicator: number | null = null;
 
@@ -120,7 +139,9 @@ export class TimelineGestureController {
     return this.active !== null;
   }
 
+  /** The document as the release would leave it; made again when the document or the media changed under the drag (an undo, say). */
   previewDoc(): SequenceDoc | null {
+    if (this.preview && !this.isCurrent(this.previewFrom)) this.setPreview(this.previewOps);
     return this.preview;
   }
 
@@ -359,9 +380,9 @@ export class TimelineGestureController {
         return;
       }
       default: {
+        this.previewDoc();
         const ops = this.previewOps;
-        this.preview = null;
-        this.previewOps = [];
+        this.clearPreview();
         if (ops.length > 0) d.runOps(ops);
       }
     }
@@ -373,8 +394,7 @@ export class TimelineGestureController {
 
   private reset(): void {
     this.active = null;
-    this.preview = null;
-    this.previewOps = [];
+    this.clearPreview();
     this.marqueeRect = null;
     this.snapIndicator = null;
   }
@@ -473,13 +493,38 @@ export class TimelineGestureController {
     return delta + (best?.correction ?? 0);
   }
 
+  private clearPreview(): void {
+    this.preview = null;
+    this.previewOps = [];
+    this.previewFrom = null;
+    this.tried = null;
+  }
+
+  private isCurrent(from: MadeFrom | null): boolean {
+    if (!from || from.base !== this.deps.doc()) return false;
+    const pool = this.deps.pool;
+    if (from.media.length !== pool.byId.size) return false;
+    let i = 0;
+    for (const m of pool.byId.values()) if (m !== from.media[i++]) return false;
+    return true;
+  }
+
+  /**
+   * Shows the ops applied to a copy of the document. A refused position keeps
+   * the last valid preview of the same document. Ops are pure in the
+   * document and the media pool, so the same ops on the same pair are not
+   * applied again.
+   */
   private setPreview(ops: EditOp[]): void {
     if (ops.length === 0) {
-      this.preview = null;
-      this.previewOps = [];
+      this.clearPreview();
       return;
     }
-    const copy = forkDoc(this.deps.doc());
+    const key = JSON.stringify(ops);
+    if (this.tried?.key === key && this.isCurrent(this.tried)) return;
+    const from: MadeFrom = { base: this.deps.doc(), media: [...this.deps.pool.byId.values()] };
+    this.tried = { ...from, key };
+    const copy = forkDoc(from.base);
     let ok = false;
     try {
       ok = applyOps(copy, this.deps.pool, ops).ok;
@@ -489,6 +534,12 @@ export class TimelineGestureController {
     if (ok) {
       this.preview = copy;
       this.previewOps = ops;
+      this.previewFrom = from;
+    } else if (!this.isCurrent(this.previewFrom)) {
+      // The last valid preview was of another document or other media: nothing valid is left to show.
+      this.preview = null;
+      this.previewOps = [];
+      this.previewFrom = null;
     }
   }
 }

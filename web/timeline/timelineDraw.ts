@@ -19,6 +19,7 @@ import {
   type SequenceDoc,
 } from "../model";
 import { accentPalette, rgbaString } from "../workspace/accents";
+import { markerSwatchColor } from "../workspace/markerView";
 import {
   filmBands,
   filmCellWidth,
@@ -206,7 +207,7 @@ export function drawTimeline(ctx: Ctx, s: TimelineScene, H: number): void {
     if (m.frame < range.inFrame - 1 || m.frame > range.outFrame + 1) continue;
     const x = px(m.frame);
     const half = MARKER_FLAG_WIDTH_PX / 2;
-    ctx.fillStyle = m.color;
+    ctx.fillStyle = markerSwatchColor(m.color);
     ctx.beginPath();
     ctx.moveTo(x - half, 0);
     ctx.lineTo(x + half, 0);

@@ -2,12 +2,10 @@
 // labels, renames, removal, the source monitor, sequences and backups.
 import { For, Match, Show, Switch, createEffect, createMemo, createSignal, on, onCleanup, onMount } from "solid-js";
 import { usePlatform } from "../commands/keyHooks";
-import { markerDisplayName, sortMarkers } from "../model";
-import type { NleStore, ResolverEntry } from "../store";
+import type { NleStore } from "../store";
 import { readStorage, writeStorage } from "../store/storage";
-import { BIN_LABEL_COLORS, binLabelHex, mediaDurationLabel, randomUuid, toggledLabelColor } from "./binLabels";
+import { BIN_LABEL_COLORS, randomUuid, toggledLabelColor } from "./binLabels";
 import {
-  assetRowTitle,
   backupCandidates,
   backupTitle,
   binItemOrder,
@@ -16,7 +14,6 @@ import {
   dragIdsOf,
   fileItems,
   HAND_DRAG_THRESHOLD,
-  tileTitle,
   visibleAssets,
 } from "./binPanelModel";
 import {
@@ -24,19 +21,15 @@ import {
   binTreeRows,
   findBinFolder,
   isSequenceBinItem,
-  removeBinFolder,
-  renameBinFolder,
   sequenceIdOfBinItem,
-  type BinFolder,
   type BinState,
 } from "./binState";
-import { BinThumbnail } from "./BinThumbnail";
-import { markerSwatchColor } from "./markerView";
-import Clapperboard from "lucide-solid/icons/clapperboard";
-import Folder from "lucide-solid/icons/folder";
-import FolderOpen from "lucide-solid/icons/folder-open";
+import { AssetRow, AssetTile } from "./BinAssetRow";
+import { FolderRow } from "./BinFolderRow";
+import type { BinRowContext } from "./binRowContext";
+import { SequenceRow } from "./BinSequenceRow";
 import Plus from "lucide-solid/icons/plus";
-import { button, FIELD, IconGlyph } from "./panelUi";
+import { button, IconGlyph } from "./panelUi";
 
 export const BIN_DRAG_TYPE = "text/tolvo-assets";
 export const BIN_HAND_DROP_EVENT = "tolvo-bin-hand-drop";
@@ -78,7 +71,6 @@ interface HandDrag {
   y: number;
 }
 
-const UPLOAD_TEXT = { queued: "queued", uploading: "uploading…", done: "on project", error: "upload failed" } as const;
 const isField = (el: EventTarget | null) =>
   el instanceof HTMLElement && (el.tagName === "INPUT" || el.tagName === "TEXTAREA" || el.tagName === "SELECT" || el.isContentEditable);
 
@@ -354,70 +346,6 @@ export function BinPanel(props: BinPanelProps) {
   // ---- Rows ----
   const highlightOf = (folderId: string) =>
     hover() === folderId ? "bg-accent-35" : targeted() === folderId ? "bg-accent-15" : "hover:bg-white/[0.04]";
-  const indent = (depth: number) => ({ "padding-left": `${4 + depth * 18}px` });
-  const depthBorder = (depth: number) => (depth > 0 ? "border-l-2 border-l-accent-40" : "");
-
-  const LabelButton = (p: { entry: ResolverEntry; class?: string }) => {
-    const hex = () => binLabelHex(p.entry.record.labelColor);
-    const name = () => BIN_LABEL_COLORS.find((c) => c.id === p.entry.record.labelColor)?.name;
-    return (
-      <button
-        type="button"
-        data-label-button
-        class={`flex size-3.5 shrink-0 items-center justify-center rounded-sm border border-white/20 text-[9px] leading-none text-zinc-500 disabled:cursor-default ${p.class ?? ""}`}
-        style={hex() ? { "background-color": hex()! } : undefined}
-        title={name() ? `Label: ${name()} — click to change or clear` : "Set a label color (tints this clip on the timeline)"}
-        disabled={ro()}
-        onClick={(e) => {
-          e.stopPropagation();
-          const id = p.entry.record.assetId;
-          if (labelMenu()?.assetId === id) {
-            setLabelMenu(null);
-            return;
-          }
-          const r = (e.currentTarget as HTMLElement).getBoundingClientRect();
-          setLabelMenu({ assetId: id, x: r.left, y: r.bottom + 4 });
-        }}
-      >
-        {hex() ? "" : "◇"}
-      </button>
-    );
-  };
-
-  const RenameField = (p: { assetId: string; label: string; class?: string }) => {
-    let done = false;
-    return (
-      <input
-        type="text"
-        aria-label="Clip name"
-        class={`${FIELD} min-w-0 ${p.class ?? ""}`}
-        value={p.label}
-        ref={(el) =>
-          queueMicrotask(() => {
-            el.focus();
-            el.select();
-          })
-        }
-        onClick={(e) => e.stopPropagation()}
-        onDblClick={(e) => e.stopPropagation()}
-        onPointerDown={(e) => e.stopPropagation()}
-        onKeyDown={(e) => {
-          e.stopPropagation();
-          if (e.key === "Enter") e.currentTarget.blur();
-          else if (e.key === "Escape") {
-            done = true;
-            setEditingAsset(null);
-          }
-        }}
-        onBlur={(e) => {
-          if (done) return;
-          done = true;
-          props.renameAsset(p.assetId, e.currentTarget.value);
-          setEditingAsset(null);
-        }}
-      />
-    );
-  };
 
   const itemHandlers = (id: string) => ({
     "data-bin-folder": folderOfItem(id) ?? "",
@@ -428,332 +356,35 @@ export function BinPanel(props: BinPanelProps) {
     onPointerDown: (e: PointerEvent) => onItemPointerDown(e, id),
   });
 
-  const AssetRow = (p: { entry: ResolverEntry; depth: number }) => {
-    const r = () => p.entry.record;
-    const id = r().assetId;
-    const take = () => store.footageRank(id) !== undefined;
-    const media = () => r().asset.media;
-    const upload = () => store.uploads?.().find((u) => u.assetId === id);
-    const availabilityBadge = () => {
-      const a = p.entry.availability;
-      if (a === "ready") return null;
-      if (a === "fetching" && (r().origin.kind === "take" || r().origin.kind === "project-media")) return null;
-      return a;
-    };
-    return (
-      <div
-        class={`group flex w-full items-center gap-1.5 rounded py-0.5 pr-1 ${depthBorder(p.depth)}`}
-        classList={{ "bg-accent-20": isSelected(id), "hover:bg-white/[0.04]": !isSelected(id), "opacity-40": cut().includes(id) }}
-        style={indent(p.depth)}
-        title={assetRowTitle(platform())}
-        data-bin-asset={id}
-        {...itemHandlers(id)}
-        onClick={(e) => onAssetClick(e, id)}
-        onDblClick={() => {
-          cancelRenameTimer();
-          props.onOpenSource(id);
-        }}
-      >
-        <LabelButton entry={p.entry} />
-        <BinThumbnail store={store} assetId={id} class="h-[27px] w-[48px] shrink-0 rounded-sm bg-black" />
-        <div class="min-w-0 flex-1">
-          <div class="flex items-center gap-1">
-            <Show
-              when={editingAsset() === id}
-              fallback={
-                <span class="truncate text-[12px] text-zinc-200" title={r().label} onClick={(e) => onTitleClick(e, id)}>
-                  {r().label}
-                </span>
-              }
-            >
-              <RenameField assetId={id} label={r().label} class="flex-1" />
-            </Show>
-            <Switch>
-              <Match when={take() && media().hasVideo && media().nbFrames == null}>
-                <span
-                  class="rounded bg-amber-500/15 px-1 text-[10px] text-amber-300"
-                  title="This take hasn't been measured yet, so it can't be cut. It becomes cuttable once the media worker has measured it."
-                >
-                  not measured
-                </span>
-              </Match>
-              <Match when={availabilityBadge()}>
-                {(a) => (
-                  <button
-                    type="button"
-                    class="rounded bg-red-500/15 px-1 text-[10px] text-red-300"
-                    title={a() === "needs-permission" ? "Click to let the browser reopen this file" : "Click to find this file again"}
-                    onClick={(e) => {
-                      e.stopPropagation();
-                      props.reconnectAsset?.(id);
-                    }}
-                  >
-                    {a() === "needs-permission" ? "reconnect" : a()}
-                  </button>
-                )}
-              </Match>
-            </Switch>
-            <Show when={!ro()}>
-              <button
-                type="button"
-                class="px-0.5 text-[11px] text-zinc-500 opacity-0 group-hover:opacity-100 hover:text-zinc-200"
-                title="Rename this clip (the file on disk is untouched)"
-                onClick={(e) => {
-                  e.stopPropagation();
-                  startAssetRename(id);
-                }}
-              >
-                ✎
-              </button>
-            </Show>
-          </div>
-          <div class="flex items-center gap-1 text-[11px] text-zinc-500">
-            <span title={`${media().nbFrames ?? "?"} frames`}>{`${media().width}×${media().height} · ${mediaDurationLabel(media())}`}</span>
-            <Show
-              when={upload()}
-              fallback={
-                <Show when={r().projectMediaId}>
-                  <span class="rounded bg-accent-15 px-1 text-[10px] text-accent-soft" title="Backed up to the project — this clip opens anywhere">
-                    on project
-                  </span>
-                </Show>
-              }
-            >
-              {(u) => (
-                <span class="rounded bg-white/10 px-1 text-[10px] text-zinc-300" title={u().message}>
-                  {UPLOAD_TEXT[u().state]}
-                </span>
-              )}
-            </Show>
-          </div>
-        </div>
-        <Show when={!ro() && !take()}>
-          <button
-            type="button"
-            class="px-1 text-[11px] text-zinc-500 opacity-0 group-hover:opacity-100 hover:text-red-300"
-            title="Remove from the bin (the file on disk is untouched)"
-            onClick={(e) => {
-              e.stopPropagation();
-              props.removeAssets(dragIdsOf(id, multi()));
-            }}
-          >
-            ✕
-          </button>
-        </Show>
-      </div>
-    );
-  };
-
-  const AssetTile = (p: { entry: ResolverEntry }) => {
-    const r = () => p.entry.record;
-    const id = r().assetId;
-    return (
-      <div
-        class="relative w-[104px] rounded p-1"
-        classList={{ "bg-accent-20": isSelected(id), "hover:bg-white/[0.04]": !isSelected(id), "opacity-40": cut().includes(id) }}
-        title={tileTitle(r().label, platform())}
-        data-bin-asset={id}
-        {...itemHandlers(id)}
-        onClick={(e) => onAssetClick(e, id)}
-        onDblClick={() => {
-          cancelRenameTimer();
-          props.onOpenSource(id);
-        }}
-      >
-        <BinThumbnail store={store} assetId={id} class="h-[54px] w-full rounded-sm bg-black" />
-        <LabelButton entry={p.entry} class="absolute top-1.5 left-1.5" />
-        <Show
-          when={editingAsset() === id}
-          fallback={
-            <div class="mt-0.5 truncate text-[11px] text-zinc-300" onClick={(e) => onTitleClick(e, id)}>
-              {r().label}
-            </div>
-          }
-        >
-          <RenameField assetId={id} label={r().label} class="mt-0.5 w-full text-[11px]" />
-        </Show>
-      </div>
-    );
-  };
-
-  const SequenceRow = (p: { itemId: string; depth: number }) => {
-    const seq = () => sequenceOf(p.itemId)!;
-    const active = () => props.activeSequenceId?.() === seq().id;
-    const markers = createMemo(() => {
-      store.docVersion();
-      return active() ? sortMarkers(store.session.doc.markers) : [];
-    });
-    const open = () => openMarkers().has(p.itemId);
-    return (
-      <>
-        <div
-          class={`flex w-full items-center gap-1.5 rounded py-0.5 pr-1 hover:bg-white/[0.04] ${depthBorder(p.depth)}`}
-          classList={{ "opacity-40": cut().includes(p.itemId) }}
-          style={indent(p.depth)}
-          title="Double-click to open this sequence · drag onto a bin to file it"
-          data-bin-sequence={seq().id}
-          {...itemHandlers(p.itemId)}
-          onDblClick={() => props.onOpenSequence?.(seq().id)}
-        >
-          <span
-            class="flex h-[27px] w-[48px] shrink-0 items-center justify-center rounded-sm text-[14px]"
-            classList={{ "bg-accent-25": active(), "bg-white/5": !active() }}
-          >
-            <IconGlyph text="🎬" icon={Clapperboard} size={14} class={active() ? "text-accent-soft" : "text-zinc-400"} />
-          </span>
-          <div class="min-w-0 flex-1">
-            <div class="flex items-center gap-1">
-              <span class="truncate text-[12px]" classList={{ "text-accent-soft": active(), "text-zinc-200": !active() }} title={seq().name}>
-                {seq().name}
-              </span>
-              <Show when={active()}>
-                <span class="rounded bg-accent-25 px-1 text-[10px] text-zinc-100">open</span>
-              </Show>
-            </div>
-            <div class="flex items-center gap-1.5 text-[11px] text-zinc-500">
-              {`Sequence · ${seq().durationFrames} frames`}
-              <Show when={markers().length > 0}>
-                <button
-                  type="button"
-                  class="text-zinc-400 hover:text-zinc-100"
-                  title={open() ? "Hide this sequence's markers" : "Show this sequence's markers"}
-                  onClick={(e) => {
-                    e.stopPropagation();
-                    setOpenMarkers(toggle(openMarkers(), p.itemId));
-                  }}
-                >
-                  {`${open() ? "▾" : "▸"} ${markers().length} ${markers().length === 1 ? "marker" : "markers"}`}
-                </button>
-              </Show>
-            </div>
-          </div>
-        </div>
-        <Show when={open()}>
-          <For each={markers()}>
-            {(m) => (
-              <div
-                class="flex w-full cursor-pointer items-center gap-1.5 rounded py-0.5 text-[11px] hover:bg-white/[0.04]"
-                style={indent(p.depth + 1)}
-                title="Click to move the playhead here · double-click to rename"
-                data-bin-marker={m.id}
-                onClick={() => props.onGoToFrame?.(m.frame)}
-                onDblClick={() => props.onEditMarker?.(m.id)}
-              >
-                <span class="inline-block size-2.5 rounded-sm" style={{ "background-color": markerSwatchColor(m.color) }} />
-                <span
-                  class="truncate"
-                  classList={{ "text-zinc-200": m.label.trim() !== "", "italic text-zinc-500": m.label.trim() === "" }}
-                >
-                  {markerDisplayName(store.session.doc.markers, m)}
-                </span>
-                <span class="ml-auto pr-1 font-mono text-zinc-500">{m.frame}</span>
-              </div>
-            )}
-          </For>
-        </Show>
-      </>
-    );
-  };
-
-  const FolderRow = (p: { folder: BinFolder; depth: number; collapsed: boolean }) => {
-    const id = p.folder.id;
-    const count = () => Object.values(store.binFolders().assignments).filter((f) => f === id).length;
-    return (
-      <div
-        class={`group flex w-full cursor-pointer items-center gap-1 rounded py-0.5 pr-1 ${depthBorder(p.depth)} ${highlightOf(id)}`}
-        style={indent(p.depth)}
-        title="Click to target this bin (paste + new clips land here) · drop clips to file them · click the triangle to open and close it"
-        data-bin-folder={id}
-        data-folder-row
-        onClick={() => setTargeted(targeted() === id ? null : id)}
-        onDragOver={onRowDragOver}
-        onDragLeave={() => setHover(undefined)}
-      >
-        <button
-          type="button"
-          class="w-4 text-[10px] text-zinc-400"
-          aria-expanded={!p.collapsed}
-          title={p.collapsed ? "Open this bin" : "Close this bin"}
-          onClick={(e) => {
-            e.stopPropagation();
-            setCollapsed(toggle(collapsed(), id));
-          }}
-        >
-          {p.collapsed ? "▶" : "▼"}
-        </button>
-        <IconGlyph text={p.collapsed ? "📁" : "📂"} icon={p.collapsed ? Folder : FolderOpen} size={13} class="text-zinc-400" />
-        <Show
-          when={editingFolder() === id}
-          fallback={
-            <span
-              class="min-w-0 truncate text-[12px] text-zinc-200"
-              title={ro() ? undefined : "Double-click to rename"}
-              onDblClick={(e) => {
-                e.stopPropagation();
-                if (!ro()) setEditingFolder(id);
-              }}
-            >
-              {p.folder.name}
-            </span>
-          }
-        >
-          <input
-            type="text"
-            aria-label="Bin name"
-            class={`${FIELD} min-w-0 flex-1`}
-            value={p.folder.name}
-            ref={(el) =>
-              queueMicrotask(() => {
-                el.focus();
-                el.select();
-              })
-            }
-            onClick={(e) => e.stopPropagation()}
-            onPointerDown={(e) => e.stopPropagation()}
-            onKeyDown={(e) => {
-              e.stopPropagation();
-              if (e.key === "Enter") e.currentTarget.blur();
-            }}
-            onBlur={(e) => {
-              if (editingFolder() !== id) return;
-              setEditingFolder(null);
-              const next = renameBinFolder(store.binFolders(), id, e.currentTarget.value);
-              if (next !== store.binFolders()) props.applyFolders(next);
-            }}
-          />
-        </Show>
-        <span class="rounded bg-white/10 px-1 text-[10px] text-zinc-400" title="Clips filed directly in this bin">
-          {count()}
-        </span>
-        <Show when={!ro()}>
-          <span class="ml-auto flex gap-0.5 opacity-0 group-hover:opacity-100">
-            <button
-              type="button"
-              class="px-1 text-[11px] text-zinc-400 hover:text-zinc-100"
-              title="New sub-bin inside"
-              onClick={(e) => {
-                e.stopPropagation();
-                newFolder(id);
-              }}
-            >
-              <IconGlyph text="＋" icon={Plus} />
-            </button>
-            <button
-              type="button"
-              class="px-1 text-[11px] text-zinc-400 hover:text-red-300"
-              title="Delete bin (contents move up)"
-              onClick={(e) => {
-                e.stopPropagation();
-                props.applyFolders(removeBinFolder(store.binFolders(), id));
-                if (targeted() === id) setTargeted(null);
-              }}
-            >
-              ✕
-            </button>
-          </span>
-        </Show>
-      </div>
-    );
+  const rowContext: BinRowContext = {
+    store,
+    props,
+    platform,
+    ro,
+    multi,
+    isSelected,
+    isCut: (id) => cut().includes(id),
+    itemHandlers,
+    onAssetClick,
+    onTitleClick,
+    cancelRenameTimer,
+    startAssetRename,
+    editingAsset,
+    setEditingAsset,
+    editingFolder,
+    setEditingFolder,
+    labelMenu,
+    setLabelMenu,
+    sequenceOf,
+    openMarkers,
+    toggleMarkers: (itemId) => setOpenMarkers(toggle(openMarkers(), itemId)),
+    highlightOf,
+    onRowDragOver,
+    clearHover: () => setHover(undefined),
+    targeted,
+    setTargeted,
+    toggleCollapsed: (folderId) => setCollapsed(toggle(collapsed(), folderId)),
+    newFolder,
   };
 
   const hasRows = () =>
@@ -847,15 +478,15 @@ export function BinPanel(props: BinPanelProps) {
             {(row) => (
               <Switch>
                 <Match when={row.type === "folder" && row}>
-                  {(r) => <FolderRow folder={r().folder} depth={r().depth} collapsed={r().collapsed} />}
+                  {(r) => <FolderRow bin={rowContext} folder={r().folder} depth={r().depth} collapsed={r().collapsed} />}
                 </Match>
                 <Match when={row.type === "asset" && isSequenceBinItem(row.assetId) && sequenceOf(row.assetId) && row}>
-                  {(r) => <SequenceRow itemId={r().assetId} depth={r().depth} />}
+                  {(r) => <SequenceRow bin={rowContext} itemId={r().assetId} depth={r().depth} />}
                 </Match>
                 <Match when={row.type === "asset" && !isSequenceBinItem(row.assetId) && entries().get(row.assetId)}>
                   {(entry) => (
-                    <Show when={view() === "list"} fallback={<AssetTile entry={entry()} />}>
-                      <AssetRow entry={entry()} depth={row.type === "asset" ? row.depth : 0} />
+                    <Show when={view() === "list"} fallback={<AssetTile bin={rowContext} entry={entry()} />}>
+                      <AssetRow bin={rowContext} entry={entry()} depth={row.type === "asset" ? row.depth : 0} />
                     </Show>
                   )}
                 </Match>

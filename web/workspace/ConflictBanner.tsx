@@ -1,12 +1,12 @@
 // Shown while the service refused a save because the sequence changed
 // elsewhere; it offers to reload the server's version.
 import { confirmBox } from "../host/platform/dialogs";
-import type { WorkspaceStore } from "./storeExtras";
+import type { NleStore } from "../store";
 
 export const RELOAD_QUESTION = "Reload from the server? Unsaved changes in this window will be lost.";
 
 export async function reloadFromServer(
-  store: WorkspaceStore,
+  store: NleStore,
   ask: (question: string) => Promise<boolean> = (q) => confirmBox(q, { title: "Reload sequence" }),
 ): Promise<void> {
   const id = store.activeSequenceId();
@@ -15,7 +15,7 @@ export async function reloadFromServer(
   await store.openSequence(id);
 }
 
-export function ConflictBanner(props: { store: WorkspaceStore }) {
+export function ConflictBanner(props: { store: NleStore }) {
   return (
     <div class="mb-2 flex shrink-0 items-center gap-3 rounded-md border border-amber-400/30 bg-amber-500/10 px-3 py-2 text-[12px]" role="alert">
       <span class="font-medium text-amber-200">Not saving — this sequence changed elsewhere.</span>

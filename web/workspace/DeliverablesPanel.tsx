@@ -12,7 +12,7 @@ import {
   reframedCount,
 } from "./deliverablesView";
 import { BUTTON, FIELD, button } from "./panelUi";
-import { exportingOf, type PanelStore } from "./storeMembers";
+import type { NleStore } from "../store";
 
 export interface HostExport {
   run: () => unknown;
@@ -20,20 +20,20 @@ export interface HostExport {
 }
 
 /** The host export for the master; the store's in-page export for a deliverable. */
-export function exportWithHost(store: PanelStore, hostExport: HostExport | undefined, deliverableId?: string | null): void {
+export function exportWithHost(store: NleStore, hostExport: HostExport | undefined, deliverableId?: string | null): void {
   const master = deliverableId === null || (deliverableId === undefined && store.previewDeliverableId() === null);
   if (master && hostExport) {
     void hostExport.run();
     return;
   }
-  void store.exportMovie?.(deliverableId);
+  void store.exportMovie(deliverableId);
 }
 
 const CARD_BASE = "w-full rounded border px-2 py-1.5 text-left";
 const cardClass = (on: boolean) =>
   `${CARD_BASE} ${on ? "border-accent-60 bg-accent-15" : "border-white/[0.06] bg-[#17171c] hover:bg-white/[0.04]"}`;
 
-export function DeliverablesPanel(props: { store: PanelStore; hostExport?: HostExport }) {
+export function DeliverablesPanel(props: { store: NleStore; hostExport?: HostExport }) {
   const store = props.store;
   const [adding, setAdding] = createSignal(false);
   const doc = createMemo(
@@ -47,7 +47,7 @@ export function DeliverablesPanel(props: { store: PanelStore; hostExport?: HostE
   const deliverables = () => doc().deliverables;
   const settings = () => doc().settings;
   const ro = () => store.readOnly();
-  const progress = () => exportingOf(store);
+  const progress = () => store.exporting();
   const busy = () => progress() !== null || (props.hostExport?.busy() ?? false);
   // Results are ignored: a refused operation changes nothing and says nothing.
   const run = (op: EditOp) => void store.runOps([op]);
@@ -206,7 +206,7 @@ export function DeliverablesPanel(props: { store: PanelStore; hostExport?: HostE
             class={BUTTON}
             title="Render the master and every deliverable, one file each"
             disabled={busy()}
-            onClick={() => void store.exportAllDeliverables?.()}
+            onClick={() => void store.exportAllDeliverables()}
           >
             {`Export all (${deliverables().length + 1})`}
           </button>
@@ -216,7 +216,7 @@ export function DeliverablesPanel(props: { store: PanelStore; hostExport?: HostE
           class={BUTTON}
           title="Freeze the frame under the playhead to an image, at this format's frame shape and framing"
           disabled={busy()}
-          onClick={() => void store.exportStillFrames?.()}
+          onClick={() => void store.exportStillFrames()}
         >
           ◳ Still
         </button>
@@ -226,7 +226,7 @@ export function DeliverablesPanel(props: { store: PanelStore; hostExport?: HostE
           <div class="rounded border border-white/10 bg-[#17171c] p-2" data-testid="export-progress">
             <div class="flex items-center">
               <span class="truncate text-zinc-100">{p().label || "Exporting"}</span>
-              <button type="button" class={`${BUTTON} ml-auto`} onClick={() => store.cancelExport?.()}>
+              <button type="button" class={`${BUTTON} ml-auto`} onClick={() => store.cancelExport()}>
                 Cancel
               </button>
             </div>

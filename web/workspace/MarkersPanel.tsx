@@ -5,9 +5,9 @@ import { showToast } from "./toasts";
 import { addMarkerTitle, markerSwatchColor } from "./markerView";
 import { BUTTON, CARD, CardHeader } from "./panelUi";
 import { safeTimecode } from "./inspectorModel";
-import { exportingOf, type PanelStore } from "./storeMembers";
+import type { NleStore } from "../store";
 
-export function MarkersPanel(props: { store: PanelStore; hintFor: (commandId: string) => string }) {
+export function MarkersPanel(props: { store: NleStore; hintFor: (commandId: string) => string }) {
   const store = props.store;
   const markers = createMemo(
     () => {
@@ -18,11 +18,11 @@ export function MarkersPanel(props: { store: PanelStore; hintFor: (commandId: st
     { equals: false },
   );
   const ro = () => store.readOnly();
-  const busy = () => exportingOf(store) !== null;
+  const busy = () => store.exporting() !== null;
   const addHint = () => props.hintFor("timeline:add-marker");
   const nameOf = (m: Marker) => markerDisplayName(store.session.doc.markers, m);
   const stills = (list: Marker[]) =>
-    void store.exportStillFrames?.({ frames: list.map((m) => m.frame), labels: list.map(nameOf) });
+    void store.exportStillFrames({ frames: list.map((m) => m.frame), labels: list.map(nameOf) });
   const remove = (m: Marker) => {
     const result = store.runOps([{ name: "remove_marker", args: { markerId: m.id } }]);
     if (!result.ok) showToast(result.message, "error");

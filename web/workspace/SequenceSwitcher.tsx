@@ -9,7 +9,7 @@ import Plus from "lucide-solid/icons/plus";
 import { IconGlyph } from "./panelUi";
 import { showToast } from "./toasts";
 import { formatSequenceLength, relativeTime } from "./switcherView";
-import type { PanelStore } from "./storeMembers";
+import type { NleStore } from "../store";
 
 export interface Checkpoint {
   id: string;
@@ -20,7 +20,7 @@ export interface Checkpoint {
 
 const ITEM = "block w-full rounded px-2 py-1 text-left hover:bg-white/5 disabled:opacity-50 disabled:hover:bg-transparent";
 
-export function SequenceSwitcher(props: { store: PanelStore }) {
+export function SequenceSwitcher(props: { store: NleStore }) {
   const store = props.store;
   const [open, setOpen] = createSignal(false);
   const [renaming, setRenaming] = createSignal(false);
@@ -67,8 +67,8 @@ export function SequenceSwitcher(props: { store: PanelStore }) {
     });
     if (answer === null) return;
     closeMenu();
-    await store.refreshSequences?.();
-    if (isActive) await store.openSequence?.(id);
+    await store.refreshSequences();
+    if (isActive) await store.openSequence(id);
     showToast("Checkpoint restored", "success");
   };
 
@@ -77,7 +77,7 @@ export function SequenceSwitcher(props: { store: PanelStore }) {
     if (!renaming()) return;
     setRenaming(false);
     const current = active();
-    if (current && text.trim() !== "" && text !== current.name) void store.renameSequence?.(current.id, text);
+    if (current && text.trim() !== "" && text !== current.name) void store.renameSequence(current.id, text);
   };
 
   return (
@@ -91,7 +91,7 @@ export function SequenceSwitcher(props: { store: PanelStore }) {
         onChange={async (e) => {
           const file = e.currentTarget.files?.[0];
           e.currentTarget.value = "";
-          if (file) await store.importXmeml?.(await file.text());
+          if (file) await store.importXmeml(await file.text());
         }}
       />
       <Show
@@ -163,7 +163,7 @@ export function SequenceSwitcher(props: { store: PanelStore }) {
                       class={`${ITEM} min-w-0 flex-1`}
                       onClick={() => {
                         closeMenu();
-                        if (!isActive()) void store.openSequence?.(s.id);
+                        if (!isActive()) void store.openSequence(s.id);
                       }}
                     >
                       <span class="flex items-center gap-2">
@@ -193,7 +193,7 @@ export function SequenceSwitcher(props: { store: PanelStore }) {
                   class={`${ITEM} text-zinc-300`}
                   onClick={() => {
                     closeMenu();
-                    void store.createSequence?.();
+                    void store.createSequence();
                   }}
                 >
                   <span class="flex items-center gap-1">

@@ -1,6 +1,6 @@
 // The header row: switchers, tools, the export group, the panel toggles and
 // the settings button.
-import { For, Match, Show, Switch, type Accessor, type JSX } from "solid-js";
+import { createSignal, For, Match, onCleanup, onMount, Show, Switch, type Accessor, type JSX } from "solid-js";
 import MousePointer2 from "lucide-solid/icons/mouse-pointer-2";
 import Scissors from "lucide-solid/icons/scissors";
 import UnfoldHorizontal from "lucide-solid/icons/arrows-from-axis-dashed-vertical";
@@ -18,7 +18,7 @@ import Sparkles from "lucide-solid/icons/sparkles";
 import Settings from "lucide-solid/icons/settings";
 import { modifierLabel, type PlatformStyle } from "../commands/display";
 import { HeaderButton, HeaderDivider } from "./HeaderButton";
-import type { WorkspaceStore } from "./storeExtras";
+import type { NleStore } from "../store";
 import type { HostExport } from "./DeliverablesPanel";
 import {
   EXPORT_TOOLTIP_HOST,
@@ -31,7 +31,7 @@ import {
 export type { HostExport };
 
 export interface WorkspaceHeaderProps {
-  store: WorkspaceStore;
+  store: NleStore;
   prefs: Accessor<ToolbarPrefsLike>;
   platform: Accessor<PlatformStyle>;
   shortcut: (commandId: string) => string;
@@ -59,11 +59,35 @@ export function WorkspaceHeader(props: WorkspaceHeaderProps) {
   });
   const tools = () => visibleToolItems(state());
   const toggles = () => visibleToggleItems(state());
-  const p = () => props.prefs();
+  // A header too full for one row first drops its shortcut hints, then the
+  // panel toggles' labels, and only then wraps.
+  const [compact, setCompact] = createSignal(0);
+  const p = () => (compact() >= 1 ? { ...props.prefs(), showKeys: false } : props.prefs());
+  const toggleP = () => (compact() >= 2 ? { ...p(), showIcons: true, showLabels: false } : p());
+  let header: HTMLElement | undefined;
+  let left: HTMLDivElement | undefined;
+  let right: HTMLDivElement | undefined;
+  const fit = () => {
+    if (!header) return;
+    setCompact(0);
+    for (let level = 1; level <= 3 && header.scrollWidth > header.clientWidth + 1; level++) setCompact(level);
+  };
+  onMount(() => {
+    if (typeof ResizeObserver === "undefined") return;
+    // Refit on the next frame: changing the observed sizes inside the
+    // observer's callback makes the browser report a loop.
+    let queued = 0;
+    const observer = new ResizeObserver(() => {
+      if (!queued) queued = requestAnimationFrame(() => ((queued = 0), fit()));
+    });
+    onCleanup(() => cancelAnimationFrame(queued));
+    for (const el of [header, left, right]) if (el) observer.observe(el);
+    onCleanup(() => observer.disconnect());
+  });
   const canUndo = () => (store.docVersion(), store.session.canUndo);
   const canRedo = () => (store.docVersion(), store.session.canRedo);
   const hasFrames = () => (store.docVersion(), store.session.doc.durationFrames() > 0);
-  const exporting = () => store.exporting?.() ?? null;
+  const exporting = () => store.exporting();
   const hostBusy = () => props.hostExport?.busy() ?? false;
   const trimTip = () =>
     `Trim tool — edge drags ripple, body drags slip (${modifierLabel("shift", props.platform())} slides), ${modifierLabel("cmdOrCtrl", props.platform())} rolls at a cut`;
@@ -138,7 +162,7 @@ export function WorkspaceHeader(props: WorkspaceHeaderProps) {
                 title="Freeze the frame under the playhead to an image, at the format being previewed. The Markers panel does the same for every marked frame."
                 prefs={p()}
                 disabled={!hasFrames() || !store.exportStillFrames}
-                onClick={() => store.exportStillFrames?.()}
+                onClick={() => store.exportStillFrames()}
               />
               {props.exportMenu?.()}
             </>
@@ -150,7 +174,7 @@ export function WorkspaceHeader(props: WorkspaceHeaderProps) {
                 {progress().phase}
                 {progress().phase === "video" ? ` ${progress().frame ?? 0}/${progress().totalFrames}` : ""}
               </span>
-              <HeaderButton label="Cancel" title="Cancel" prefs={{ ...p(), showIcons: false, showLabels: true }} onClick={() => store.cancelExport?.()} />
+              <HeaderButton label="Cancel" title="Cancel" prefs={{ ...p(), showIcons: false, showLabels: true }} onClick={() => store.cancelExport()} />
             </>
           )}
         </Show>
@@ -161,20 +185,25 @@ export function WorkspaceHeader(props: WorkspaceHeaderProps) {
   const toggle = (id: string): JSX.Element => (
     <Switch>
       <Match when={id === "inspector"}>
-        <HeaderButton icon={SlidersHorizontal} label="Inspector" title="Toggle the inspector (color / audio / transitions)" prefs={p()} active={props.panelOpen("color")} onClick={() => props.togglePanel("color")} />
+        <HeaderButton icon={SlidersHorizontal} label="Inspector" title="Toggle the inspector (color / audio / transitions)" prefs={toggleP()} active={props.panelOpen("color")} onClick={() => props.togglePanel("color")} />
       </Match>
       <Match when={id === "deliverables"}>
-        <HeaderButton icon={Download} label="Deliverables" title="Toggle deliverables (output formats + per-format framing)" prefs={p()} active={props.panelOpen("deliverables")} onClick={() => props.togglePanel("deliverables")} />
+        <HeaderButton icon={Download} label="Deliverables" title="Toggle deliverables (output formats + per-format framing)" prefs={toggleP()} active={props.panelOpen("deliverables")} onClick={() => props.togglePanel("deliverables")} />
       </Match>
       <Match when={id === "assistant"}>
-        <HeaderButton icon={Sparkles} label="Assistant" title="Toggle the AI assistant" prefs={p()} active={props.panelOpen("assistant")} onClick={() => props.togglePanel("assistant")} />
+        <HeaderButton icon={Sparkles} label="Assistant" title="Toggle the AI assistant" prefs={toggleP()} active={props.panelOpen("assistant")} onClick={() => props.togglePanel("assistant")} />
       </Match>
     </Switch>
   );
 
   return (
-    <header class="flex shrink-0 flex-wrap items-center gap-1 px-1 pb-2" data-testid="workspace-header">
-      <div class="flex flex-wrap items-center gap-1">
+    <header
+      ref={header}
+      class="flex shrink-0 items-center gap-1 px-1 pb-2"
+      classList={{ "flex-wrap": compact() >= 3 }}
+      data-testid="workspace-header"
+    >
+      <div ref={left} class="flex shrink-0 items-center gap-1" classList={{ "flex-wrap": compact() >= 3 }}>
         <Show when={props.leftExtra}>{props.leftExtra!()}</Show>
         <Show when={store.readOnly()}>
           <span class="rounded bg-amber-500/15 px-2 py-1 text-[11px] font-medium text-amber-300" title={VIEW_ONLY_TIP}>
@@ -183,7 +212,7 @@ export function WorkspaceHeader(props: WorkspaceHeaderProps) {
         </Show>
         <For each={tools()}>{(id) => tool(id)}</For>
       </div>
-      <div class="ml-auto flex items-center gap-1">
+      <div ref={right} class="ml-auto flex shrink-0 items-center gap-1">
         {props.toolbarExtra?.()}
         <For each={toggles()}>{(id) => toggle(id)}</For>
         <HeaderButton

@@ -17,7 +17,6 @@ import { ConflictBanner } from "./ConflictBanner";
 import { FloatingPanel } from "./FloatingPanel";
 import { NO_SELECT_CLASS, PANEL_CLOSABLE, type PanelId, type ViewTool } from "./layout";
 import { Splitter } from "./Splitter";
-import { extras } from "./storeExtras";
 import { parseToolbarPrefs, saveToolbarPrefs, TOOLBAR_STORAGE_KEY, type ToolbarPrefs } from "./toolbarPrefs";
 import { createWorkspaceLayout, type LayoutStorage } from "./workspaceLayout";
 import { WorkspaceHeader, type HostExport } from "./WorkspaceHeader";
@@ -67,7 +66,7 @@ function pageStorage(): LayoutStorage | null {
 const PREFS_STORAGE = { readStorage, writeStorage, readStorageJson, writeStorageJson };
 
 export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
-  const store = extras(props.store);
+  const store = props.store;
   const fetchPrefs: PrefsFetch = props.fetch ?? ((input, init) => apiFetch(input, init));
 
   // 1–2. Personality and key overrides.

@@ -3,7 +3,7 @@ import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
 import { createSignal } from "solid-js";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { DeliverablesPanel } from "./DeliverablesPanel";
-import type { ExportProgress, PanelStore } from "./storeMembers";
+import type { ExportProgress } from "../export/runExport";
 import { panelStore } from "./testing/panelStore";
 
 afterEach(() => {
@@ -13,7 +13,7 @@ afterEach(() => {
 
 function setup(options: { host?: boolean } = {}) {
   const made = panelStore("V1: A0-48");
-  const store = made.store as PanelStore;
+  const store = made.store;
   const [exporting, setExporting] = createSignal<ExportProgress | null>(null);
   const calls: unknown[][] = [];
   const rec = (name: string) => async (...args: unknown[]) => void calls.push([name, ...args]);
@@ -125,7 +125,7 @@ describe("DeliverablesPanel", () => {
     setHostBusy(false);
     setExporting({ phase: "video", frame: 12, totalFrames: 48, label: "Square" });
     expect(screen.getByTestId("export-progress").textContent).toBe("SquareCancelvideo 25%");
-    setExporting({ phase: "audio", frame: 0, totalFrames: 0 });
+    setExporting({ phase: "audio", frame: 0, totalFrames: 0, label: "" });
     expect(screen.getByTestId("export-progress").textContent).toBe("ExportingCancelaudio");
     fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
     expect(calls).toEqual([["cancelExport"]]);

@@ -6,7 +6,8 @@ import type { Marker } from "../model";
 import { storeInternals } from "../store";
 import { MarkerEditor } from "./MarkerEditor";
 import { MarkersPanel } from "./MarkersPanel";
-import type { ExportProgress, PanelStore } from "./storeMembers";
+import type { NleStore } from "../store";
+import type { ExportProgress } from "../export/runExport";
 import { panelStore } from "./testing/panelStore";
 import type { ToastMessage } from "./toasts";
 
@@ -25,7 +26,7 @@ function withMarkers(markers: Marker[]) {
   const made = panelStore("V1: A0-100");
   made.store.session.doc.markers.push(...markers);
   storeInternals(made.store).documentChanged();
-  const store = made.store as PanelStore;
+  const store = made.store;
   const [exporting, setExporting] = createSignal<ExportProgress | null>(null);
   const stills = vi.fn(async () => {});
   Object.assign(store, { exporting, exportStillFrames: stills });
@@ -48,7 +49,7 @@ describe("MarkersPanel", () => {
     fireEvent.click(screen.getAllByTitle("Freeze this frame to an image")[2]);
     expect(stills).toHaveBeenLastCalledWith({ frames: [48], labels: ["Marker 3"] });
     expect(stills).toHaveBeenCalledTimes(2);
-    setExporting({ phase: "video", frame: 0, totalFrames: 3 });
+    setExporting({ phase: "video", frame: 0, totalFrames: 3, label: "" });
     expect((screen.getByRole("button", { name: "◳ Stills" }) as HTMLButtonElement).disabled).toBe(true);
     fireEvent.click(document.querySelector("[data-marker='c']")!);
     expect(store.playhead()).toBe(48);
@@ -106,7 +107,7 @@ describe("MarkerEditor", () => {
     return made;
   };
   const name = () => screen.getByRole("textbox") as HTMLInputElement;
-  const label = (store: PanelStore, id: string) => store.session.doc.markers.find((m) => m.id === id)?.label;
+  const label = (store: NleStore, id: string) => store.session.doc.markers.find((m) => m.id === id)?.label;
 
   it("Escape closes without saving; the backdrop and Enter save what was typed", () => {
     const { store } = open([mk("a", 10, "Old")], "a");

@@ -8,7 +8,6 @@ import { fakeService } from "../store/testing/fakeService";
 import { ProjectSwitcher } from "./ProjectSwitcher";
 import { SequenceSwitcher } from "./SequenceSwitcher";
 import { formatSequenceLength, relativeTime } from "./switcherView";
-import type { PanelStore } from "./storeMembers";
 import { panelStore } from "./testing/panelStore";
 import { showToast, type ToastMessage } from "./toasts";
 
@@ -94,7 +93,7 @@ describe("SequenceSwitcher", () => {
 
   function setup() {
     const made = panelStore("V1: A0-48");
-    const store = made.store as PanelStore;
+    const store = made.store;
     const calls: unknown[][] = [];
     const [sequences] = createSignal([summary("s1", "Assembly"), summary("s/2&x=1", "Fine cut")]);
     const [activeId] = createSignal<string | null>("s1");

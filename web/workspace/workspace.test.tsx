@@ -12,7 +12,6 @@ import type { NleStore } from "../store";
 import { LAYOUT_STORAGE_KEY } from "./layout";
 import { WrenlyWorkspace } from "./WrenlyWorkspace";
 import { reloadFromServer, RELOAD_QUESTION } from "./ConflictBanner";
-import { extras } from "./storeExtras";
 
 beforeEach(() => {
   localStorage.clear();
@@ -147,7 +146,7 @@ describe("workspace regions", () => {
 describe("reload from server", () => {
   function conflicted(dirty: boolean) {
     const { store } = makeStore({ timeline: "V1: A0-48" });
-    const s = extras(store);
+    const s = store;
     const opened: string[] = [];
     Object.assign(s, { activeSequenceId: () => "seq1", openSequence: async (id: string) => void opened.push(id) });
     vi.spyOn(s.session, "isDirty").mockReturnValue(dirty);

@@ -3,7 +3,7 @@
 import type { Accessor, JSX } from "solid-js";
 import { BinPanel } from "./BinPanel";
 import { PANEL_TITLES, type PanelId } from "./layout";
-import type { WorkspaceStore } from "./storeExtras";
+import type { NleStore } from "../store";
 import { ProgramMonitorView } from "./panels/ProgramMonitorView";
 import { SourceMonitorView } from "./panels/SourceMonitorView";
 import { InspectorStack } from "./panels/InspectorStack";
@@ -32,7 +32,7 @@ export const PANEL_FOCUS: Partial<Record<PanelId, "timeline" | "source">> = {
 
 export const NATIVE_POPOUT_PANELS: ReadonlySet<PanelId> = new Set(["bin", "source", "program", "color", "timeline"]);
 
-export function panelTitle(id: PanelId, store: Pick<WorkspaceStore, "sequences" | "activeSequenceId">): string {
+export function panelTitle(id: PanelId, store: Pick<NleStore, "sequences" | "activeSequenceId">): string {
   if (id !== "timeline") return PANEL_TITLES[id];
   const active = store.activeSequenceId();
   const entry = active ? store.sequences().find((s) => s.id === active) : undefined;
@@ -40,7 +40,7 @@ export function panelTitle(id: PanelId, store: Pick<WorkspaceStore, "sequences" 
 }
 
 export interface PanelContext {
-  store: WorkspaceStore;
+  store: NleStore;
   programZoom: Accessor<number>;
   setProgramZoom: (z: number) => void;
   projectId?: string;

@@ -77,9 +77,12 @@ std::expected<RenderJob, std::string> build_job(const RenderPlan& plan, const Re
   graph.push_back("[" + base + "]format=yuv420p[vout]");
 
   const std::string output = segment_file_name(k);
+  const std::string threads = std::to_string(settings.threads_per_job);
+  if (settings.threads_per_job > 0) args.insert(args.end(), {"-filter_complex_threads", threads});
   args.insert(args.end(), {"-filter_complex", join(graph, ';'), "-map", "[vout]", "-frames:v", num_str(frames), "-r", R});
   auto enc = encoder_args(settings.videotoolbox, settings.crf, "veryfast");
   args.insert(args.end(), enc.begin(), enc.end());
+  if (settings.threads_per_job > 0) args.insert(args.end(), {"-threads", threads});
   args.push_back("-an");
   args.push_back(output);
   return RenderJob{output, std::move(args)};

@@ -18,6 +18,9 @@ struct RenderSettings {
   MediaPathLookup media_path;
   double crf = 18;
   bool videotoolbox = false;
+  // Threads each segment job's filters and encoder may use; 0 leaves it to ffmpeg,
+  // which sizes both for the whole machine even when several jobs run at once.
+  unsigned threads_per_job = 0;
 };
 
 struct AudioMix {

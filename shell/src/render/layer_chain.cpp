@@ -1,7 +1,6 @@
 #include "layer_chain.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -12,6 +11,9 @@
 namespace sw {
 
 namespace {
+
+// How far colorbalance moves a channel per unit of its option, summed over its three ranges.
+constexpr double kBalanceWeight = 0.7;
 
 // `has_alpha`: the picture reaching the grade carries an alpha channel that must survive it.
 void add_grade(const Grade& g, bool has_alpha, Decimals& fd, std::vector<std::string>& f) {
@@ -26,12 +28,19 @@ void add_grade(const Grade& g, bool has_alpha, Decimals& fd, std::vector<std::st
                 "+128,0,255)':v='clip((val-128)*" + s + "+128,0,255)'");
   }
   if (g.temperature != 0 || g.tint != 0) {
-    const std::string rm = fd(g.temperature / 333, 4);
-    const std::string gm = fd(g.tint / 333, 4);
-    // Blue moves by exactly the written red shift, the other way.
-    double red = 0;
-    std::from_chars(rm.data(), rm.data() + rm.size(), red);  // locale-independent
-    f.push_back("colorbalance=rm=" + rm + ":gm=" + gm + ":bm=" + num_str(-red));
+    // The monitors add (t, g, -t) before contrast and saturation; here the shift
+    // comes after lutyuv, so it is the shift as contrast and saturation leave it.
+    // colorbalance's shadow, midtone and highlight weights sum to 0.7 at every
+    // lightness: the same value in all three ranges, over 0.7, moves every pixel
+    // evenly, as the monitors do (midtones alone barely touch light pixels).
+    const double t = g.temperature / 333 * g.contrast, n = g.tint / 333 * g.contrast;
+    const double shift[3] = {t, n, -t};
+    const double luma = 0.2126 * shift[0] + 0.7152 * shift[1] + 0.0722 * shift[2];
+    std::string v[3];
+    for (int c = 0; c < 3; ++c)
+      v[c] = fd(std::clamp((luma + (shift[c] - luma) * g.saturation) / kBalanceWeight, -1.0, 1.0), 4);
+    f.push_back("colorbalance=rs=" + v[0] + ":gs=" + v[1] + ":bs=" + v[2] + ":rm=" + v[0] + ":gm=" + v[1] +
+                ":bm=" + v[2] + ":rh=" + v[0] + ":gh=" + v[1] + ":bh=" + v[2]);
   }
 }
 

@@ -123,8 +123,11 @@ std::expected<std::string, std::string> render_blocking(const std::string& plan_
   auto read = read_render_plan(plan_json, media_map_json);
   if (!read) return std::unexpected(read.error());
   const MediaMap& media_map = read->media_map;
+  // One job per segment; the workers share the processors among their jobs.
+  const unsigned threads =
+      std::max(1u, std::min<unsigned>(static_cast<unsigned>(read->plan.video.size()), workers));
   RenderSettings settings{[&media_map](const std::string& id) { return media_map.at(id); }, 18.0,
-                          ffmpeg.videotoolbox};
+                          ffmpeg.videotoolbox, std::max(1u, usable_processors() / threads)};
   auto graph = build_render_graph(read->plan, settings);
   if (!graph) return std::unexpected(graph.error());
 
@@ -133,7 +136,6 @@ std::expected<std::string, std::string> render_blocking(const std::string& plan_
   ScratchGuard guard{*scratch};
   const auto in_scratch = [&](const char* name) { return join_path_string(*scratch, name); };
 
-  const unsigned threads = std::max(1u, std::min<unsigned>(static_cast<unsigned>(graph->jobs.size()), workers));
   if (auto encoded = run_segment_jobs(*graph, *scratch, ffmpeg, threads); !encoded)
     return std::unexpected(encoded.error());
 

@@ -83,11 +83,11 @@ Stats compare(const std::string& rendered, const std::string& source, const Grad
 // - contrast: lutyuv scales luma about 128 only, while the monitors scale each
 //   RGB channel about mid-grey, which also raises saturation (measured 8 to 18).
 // - saturation: chroma about 128 in YUV against Rec. 709 luma in RGB (about 5).
-// - temperature, tint: colorbalance's midtone weighting leaves light pixels
-//   nearly untouched where the monitors add the full shift, so the bound is the
-//   shift itself plus the codec's share; it still catches a broken picture.
-// - all together: ffmpeg grades in the Part's filter order (contrast before the
-//   colour shift), the monitors shift colour first (measured 13 to 19).
+// - temperature, tint: the same even shift in every range of colorbalance; what
+//   is left is the codec's share (measured under 2.5).
+// - all together: the colour shift is carried through contrast and saturation as
+//   the monitors order them; what is left is lutyuv's luma-only contrast, as
+//   above (measured 6 to 11).
 struct GradeCase {
   const char* name;
   GradeValues g;
@@ -99,9 +99,10 @@ const GradeCase kCases[] = {
     {"exposure down", {-0.5, 1, 1, 0, 0}, 5},
     {"contrast", {0, 1.25, 1, 0, 0}, 24},
     {"saturation", {0, 1, 0.5, 0, 0}, 9},
-    {"temperature", {0, 1, 1, 40, 0}, 40 / 333.0 * 255 + 6},
-    {"tint", {0, 1, 1, 0, -40}, 40 / 333.0 * 255 + 6},
-    {"all together", {0.3, 1.2, 0.7, 30, -15}, 26},
+    {"temperature", {0, 1, 1, 40, 0}, 5},
+    {"tint", {0, 1, 1, 0, -40}, 5},
+    {"exposure and temperature", {0.3, 1, 1, 40, 0}, 5},
+    {"all together", {0.3, 1.2, 0.7, 30, -15}, 15},
 };
 
 constexpr int kSegmentFrames = 4;

@@ -77,7 +77,8 @@ TEST(LayerChain, FramingGradeAndOpacityInOrder) {
   EXPECT_EQ(chain(small_plan(), full),
             "[1:v]fps=30000/1001:round=near,crop=iw*0.900000:ih*1.000000:iw*0.100000:ih*0.000000,hflip,scale=400:300,"
             "exposure=exposure=0.5000,format=yuv444p,lutyuv=y='clip((val-128)*1.2000+128,0,255)':u='clip((val-128)*"
-            "0.8000+128,0,255)':v='clip((val-128)*0.8000+128,0,255)',colorbalance=rm=0.1502:gm=0.0000:bm=-0.1502,format=rgba,"
+            "0.8000+128,0,255)':v='clip((val-128)*0.8000+128,0,255)',"
+            "colorbalance=rs=0.2131:gs=0.0072:bs=-0.1987:rm=0.2131:gm=0.0072:bm=-0.1987:rh=0.2131:gh=0.0072:bh=-0.1987,format=rgba,"
             "crop=400:280:0:20,pad=640:360:220:0:color=black@0,colorchannelmixer=aa=0.7500[l0]");
 }
 
@@ -100,10 +101,15 @@ TEST(LayerChain, CropMirrorAndGradeFilters) {
     Grade g;
     const char* filter;
   } grades[] = {
-      {{0, 1, 1, 0, -20}, "colorbalance=rm=0.0000:gm=-0.0601:bm=0"},
-      {{0, 1, 1, 49.95, 0}, "colorbalance=rm=0.1500:gm=0.0000:bm=-0.15"},
-      {{0, 1, 1, -0.01, 0}, "colorbalance=rm=-0.0000:gm=0.0000:bm=0"},
-      {{0, 1, 1, 33.3, 0}, "colorbalance=rm=0.1000:gm=0.0000:bm=-0.1"},
+      {{0, 1, 1, 0, -20}, "colorbalance=rs=0.0000:gs=-0.0858:bs=0.0000:rm=0.0000:gm=-0.0858:bm=0.0000:rh=0.0000:gh=-0.0858:bh=0.0000"},
+      {{0, 1, 1, 49.95, 0}, "colorbalance=rs=0.2143:gs=0.0000:bs=-0.2143:rm=0.2143:gm=0.0000:bm=-0.2143:rh=0.2143:gh=0.0000:bh=-0.2143"},
+      {{0, 1, 1, -0.01, 0}, "colorbalance=rs=-0.0000:gs=0.0000:bs=0.0000:rm=-0.0000:gm=0.0000:bm=0.0000:rh=-0.0000:gh=0.0000:bh=0.0000"},
+      {{0, 1, 1, 33.3, 0}, "colorbalance=rs=0.1429:gs=0.0000:bs=-0.1429:rm=0.1429:gm=0.0000:bm=-0.1429:rh=0.1429:gh=0.0000:bh=-0.1429"},
+      {{0, 1, 1, 100, 0}, "colorbalance=rs=0.4290:gs=0.0000:bs=-0.4290:rm=0.4290:gm=0.0000:bm=-0.4290:rh=0.4290:gh=0.0000:bh=-0.4290"},
+      // Beyond what colorbalance takes, the shift is held at its limit rather than failing the job.
+      {{0, 3, 1, 100, 0},
+       "lutyuv=y='clip((val-128)*3.0000+128,0,255)':u='clip((val-128)*1.0000+128,0,255)':v='clip((val-128)*1.0000+"
+       "128,0,255)',colorbalance=rs=1.0000:gs=0.0000:bs=-1.0000:rm=1.0000:gm=0.0000:bm=-1.0000:rh=1.0000:gh=0.0000:bh=-1.0000"},
       {{0, 1.2, 1, 0, 0},
        "lutyuv=y='clip((val-128)*1.2000+128,0,255)':u='clip((val-128)*1.0000+128,0,255)':v='clip((val-128)*1.0000+"
        "128,0,255)'"},
@@ -111,7 +117,7 @@ TEST(LayerChain, CropMirrorAndGradeFilters) {
        "lutyuv=y='clip((val-128)*1.0000+128,0,255)':u='clip((val-128)*0.0000+128,0,255)':v='clip((val-128)*0.0000+"
        "128,0,255)'"},
       {{-1.25, 1, 1, 0, 0}, "exposure=exposure=-1.2500"},
-      {{-1.25, 1, 1, 0, 10}, "exposure=exposure=-1.2500,colorbalance=rm=0.0000:gm=0.0300:bm=0"},
+      {{-1.25, 1, 1, 0, 10}, "exposure=exposure=-1.2500,colorbalance=rs=0.0000:gs=0.0429:bs=0.0000:rm=0.0000:gm=0.0429:bm=0.0000:rh=0.0000:gh=0.0429:bh=0.0000"},
       {{0.25, 1, 0.5, 0, 0},
        "exposure=exposure=0.2500,format=yuv444p,lutyuv=y='clip((val-128)*1.0000+128,0,255)':u='clip((val-128)*"
        "0.5000+128,0,255)':v='clip((val-128)*0.5000+128,0,255)'"},
@@ -262,6 +268,16 @@ TEST(BuildRenderGraph, SegmentJobArguments) {
                   "24/1", "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-an", "part-0001.mp4"}));
   EXPECT_EQ(graph.concat_list, "file 'part-0000.mp4'\nfile 'part-0001.mp4'\n");
   EXPECT_FALSE(graph.audio.has_value());
+
+  // Jobs that run side by side get their share of the processors for filters and encoder.
+  RenderSettings shared = settings();
+  shared.threads_per_job = 2;
+  EXPECT_EQ(build_render_graph(plan, shared).value().jobs[1].args,
+            (Args{"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                  "color=c=black:s=1920x1080:r=24/1:d=1.500000", "-filter_complex_threads", "2", "-filter_complex",
+                  "[0:v]format=rgba[base0];[base0]format=yuv420p[vout]", "-map", "[vout]", "-frames:v", "12", "-r",
+                  "24/1", "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-threads", "2", "-an",
+                  "part-0001.mp4"}));
 
   RenderSettings hw = settings();
   hw.videotoolbox = true;

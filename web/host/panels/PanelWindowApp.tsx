@@ -14,7 +14,6 @@ import { ToastHost } from "../../workspace/ToastHost";
 import { accentCssVariables } from "../../workspace/accents";
 import { LAYOUT_STORAGE_KEY } from "../../workspace/layout";
 import { loadStoredLayout } from "../../workspace/workspaceLayout";
-import { extras } from "../../workspace/storeExtras";
 import { showToast } from "../../workspace/toasts";
 import { panelContents } from "../../workspace/workspacePanels";
 import { emitTo, listen } from "../platform/events";
@@ -47,7 +46,7 @@ export function PanelWindowApp(props: { panel: PopoutPanel }): JSX.Element {
   const panel = props.panel;
   const project = snapshotProject();
   const nle = useWrenlyNleStore({ native: nativeAdapter, localProject: project, restoreLoads: RESTORE_LOADS[panel] });
-  const store = extras(nle);
+  const store = nle;
   onCleanup(() => store.dispose());
   if (typeof navigator !== "undefined" && navigator.webdriver) (window as { __splicewrightStore?: unknown }).__splicewrightStore = store;
   const link = connectPanelWindow(nle, panel, project, { listen, emitTo });

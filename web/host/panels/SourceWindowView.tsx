@@ -6,14 +6,14 @@ import { SourceScrubBar } from "../../timeline/SourceScrubBar";
 import { TransportControls } from "../../timeline/TransportControls";
 import { BUTTON } from "../../workspace/panelUi";
 import { marksBadge } from "../../workspace/panels/SourceMonitorView";
-import type { WorkspaceStore } from "../../workspace/storeExtras";
+import type { NleStore } from "../../store";
 import { INSERT_TITLE, OVERWRITE_TITLE, withShortcut } from "./sourceWindowTexts";
 
 const NO_CLIP_RATE = makeRate(24, 1);
 
 
 export function SourceWindowView(props: {
-  store: WorkspaceStore;
+  store: NleStore;
   /** Runs a timeline command the way this window routes it. */
   run: (command: string) => void;
   shortcut: (commandId: string) => string;
@@ -31,7 +31,7 @@ export function SourceWindowView(props: {
 }
 
 function SourceWindowBody(props: {
-  store: WorkspaceStore;
+  store: NleStore;
   run: (command: string) => void;
   shortcut: (commandId: string) => string;
   length: () => number;

@@ -3,7 +3,6 @@ import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { TEST_MEDIA } from "../../ops/testing/media";
 import { makeStore } from "../../store/testing/storeFixture";
-import type { WorkspaceStore } from "../../workspace/storeExtras";
 import { SourceWindowView } from "./SourceWindowView";
 
 beforeEach(() => {
@@ -25,7 +24,7 @@ function setup(shortcut: (id: string) => string) {
     label: "m.mp4",
   });
   const ran: string[] = [];
-  render(() => <SourceWindowView store={store as WorkspaceStore} run={(c) => ran.push(c)} shortcut={shortcut} />);
+  render(() => <SourceWindowView store={store} run={(c) => ran.push(c)} shortcut={shortcut} />);
   return { store, ran };
 }
 

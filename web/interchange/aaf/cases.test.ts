@@ -319,6 +319,24 @@ describe("sequenceToAaf: what other readers look for", () => {
     expect(tapes.map((t) => items(t, 0x4403).map(slotKind))).toEqual([[PICTURE, SOUND, TIMECODE], [SOUND, TIMECODE], [PICTURE, TIMECODE]]);
   });
 
+  it("describes each file source's slots with a descriptor of their own kind", () => {
+    const mobs = mobsOf(sequenceToAaf(writerInput(av())).bytes);
+    const kindOfDescriptor = new Map([[CLASS.CDCIDescriptor, PICTURE], [CLASS.PCMDescriptor, SOUND]]);
+    const described = mobs.filter((m) => str(m, 0x4402).endsWith(".PHYS")).map((file) => {
+      const d = child(file, 0x4701);
+      const subs = d.classAuid === CLASS.MultipleDescriptor ? items(d, 0x3f01) : [d];
+      const slots = new Map(items(file, 0x4403).map((s) => [u32(s, 0x4801), slotKind(s)]));
+      // A single descriptor describes the only slot; inside a MultipleDescriptor each names its slot.
+      const linked = subs.map((x) => [kindOfDescriptor.get(x.classAuid), slots.get(subs.length === 1 ? 1 : u32(x, 0x3006))]);
+      return [str(file, 0x4402), d.classAuid === CLASS.MultipleDescriptor, linked];
+    });
+    expect(described).toEqual([
+      ["shot.mov.PHYS", true, [[PICTURE, PICTURE], [SOUND, SOUND]]],
+      ["music.wav.PHYS", false, [[SOUND, SOUND]]],
+      ["other.mov.PHYS", false, [[PICTURE, PICTURE]]],
+    ]);
+  });
+
   it("names the tapes of media without a reel apart", () => {
     const f = makeDoc({
       tracks: [track("V1", "video", 0)],

@@ -57,6 +57,7 @@ export const CLASS = {
   MobSlot: cls("38"),
   TimelineMobSlot: cls("3b"),
   SoundDescriptor: cls("42"),
+  MultipleDescriptor: cls("44"),
   PCMDescriptor: cls("48"),
   PhysicalDescriptor: cls("49"),
   ImportDescriptor: cls("4a"),

@@ -188,42 +188,72 @@ export function mob(kind: MobKind, mobId: Uint8Array, name: string, now: string,
 
 export const importDescriptor = (): AafObject => obj(CLASS.ImportDescriptor, []);
 
-/** CDCI for media with video, PCM otherwise, with a locator when there is a path. */
-export function aafEssenceDescriptor(meta: ExportMediaMeta, frames: number, audioRate: number): AafObject {
+const locatorProp = (path: string): [number, AafProperty] => [
+  0x2f01,
+  { form: "strongVector", name: "Locator", items: [obj(CLASS.NetworkLocator, [[0x4001, data(encString(aafLocatorUrl(path)))]])] },
+];
+
+function pictureDescriptor(meta: ExportMediaMeta, frames: number, linkedSlot?: number): AafObject {
   const info = meta.info;
   const r = reduceRational(info.frameRate.num, info.frameRate.den);
+  const aspect = info.height === 0 ? { num: 16, den: 9 } : reduceRational(info.width, info.height);
+  const entries: Array<[number, AafProperty]> = [[0x3001, data(encRational(r.num, r.den))], [0x3002, data(encInt64(frames))]];
+  if (linkedSlot !== undefined) entries.push([0x3006, data(encUInt32(linkedSlot))]);
+  entries.push(
+    [0x3203, data(encUInt32(info.width))],
+    [0x3202, data(encUInt32(info.height))],
+    [0x320c, data(encUInt8(0))],
+    [0x320d, data(new ByteWriter().i32(0).i32(0).done())],
+    [0x320e, data(encRational(aspect.num, aspect.den))],
+    [0x3301, data(encUInt32(8))],
+    [0x3302, data(encUInt32(2))],
+  );
+  return obj(CLASS.CDCIDescriptor, entries);
+}
+
+function soundDescriptor(meta: ExportMediaMeta, frames: number, audioRate: number, linkedSlot?: number): AafObject {
+  const r = reduceRational(meta.info.frameRate.num, meta.info.frameRate.den);
   // Sound essence is counted in samples at its sampling rate, not in frames.
-  const entries: Array<[number, AafProperty]> = info.hasVideo
-    ? [[0x3001, data(encRational(r.num, r.den))], [0x3002, data(encInt64(frames))]]
-    : [[0x3001, data(encRational(audioRate, 1))], [0x3002, data(encInt64(Math.round((frames * audioRate * r.den) / r.num)))]];
-  let classAuid: string;
-  if (info.hasVideo) {
-    classAuid = CLASS.CDCIDescriptor;
-    const aspect = info.height === 0 ? { num: 16, den: 9 } : reduceRational(info.width, info.height);
-    entries.push(
-      [0x3203, data(encUInt32(info.width))],
-      [0x3202, data(encUInt32(info.height))],
-      [0x320c, data(encUInt8(0))],
-      [0x320d, data(new ByteWriter().i32(0).i32(0).done())],
-      [0x320e, data(encRational(aspect.num, aspect.den))],
-      [0x3301, data(encUInt32(8))],
-      [0x3302, data(encUInt32(2))],
-    );
+  const entries: Array<[number, AafProperty]> = [
+    [0x3001, data(encRational(audioRate, 1))],
+    [0x3002, data(encInt64(Math.round((frames * audioRate * r.den) / r.num)))],
+  ];
+  if (linkedSlot !== undefined) entries.push([0x3006, data(encUInt32(linkedSlot))]);
+  entries.push(
+    [0x3d03, data(encRational(audioRate, 1))],
+    [0x3d01, data(encUInt32(24))],
+    [0x3d07, data(encUInt32(2))],
+    [0x3d09, data(encUInt32(audioRate * 6))],
+    [0x3d0a, data(encUInt16(6))],
+  );
+  return obj(CLASS.PCMDescriptor, entries);
+}
+
+/**
+ * The file mob's essence descriptor for the slots it has: CDCI for picture
+ * alone, PCM for sound alone, and for picture and sound a MultipleDescriptor
+ * holding one of each, linked to its slot. The locator sits on the outer one.
+ */
+export function aafEssenceDescriptor(
+  meta: ExportMediaMeta,
+  frames: number,
+  audioRate: number,
+  slots: { Picture?: number; Sound?: number } = meta.info.hasVideo ? { Picture: 1 } : { Sound: 1 },
+): AafObject {
+  let d: AafObject;
+  if (slots.Picture !== undefined && slots.Sound !== undefined) {
+    const r = reduceRational(meta.info.frameRate.num, meta.info.frameRate.den);
+    const subs = [pictureDescriptor(meta, frames, slots.Picture), soundDescriptor(meta, frames, audioRate, slots.Sound)];
+    d = obj(CLASS.MultipleDescriptor, [
+      [0x3001, data(encRational(r.num, r.den))],
+      [0x3002, data(encInt64(frames))],
+      [0x3f01, { form: "strongVector", name: "FileDescriptors", items: subs }],
+    ]);
   } else {
-    classAuid = CLASS.PCMDescriptor;
-    entries.push(
-      [0x3d03, data(encRational(audioRate, 1))],
-      [0x3d01, data(encUInt32(24))],
-      [0x3d07, data(encUInt32(2))],
-      [0x3d09, data(encUInt32(audioRate * 6))],
-      [0x3d0a, data(encUInt16(6))],
-    );
+    d = slots.Picture !== undefined ? pictureDescriptor(meta, frames) : soundDescriptor(meta, frames, audioRate);
   }
-  if (meta.path !== "") {
-    const locator = obj(CLASS.NetworkLocator, [[0x4001, data(encString(aafLocatorUrl(meta.path)))]]);
-    entries.push([0x2f01, { form: "strongVector", name: "Locator", items: [locator] }]);
-  }
-  return obj(classAuid, entries);
+  if (meta.path !== "") d.props.set(...locatorProp(meta.path));
+  return d;
 }
 
 export function contentStorage(mobs: Array<{ id: Uint8Array; mob: AafObject }>): AafObject {

@@ -108,12 +108,21 @@ describe("sequenceToAaf: the object tree", () => {
     expect(items(file, 0x4403).map((x) => slot(x).segment)).toEqual([
       ["clip", "P", 252, 0, idHex("m2#tape"), 1], ["clip", "S", 252, 0, idHex("m2#tape"), 2],
     ]);
-    const cdci = child(file, 0x4701);
+    // Picture and sound: one descriptor of each kind inside a MultipleDescriptor, each linked to its slot.
+    const multiple = child(file, 0x4701);
+    expect(multiple.classAuid).toBe(CLASS.MultipleDescriptor);
+    expect([...multiple.props.keys()]).toEqual([0x3001, 0x3002, 0x3f01, 0x2f01]);
+    expect([rational(multiple, 0x3001), i64(multiple, 0x3002)]).toEqual([[24, 1], 252]);
+    const [cdci, pcm] = items(multiple, 0x3f01);
     expect(cdci.classAuid).toBe(CLASS.CDCIDescriptor);
-    expect([...cdci.props.keys()]).toEqual([0x3001, 0x3002, 0x3203, 0x3202, 0x320c, 0x320d, 0x320e, 0x3301, 0x3302, 0x2f01]);
-    expect([rational(cdci, 0x3001), i64(cdci, 0x3002), u32(cdci, 0x3203), u32(cdci, 0x3202), u8(cdci, 0x320c)]).toEqual([[24, 1], 252, 1280, 720, 0]);
+    expect([...cdci.props.keys()]).toEqual([0x3001, 0x3002, 0x3006, 0x3203, 0x3202, 0x320c, 0x320d, 0x320e, 0x3301, 0x3302]);
+    expect([rational(cdci, 0x3001), i64(cdci, 0x3002), u32(cdci, 0x3006), u32(cdci, 0x3203), u32(cdci, 0x3202), u8(cdci, 0x320c)])
+      .toEqual([[24, 1], 252, 1, 1280, 720, 0]);
     expect([hex(cdci, 0x320d), rational(cdci, 0x320e), u32(cdci, 0x3301), u32(cdci, 0x3302)]).toEqual(["0000000000000000", [16, 9], 8, 2]);
-    const [locator] = items(cdci, 0x2f01);
+    expect(pcm.classAuid).toBe(CLASS.PCMDescriptor);
+    // 252 frames at 24 fps are 10.5 s: 504,000 samples at 48 kHz.
+    expect([rational(pcm, 0x3001), i64(pcm, 0x3002), u32(pcm, 0x3006), rational(pcm, 0x3d03)]).toEqual([[48000, 1], 504000, 2, [48000, 1]]);
+    const [locator] = items(multiple, 0x2f01);
     expect(locator.classAuid).toBe(CLASS.NetworkLocator);
     expect(str(locator, 0x4001)).toBe("file:///C%3A/Media/take%201.mov");
 
@@ -191,8 +200,8 @@ describe("sequenceToAaf: the object tree", () => {
     // The digest of sequenceToAaf(smallInput()); a deliberate change of the
     // file's bytes means printing sha256(bytes) here and pasting it in.
     expect({ size: bytes.length, sha256: sha256(bytes) }).toEqual({
-      size: 421888,
-      sha256: "e1d1ab193566d0b3831e0e56b9de10cb949e83c5c1b9c3bb60fd0c54b3b9a038",
+      size: 425984,
+      sha256: "17a7c6433f61b069852ebc7d5442b53dbe2e20e29e558a025f316ed062799487",
     });
   });
 });

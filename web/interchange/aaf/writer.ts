@@ -106,7 +106,7 @@ export function sequenceToAaf(input: WriterInput): AafWriterResult {
       ...chain(new Uint8Array(32)),
       timelineSlot(kinds.length + 1, "", r, timecodeSegment(length, m.sourceTcFrames, fps, s.dropFrame && isNtscRate(r))),
     ], importDescriptor());
-    const fileMob = mob("SourceMob", fileId, `${m.name}.PHYS`, now, chain(tapeId), aafEssenceDescriptor(m, frames, s.audioSampleRate));
+    const fileMob = mob("SourceMob", fileId, `${m.name}.PHYS`, now, chain(tapeId), aafEssenceDescriptor(m, frames, s.audioSampleRate, Object.fromEntries(slotOf)));
     const masterMob = mob("MasterMob", masterId, m.name, now, chain(fileId));
     mediaMobs.push({ id: tapeId, mob: tapeMob }, { id: fileId, mob: fileMob }, { id: masterId, mob: masterMob });
     entries.set(id, { masterId, name: m.name, frames, slotOf });

@@ -4,7 +4,7 @@
 //   rippleFrom(40, -10)   | A |    | B |     ->  | A | B |
 //
 // A leftward ripple that would move clips onto earlier material of a track is
-// refused before anything moves. The moves are gathered first and applied in
+// refused before anything moves. The moves are counted first and applied in
 // one pass.
 import type { Clip, SequenceDoc } from "../../model";
 import { shallowClip } from "../docShare";
@@ -32,11 +32,14 @@ export function rippleFromPoints(doc: SequenceDoc, pointOf: (trackId: string) =>
   }
   const floor = new Array<number>(tracks.length).fill(0);
   const firstMoving = new Array<number>(tracks.length).fill(Infinity);
+  const count = new Array<number>(tracks.length).fill(0);
   const clips = doc.clips;
-  const moving: number[] = [];
-  const movingSlot: number[] = [];
+  // Two passes over the clips, counting first, so that nothing but the moved
+  // records and the exact lists of them is allocated: a drag previews a
+  // ripple of thousands of clips on every move.
   let lastTrack: string | null = null;
   let slot = -1;
+  let total = 0;
   for (let i = 0; i < clips.length; i++) {
     const c = clips[i];
     if (c.trackId !== lastTrack) {
@@ -47,8 +50,8 @@ export function rippleFromPoints(doc: SequenceDoc, pointOf: (trackId: string) =>
     const p = point[slot];
     if (p !== p) continue; // locked
     if (c.recStart >= p) {
-      moving.push(i);
-      movingSlot.push(slot);
+      count[slot]++;
+      total++;
       if (c.recStart < firstMoving[slot]) firstMoving[slot] = c.recStart;
     } else {
       const end = c.recStart + c.recDur;
@@ -63,10 +66,33 @@ export function rippleFromPoints(doc: SequenceDoc, pointOf: (trackId: string) =>
     }
   }
 
+  // Moved clips are always new records, never registered as the document's
+  // own: hashing thousands of them into the ownership set costs more than
+  // copying one again should a later step change it. They are gathered by
+  // track, in clip order within a track.
+  const next = new Array<number>(tracks.length);
+  for (let t = 0, at = 0; t < tracks.length; t++) {
+    next[t] = at;
+    at += count[t];
+  }
+  const moved = new Array<Clip>(total);
   // Transitions sit on the cut in front of a moving clip and go along with it.
-  if (doc.transitions.length > 0) {
-    const starts = new Set<string>();
-    for (const i of moving) starts.add(`${clips[i].trackId}\u0000${clips[i].recStart}`);
+  const starts = doc.transitions.length > 0 ? new Set<string>() : null;
+  lastTrack = null;
+  for (let i = 0; i < clips.length; i++) {
+    const old = clips[i];
+    if (old.trackId !== lastTrack) {
+      lastTrack = old.trackId;
+      slot = slotOf.get(old.trackId) ?? -1;
+    }
+    if (slot < 0 || !(old.recStart >= point[slot])) continue;
+    starts?.add(`${old.trackId}\u0000${old.recStart}`);
+    const c = shallowClip(old);
+    c.recStart += delta;
+    clips[i] = c;
+    moved[next[slot]++] = c;
+  }
+  if (starts) {
     for (const t of doc.transitions) {
       const ts = slotOf.get(t.trackId);
       if (ts !== undefined && point[ts] === point[ts] && starts.has(`${t.trackId}\u0000${t.editFrame}`)) {
@@ -75,23 +101,16 @@ export function rippleFromPoints(doc: SequenceDoc, pointOf: (trackId: string) =>
     }
   }
 
-  // Moved clips are always new records, never registered as the document's
-  // own: hashing thousands of them into the ownership set costs more than
-  // copying one again should a later step change it.
-  const byTrack: Clip[][] = tracks.map(() => []);
-  for (let m = 0; m < moving.length; m++) {
-    const c = shallowClip(clips[moving[m]]);
-    c.recStart += delta;
-    clips[moving[m]] = c;
-    byTrack[movingSlot[m]].push(c);
-  }
-  const changed: string[] = [];
-  for (const list of byTrack) {
-    if (list.length === 0) continue;
+  // The changed ids track by track, each track's in start order.
+  for (let t = 0, from = 0; t < tracks.length; from += count[t], t++) {
+    const to = from + count[t];
     let sorted = true;
-    for (let k = 1; k < list.length && sorted; k++) sorted = list[k - 1].recStart <= list[k].recStart;
-    if (!sorted) list.sort((a, b) => a.recStart - b.recStart);
-    for (const c of list) changed.push(c.id);
+    for (let k = from + 1; k < to && sorted; k++) sorted = moved[k - 1].recStart <= moved[k].recStart;
+    if (sorted) continue;
+    const list = moved.slice(from, to).sort((a, b) => a.recStart - b.recStart);
+    for (let k = from; k < to; k++) moved[k] = list[k - from];
   }
+  const changed = new Array<string>(total);
+  for (let k = 0; k < total; k++) changed[k] = moved[k].id;
   return editOk(changed);
 }

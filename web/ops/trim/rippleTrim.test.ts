@@ -45,6 +45,13 @@ describe("ripple_trim", () => {
       after: "V1: A20-130@40~g; A1: a20-110@40~g b110-140; V2: C130-160",
       changed: ["A", "a", "b", "C"],
     },
+    {
+      name: "clips listed out of start order: the moved ones are reported track by track in start order",
+      doc: "V1: C80-90 A0-50 B50-80 %X@80; A1: c70-90 b50-70",
+      ops: rt("A", "out", 10),
+      after: "V1: A0-60 B60-90 C90-100 %X@90; A1: b60-80 c80-100",
+      changed: ["A", "B", "C", "b", "c"],
+    },
     { name: "zero delta", doc: "V1: A0-10", ops: rt("Q", "in", 0), after: "V1: A0-10", changed: [] },
     { name: "head trimmed away", doc: "V1: A0-10", ops: rt("A", "in", 10), fail: ["ZERO_LENGTH", "head trim of 10 would leave clip A empty"] },
     { name: "tail trimmed away", doc: "V1: A0-10", ops: rt("A", "out", -10), fail: ["ZERO_LENGTH", "tail trim of -10 would leave clip A empty"] },

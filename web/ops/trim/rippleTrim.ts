@@ -70,7 +70,7 @@ export const rippleTrimOp = defineOp({
     }
     const ripple = edge === "in" ? rippleAfterMembers(doc, oldEnds, -n) : rippleFrom(doc, edgeFrame, n);
     if (!ripple.ok) return ripple;
-    changed.push(...ripple.changed, ...pruneTransitions(doc));
-    return editOk(changed);
+    // One exact copy: the ripple's list holds every clip downstream.
+    return editOk(changed.concat(ripple.changed, pruneTransitions(doc)));
   },
 });

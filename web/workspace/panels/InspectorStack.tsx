@@ -4,10 +4,10 @@ import { ColorInspector } from "../ColorInspector";
 import { KeyframeEditor } from "../KeyframeEditor";
 import { MarkersPanel } from "../MarkersPanel";
 import { TransformInspector } from "../TransformInspector";
-import type { WorkspaceStore } from "../storeExtras";
+import type { NleStore } from "../../store";
 import { TransitionCard, useSelectedTransition } from "./TransitionCard";
 
-export function InspectorStack(props: { store: WorkspaceStore; hintFor: (commandId: string) => string }) {
+export function InspectorStack(props: { store: NleStore; hintFor: (commandId: string) => string }) {
   const transition = useSelectedTransition(props.store);
   const hasClip = () => props.store.selection().clipIds.length > 0;
   return (

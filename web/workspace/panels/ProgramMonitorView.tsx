@@ -13,10 +13,10 @@ import {
   wheelZoomFactor,
 } from "../../timeline/zoom";
 import { ViewerOverlay } from "../ViewerOverlay";
-import type { WorkspaceStore } from "../storeExtras";
+import type { NleStore } from "../../store";
 
 export interface ProgramMonitorViewProps {
-  store: WorkspaceStore;
+  store: NleStore;
   programZoom: Accessor<number>;
   setProgramZoom: (z: number) => void;
 }

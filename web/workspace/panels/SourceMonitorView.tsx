@@ -3,7 +3,7 @@ import { onMount, Show } from "solid-js";
 import { makeRate } from "../../model";
 import { SourceScrubBar } from "../../timeline/SourceScrubBar";
 import { TransportControls } from "../../timeline/TransportControls";
-import type { WorkspaceStore } from "../storeExtras";
+import type { NleStore } from "../../store";
 
 const DEFAULT_RATE = makeRate(24, 1);
 
@@ -14,7 +14,7 @@ export function marksBadge(marks: { inFrame: number | null; outFrame: number | n
   return `[${show(marks.inFrame)} → ${show(marks.outFrame)}]`;
 }
 
-export function SourceMonitorView(props: { store: WorkspaceStore }) {
+export function SourceMonitorView(props: { store: NleStore }) {
   const source = () => props.store.source;
   let canvas: HTMLCanvasElement | undefined;
   onMount(() => queueMicrotask(() => canvas && source().attachCanvas(canvas)));

@@ -4,7 +4,7 @@ import type { EditOp } from "../../ops";
 import type { TransitionRecord } from "../../model";
 import { showToast } from "../toasts";
 import { BUTTON, CARD, CardHeader, FIELD, button } from "../panelUi";
-import type { WorkspaceStore } from "../storeExtras";
+import type { NleStore } from "../../store";
 import { describeTransition, selectedTransition, typedDuration } from "./transitionCard";
 
 const ALIGNMENTS: { value: TransitionRecord["alignment"]; label: string; tip: string }[] = [
@@ -19,14 +19,14 @@ const CURVES: { value: string; label: string; tip: string }[] = [
   { value: "exponential", label: "Exponential", tip: "Lingers quiet and arrives late — the long musical fade." },
 ];
 
-export function useSelectedTransition(store: WorkspaceStore) {
+export function useSelectedTransition(store: NleStore) {
   return createMemo(() => {
     store.docVersion();
     return selectedTransition(store.session.doc, store.selection().editPoints);
   });
 }
 
-export function TransitionCard(props: { store: WorkspaceStore; transition: TransitionRecord }) {
+export function TransitionCard(props: { store: NleStore; transition: TransitionRecord }) {
   const store = props.store;
   const t = () => props.transition;
   const ro = () => store.readOnly();

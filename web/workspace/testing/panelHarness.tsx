@@ -19,11 +19,10 @@ import { SequenceSwitcher } from "../SequenceSwitcher";
 import { SettingsDialog } from "../SettingsDialog";
 import { TransformInspector } from "../TransformInspector";
 import { ViewerOverlay } from "../ViewerOverlay";
-import type { PanelStore } from "../storeMembers";
 import { binRecord, fillBin } from "./binFixture";
 import "../../styles/app.css";
 
-function fixedProject(): { store: PanelStore; world: ReturnType<typeof makeStore>["world"] } {
+function fixedProject(): { store: NleStore; world: ReturnType<typeof makeStore>["world"] } {
   const { store, world } = makeStore({ timeline: "V1: A0-96 B96-192; V2: T24-72; A1: a0-96 b96-192" });
   store.runOps([{ name: "set_clip_color", args: { clipId: "A", grade: { exposure: 0.4, saturation: 1.2, temperature: 12 } } }]);
   store.runOps([{ name: "set_clip_transform", args: { clipId: "T", transform: { scaleX: 0.4, scaleY: 0.4, positionX: 0.45, positionY: 0.3 } } }]);
@@ -65,7 +64,7 @@ const frame = (width: number, height: number, child: () => JSX.Element) => {
 
 const noop = () => {};
 
-const panels: Record<string, (store: PanelStore) => JSX.Element> = {
+const panels: Record<string, (store: NleStore) => JSX.Element> = {
   inspector: (store) =>
     frame(300, 760, () => (
       <div class="flex flex-col gap-1.5 p-1.5">
@@ -163,7 +162,7 @@ export function mount(name: string): { width: number; height: number } {
   const { store } = fixedProject();
   const root = document.getElementById("root") ?? document.body.appendChild(document.createElement("div"));
   root.id = "root";
-  render(() => panels[name](store as NleStore & PanelStore), root);
+  render(() => panels[name](store), root);
   return size;
 }
 
