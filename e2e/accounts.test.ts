@@ -86,12 +86,10 @@ describe("accounts", () => {
 
     await openAccountTab();
     expect(await s.run<string>(`return document.querySelector("[data-testid=account-settings]").textContent;`)).toContain("Not connected");
-    await ui.click("[data-testid=sign-in-email]");
-    await ui.type(ACCOUNT);
+    await ui.typeInto("[data-testid=sign-in-email]", ACCOUNT);
     await ui.key("Return");
     const code = await until("the e-mail code", async () => service.emailCode(ACCOUNT));
-    await ui.click("[data-testid=sign-in-code]");
-    await ui.type(code);
+    await ui.typeInto("[data-testid=sign-in-code]", code);
     await ui.key("Return");
     await until("the project picker", () =>
       s.run<boolean>(`return [...document.querySelectorAll("[data-testid=project-picker] button")].some((b) => b.textContent === "Harbour Night Shoot");`),

@@ -30,15 +30,8 @@ describe("the assistant panel", () => {
   const workspace = () =>
     until("the workspace", () => s.run<boolean>(`return !!document.querySelector("[data-testid=open-settings]");`), 30000);
   const panelText = () => s.run<string>(`return document.querySelector(args[0])?.textContent ?? "";`, PANEL);
-  /** Clicks the field and types into it; on a loaded machine a key typed before the field has the focus is lost. */
-  const typeInto = async (field: string, text: string) => {
-    await ui.click(field);
-    await until("the field's focus", () => s.run<boolean>(`return document.activeElement === document.querySelector(args[0]);`, field));
-    await ui.type(text);
-    await until("the typed text", () => s.run<boolean>(`return document.querySelector(args[0]).value === args[1];`, field, text));
-  };
   const ask = async (request: string) => {
-    await typeInto(`${PANEL} textarea`, request);
+    await ui.typeInto(`${PANEL} textarea`, request);
     await ui.key("Return");
   };
   /** Runs `body`, screenshots the window when it fails. */
@@ -108,10 +101,10 @@ describe("the assistant panel", () => {
         if (!settled) await sleep(300);
         return settled;
       });
-      await typeInto("[data-testid=sign-in-email]", ACCOUNT);
+      await ui.typeInto("[data-testid=sign-in-email]", ACCOUNT);
       await ui.key("Return");
       const code = await until("the e-mail code", async () => service.emailCode(ACCOUNT));
-      await typeInto("[data-testid=sign-in-code]", code);
+      await ui.typeInto("[data-testid=sign-in-code]", code);
       await ui.key("Return");
       await ui.clickText("Harbour Night Shoot", "[data-testid=project-picker]");
       await until("the sequence to open", () => s.run<boolean>(`${STORE} return store.activeSequenceId() === args[0] && store.activeDoc().clips.length === 2;`, sequenceId), 20000);

@@ -62,11 +62,19 @@ export function snapshotOf(p: ClipProject) {
 
 /** Writes a local project snapshot into the editor's database; `then` runs in the page afterwards. */
 export async function putLocalSnapshot(s: Session, snapshot: unknown, then = ""): Promise<void> {
-  await s.run(
-    `const db = await new Promise((ok, fail) => { const r = indexedDB.open("tolvo-wrenly"); r.onsuccess = () => ok(r.result); r.onerror = () => fail(r.error); });
-     await new Promise((ok, fail) => { const t = db.transaction("project", "readwrite"); t.objectStore("project").put(args[0], "local-project"); t.oncomplete = ok; t.onerror = () => fail(t.error); });
-     db.close();${then}`,
-    snapshot,
+  // The page makes its database as it starts: wait for it rather than race it.
+  await until(
+    "the editor's database",
+    () =>
+      s.run<boolean>(
+        `const db = await new Promise((ok, fail) => { const r = indexedDB.open("tolvo-wrenly"); r.onsuccess = () => ok(r.result); r.onerror = () => fail(r.error); });
+         if (!db.objectStoreNames.contains("project")) { db.close(); return false; }
+         await new Promise((ok, fail) => { const t = db.transaction("project", "readwrite"); t.objectStore("project").put(args[0], "local-project"); t.oncomplete = ok; t.onerror = () => fail(t.error); });
+         db.close();${then}
+         return true;`,
+        snapshot,
+      ),
+    30000,
   );
 }
 

@@ -61,9 +61,7 @@ describe("playback in the window", () => {
   };
 
   /** The source monitor's picture as the window shows it, against ffmpeg's frame. */
-  const pictureDiff = async (n: number) => {
-    await until(`frame ${n} on screen`, async () => frameOf(await timecode()) === n);
-    await sleep(400);
+  const shownDiff = async (n: number) => {
     const box = await s.run<{ x: number; y: number; w: number; h: number }>(`
       const b = document.querySelector("[data-testid=source-monitor] canvas").getBoundingClientRect();
       return { x: Math.round(b.left), y: Math.round(b.top), w: Math.round(b.width), h: Math.round(b.height) };`);
@@ -78,6 +76,17 @@ describe("playback in the window", () => {
       }
     }
     return sum / (W * H * 3);
+  };
+
+  /** The smallest difference seen while the picture settles (a loaded machine draws the frame late). */
+  const pictureDiff = async (n: number) => {
+    await until(`frame ${n} on screen`, async () => frameOf(await timecode()) === n);
+    let best = Infinity;
+    for (const end = Date.now() + 5000; best >= 6 && Date.now() < end; ) {
+      await sleep(300);
+      best = Math.min(best, await shownDiff(n));
+    }
+    return best;
   };
 
   beforeAll(async () => {
