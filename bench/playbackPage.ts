@@ -204,30 +204,3 @@ export async function compositeCost(name: string) {
   frame.close();
   return { upload, uploadBitmap, makeBitmap, clear, renderer, format, copyTo, planeUpload, renderPlain, renderPrepared };
 }
-
-export async function planesDebug(name: string) {
-  const file = await fileOf(name);
-  const video = (await demuxFile(file)).video!;
-  const payloads = await readSamples(file, video.samples.slice(0, 1));
-  const frame = await new Promise<VideoFrame>((resolve, reject) => {
-    const d = new VideoDecoder({ output: resolve, error: reject });
-    d.configure({ codec: video.codec, codedWidth: video.codedWidth, codedHeight: video.codedHeight, description: video.description });
-    d.decode(new EncodedVideoChunk({ type: "key", timestamp: 0, data: payloads[0] }));
-    void d.flush();
-  });
-  const data = new Uint8Array(frame.allocationSize());
-  const layout = await frame.copyTo(data);
-  const mean = (a: Uint8Array) => a.reduce((s, v) => s + v, 0) / a.length;
-  const w = frame.visibleRect!.width;
-  const h = frame.visibleRect!.height;
-  const out = {
-    format: frame.format, coded: [frame.codedWidth, frame.codedHeight], visible: frame.visibleRect, display: [frame.displayWidth, frame.displayHeight],
-    size: data.length, layout, colorSpace: frame.colorSpace.toJSON(),
-    yMean: mean(data.subarray(layout[0].offset, layout[0].offset + w * h)),
-    uMean: mean(data.subarray(layout[1].offset, layout[1].offset + (w * h) / 4)),
-    vMean: mean(data.subarray(layout[2].offset, layout[2].offset + (w * h) / 4)),
-    first: [...data.subarray(0, 8)], uFirst: [...data.subarray(layout[1].offset, layout[1].offset + 8)],
-  };
-  frame.close();
-  return out;
-}

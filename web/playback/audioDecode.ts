@@ -10,10 +10,22 @@ const MAX_QUEUED = 256;
 
 const yieldTimer = () => new Promise<void>((r) => setTimeout(r, 0));
 
-/** Decodes every sample of the audio track in order; onData owns each chunk. */
+/**
+ * A decoder is replaced after this many chunks (about 44 s of AAC at 48 kHz):
+ * the webview's decoder holds on to memory for every chunk it has decoded
+ * until it is closed, which passed 1.8 GB over an hour of sound.
+ */
+export const DECODER_PIECE = 2048;
+
+/**
+ * Decodes every sample of the audio track in order; onData owns each chunk.
+ * Each decoder after the first is fed the chunk before its piece, whose
+ * output is dropped, so the codec's overlap with the previous frame is there.
+ */
 export async function decodeAudioTrack(
   file: ByteSource,
   onData: (chunk: AudioData) => void,
+  options: { piece?: number } = {},
 ): Promise<{ sampleRate: number; numberOfChannels: number }> {
   const demux = await demuxFile(file);
   const track = demux.audio;
@@ -31,41 +43,53 @@ export async function decodeAudioTrack(
     supported = false;
   }
   if (!supported) throw new Error(`browser cannot decode audio codec "${track.codec}"`);
-  const outputs: AudioData[] = [];
+  const samples = track.samples;
+  const piece = Math.max(1, options.piece ?? DECODER_PIECE);
   let failure: unknown = null;
-  const decoder = new AudioDecoder({
-    output: (d) => outputs.push(d),
-    error: (e) => {
-      failure ??= e;
-    },
-  });
-  const handOver = () => {
-    for (const d of outputs.splice(0)) onData(d);
-  };
-  try {
-    decoder.configure(config);
-    const samples = track.samples;
-    for (let i = 0; i < samples.length && !failure; i += BATCH) {
-      const batch = samples.slice(i, i + BATCH);
-      const payloads = await readSamples(file, batch);
-      if (failure) break;
-      for (let k = 0; k < batch.length; k++) {
-        const s = batch[k];
-        decoder.decode(new EncodedAudioChunk({ type: s.isSync ? "key" : "delta", timestamp: s.ctsUs, data: payloads[k] }));
-      }
-      handOver();
-      while (decoder.decodeQueueSize > MAX_QUEUED && !failure) {
-        await yieldTimer();
+  for (let from = 0, to = 0; from < samples.length && !failure; from = to) {
+    // The next piece's lead-in must be a chunk a fresh decoder can start at.
+    to = Math.min(samples.length, from + piece);
+    while (to < samples.length && !samples[to - 1].isSync) to++;
+    const lead = from > 0 ? 1 : 0;
+    // Outputs before the piece's first chunk belong to the lead-in.
+    const keepFrom = from > 0 ? Math.trunc(samples[from].ctsUs) - 1 : -Infinity;
+    const outputs: AudioData[] = [];
+    const decoder = new AudioDecoder({
+      output: (d) => {
+        if (d.timestamp < keepFrom) d.close();
+        else outputs.push(d);
+      },
+      error: (e) => {
+        failure ??= e;
+      },
+    });
+    const handOver = () => {
+      for (const d of outputs.splice(0)) onData(d);
+    };
+    try {
+      decoder.configure(config);
+      for (let i = from - lead; i < to && !failure; i += BATCH) {
+        const batch = samples.slice(i, Math.min(to, i + BATCH));
+        const payloads = await readSamples(file, batch);
+        if (failure) break;
+        for (let k = 0; k < batch.length; k++) {
+          const s = batch[k];
+          decoder.decode(new EncodedAudioChunk({ type: s.isSync ? "key" : "delta", timestamp: s.ctsUs, data: payloads[k] }));
+        }
         handOver();
+        while (decoder.decodeQueueSize > MAX_QUEUED && !failure) {
+          await yieldTimer();
+          handOver();
+        }
       }
+      if (!failure) await decoder.flush().catch((e) => void (failure ??= e));
+      handOver();
+    } catch (e) {
+      failure ??= e;
+      handOver();
+    } finally {
+      if (decoder.state !== "closed") decoder.close();
     }
-    if (!failure) await decoder.flush().catch((e) => void (failure ??= e));
-    handOver();
-  } catch (e) {
-    failure ??= e;
-    handOver();
-  } finally {
-    if (decoder.state !== "closed") decoder.close();
   }
   if (failure) throw failure;
   return { sampleRate: track.sampleRate, numberOfChannels: track.numberOfChannels };

@@ -146,6 +146,31 @@ describe("audio decoding in Chromium", () => {
   });
 });
 
+describe("audio decoding in pieces", () => {
+  it("gives the same samples when the decoder is replaced every 16 chunks", async () => {
+    const got = await b.page.evaluate(async () => {
+      const { decodeAudioTrack, audioDataToPlanar } = await (globalThis as unknown as Loader).__load("/web/playback/audioDecode.ts");
+      const bytes = new Uint8Array(await (await fetch("/__files/tone.mp4")).arrayBuffer());
+      const file = { size: bytes.length, slice: (s: number, e: number) => ({ arrayBuffer: async () => bytes.slice(s, e).buffer }) };
+      const all = async (piece: number) => {
+        const parts: Float32Array[] = [];
+        await decodeAudioTrack(file, (d: AudioData) => (parts.push(audioDataToPlanar(d)), d.close()), { piece });
+        const out = new Float32Array(parts.reduce((n, p) => n + p.length, 0));
+        let at = 0;
+        for (const p of parts) out.set(p, (at += p.length) - p.length);
+        return out;
+      };
+      const whole = await all(1 << 20);
+      const pieces = await all(16);
+      let worst = 0;
+      for (let i = 0; i < Math.min(whole.length, pieces.length); i++) worst = Math.max(worst, Math.abs(whole[i] - pieces[i]));
+      return { lengths: [whole.length, pieces.length], worst };
+    });
+    expect(got.lengths[1]).toBe(got.lengths[0]);
+    expect(got.worst).toBeLessThan(1e-4);
+  });
+});
+
 describe("compositor in Chromium", () => {
   it("draws a graded, half-opaque layer over black as the reference computes it", async () => {
     const colour: [number, number, number] = [0.6, 0.4, 0.2];
