@@ -8,7 +8,7 @@ import { spawnSync } from "node:child_process";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { BINARY, Driver, privateEnv, removeDir, Session, sleep, until } from "./harness";
-import { StandIn } from "./standIn";
+import { StandIn, useServer } from "./standIn";
 import { UserInput } from "./ui";
 import { buildXInput } from "./xinput";
 
@@ -68,9 +68,7 @@ describe("accounts", () => {
     ui = new UserInput(s, helper, env);
     await workspace();
     // The Account tab's server field starts at the stand-in.
-    await s.run(`localStorage.setItem("lwkwrenly-server", args[0]); setTimeout(() => location.reload(), 0);`, service.url);
-    await sleep(500);
-    await workspace();
+    await useServer(s, service.url);
   });
 
   afterAll(async () => {

@@ -8,7 +8,7 @@ import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { Driver, privateEnv, removeDir, request, Session, sleep, until } from "./harness";
-import { StandIn } from "./standIn";
+import { StandIn, useServer } from "./standIn";
 import { UserInput } from "./ui";
 import { buildXInput } from "./xinput";
 
@@ -83,9 +83,7 @@ describe("the assistant panel", () => {
     s = await driver.start();
     ui = new UserInput(s, helper, env);
     await workspace();
-    await s.run(`localStorage.setItem("lwkwrenly-server", args[0]); setTimeout(() => location.reload(), 0);`, service.url);
-    await sleep(500);
-    await workspace();
+    await useServer(s, service.url);
 
     // Sign in by e-mail code and bind the project.
     await shot("assistant-sign-in", async () => {

@@ -4,7 +4,7 @@ import { spawn, spawnSync, type ChildProcess } from "node:child_process";
 import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { freePort, removeDir, request, sleep, until } from "./harness";
+import { freePort, removeDir, request, sleep, until, type Session } from "./harness";
 
 const SCRIPT = resolve("scripts", "service");
 
@@ -91,4 +91,11 @@ export class StandIn {
     }
     removeDir(this.dir);
   }
+}
+
+/** Points the page in the window at a server (the Account tab's field starts there) and waits for the reloaded workspace. */
+export async function useServer(s: Session, url: string): Promise<void> {
+  await s.run(`localStorage.setItem("lwkwrenly-server", args[0]); setTimeout(() => location.reload(), 0);`, url);
+  await sleep(500);
+  await until("the workspace", () => s.run<boolean>(`return !!document.querySelector("[data-testid=open-settings]");`), 30000);
 }

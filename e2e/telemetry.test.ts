@@ -7,7 +7,7 @@ import { join, resolve } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { Driver, freePort, privateEnv, removeDir, Session, sleep, until } from "./harness";
-import { StandIn } from "./standIn";
+import { StandIn, useServer } from "./standIn";
 import { UserInput } from "./ui";
 import { buildXInput } from "./xinput";
 
@@ -50,9 +50,7 @@ describe("telemetry", () => {
     ui = new UserInput(s, helper, env);
     await workspace();
     // The service is not there yet: the page's server is a port nobody answers on.
-    await s.run(`localStorage.setItem("lwkwrenly-server", args[0]); setTimeout(() => location.reload(), 0);`, `http://127.0.0.1:${port}`);
-    await sleep(500);
-    await workspace();
+    await useServer(s, `http://127.0.0.1:${port}`);
   });
 
   afterAll(async () => {

@@ -8,7 +8,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { alive, Driver, privateEnv, removeDir, Session, sleep, until } from "./harness";
 import { restoreClipProject } from "./localProject";
-import { StandIn } from "./standIn";
+import { StandIn, useServer } from "./standIn";
 import { UserInput } from "./ui";
 import { buildXInput } from "./xinput";
 
@@ -59,9 +59,7 @@ describe("an export the program dies in", () => {
     driver = new Driver(env);
     s = await driver.start([`--dialog-answers=${answers}`]);
     await workspace();
-    await s.run(`localStorage.setItem("lwkwrenly-server", args[0]); setTimeout(() => location.reload(), 0);`, service.url);
-    await sleep(500);
-    await workspace();
+    await useServer(s, service.url);
     await restoreClipProject(s, { clip, width: W, height: H, rate: { num: 30, den: 1 }, frames: FRAMES });
   }, 180000);
 

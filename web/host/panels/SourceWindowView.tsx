@@ -1,15 +1,11 @@
 // The source monitor as a window of its own: the open clip with its marks,
 // and the buttons that mark it and cut it into the main window's timeline.
 import { Show, onMount } from "solid-js";
-import { makeRate } from "../../model";
 import { SourceScrubBar } from "../../timeline/SourceScrubBar";
-import { TransportControls } from "../../timeline/TransportControls";
 import { BUTTON } from "../../workspace/panelUi";
-import { marksBadge } from "../../workspace/panels/SourceMonitorView";
+import { marksBadge, SourceTransport } from "../../workspace/panels/SourceMonitorView";
 import type { NleStore } from "../../store";
 import { INSERT_TITLE, OVERWRITE_TITLE, withShortcut } from "./sourceWindowTexts";
-
-const NO_CLIP_RATE = makeRate(24, 1);
 
 
 export function SourceWindowView(props: {
@@ -19,13 +15,12 @@ export function SourceWindowView(props: {
   shortcut: (commandId: string) => string;
 }) {
   const source = () => props.store.source;
-  const length = () => source().doc()?.durationFrames() ?? 1;
   return (
     <Show
       when={source().assetId()}
       fallback={<div class="flex h-full items-center justify-center p-4 text-[12px] text-zinc-500">Double-click a bin clip to load the source monitor.</div>}
     >
-      <SourceWindowBody {...props} length={length} />
+      <SourceWindowBody {...props} />
     </Show>
   );
 }
@@ -34,7 +29,6 @@ function SourceWindowBody(props: {
   store: NleStore;
   run: (command: string) => void;
   shortcut: (commandId: string) => string;
-  length: () => number;
 }) {
   const source = () => props.store.source;
   let canvas: HTMLCanvasElement | undefined;
@@ -55,20 +49,7 @@ function SourceWindowBody(props: {
       </div>
       <SourceScrubBar store={props.store} />
       <div class="flex shrink-0 flex-wrap items-center gap-2 px-1 py-1">
-        <TransportControls
-          compact
-          playing={source().playing()}
-          frame={source().playhead()}
-          frameRate={source().doc()?.settings.frameRate ?? NO_CLIP_RATE}
-          dropFrame={false}
-          startTcFrames={0}
-          onTogglePlay={() => source().togglePlay()}
-          onStep={(d) => source().scrubTo(source().playhead() + d)}
-          onShuttle={(rate) => source().shuttle(rate)}
-          onHome={() => source().scrubTo(0)}
-          onEnd={() => source().scrubTo(props.length() - 1)}
-          onJump={(f) => source().scrubTo(f)}
-        />
+        <SourceTransport store={props.store} />
         <div class="ml-auto flex items-center gap-1">
           <button type="button" class={BUTTON} title="Mark in (I)" onClick={() => props.run("timeline:mark-in")}>
             ⟦ In

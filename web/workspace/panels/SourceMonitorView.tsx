@@ -14,12 +14,33 @@ export function marksBadge(marks: { inFrame: number | null; outFrame: number | n
   return `[${show(marks.inFrame)} → ${show(marks.outFrame)}]`;
 }
 
+/** The open clip's compact transport, for the docked monitor and its window. */
+export function SourceTransport(props: { store: NleStore }) {
+  const source = () => props.store.source;
+  const length = () => source().doc()?.durationFrames() ?? 1;
+  return (
+    <TransportControls
+      compact
+      playing={source().playing()}
+      frame={source().playhead()}
+      frameRate={source().doc()?.settings.frameRate ?? DEFAULT_RATE}
+      dropFrame={false}
+      startTcFrames={0}
+      onTogglePlay={() => source().togglePlay()}
+      onStep={(d) => source().scrubTo(source().playhead() + d)}
+      onShuttle={(rate) => source().shuttle(rate)}
+      onHome={() => source().scrubTo(0)}
+      onEnd={() => source().scrubTo(length() - 1)}
+      onJump={(f) => source().scrubTo(f)}
+    />
+  );
+}
+
 export function SourceMonitorView(props: { store: NleStore }) {
   const source = () => props.store.source;
   let canvas: HTMLCanvasElement | undefined;
   onMount(() => queueMicrotask(() => canvas && source().attachCanvas(canvas)));
   const focused = () => props.store.focusedPanel() === "source";
-  const length = () => source().doc()?.durationFrames() ?? 1;
   return (
     <Show when={source().assetId()}>
       <div
@@ -43,20 +64,7 @@ export function SourceMonitorView(props: { store: NleStore }) {
         </div>
         <SourceScrubBar store={props.store} />
         <div class="shrink-0 px-1 py-1">
-          <TransportControls
-            compact
-            playing={source().playing()}
-            frame={source().playhead()}
-            frameRate={source().doc()?.settings.frameRate ?? DEFAULT_RATE}
-            dropFrame={false}
-            startTcFrames={0}
-            onTogglePlay={() => source().togglePlay()}
-            onStep={(d) => source().scrubTo(source().playhead() + d)}
-            onShuttle={(rate) => source().shuttle(rate)}
-            onHome={() => source().scrubTo(0)}
-            onEnd={() => source().scrubTo(length() - 1)}
-            onJump={(f) => source().scrubTo(f)}
-          />
+          <SourceTransport store={props.store} />
         </div>
       </div>
     </Show>
