@@ -7,7 +7,7 @@ export interface FrameSourceLike {
   width: number;
   height: number;
   totalFrames: number;
-  getFrame(frame: number, options?: { dir?: number; pin?: boolean }): Promise<TexImageSource | null>;
+  getFrame(frame: number, options?: { dir?: number; pin?: boolean; prefetch?: boolean }): Promise<TexImageSource | null>;
   /** Lets go of an image asked for with `pin`. */
   release(image: TexImageSource): void;
 }
