@@ -74,7 +74,8 @@ const NEAR = 1e-9;
  * The decoded frame itself when the picture is exactly that frame: one layer
  * at full opacity with a neutral grade, placed 1:1 over the whole output and
  * uncropped, as a video frame of the output's size. The compositor would
- * only turn it into RGB and back; the encoder takes it as it is.
+ * only turn it into RGB and back; the encoder takes it as it is. Used only
+ * where `passesThroughWhole` holds for the movie.
  */
 export function passThroughFrame(layers: readonly CompositeLayer[], width: number, height: number, fit: Fit): VideoFrame | null {
   if (layers.length !== 1) return null;
@@ -85,6 +86,29 @@ export function passThroughFrame(layers: readonly CompositeLayer[], width: numbe
   if (frame.displayWidth !== width || frame.displayHeight !== height) return null;
   if (visible && (visible.x !== 0 || visible.y !== 0 || visible.width !== width || visible.height !== height)) return null;
   return isIdentityLayer(layer, width, height, fit) ? frame : null;
+}
+
+/**
+ * Whether every frame is one untouched full-frame layer of one and the same
+ * medium. Only then do decoded frames go to the encoder as they are: the
+ * movie's colour tags come from its first frame, and the encoder turns
+ * composed (RGB) pictures into its own YUV, BT.601 in WebKit, so a BT.709
+ * shot passed through beside composed ones would show the others shifted.
+ */
+export function passesThroughWhole(ctx: Pick<LayerContext, "doc" | "pool" | "rotationOf" | "deliverable">, length: number, width: number, height: number, fit: Fit): boolean {
+  let media: string | null = null;
+  for (let h = 0; h < length; h++) {
+    const draws = layerDraws(videoLayersAt(ctx.doc, ctx.pool, h, ctx.deliverable));
+    if (draws.length !== 1) return false;
+    const { layer, opacity } = draws[0];
+    if (media !== null && layer.mediaId !== media) return false;
+    media = layer.mediaId;
+    const info = ctx.pool.get(layer.mediaId)?.info;
+    if (!info) return false;
+    const picture = { width: info.width, height: info.height, rotation: ctx.rotationOf(layer.mediaId), opacity, color: layer.color, transform: layer.transform };
+    if (!isIdentityLayer(picture, width, height, fit)) return false;
+  }
+  return true;
 }
 
 /** The layer's own rule, apart from the kind of image it holds (pure, for tests). */
@@ -123,6 +147,7 @@ export async function renderMovie(ctx: ExportContext): Promise<Blob> {
       audio: mix ? { sampleRate, numberOfChannels: 2 } : null,
       bitrate: ctx.bitrate ?? format.bitrate ?? undefined,
     });
+    const direct = passesThroughWhole(ctx, length, format.width, format.height, fit);
     // The next frame's layers are asked for before this one is drawn, so its
     // decode runs while the picture is composed and read back.
     let next: ReturnType<typeof compositeFrameLayers> | null = compositeFrameLayers(ctx, 0, DECODE_AHEAD);
@@ -134,7 +159,7 @@ export async function renderMovie(ctx: ExportContext): Promise<Blob> {
         next?.catch(() => undefined);
         let frame: VideoFrame;
         try {
-          const own = passThroughFrame(layers, format.width, format.height, fit);
+          const own = direct ? passThroughFrame(layers, format.width, format.height, fit) : null;
           if (own) frame = new VideoFrame(own, { timestamp: Math.round((h * rate.den * 1_000_000) / rate.num) });
           else {
             await compositor.prepare?.(layers);
