@@ -3,7 +3,7 @@
 // by Vite over the repository, so a benchmark imports the page's modules as
 // they are, as the Chromium pages do. `make build` makes the development
 // build beside the release one (build/shell/splicewright-dev).
-import { existsSync, readFileSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { DEV_BINARY, Driver, privateEnv, processesOf, removeDir, type Session } from "../e2e/harness";
 import { serveRepository } from "../web/playback/testing/chromium";
 
@@ -16,6 +16,10 @@ export interface WebKitPage {
   evaluate<A, R>(fn: (arg: A) => R | Promise<R>, arg: A): Promise<R>;
   /** Resident bytes of the program's processes (its web process holds the page's memory). */
   residentBytes(): number;
+  /** Processor time used so far by the program's processes, in clock ticks. */
+  cpuTicks(): number;
+  /** The same per thread name, summed over the processes. */
+  threadTicks(): Record<string, number>;
   close(): Promise<void>;
 }
 
@@ -23,6 +27,24 @@ function residentOf(pid: number): number {
   try {
     const kb = /VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, "utf8"))?.[1];
     return kb ? Number(kb) * 1024 : 0;
+  } catch {
+    return 0;
+  }
+}
+
+function threadName(dir: string): string {
+  try {
+    return readFileSync(`${dir}/comm`, "utf8").trim();
+  } catch {
+    return "?";
+  }
+}
+
+function ticksOf(pid: number | string): number {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    return Number(fields[11]) + Number(fields[12]);
   } catch {
     return 0;
   }
@@ -43,6 +65,23 @@ export async function openWebKitPage(files: Record<string, string> = {}): Promis
       session,
       evaluate: (fn, arg) => session.run(`return await (${fn.toString()})(args[0]);`, arg),
       residentBytes: () => processesOf(env).reduce((sum, pid) => sum + residentOf(pid), 0),
+      cpuTicks: () => processesOf(env).reduce((sum, pid) => sum + ticksOf(pid), 0),
+      threadTicks: () => {
+        const out: Record<string, number> = {};
+        for (const pid of processesOf(env)) {
+          let tasks: string[] = [];
+          try {
+            tasks = readdirSync(`/proc/${pid}/task`);
+          } catch {
+            continue;
+          }
+          for (const t of tasks) {
+            const name = threadName(`/proc/${pid}/task/${t}`).replace(/-?\d+$/, "");
+            out[name] = (out[name] ?? 0) + ticksOf(`${pid}/task/${t}`);
+          }
+        }
+        return out;
+      },
       async close() {
         await driver.stop();
         await server.close();
