@@ -124,21 +124,26 @@ it("reports the in-page export's speed against the desktop render's", async () =
   }
 });
 
-// Where a frame's time goes in this webview, on the same steps the exporter takes:
-// a 1080p WebGL2 picture into a VideoFrame, the writer's copy through a 2D canvas,
-// and the H.264 encoder on its own.
+// Where a frame's time goes in this webview: a 1080p WebGL2 picture into a
+// VideoFrame, multisampled as the monitors draw and single-sampled as the
+// export draws; the 2D copy the writer no longer makes of frames of its size;
+// and the H.264 encoder on its own. bench/exportFrames.window.ts splits the
+// whole export's frame by thread.
 it("breaks a 1080p frame's cost down", async () => {
   const steps = await s.run<Record<string, number>>(
     `const W = 1920, H = 1080, N = 30;
      await VideoDecoder.isConfigSupported({ codec: "avc1.42E01E", codedWidth: 640, codedHeight: 480 });
-     const gl = document.createElement("canvas"); gl.width = W; gl.height = H;
-     const g = gl.getContext("webgl2", { alpha: false, desynchronized: true });
      const two = new OffscreenCanvas(W, H); const c2 = two.getContext("2d");
      const ms = async (f) => { const t = performance.now(); for (let i = 0; i < N; i++) await f(i); return (performance.now() - t) / N; };
      const out = {};
-     out["webgl clear + VideoFrame(canvas)"] = await ms((i) => { g.clearColor(i / N, 0.5, 0.2, 1); g.clear(g.COLOR_BUFFER_BIT); new VideoFrame(gl, { timestamp: i }).close(); });
-     const frame = new VideoFrame(gl, { timestamp: 0 });
-     out["2D drawImage(VideoFrame) + VideoFrame(2D)"] = await ms((i) => { c2.drawImage(frame, 0, 0, W, H); new VideoFrame(two, { timestamp: i }).close(); });
+     let frame = null;
+     for (const antialias of [true, false]) {
+       const gl = document.createElement("canvas"); gl.width = W; gl.height = H;
+       const g = gl.getContext("webgl2", { alpha: false, desynchronized: true, antialias });
+       out["webgl clear + VideoFrame(canvas), " + (antialias ? "multisampled" : "single-sampled")] = await ms((i) => { g.clearColor(i / N, 0.5, 0.2, 1); g.clear(g.COLOR_BUFFER_BIT); new VideoFrame(gl, { timestamp: i }).close(); });
+       frame ??= new VideoFrame(gl, { timestamp: 0 });
+     }
+     out["2D drawImage(VideoFrame) + VideoFrame(2D), no longer taken"] = await ms((i) => { c2.drawImage(frame, 0, 0, W, H); new VideoFrame(two, { timestamp: i }).close(); });
      frame.close();
      const enc = new VideoEncoder({ output: () => {}, error: (e) => { throw e; } });
      enc.configure({ codec: "avc1.640028", width: W, height: H, framerate: 30, bitrate: 4354560, avc: { format: "avc" }, latencyMode: "quality" });
@@ -151,5 +156,5 @@ it("breaks a 1080p frame's cost down", async () => {
      return out;`,
   );
   console.log(Object.entries(steps).map(([k, v]) => `${k}: ${v.toFixed(1)} ms/frame`).join("; "));
-  expect(Object.keys(steps)).toHaveLength(3);
+  expect(Object.keys(steps)).toHaveLength(4);
 });
