@@ -35,17 +35,24 @@ async function bareDecode(name: string, from: number, to: number): Promise<numbe
   return performance.now() - t0;
 }
 
-export async function throughput(name: string) {
+/** Bare and managed decodes of the whole file, alternated so that load on the machine hits both alike; medians. */
+export async function throughput(name: string, rounds = 3) {
   const file = await fileOf(name);
   const total = (await demuxFile(file)).video!.samples.length;
-  const bare = await bareDecode(name, 0, total);
-  const m = new SourceManager({ open: async () => file });
-  const s = await m.get("m");
-  const t0 = performance.now();
-  for (let f = 0; f < total; f++) await s.getFrame(f);
-  const managed = performance.now() - t0;
-  m.dispose();
-  return { frames: total, bareMs: bare, managedMs: managed, ratio: bare / managed };
+  const bare: number[] = [];
+  const managed: number[] = [];
+  for (let r = 0; r < rounds; r++) {
+    bare.push(await bareDecode(name, 0, total));
+    const m = new SourceManager({ open: async () => file });
+    const s = await m.get("m");
+    const t0 = performance.now();
+    for (let f = 0; f < total; f++) await s.getFrame(f);
+    managed.push(performance.now() - t0);
+    m.dispose();
+  }
+  const median = (v: number[]) => [...v].sort((a, b) => a - b)[v.length >> 1];
+  const ratios = bare.map((b, i) => b / managed[i]);
+  return { frames: total, bareMs: median(bare), managedMs: median(managed), ratio: median(ratios), ratios };
 }
 
 export async function seeks(name: string, count: number) {
@@ -203,4 +210,91 @@ export async function compositeCost(name: string) {
   comp.dispose();
   frame.close();
   return { upload, uploadBitmap, makeBitmap, clear, renderer, format, copyTo, planeUpload, renderPlain, renderPrepared };
+}
+
+/** Sequential reads through one source, and a bare loop, with the decoder's calls timed: where the managed loop loses time. */
+export async function decodeTrace(name: string, hold = 0) {
+  (globalThis as { __hold?: number }).__hold = hold;
+  const { openFrameSource, webDecoderPlatform } = await import("../web/playback/frameSource");
+  const file = await fileOf(name);
+  const web = webDecoderPlatform();
+  const traced = () => {
+    const t0 = performance.now();
+    const events: [string, number][] = [];
+    const platform = {
+      ...web,
+      createDecoder(init: VideoDecoderInit) {
+        const d = web.createDecoder({ ...init, output: (f) => (events.push(["out", performance.now() - t0]), init.output(f)) });
+        const decode = d.decode.bind(d);
+        const flush = d.flush.bind(d);
+        d.decode = (c) => (events.push(["in", performance.now() - t0]), decode(c));
+        d.flush = async () => {
+          events.push(["flush", performance.now() - t0]);
+          await flush();
+          events.push(["flushed", performance.now() - t0]);
+        };
+        return d;
+      },
+    };
+    const summary = () => {
+      // Time with nothing in the decoder, time with at most 2 chunks in it, and the flushes.
+      let pending = 0;
+      let idle = 0;
+      let thin = 0;
+      let flushMs = 0;
+      let flushes = 0;
+      for (let i = 0; i < events.length - 1; i++) {
+        const [kind, t] = events[i];
+        if (kind === "in") pending++;
+        if (kind === "out") pending--;
+        if (kind === "flush") (flushes++, (flushMs += events[i + 1][1] - t));
+        const dt = events[i + 1][1] - t;
+        if (pending <= 0) idle += dt;
+        if (pending <= 2) thin += dt;
+      }
+      const outs = events.filter((e) => e[0] === "out").map((e) => Math.round(e[1] - events[0][1]));
+      return { at100: outs[99], at200: outs[199], ms: Math.round(events[events.length - 1][1] - events[0][1]), idle: Math.round(idle), thin: Math.round(thin), flushes, flushMs: Math.round(flushMs) };
+    };
+    return { platform, summary };
+  };
+  const video = (await demuxFile(file)).video!;
+  const payloads = await readSamples(file, video.samples);
+  const bare = traced();
+  const holding = Number(new URLSearchParams(location.search).get("hold") ?? (globalThis as { __hold?: number }).__hold ?? 0);
+  const kept: VideoFrame[] = [];
+  {
+    let frames = 0;
+    await new Promise<void>((done) => {
+      const d = bare.platform.createDecoder({ output: (f) => {
+        kept.push(f);
+        while (kept.length > holding) kept.shift()!.close();
+        if (++frames === video.samples.length) done();
+      }, error: () => done() });
+      d.configure({ codec: video.codec, codedWidth: video.codedWidth, codedHeight: video.codedHeight, description: video.description, optimizeForLatency: true });
+      void (async () => {
+        for (let i = 0; i < video.samples.length; i++) {
+          const s = video.samples[i];
+          d.decode(new EncodedVideoChunk({ type: s.isSync ? "key" : "delta", timestamp: Math.round(s.ctsUs), data: payloads[i] }));
+          while (d.decodeQueueSize > 16) await new Promise((r) => setTimeout(r, 0));
+        }
+        await d.flush();
+        d.close();
+      })();
+    });
+  }
+  for (const f of kept) f.close();
+  const managed = traced();
+  const s = await openFrameSource(file, { platform: managed.platform });
+  const waits: number[] = [];
+  for (let f = 0; f < s.totalFrames; f++) {
+    const t = performance.now();
+    await s.getFrame(f);
+    waits.push(performance.now() - t);
+  }
+  s.close();
+  return {
+    bare: bare.summary(),
+    managed: managed.summary(),
+    slowestWaits: waits.map((w, f) => [f, Math.round(w)]).sort((a, b) => b[1] - a[1]).slice(0, 12),
+  };
 }
