@@ -16,14 +16,20 @@ async function fileOf(name: string) {
   return { size: bytes.length, slice: (s: number, e: number) => ({ arrayBuffer: async () => bytes.slice(s, e).buffer }) };
 }
 
-/** Decodes samples [from, to) with a bare decoder, flushed; ms. */
-async function bareDecode(name: string, from: number, to: number): Promise<number> {
+/** Decodes samples [from, to) with a bare decoder, flushed, keeping the last `hold` frames open; ms. */
+async function bareDecode(name: string, from: number, to: number, hold = 0): Promise<number> {
   const file = await fileOf(name);
   const video = (await demuxFile(file)).video!;
   const payloads = await readSamples(file, video.samples.slice(from, to));
   const t0 = performance.now();
-  let frames = 0;
-  const decoder = new VideoDecoder({ output: (f) => (frames++, f.close()), error: () => undefined });
+  const open: VideoFrame[] = [];
+  const decoder = new VideoDecoder({
+    output: (f) => {
+      open.push(f);
+      while (open.length > hold) open.shift()!.close();
+    },
+    error: () => undefined,
+  });
   decoder.configure({ codec: video.codec, codedWidth: video.codedWidth, codedHeight: video.codedHeight, description: video.description, optimizeForLatency: true });
   for (let i = from; i < to; i++) {
     const s = video.samples[i];
@@ -32,17 +38,24 @@ async function bareDecode(name: string, from: number, to: number): Promise<numbe
   }
   await decoder.flush();
   decoder.close();
-  return performance.now() - t0;
+  const ms = performance.now() - t0;
+  for (const f of open) f.close();
+  return ms;
 }
 
 /** Bare and managed decodes of the whole file, alternated so that load on the machine hits both alike; medians. */
-export async function throughput(name: string, rounds = 3) {
+export async function throughput(name: string, rounds = 5) {
   const file = await fileOf(name);
   const total = (await demuxFile(file)).video!.samples.length;
   const bare: number[] = [];
   const managed: number[] = [];
+  const holding: number[] = [];
+  // Warms the webview's decoder up, which its first use in a page pays for.
+  await bareDecode(name, 0, 30);
   for (let r = 0; r < rounds; r++) {
     bare.push(await bareDecode(name, 0, total));
+    // A bare loop that keeps as many frames open as a full 1080p cache (86).
+    holding.push(await bareDecode(name, 0, total, 86));
     const m = new SourceManager({ open: async () => file });
     const s = await m.get("m");
     const t0 = performance.now();
@@ -52,7 +65,7 @@ export async function throughput(name: string, rounds = 3) {
   }
   const median = (v: number[]) => [...v].sort((a, b) => a - b)[v.length >> 1];
   const ratios = bare.map((b, i) => b / managed[i]);
-  return { frames: total, bareMs: median(bare), managedMs: median(managed), ratio: median(ratios), ratios };
+  return { frames: total, bareMs: median(bare), managedMs: median(managed), ratio: median(ratios), bareHoldingMs: median(holding), bare, managed, holding };
 }
 
 export async function seeks(name: string, count: number) {

@@ -39,6 +39,22 @@ describe("FrameSource.getFrame", () => {
     expect(frameOf(s.cache.get(40))).toBe(40);
   });
 
+  it("reads sequentially through GOPs on one run of the decoder, flushing only at the end", async () => {
+    const { s, log } = source(150, 30, { reorder: 3 });
+    for (let f = 0; f < 150; f++) expect(frameOf(await s.getFrame(f))).toBe(f);
+    expect(log.flushes).toBe(1);
+    expect(log.fed.filter((c) => c.type === "key").length).toBe(5);
+    expect(log.fed.length).toBe(150);
+    expect(log.decoders).toBe(1);
+  });
+
+  it("still flushes a backward read at the GOP's end", async () => {
+    const { s, log } = source(90, 30);
+    expect(frameOf(await s.getFrame(59, { dir: -1 }))).toBe(59);
+    expect(log.flushes).toBe(1);
+    expect(log.fed.some((c) => c.timestamp >= Math.round(60e6 / 30))).toBe(false);
+  });
+
   it.each([
     [24, false],
     [25, true],
