@@ -70,9 +70,10 @@ afterAll(async () => {
 const once = { iterations: 1, warmupIterations: 0, time: 0, warmupTime: 0 };
 
 describe("playback", () => {
-  bench("1080p30 with a grade for 10 s", async () => console.log("playback", await call("playback", "hd10.mp4", 10)), once);
+  bench("1080p30 with a grade for 10 s", async () => console.log("playback", JSON.stringify(await call("playback", "hd10.mp4", 10))), once);
   bench("composite cost", async () => console.log("composite", JSON.stringify(await call("compositeCost", "hd10.mp4"))), once);
   bench("decode throughput", async () => console.log("throughput", JSON.stringify(await call("throughput", "hd10.mp4"))), once);
+  bench("presentation cost", async () => console.log("present", JSON.stringify(await call("presentCost"))), once);
   bench("decode trace", async () => console.log("trace", JSON.stringify(await call("decodeTrace", "hd10.mp4", Number(process.env.HOLD ?? 0)))), once);
   bench("random seeks", async () => console.log("seeks", await call("seeks", "hd10.mp4", 40)), once);
   bench(

@@ -91,7 +91,7 @@ export async function seeks(name: string, count: number) {
   return { gopMs, p95, ratio: p95 / gopMs };
 }
 
-export async function playback(name: string, seconds: number) {
+export async function playback(name: string, seconds: number, shown = { width: 960, height: 540 }) {
   const file = await fileOf(name);
   const demux = await demuxFile(file);
   const v = demux.video!;
@@ -107,20 +107,44 @@ export async function playback(name: string, seconds: number) {
     id: "c", trackId: track.id, mediaId: "m", role: "video", recStart: 0, recDur: frames, srcIn: 0, linkedGroupId: null, gainDb: 0, opacity: 1,
     color: { exposure: 0.3, contrast: 1.1, saturation: 1.2, temperature: 10, tint: 0 }, transform: null, keyframes: null, speed: null, label: "",
   });
+  // Shown the way the program monitor shows it: scaled into its panel.
   const canvas = document.createElement("canvas");
+  canvas.style.cssText = `width:${shown.width}px;height:${shown.height}px`;
   document.body.append(canvas);
   const drawn = new Set<number>();
   const renderMs: number[] = [];
   let current = 0;
   const sources = new SourceManager({ open: async () => file }, { previewLimit: () => ({ width: 1920, height: 1080 }) });
+  const frameMs: number[] = [];
+  const prepareMs: number[] = [];
+  const timed = {
+    prewarm: (id: string) => sources.prewarm(id),
+    get: async (id: string) => {
+      const src = await sources.get(id);
+      return {
+        totalFrames: src.totalFrames, width: src.width, height: src.height,
+        release: (img: Parameters<typeof src.release>[0]) => src.release(img),
+        getFrame: async (f: number, o?: Parameters<typeof src.getFrame>[1]) => {
+          const t = performance.now();
+          const img = await src.getFrame(f, o);
+          if (!o?.prefetch) frameMs.push(performance.now() - t);
+          return img;
+        },
+      };
+    },
+  };
   const player = new MonitorPlayer({
-    canvas, sources, getDoc: () => doc, getPool: () => pool, rotationOf: () => 0,
+    canvas, sources: timed, getDoc: () => doc, getPool: () => pool, rotationOf: () => 0,
     onFrame: (f) => void (current = f),
     compositorFactory: (c) => {
       const real = new Compositor(c as HTMLCanvasElement);
       return {
         resize: (w, h) => real.resize(w, h),
-        prepare: (l) => real.prepare(l),
+        prepare: async (l) => {
+          const t = performance.now();
+          await real.prepare(l);
+          prepareMs.push(performance.now() - t);
+        },
         render: (l, o) => {
           const t = performance.now();
           real.render(l, o);
@@ -134,14 +158,30 @@ export async function playback(name: string, seconds: number) {
   player.seek(0);
   await new Promise((r) => setTimeout(r, 500));
   drawn.clear();
+  // Display-frame gaps while playing: how often the page gets to run at all.
+  const rafGaps: number[] = [];
+  let lastRaf = performance.now();
+  let rafOn = true;
+  const onRaf = () => {
+    const t = performance.now();
+    rafGaps.push(t - lastRaf);
+    lastRaf = t;
+    if (rafOn) requestAnimationFrame(onRaf);
+  };
+  requestAnimationFrame(onRaf);
   player.play(1);
   await new Promise((r) => setTimeout(r, seconds * 1000));
   const reached = current;
+  rafOn = false;
   player.dispose();
   sources.dispose();
-  renderMs.sort((a, b) => a - b);
-  const renderP50 = renderMs[Math.floor(renderMs.length / 2)] ?? 0;
-  return { expected: reached, drawn: drawn.size, dropRate: 1 - drawn.size / Math.max(1, reached), renders: renderMs.length, renderP50 };
+  const p = (v: number[], q: number) => Math.round(([...v].sort((a, b) => a - b)[Math.floor(q * (v.length - 1))] ?? 0) * 10) / 10;
+  const spread = (v: number[]) => ({ p50: p(v, 0.5), p90: p(v, 0.9), max: p(v, 1) });
+  return {
+    expected: reached, drawn: drawn.size, dropRate: 1 - drawn.size / Math.max(1, reached), renders: renderMs.length,
+    renderMs: spread(renderMs), frameMs: spread(frameMs), prepareMs: spread(prepareMs),
+    rafMs: spread(rafGaps),
+  };
 }
 
 export async function hourPeaks(name: string, budget: number) {
@@ -310,4 +350,42 @@ export async function decodeTrace(name: string, hold = 0) {
     managed: managed.summary(),
     slowestWaits: waits.map((w, f) => [f, Math.round(w)]).sort((a, b) => b[1] - a[1]).slice(0, 12),
   };
+}
+
+/** Display-frame cadence with a WebGL canvas of each size cleared every frame (presentation cost alone). */
+export async function presentCost() {
+  const cadence = async (draw: (() => void) | null, ms = 2000) => {
+    const gaps: number[] = [];
+    let last = performance.now();
+    const end = last + ms;
+    await new Promise<void>((done) => {
+      const step = () => {
+        const t = performance.now();
+        gaps.push(t - last);
+        last = t;
+        draw?.();
+        if (t < end) requestAnimationFrame(step);
+        else done();
+      };
+      requestAnimationFrame(step);
+    });
+    gaps.sort((a, b) => a - b);
+    return Math.round(gaps[gaps.length >> 1] * 10) / 10;
+  };
+  const out: Record<string, number> = { empty: await cadence(null) };
+  for (const [w, h, css] of [[1920, 1080, ""], [1920, 1080, "width:960px;height:540px"], [960, 540, "width:960px;height:540px"], [640, 360, ""]] as const) {
+    const canvas = document.createElement("canvas");
+    canvas.width = w;
+    canvas.height = h;
+    canvas.style.cssText = css;
+    document.body.append(canvas);
+    const gl = canvas.getContext("webgl2", { alpha: false, desynchronized: true })!;
+    let k = 0;
+    out[`${w}x${h}${css ? " shown 960x540" : ""}`] = await cadence(() => {
+      gl.clearColor((k++ % 10) / 10, 0, 0, 1);
+      gl.clear(gl.COLOR_BUFFER_BIT);
+    });
+    canvas.remove();
+  }
+  return out;
 }

@@ -106,6 +106,30 @@ describe("FrameSource.getFrame", () => {
     expect(log.images.every((i) => i.closed)).toBe(true);
   });
 
+  it("hands a drawing request its frame as it comes out, and keeps it open through a later decoder error", async () => {
+    const { s } = source(90, 30, { failAt: Math.round(12e6 / 30) });
+    const img = (await s.getFrame(0, { pin: true })) as unknown as FakeImage;
+    expect(frameOf(img)).toBe(0);
+    // The window behind it is still decoding, and then fails past the frame.
+    expect(s.cache.has(0)).toBe(false);
+    await expect(s.getFrame(1)).rejects.toThrow("corrupt sample");
+    expect(img.closed).toBe(false);
+    s.release(img as never);
+    expect(img.closed).toBe(true);
+  });
+
+  it("gives a drawing request a frame a running prefetch emits, before the prefetch ends", async () => {
+    const { s } = source(90, 30);
+    await s.getFrame(0);
+    let prefetched = false;
+    const pre = s.getFrame(21, { prefetch: true }).then(() => (prefetched = true));
+    const img = await s.getFrame(21, { pin: true });
+    expect([frameOf(img), prefetched]).toEqual([21, false]);
+    await pre;
+    expect(s.cache.get(21)).toBe(img);
+    s.release(img!);
+  });
+
   it("keeps a pinned image open through eviction until released", async () => {
     const { s } = source(300, 300);
     const img = (await s.getFrame(0, { pin: true })) as unknown as FakeImage;

@@ -153,6 +153,8 @@ export class FrameSource {
   private readonly inflight = new Map<number, { done: Promise<unknown>; window: DecodeWindow }>();
   private lock: Promise<unknown> = Promise.resolve();
   private readonly pins = new ImagePins();
+  /** Requests waiting for a frame to come out of the decoder; each gets it pinned. */
+  private readonly arrivals = new Map<number, ((image: DecodedImage | null) => void)[]>();
   private dequeued: (() => void) | null = null;
 
   constructor(
@@ -183,8 +185,11 @@ export class FrameSource {
   }
 
   async getFrame(frame: number, options: GetFrameOptions = {}): Promise<DecodedImage | null> {
-    const image = await this.findFrame(frame, options.dir ?? 1, options.prefetch ?? false);
-    if (image && options.pin) this.pins.pin(image);
+    const found = await this.findFrame(frame, options.dir ?? 1, options.prefetch ?? false, options.pin ?? false);
+    if (!found) return null;
+    const { image, pinned } = found;
+    if (options.pin && !pinned) this.pins.pin(image);
+    if (!options.pin && pinned) this.pins.release(image);
     return image;
   }
 
@@ -194,14 +199,16 @@ export class FrameSource {
     this.closeDecoder();
     this.cache.clear();
     this.gopBytes.clear();
-    for (const [, img] of this.batch) img.close();
+    for (const [, img] of this.batch) this.pins.close(img);
     this.batch = [];
     this.dropHeld();
+    for (const waiters of this.arrivals.values()) for (const w of waiters) w(null);
+    this.arrivals.clear();
     this.session = null;
   }
 
   private dropHeld(): void {
-    for (const [, img] of this.held) img.close();
+    for (const [, img] of this.held) this.pins.close(img);
     this.held = [];
   }
 
@@ -213,17 +220,35 @@ export class FrameSource {
     this.cache.admit(held, anchor, dir, false);
   }
 
-  private async findFrame(frame: number, dir: number, prefetch: boolean): Promise<DecodedImage | null> {
+  private async findFrame(frame: number, dir: number, prefetch: boolean, pin: boolean): Promise<{ image: DecodedImage; pinned: boolean } | null> {
     if (this.closed || !(frame >= 0) || frame >= this.totalFrames || !Number.isInteger(frame)) return null;
     this.retier();
     this.absorbHeld(frame, dir);
     const hit = this.cache.get(frame);
     const seeking = !prefetch && (this.lastAnchor === null || Math.abs(frame - this.lastAnchor) > SEEK_DISTANCE);
     if (!prefetch) this.lastAnchor = frame;
-    if (hit) return hit;
+    if (hit) return { image: hit, pinned: false };
     const g = findGop(this.gops, frame);
     if (g < 0) return null;
     if (prefetch && !this.cache.hasRoomFor(this.gops[g].length)) return null;
+    const decoded = this.decodeFor(g, frame, dir, prefetch, seeking);
+    if (prefetch || !pin) {
+      const image = await decoded;
+      return image ? { image, pinned: false } : null;
+    }
+    // A drawing request (it pins what it draws) takes its frame as soon as
+    // the decoder emits it, instead of waiting for the rest of the window.
+    const { arrived, cancel } = this.arrival(frame);
+    const winner = await Promise.race([decoded.then((image) => ({ image, pinned: false })), arrived.then((image) => ({ image, pinned: true }))]);
+    if (!winner.pinned) {
+      cancel();
+      return winner.image ? { image: winner.image, pinned: false } : null;
+    }
+    decoded.catch(() => undefined);
+    return winner.image ? { image: winner.image, pinned: true } : await decoded.then((image) => (image ? { image, pinned: false } : null));
+  }
+
+  private async decodeFor(g: number, frame: number, dir: number, prefetch: boolean, seeking: boolean): Promise<DecodedImage | null> {
     await this.decodeGop(g, frame, dir, prefetch, seeking);
     if (this.closed) return null;
     const found = this.cache.get(frame);
@@ -231,6 +256,47 @@ export class FrameSource {
     await this.decodeGop(g, frame, dir, prefetch, seeking);
     if (this.closed) return null;
     return this.cache.get(frame) ?? null;
+  }
+
+  /** Resolves with the frame, pinned, once the decoder has emitted it (or null when the source closes). */
+  private arrival(frame: number): { arrived: Promise<DecodedImage | null>; cancel: () => void } {
+    const out = this.batch.find(([n]) => n === frame) ?? this.held.find(([n]) => n === frame);
+    if (out) {
+      this.pins.pin(out[1]);
+      return { arrived: Promise.resolve(out[1]), cancel: () => this.pins.release(out[1]) };
+    }
+    let settle: (image: DecodedImage | null) => void = () => undefined;
+    const arrived = new Promise<DecodedImage | null>((resolve) => (settle = resolve));
+    let image: DecodedImage | null = null;
+    let done = false;
+    const waiter = (img: DecodedImage | null) => {
+      done = true;
+      image = img;
+      if (img) this.pins.pin(img);
+      settle(img);
+    };
+    const list = this.arrivals.get(frame) ?? [];
+    list.push(waiter);
+    this.arrivals.set(frame, list);
+    return {
+      arrived: arrived.then((img) => img ?? new Promise<null>(() => undefined)),
+      cancel: () => {
+        if (done) {
+          if (image) this.pins.release(image);
+          return;
+        }
+        const left = (this.arrivals.get(frame) ?? []).filter((w) => w !== waiter);
+        if (left.length) this.arrivals.set(frame, left);
+        else this.arrivals.delete(frame);
+      },
+    };
+  }
+
+  private announce(n: number, image: DecodedImage): void {
+    const waiters = this.arrivals.get(n);
+    if (!waiters) return;
+    this.arrivals.delete(n);
+    for (const w of waiters) w(image);
   }
 
   private computePlan(): PreviewPlan {
@@ -265,7 +331,7 @@ export class FrameSource {
       const images = await run;
       if (images === null) return;
       if (this.closed || tier !== this.tier) {
-        for (const [, img] of images) img.close();
+        for (const [, img] of images) this.pins.close(img);
         return;
       }
       this.cache.admit(images, frame, dir, !prefetch);
@@ -389,7 +455,7 @@ export class FrameSource {
     if (this.decodeError) {
       const error = this.decodeError;
       this.decodeError = null;
-      for (const [, img] of batch) img.close();
+      for (const [, img] of batch) this.pins.close(img);
       this.closeDecoder();
       throw error;
     }
@@ -458,12 +524,10 @@ export class FrameSource {
       return;
     }
     if (w && into === this.batch && n >= w.lo && n <= w.hi) this.kept++;
-    if (this.plan.divisor === 1) {
-      into.push([n, frame]);
-      return;
-    }
-    const scaled = this.scaleFrame(frame);
-    if (scaled) into.push([n, scaled]);
+    const image = this.plan.divisor === 1 ? frame : this.scaleFrame(frame);
+    if (!image) return;
+    into.push([n, image]);
+    this.announce(n, image);
   }
 
   private scaleFrame(frame: VideoFrame): ImageBitmap | null {
