@@ -91,12 +91,17 @@ export async function seeks(name: string, count: number) {
   return { gopMs, p95, ratio: p95 / gopMs };
 }
 
-export async function playback(name: string, seconds: number, shown = { width: 960, height: 540 }) {
+/**
+ * Plays the file for `seconds` with a grade. `cachedOnly` plays the first 80
+ * frames after decoding them into the cache, so only drawing and showing
+ * them is measured.
+ */
+export async function playback(name: string, seconds: number, shown = { width: 960, height: 540 }, cachedOnly = false, atShownSize = false) {
   const file = await fileOf(name);
   const demux = await demuxFile(file);
   const v = demux.video!;
   const pool = new MediaPool();
-  const frames = v.samples.length;
+  const frames = cachedOnly ? 80 : v.samples.length;
   pool.add({ id: "m", info: { durationSec: demux.durationSec, hasVideo: true, hasAudio: false, width: v.codedWidth, height: v.codedHeight, frameRate: { num: 30, den: 1 }, isVfr: false, nbFrames: frames }, ptsTable: null });
   const doc = new SequenceDoc({
     settings: { frameRate: { num: 30, den: 1 }, width: 1920, height: 1080, startTcFrames: 0, dropFrame: false, audioSampleRate: 48000 },
@@ -139,7 +144,8 @@ export async function playback(name: string, seconds: number, shown = { width: 9
     compositorFactory: (c) => {
       const real = new Compositor(c as HTMLCanvasElement);
       return {
-        resize: (w, h) => real.resize(w, h),
+        // atShownSize: what drawing at the size the canvas is shown would give (not what the monitor does).
+        resize: (w, h) => (atShownSize ? real.resize(shown.width, shown.height) : real.resize(w, h)),
         prepare: async (l) => {
           const t = performance.now();
           await real.prepare(l);
@@ -155,6 +161,10 @@ export async function playback(name: string, seconds: number, shown = { width: 9
       };
     },
   });
+  if (cachedOnly) {
+    const src = await sources.get("m");
+    for (let f = 0; f < frames; f++) await src.getFrame(f);
+  }
   player.seek(0);
   await new Promise((r) => setTimeout(r, 500));
   drawn.clear();
@@ -388,4 +398,25 @@ export async function presentCost() {
     canvas.remove();
   }
   return out;
+}
+
+/** How long the page's thread goes without running a timer while a bare loop decodes the whole file. */
+export async function mainThreadDuringDecode(name: string) {
+  const file = await fileOf(name);
+  const total = (await demuxFile(file)).video!.samples.length;
+  const gaps: number[] = [];
+  let last = performance.now();
+  const timer = setInterval(() => {
+    const t = performance.now();
+    gaps.push(t - last);
+    last = t;
+  }, 2);
+  const idle = await new Promise<number[]>((r) => setTimeout(() => r(gaps.splice(0)), 1000));
+  const ms = await bareDecode(name, 0, total);
+  clearInterval(timer);
+  const stat = (v: number[]) => {
+    const s = [...v].sort((a, b) => a - b);
+    return { p50: Math.round(s[s.length >> 1] * 10) / 10, p99: Math.round(s[Math.floor(s.length * 0.99)]), max: Math.round(s[s.length - 1]) };
+  };
+  return { decodeMs: Math.round(ms), idle: stat(idle), decoding: stat(gaps) };
 }

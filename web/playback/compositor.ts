@@ -32,6 +32,8 @@ type Uniforms = Record<UniformName, WebGLUniformLocation | null>;
 
 /** Prepared planes kept for redraws of the same frames (a paused picture under a grade drag). */
 const PREPARED_KEPT = 4;
+/** Byte buffers of dropped planes, reused for the next frames' copies. */
+const SPARE_KEPT = 2;
 
 const A_POS = 0;
 const A_UV = 1;
@@ -94,6 +96,7 @@ export class Compositor {
   private readonly u: Uniforms;
   private readonly yu: Uniforms;
   private readonly prepared = new Map<unknown, YuvPlanes>();
+  private readonly spare: Uint8Array[] = [];
 
   constructor(canvas: CompositorCanvas) {
     this.canvas = canvas;
@@ -139,10 +142,14 @@ export class Compositor {
         this.prepared.set(layer.frame, kept);
         continue;
       }
-      const planes = await copyYuvPlanes(layer.frame).catch(() => null);
+      const planes = await copyYuvPlanes(layer.frame, this.spare.pop()).catch(() => null);
       if (!planes) continue;
       this.prepared.set(layer.frame, planes);
-      while (this.prepared.size > PREPARED_KEPT) this.prepared.delete(this.prepared.keys().next().value);
+      while (this.prepared.size > PREPARED_KEPT) {
+        const [oldest, dropped] = this.prepared.entries().next().value!;
+        this.prepared.delete(oldest);
+        if (this.spare.length < SPARE_KEPT) this.spare.push(new Uint8Array(dropped.data.buffer));
+      }
     }
   }
 
@@ -245,6 +252,7 @@ export class Compositor {
 
   dispose(): void {
     this.prepared.clear();
+    this.spare.length = 0;
     for (const t of this.planes) this.gl.deleteTexture(t);
     this.gl.deleteTexture(this.texture);
     this.gl.deleteProgram(this.yuvProgram);
