@@ -73,6 +73,7 @@ export async function seeks(name: string, count: number) {
   const video = (await demuxFile(file)).video!;
   const gops = buildGopIndex(video.samples);
   const longest = gops.reduce((a, g) => (g.length > a.length ? g : a));
+  await bareDecode(name, 0, 30);
   const gopMs = await bareDecode(name, longest.firstChunk, longest.firstChunk + longest.length);
   const m = new SourceManager({ open: async () => file });
   const s = await m.get("m");

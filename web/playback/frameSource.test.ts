@@ -48,9 +48,12 @@ describe("FrameSource.getFrame", () => {
     expect(log.decoders).toBe(1);
   });
 
-  it("still flushes a backward read at the GOP's end", async () => {
+  it.each([
+    ["a backward read", 59, -1],
+    ["a seek", 55, 1],
+  ])("flushes %s that reaches its GOP's end, feeding nothing of the next GOP", async (_, frame, dir) => {
     const { s, log } = source(90, 30);
-    expect(frameOf(await s.getFrame(59, { dir: -1 }))).toBe(59);
+    expect(frameOf(await s.getFrame(frame, { dir }))).toBe(frame);
     expect(log.flushes).toBe(1);
     expect(log.fed.some((c) => c.timestamp >= Math.round(60e6 / 30))).toBe(false);
   });

@@ -323,7 +323,7 @@ export class FrameSource {
     }
     const tier = this.tier;
     const window = windowFor(this.gops[g], frame, dir, prefetch, seeking, this.cache);
-    const run = this.lock.then(() => this.decodeGopRaw(g, window, dir));
+    const run = this.lock.then(() => this.decodeGopRaw(g, window, dir, seeking));
     this.lock = run.catch(() => undefined);
     const entry = { done: run, window };
     this.inflight.set(g, entry);
@@ -366,7 +366,7 @@ export class FrameSource {
    * Null when nothing needed decoding: the frame came out of the decoder
    * while this decode waited its turn.
    */
-  private async decodeGopRaw(g: number, window: DecodeWindow, dir: number): Promise<[number, DecodedImage][] | null> {
+  private async decodeGopRaw(g: number, window: DecodeWindow, dir: number, seeking = false): Promise<[number, DecodedImage][] | null> {
     if (this.closed) return [];
     this.absorbHeld(dir < 0 ? window.hi : window.lo, dir);
     if (this.cache.has(dir < 0 ? window.hi : window.lo)) return null;
@@ -431,10 +431,12 @@ export class FrameSource {
           await this.drain(decoder);
         }
         if (!short()) break;
-        // Out of samples with frames still held back: the next GOP's key
-        // frame pushes them out and keeps the decoder's run going, where a
-        // flush would stall it and force a restart at that key frame.
-        const crossing = limit === end && dir > 0 && g + 1 < this.gops.length ? await this.payloadsOf(g + 1).catch(() => null) : null;
+        // Out of samples with frames still held back: when reading on, the
+        // next GOP's key frame pushes them out and keeps the decoder's run
+        // going, where a flush would stall it and force a restart at that key
+        // frame. A seek flushes: its next request is likely elsewhere, and
+        // would wait behind the next GOP's samples.
+        const crossing = limit === end && dir > 0 && !seeking && g + 1 < this.gops.length ? await this.payloadsOf(g + 1).catch(() => null) : null;
         if (!crossing || this.closed) break;
         const nextGop = this.gops[g + 1];
         runs.push({ first: nextGop.firstChunk, payloads: crossing });
