@@ -7,7 +7,7 @@ import { readSamples } from "../web/media/readSamples";
 import { decodeAudioTrack, audioDataToPlanar } from "../web/playback/audioDecode";
 import { buildGopIndex } from "../web/playback/gop";
 import { createPeaksBuilder, encodePeaks } from "../web/playback/peaks";
-import { MonitorPlayer } from "../web/playback/player";
+import { monitorCompositor, MonitorPlayer } from "../web/playback/player";
 import { SourceManager } from "../web/playback/sourceManager";
 import { Compositor } from "../web/playback/compositor";
 
@@ -143,7 +143,7 @@ export async function playback(name: string, seconds: number, shown = { width: 9
     canvas, sources: timed, getDoc: () => doc, getPool: () => pool, rotationOf: () => 0,
     onFrame: (f) => void (current = f),
     compositorFactory: (c) => {
-      const real = new Compositor(c as HTMLCanvasElement);
+      const real = monitorCompositor(c as HTMLCanvasElement);
       return {
         // atShownSize: what drawing at the size the canvas is shown would give (not what the monitor does).
         resize: (w, h) => (atShownSize ? real.resize(shown.width, shown.height) : real.resize(w, h)),
@@ -272,8 +272,33 @@ export async function compositeCost(name: string) {
   const renderPlain = await timeRender(3, false);
   const renderPrepared = await timeRender(3, true);
   comp.dispose();
+  // The monitor's own compositor: a prepared frame's upload and grade until the GPU is done (one pixel read back).
+  const shown = document.createElement("canvas");
+  const mon = monitorCompositor(shown);
+  mon.resize(1920, 1080);
+  const monGl = shown.getContext("webgl2")!;
+  await mon.prepare([layer]);
+  const drawDone = (n: number, color: typeof layer.color | null) => {
+    const t0 = performance.now();
+    for (let i = 0; i < n; i++) {
+      mon.render([{ ...layer, color }], { fit: "letterbox" });
+      monGl.readPixels(0, 0, 1, 1, monGl.RGBA, monGl.UNSIGNED_BYTE, new Uint8Array(4));
+    }
+    return (performance.now() - t0) / n;
+  };
+  drawDone(2, layer.color);
+  const gradedDraw = drawDone(10, layer.color);
+  const clearOnly = (() => {
+    const t0 = performance.now();
+    for (let i = 0; i < 10; i++) {
+      mon.render([], { fit: "letterbox" });
+      monGl.readPixels(0, 0, 1, 1, monGl.RGBA, monGl.UNSIGNED_BYTE, new Uint8Array(4));
+    }
+    return (performance.now() - t0) / 10;
+  })();
+  mon.dispose();
   frame.close();
-  return { upload, uploadBitmap, makeBitmap, clear, renderer, format, copyTo, planeUpload, renderPlain, renderPrepared };
+  return { upload, uploadBitmap, makeBitmap, clear, renderer, format, copyTo, planeUpload, renderPlain, renderPrepared, gradedDraw, clearOnly };
 }
 
 /** Sequential reads through one source, and a bare loop, with the decoder's calls timed: where the managed loop loses time. */
@@ -384,15 +409,18 @@ export async function presentCost() {
     return Math.round(gaps[gaps.length >> 1] * 10) / 10;
   };
   const out: Record<string, number> = { empty: await cadence(null) };
-  for (const [w, h, css] of [[1920, 1080, ""], [1920, 1080, "width:960px;height:540px"], [960, 540, "width:960px;height:540px"], [640, 360, ""]] as const) {
+  for (const [w, h, css, antialias] of [
+    [1920, 1080, "", true], [1920, 1080, "width:960px;height:540px", true], [1920, 1080, "width:960px;height:540px", false],
+    [960, 540, "width:960px;height:540px", true], [640, 360, "", true],
+  ] as const) {
     const canvas = document.createElement("canvas");
     canvas.width = w;
     canvas.height = h;
     canvas.style.cssText = css;
     document.body.append(canvas);
-    const gl = canvas.getContext("webgl2", { alpha: false, desynchronized: true })!;
+    const gl = canvas.getContext("webgl2", { alpha: false, desynchronized: true, antialias })!;
     let k = 0;
-    out[`${w}x${h}${css ? " shown 960x540" : ""}`] = await cadence(() => {
+    out[`${w}x${h}${css ? " shown 960x540" : ""}${antialias ? "" : " no antialias"}`] = await cadence(() => {
       gl.clearColor((k++ % 10) / 10, 0, 0, 1);
       gl.clear(gl.COLOR_BUFFER_BIT);
     });

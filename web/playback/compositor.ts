@@ -25,7 +25,7 @@ type CompositorCanvas = HTMLCanvasElement | OffscreenCanvas;
 
 const UNIFORMS = [
   "uTransform", "uUvRect", "uTex", "uExposure", "uContrast", "uSaturation", "uTemperature", "uTint", "uOpacity",
-  "uY", "uU", "uV", "uInterleavedUv", "uYuvToRgb", "uYuvOffset",
+  "uY", "uU", "uV", "uVPick", "uYuvToRgb", "uYuvOffset",
 ] as const;
 type UniformName = (typeof UNIFORMS)[number];
 type Uniforms = Record<UniformName, WebGLUniformLocation | null>;
@@ -98,9 +98,10 @@ export class Compositor {
   private readonly prepared = new Map<unknown, YuvPlanes>();
   private readonly spare: Uint8Array[] = [];
 
-  constructor(canvas: CompositorCanvas) {
+  /** `antialias` false draws without multisampling (the layers' edges then alias when rotated). */
+  constructor(canvas: CompositorCanvas, options: { antialias?: boolean } = {}) {
     this.canvas = canvas;
-    const gl = canvas.getContext("webgl2", { alpha: false, desynchronized: true }) as WebGL2RenderingContext | null;
+    const gl = canvas.getContext("webgl2", { alpha: false, desynchronized: true, antialias: options.antialias ?? true }) as WebGL2RenderingContext | null;
     if (!gl) throw new Error("WebGL2 is required for the program monitor");
     this.gl = gl;
     this.program = link(gl, FRAGMENT_SHADER);
@@ -163,7 +164,14 @@ export class Compositor {
     gl.viewport(0, 0, this.canvas.width, this.canvas.height);
     gl.clearColor(0, 0, 0, 1);
     gl.clear(gl.COLOR_BUFFER_BIT);
-    for (const layer of layers) this.drawLayer(layer, options);
+    layers.forEach((layer, i) => {
+      // "Over" opaque black with an opaque layer is the layer itself; a
+      // software renderer saves reading the picture back per pixel.
+      const replace = i === 0 && layer.opacity >= 1;
+      if (replace) gl.disable(gl.BLEND);
+      this.drawLayer(layer, options);
+      if (replace) gl.enable(gl.BLEND);
+    });
   }
 
   drawLayer(layer: CompositeLayer, options: RenderOptions): void {
@@ -178,7 +186,8 @@ export class Compositor {
       this.uploadPlanes(planes, mipmaps);
       gl.uniformMatrix3fv(u.uYuvToRgb, false, planes.matrix);
       gl.uniform3fv(u.uYuvOffset, planes.offset);
-      gl.uniform1i(u.uInterleavedUv, planes.format === "NV12" ? 1 : 0);
+      if (planes.format === "NV12") gl.uniform2f(u.uVPick, 0, 1);
+      else gl.uniform2f(u.uVPick, 1, 0);
     } else {
       u = this.u;
       gl.useProgram(this.program);
@@ -231,6 +240,10 @@ export class Compositor {
       const [internal, format] = channels === 2 ? [gl.RG8, gl.RG] : [gl.R8, gl.RED];
       gl.texImage2D(gl.TEXTURE_2D, 0, internal, width, height, 0, format, gl.UNSIGNED_BYTE, bytes);
       this.filter(mipmaps);
+    }
+    if (interleaved) {
+      gl.activeTexture(gl.TEXTURE2);
+      gl.bindTexture(gl.TEXTURE_2D, this.planes[1]);
     }
     gl.pixelStorei(gl.UNPACK_ROW_LENGTH, 0);
     gl.pixelStorei(gl.UNPACK_ALIGNMENT, 4);
