@@ -4,7 +4,14 @@
 // against a bare decoder loop, random seeks against one GOP's decode, and the
 // peaks of a one-hour stereo file.
 // Run: xvfb-run -a -s "-screen 0 1920x1080x24" npx vitest bench --run --config bench/vitest.playback.config.ts
+// (-t "<name>" runs one of them).
 // Targets: ≤ 1 % dropped frames; throughput ratio ≥ 0.9; seek p95 ≤ 4× one GOP; peaks heap growth within 256 MiB.
+// Where the time goes: playback from 80 cached frames (drawing and showing
+// alone), the same at the size the canvas is shown, one frame's upload and
+// grade until the GPU is done, display-frame cadence per canvas size, the
+// page thread's gaps while a bare loop decodes, a bare loop that keeps as many
+// frames open as a full cache (the throughput figure), and the decoder's
+// calls timed through sequential reads.
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, renameSync } from "node:fs";
 import { tmpdir } from "node:os";

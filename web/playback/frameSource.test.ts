@@ -121,6 +121,16 @@ describe("FrameSource.getFrame", () => {
     expect(img.closed).toBe(true);
   });
 
+  it("leaves nothing waiting for a drawing request's frame when its decode fails first", async () => {
+    const { s, log, state } = source(90, 30, { failAt: Math.round(3e6 / 30) });
+    await expect(s.getFrame(5, { pin: true })).rejects.toThrow("corrupt sample");
+    state.failAt = null;
+    const img = await s.getFrame(5, { pin: true });
+    s.release(img!);
+    s.close();
+    expect(log.images.every((i) => i.closed)).toBe(true);
+  });
+
   it("gives a drawing request a frame a running prefetch emits, before the prefetch ends", async () => {
     const { s } = source(90, 30);
     await s.getFrame(0);

@@ -239,7 +239,13 @@ export class FrameSource {
     // A drawing request (it pins what it draws) takes its frame as soon as
     // the decoder emits it, instead of waiting for the rest of the window.
     const { arrived, cancel } = this.arrival(frame);
-    const winner = await Promise.race([decoded.then((image) => ({ image, pinned: false })), arrived.then((image) => ({ image, pinned: true }))]);
+    let winner: { image: DecodedImage | null; pinned: boolean };
+    try {
+      winner = await Promise.race([decoded.then((image) => ({ image, pinned: false })), arrived.then((image) => ({ image, pinned: true }))]);
+    } catch (e) {
+      cancel();
+      throw e;
+    }
     if (!winner.pinned) {
       cancel();
       return winner.image ? { image: winner.image, pinned: false } : null;
