@@ -186,6 +186,8 @@ export async function playback(name: string, seconds: number, shown = { width: 9
   rafOn = false;
   player.dispose();
   sources.dispose();
+  // A canvas left in the page would be composited with every later frame.
+  canvas.remove();
   const p = (v: number[], q: number) => Math.round(([...v].sort((a, b) => a - b)[Math.floor(q * (v.length - 1))] ?? 0) * 10) / 10;
   const spread = (v: number[]) => ({ p50: p(v, 0.5), p90: p(v, 0.9), max: p(v, 1) });
   return {
