@@ -50,6 +50,7 @@ export async function throughput(name: string, rounds = 5) {
   const bare: number[] = [];
   const managed: number[] = [];
   const holding: number[] = [];
+  const again: number[] = [];
   // Warms the webview's decoder up, which its first use in a page pays for.
   await bareDecode(name, 0, 30);
   for (let r = 0; r < rounds; r++) {
@@ -61,11 +62,15 @@ export async function throughput(name: string, rounds = 5) {
     const t0 = performance.now();
     for (let f = 0; f < total; f++) await s.getFrame(f);
     managed.push(performance.now() - t0);
+    // Again on the same source, whose decoder has already grown its frames to a full cache.
+    const t1 = performance.now();
+    for (let f = 0; f < total; f++) await s.getFrame(f);
+    again.push(performance.now() - t1);
     m.dispose();
   }
   const median = (v: number[]) => [...v].sort((a, b) => a - b)[v.length >> 1];
   const ratios = bare.map((b, i) => b / managed[i]);
-  return { frames: total, bareMs: median(bare), managedMs: median(managed), ratio: median(ratios), bareHoldingMs: median(holding), bare, managed, holding };
+  return { frames: total, bareMs: median(bare), managedMs: median(managed), ratio: median(ratios), bareHoldingMs: median(holding), managedAgainMs: median(again), againRatio: median(bare.map((b, i) => b / again[i])), bare, managed, holding, again };
 }
 
 export async function seeks(name: string, count: number) {
