@@ -50,9 +50,22 @@ function ticksOf(pid: number | string): number {
   }
 }
 
+// The port is the development build's one, so benchmarks on one machine take turns.
+async function serveWhenFree(files: Record<string, string>) {
+  const until = Date.now() + 900_000;
+  for (;;) {
+    try {
+      return await serveRepository(files, DEV_HOST);
+    } catch (e) {
+      if (!/already in use/.test(String(e)) || Date.now() > until) throw e;
+      await new Promise((r) => setTimeout(r, 2000));
+    }
+  }
+}
+
 export async function openWebKitPage(files: Record<string, string> = {}): Promise<WebKitPage> {
   if (!existsSync(DEV_BINARY)) throw new Error(`no development build at ${DEV_BINARY} (make build makes it)`);
-  const { server, origin } = await serveRepository(files, DEV_HOST);
+  const { server, origin } = await serveWhenFree(files);
   const { dir, env } = privateEnv();
   const driver = new Driver(env, DEV_BINARY);
   try {

@@ -99,9 +99,11 @@ export const YUV_FRAGMENT_SHADER = fragmentShader(
   `uniform sampler2D uY;
 uniform sampler2D uU;
 uniform sampler2D uV;
-uniform bool uInterleavedUv;
+uniform vec2 uVPick;
 uniform mat3 uYuvToRgb;
 uniform vec3 uYuvOffset;`,
-  `vec2 uv = uInterleavedUv ? texture(uU, vUv).rg : vec2(texture(uU, vUv).r, texture(uV, vUv).r);
+  // V is the red of its own plane, or the green of the interleaved one bound
+  // again on its unit (uVPick picks): three reads and no branch per pixel.
+  `vec2 uv = vec2(texture(uU, vUv).r, dot(texture(uV, vUv).rg, uVPick));
   vec3 c = clamp(uYuvToRgb * (vec3(texture(uY, vUv).r, uv) - uYuvOffset), 0.0, 1.0);`,
 );
