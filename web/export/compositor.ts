@@ -18,7 +18,7 @@ export type ExportCanvas = HTMLCanvasElement | OffscreenCanvas;
 
 // The compositor's context, made here first so it is single-sampled: on a
 // software renderer 4× multisampling of a 1080p picture costs a quarter of
-// an export's frame, and only the edges of rotated layers would show it.
+// an export's frame, and the shader smooths the layers' edges without it.
 export const EXPORT_GL_OPTIONS = { alpha: false, desynchronized: true, antialias: false };
 
 /** An OffscreenCanvas where it can draw with WebGL2; WebKit's cannot on the page's thread, so a detached canvas element there. */

@@ -98,7 +98,7 @@ export class Compositor {
   private readonly prepared = new Map<unknown, YuvPlanes>();
   private readonly spare: Uint8Array[] = [];
 
-  /** `antialias` false draws without multisampling (the layers' edges then alias when rotated). */
+  /** `antialias` false draws without multisampling; the shader smooths the layers' edges itself. */
   constructor(canvas: CompositorCanvas, options: { antialias?: boolean } = {}) {
     this.canvas = canvas;
     const gl = canvas.getContext("webgl2", { alpha: false, desynchronized: true, antialias: options.antialias ?? true }) as WebGL2RenderingContext | null;

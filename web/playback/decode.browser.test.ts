@@ -246,6 +246,32 @@ describe("compositor in Chromium", () => {
     expect(got).toEqual([false, true]);
   });
 
+  it("smooths a rotated layer's edges without multisampling", async () => {
+    const partial = await b.page.evaluate(async () => {
+      const { Compositor } = await (globalThis as unknown as Loader).__load("/web/playback/compositor.ts");
+      const src = new OffscreenCanvas(40, 40);
+      const sctx = src.getContext("2d")!;
+      sctx.fillStyle = "#fff";
+      sctx.fillRect(0, 0, 40, 40);
+      const c = new Compositor(new OffscreenCanvas(1, 1), { antialias: false });
+      c.resize(80, 80);
+      const layer = { frame: src.transferToImageBitmap(), width: 40, height: 40, rotation: 0, opacity: 1, color: null };
+      const count = (rotation: number) => {
+        c.render([{ ...layer, transform: { fit: "letterbox", rotation } }], { fit: "letterbox" });
+        const px = c.readPixels();
+        let n = 0;
+        for (let i = 0; i < px.length; i += 4) if (px[i] > 24 && px[i] < 232) n++;
+        return n;
+      };
+      const counts = [count(0), count(30)];
+      c.dispose();
+      return counts;
+    });
+    // A square at 30° has about 170 edge pixels; aliased, none would be grey.
+    expect(partial[0]).toBe(0);
+    expect(partial[1]).toBeGreaterThan(80);
+  });
+
   it("letterboxes a layer without a transform and leaves black outside it", async () => {
     const rows = await b.page.evaluate(async () => {
       const { Compositor } = await (globalThis as unknown as Loader).__load("/web/playback/compositor.ts");

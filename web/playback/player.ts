@@ -12,8 +12,8 @@ export const PREFETCH_AHEAD = 12;
 
 /**
  * A monitor's compositor. Multisampling a 1080p picture costs a software
- * renderer more than the grade itself (about 14 ms a frame here), for the
- * edges of rotated layers only; exports keep it.
+ * renderer more than the grade itself (about 14 ms a frame here); the shader
+ * smooths the layers' edges without it.
  */
 export const monitorCompositor = (canvas: HTMLCanvasElement) => new Compositor(canvas, { antialias: false });
 export const PREWARM_WITHIN = 24;
