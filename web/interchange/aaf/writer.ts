@@ -10,7 +10,7 @@ import { checkedFrameRate, isNtscRate } from "../time";
 import type { WriterInput } from "../types";
 import { ExportWarnings, type ExportWarning } from "../warnings";
 import { auidBytes } from "./encode";
-import { buildMetaDictionary } from "./metaDictionary";
+import { metaDictionaryStorage } from "./metaDictionary";
 import {
   aafEssenceDescriptor, aafMobId, contentStorage, dictionary, header, identification, importDescriptor, mob,
   sourceClip, timecodeSegment, timelineSlot, type DataKind,
@@ -156,7 +156,7 @@ export function sequenceToAaf(input: WriterInput): AafWriterResult {
     version: 4,
     clsid: auidBytes(AAF_ROOT_CLSID),
     fileClsid: auidBytes(AAF_FILE_CLSID),
-    children: aafFileRoot(buildMetaDictionary(), head),
+    children: aafFileRoot(metaDictionaryStorage(), head),
   });
   return { bytes, warnings: w.list };
 }

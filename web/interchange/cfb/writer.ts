@@ -107,13 +107,20 @@ function linkSiblings(entries: Entry[], ids: number[]): number {
   return build(0, k, 0);
 }
 
+/** The children sorted by name, stable; a list already in order is returned as it is. */
+function inDirectoryOrder(kids: CfbNode[]): CfbNode[] {
+  let ordered = true;
+  for (let i = 1; i < kids.length && ordered; i++) ordered = compareCfbNames(kids[i - 1].name, kids[i].name) < 0;
+  if (ordered) return kids;
+  const order = kids.map((_, i) => i);
+  order.sort((a, b) => compareCfbNames(kids[a].name, kids[b].name) || a - b);
+  return order.map((i) => kids[i]);
+}
+
 function numberEntries(root: Entry, children: CfbNode[]): Entry[] {
   const entries: Entry[] = [root];
   const visit = (parent: Entry, parentName: string, kids: CfbNode[]): void => {
-    const sorted = kids
-      .map((node, order) => ({ node, order }))
-      .sort((a, b) => compareCfbNames(a.node.name, b.node.name) || a.order - b.order)
-      .map((x) => x.node);
+    const sorted = inDirectoryOrder(kids);
     for (let i = 1; i < sorted.length; i++) {
       if (compareCfbNames(sorted[i - 1].name, sorted[i].name) === 0) {
         throw new CfbWriteError(
