@@ -4,7 +4,7 @@
 
 import { hasKeyframes, rateToFps, roundHalfUp } from "../../model";
 import { writeCompoundFile } from "../cfb/writer";
-import { warnDeliverables } from "../common";
+import { cutLookup, warnDeliverables } from "../common";
 import { sanitizeReel } from "../names";
 import { checkedFrameRate, isNtscRate } from "../time";
 import type { WriterInput } from "../types";
@@ -117,8 +117,9 @@ export function sequenceToAaf(input: WriterInput): AafWriterResult {
   const slots: AafObject[] = [
     timelineSlot(1, "TC1", seqRate, timecodeSegment(Math.max(doc.durationFrames(), 1), s.startTcFrames, seqFps, s.dropFrame)),
   ];
+  const around = cutLookup(doc);
   for (const track of [...doc.tracksOf("video"), ...doc.tracksOf("audio")]) {
-    slots.push(timelineSlot(slots.length + 1, track.name, seqRate, aafTrackSequence(doc, track, entries, w), track.index + 1));
+    slots.push(timelineSlot(slots.length + 1, track.name, seqRate, aafTrackSequence(doc, track, entries, w, around), track.index + 1));
     if (track.locked || track.muted || track.solo) {
       w.add(
         "TRACK_STATE_DROPPED",
