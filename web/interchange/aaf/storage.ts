@@ -3,7 +3,7 @@
 // index stream per collection.
 
 import { CfbWriteError, type CfbNode, type CfbStorage } from "../cfb/writer";
-import { ByteWriter, auidBytes, encString } from "./encode";
+import { ByteWriter, auidBytes, encString, slab } from "./encode";
 
 export type AafProperty =
   | { form: "data"; data: Uint8Array }
@@ -63,7 +63,7 @@ export function aafObjectStorage(name: string, object: AafObject): CfbStorage {
     }
     entries.push({ pid, form, value });
   };
-  for (const [pid, p] of object.props) {
+  object.props.forEach((p, pid) => {
     switch (p.form) {
       case "data":
         entry(pid, SF_DATA, p.data);
@@ -80,7 +80,7 @@ export function aafObjectStorage(name: string, object: AafObject): CfbStorage {
       case "strongVector": {
         const base = aafPropertyStorageName(p.name, pid, true);
         p.items.forEach((item, i) => children.push(aafObjectStorage(itemName(base, i), item)));
-        const idx = new ByteWriter(12 + p.items.length * 4).u32(p.items.length).u32(p.items.length).u32(0xffffffff);
+        const idx = new ByteWriter(slab(12 + p.items.length * 4)).u32(p.items.length).u32(p.items.length).u32(0xffffffff);
         for (let i = 0; i < p.items.length; i++) idx.u32(i);
         children.push({ kind: "stream", name: `${base} index`, data: idx.done() });
         entry(pid, SF_STRONG_VECTOR, encString(base));
@@ -93,7 +93,7 @@ export function aafObjectStorage(name: string, object: AafObject): CfbStorage {
         }
         p.items.forEach((item, i) => children.push(aafObjectStorage(itemName(base, i), item)));
         const keyBytes = p.keys.length > 0 ? p.keys[0].length : 16;
-        const idx = new ByteWriter(15 + p.keys.length * (8 + keyBytes)).u32(p.items.length).u32(p.items.length).u32(0xffffffff);
+        const idx = new ByteWriter(slab(15 + p.keys.length * (8 + keyBytes))).u32(p.items.length).u32(p.items.length).u32(0xffffffff);
         idx.u16(p.keyPid).u8(keyBytes);
         p.keys.forEach((k, i) => idx.u32(i).u32(1).bytes(k));
         children.push({ kind: "stream", name: `${base} index`, data: idx.done() });
@@ -102,14 +102,14 @@ export function aafObjectStorage(name: string, object: AafObject): CfbStorage {
       }
       case "weakVector": {
         const base = aafPropertyStorageName(p.name, pid, true);
-        const idx = new ByteWriter(9 + p.keys.length * 16).u32(p.keys.length).u16(p.index).u16(WEAK_KEY_PID).u8(16);
+        const idx = new ByteWriter(slab(9 + p.keys.length * 16)).u32(p.keys.length).u16(p.index).u16(WEAK_KEY_PID).u8(16);
         for (const k of p.keys) idx.bytes(auidBytes(k));
         children.push({ kind: "stream", name: `${base} index`, data: idx.done() });
         entry(pid, SF_WEAK_VECTOR, encString(base));
         break;
       }
     }
-  }
+  });
   children.push({ kind: "stream", name: "properties", data: propertiesStream(entries) });
   return { kind: "storage", name, clsid: auidBytes(object.classAuid), children };
 }
@@ -129,7 +129,7 @@ function weakRefBytes(index: number, key: string): Uint8Array {
 function propertiesStream(entries: Array<{ pid: number; form: number; value: Uint8Array }>): Uint8Array {
   let size = 4 + entries.length * 6;
   for (const e of entries) size += e.value.length;
-  const w = new ByteWriter(size).u8(0x4c).u8(0x20).u16(entries.length);
+  const w = new ByteWriter(slab(size)).u8(0x4c).u8(0x20).u16(entries.length);
   for (const e of entries) w.u16(e.pid).u16(e.form).u16(e.value.length);
   for (const e of entries) w.bytes(e.value);
   return w.done();
