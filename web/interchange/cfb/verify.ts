@@ -225,22 +225,23 @@ function check(bytes: Uint8Array, problems: string[]): void {
     return 0;
   };
   const seen = new Uint8Array(count);
+  // In-order walk of one sibling tree, checking colours and black heights; returns the black height.
+  const blackHeight = (id: number, parentRed: boolean, parent: number, order: number[]): number => {
+    if (id === NOSTREAM) return 1;
+    if (id >= count || type[id] === 0) fail(`link to missing entry ${id} under "${nameOf(parent)}"`);
+    if (seen[id]) fail(`entry ${id} reached twice`);
+    seen[id] = 1;
+    const red = color[id] === 0;
+    if (red && parentRed) fail(`red entry "${nameOf(id)}" under a red parent in "${nameOf(parent)}"`);
+    const l = blackHeight(left[id], red, parent, order);
+    order.push(id);
+    const r = blackHeight(right[id], red, parent, order);
+    if (l !== r) fail(`unequal black heights under "${nameOf(id)}" in "${nameOf(parent)}"`);
+    return l + (red ? 0 : 1);
+  };
   const walkTree = (top: number, parent: number): void => {
     const order: number[] = [];
-    const blackHeight = (id: number, parentRed: boolean): number => {
-      if (id === NOSTREAM) return 1;
-      if (id >= count || type[id] === 0) fail(`link to missing entry ${id} under "${nameOf(parent)}"`);
-      if (seen[id]) fail(`entry ${id} reached twice`);
-      seen[id] = 1;
-      const red = color[id] === 0;
-      if (red && parentRed) fail(`red entry "${nameOf(id)}" under a red parent in "${nameOf(parent)}"`);
-      const l = blackHeight(left[id], red);
-      order.push(id);
-      const r = blackHeight(right[id], red);
-      if (l !== r) fail(`unequal black heights under "${nameOf(id)}" in "${nameOf(parent)}"`);
-      return l + (red ? 0 : 1);
-    };
-    blackHeight(top, false);
+    blackHeight(top, false, parent, order);
     for (let k = 1; k < order.length; k++) {
       if (compareNames(order[k - 1], order[k]) >= 0) fail(`"${nameOf(order[k])}" out of order in "${nameOf(parent)}"`);
     }

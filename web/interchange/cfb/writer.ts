@@ -94,6 +94,11 @@ export function completeTreeRoot(k: number): number {
 function linkSiblings(dir: Directory, ids: number[]): number {
   const k = ids.length;
   if (k === 0) return NOSTREAM;
+  if (k === 1) {
+    // Most storages hold one stream: a lone black node.
+    dir.color[ids[0]] = 1;
+    return ids[0];
+  }
   const full = ((k + 1) & k) === 0;
   const redDepth = full ? -1 : Math.floor(Math.log2(k));
   const build = (lo: number, n: number, depth: number): number => {
