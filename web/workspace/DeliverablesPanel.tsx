@@ -11,7 +11,7 @@ import {
   progressLine,
   reframedCount,
 } from "./deliverablesView";
-import { BUTTON, FIELD, button } from "./panelUi";
+import { BUTTON, FIELD, button, groupLabel } from "./panelUi";
 import type { NleStore } from "../store";
 
 export interface HostExport {
@@ -79,7 +79,7 @@ export function DeliverablesPanel(props: { store: NleStore; hostExport?: HostExp
             <option value="">Choose a format…</option>
             <For each={framePresetGroups()}>
               {(g) => (
-                <optgroup label={g.group}>
+                <optgroup label={groupLabel(g.group)}>
                   <For each={g.presets}>{(p) => <option value={`frame:${p.id}`}>{`${p.label} · ${p.width}×${p.height}`}</option>}</For>
                 </optgroup>
               )}
@@ -188,7 +188,7 @@ export function DeliverablesPanel(props: { store: NleStore; hostExport?: HostExp
             <option value="custom">{`Custom · ${settings().width}×${settings().height}`}</option>
             <For each={framePresetGroups()}>
               {(g) => (
-                <optgroup label={g.group}>
+                <optgroup label={groupLabel(g.group)}>
                   <For each={g.presets}>{(p) => <option value={p.id}>{p.label}</option>}</For>
                 </optgroup>
               )}

@@ -144,3 +144,11 @@ describe("DeliverablesPanel", () => {
     expect((screen.getByRole("combobox", { name: "Master frame size" }) as HTMLSelectElement).disabled).toBe(true);
   });
 });
+
+describe("groupLabel", () => {
+  it("escapes the markup characters only for the webview's native menu", async () => {
+    const { groupLabel } = await import("./panelUi");
+    expect(groupLabel("Scope & flat <2K>", true)).toBe("Scope &amp; flat &lt;2K&gt;");
+    expect(groupLabel("Scope & flat", false)).toBe("Scope & flat");
+  });
+});

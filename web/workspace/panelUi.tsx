@@ -1,6 +1,7 @@
 // Small building blocks the panels share, so every card, slider and button
 // looks the same across the workspace.
 import type { JSX } from "solid-js";
+import { classifyEngine } from "../telemetry/capabilityProbe";
 
 export const CARD = "rounded-md border border-white/[0.06] bg-[#17171c] p-2 text-[12px] text-zinc-300";
 export const HEADING = "text-[11px] font-semibold uppercase tracking-wide text-zinc-400";
@@ -13,6 +14,14 @@ export const button = (on = false): string =>
 export const BUTTON = button(false);
 export const FIELD =
   "rounded border border-white/10 bg-[#0f0f13] px-1.5 py-0.5 text-[12px] text-zinc-200 outline-none selection-accent-50 focus:border-accent-60 disabled:opacity-50";
+
+// WebKitGTK shows a <select>'s list as a native menu that reads <optgroup>
+// labels as markup: a bare "&" there leaves the heading blank.
+const groupsAsMarkup = typeof navigator !== "undefined" && classifyEngine(navigator.userAgent) === "webkit";
+
+/** An <optgroup> label that reads the same in the webview's native menu. */
+export const groupLabel = (text: string, markup = groupsAsMarkup): string =>
+  markup ? text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;") : text;
 
 export function CardHeader(props: { title: string; children?: JSX.Element }) {
   return (
