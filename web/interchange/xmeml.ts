@@ -463,16 +463,16 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
     transitionsOf.get(t.trackId)!.push(t);
   }
   const trackOut = (track: Track): void => {
-    const entries: Array<{ at: number; rank: number; clip?: ItemPlan; transition?: TransitionRecord }> = [];
-    for (const clip of doc.clipsOf(track.id)) entries.push({ at: clip.recStart, rank: 1, clip: itemByClip.get(clip.id)! });
-    // A transition comes before the clip that starts with it, as readers expect.
-    for (const t of transitionsOf.get(track.id) ?? []) entries.push({ at: transitionZone(t).start, rank: 0, transition: t });
-    entries.sort((a, b) => a.at - b.at || a.rank - b.rank);
+    // Clips come in start order; the track's transitions are merged in by the
+    // start of their zone, each before the clip that starts with it, as readers expect.
+    const zones = (transitionsOf.get(track.id) ?? []).map((t) => ({ at: transitionZone(t).start, t })).sort((a, b) => a.at - b.at);
+    let next = 0;
     o.start("track");
-    for (const e of entries) {
-      if (e.clip) clipItemOut(e.clip);
-      else transitionOut(e.transition!, track.kind);
+    for (const clip of doc.clipsOf(track.id)) {
+      while (next < zones.length && zones[next].at <= clip.recStart) transitionOut(zones[next++].t, track.kind);
+      clipItemOut(itemByClip.get(clip.id)!);
     }
+    while (next < zones.length) transitionOut(zones[next++].t, track.kind);
     o.leaf("enabled", flag(!track.muted)).leaf("locked", flag(track.locked));
     if (track.kind === "audio" && d.outputChannelIndex) o.leaf("outputchannelindex", int((track.index % 2) + 1));
     o.close();

@@ -37,12 +37,27 @@ function tapeNameWithoutReel(name: string, used: ReadonlySet<string>): { reel: s
 export type AafWriterResult = { bytes: Uint8Array; warnings: ExportWarning[] };
 
 export function sequenceToAaf(input: WriterInput): AafWriterResult {
+  const w = new ExportWarnings();
+  // The object tree is only a step on the way to the storages: nothing here
+  // keeps it once they are built, so the collector need not carry it through
+  // the compound-file write.
+  const children = aafFileRoot(metaDictionaryStorage(), aafHeader(input, w));
+  const bytes = writeCompoundFile({
+    version: 4,
+    clsid: auidBytes(AAF_ROOT_CLSID),
+    fileClsid: auidBytes(AAF_FILE_CLSID),
+    children,
+  });
+  return { bytes, warnings: w.list };
+}
+
+/** The file's Header object and everything below it; the warnings go into `w`. */
+function aafHeader(input: WriterInput, w: ExportWarnings): AafObject {
   const doc = input.doc;
   const s = doc.settings;
   const now = input.now ?? "1970-01-01T00:00:00Z";
   const generator = input.generator ?? "Splicewright";
   const seqRate = checkedFrameRate(s.frameRate);
-  const w = new ExportWarnings();
 
   const transformed = doc.clips.filter((c) => c.transform);
   if (transformed.length > 0) {
@@ -152,12 +167,5 @@ export function sequenceToAaf(input: WriterInput): AafWriterResult {
   const compositionId = aafMobId(`${input.name}#composition`);
   const composition = mob("CompositionMob", compositionId, input.name, now, slots);
   const content = contentStorage([{ id: compositionId, mob: composition }, ...mediaMobs]);
-  const head = header(dictionary(), content, identification(generator, now), now);
-  const bytes = writeCompoundFile({
-    version: 4,
-    clsid: auidBytes(AAF_ROOT_CLSID),
-    fileClsid: auidBytes(AAF_FILE_CLSID),
-    children: aafFileRoot(metaDictionaryStorage(), head),
-  });
-  return { bytes, warnings: w.list };
+  return header(dictionary(), content, identification(generator, now), now);
 }
