@@ -19,7 +19,7 @@ import { toXmemlMotion } from "./placement";
 import { checkedFrameRate, PREMIERE_TICKS_PER_SECOND, premiereTicks, timecodeAt, xmemlRate } from "./time";
 import type { ExportMediaMeta, ExportTarget, WriterInput, WriterResult } from "./types";
 import { ExportWarnings } from "./warnings";
-import { fillXmlTemplate, pad, stripXmlControlChars, xmlElement as el, xmlProlog, XmlOut, xmlTemplate, xmlText, type XmlBuilderNode } from "./xml";
+import { stripXmlControlChars, xmlElement as el, xmlProlog, XmlOut, type XmlBuilderNode } from "./xml";
 
 export interface XmemlDialect {
   pproTicks: boolean;
@@ -353,49 +353,14 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
     if (!groups.has(g)) groups.set(g, []);
     groups.get(g)!.push(p);
   }
-  // A group's links are the same in each of its members: written once per group.
-  const linkLines = new Map<string, string>();
   const linksOut = (clip: Clip): void => {
-    const g = clip.linkedGroupId;
-    const members = g ? (groups.get(g) ?? []) : [];
+    const members = clip.linkedGroupId ? (groups.get(clip.linkedGroupId) ?? []) : [];
     if (members.length < 2) return;
-    let lines = linkLines.get(g!);
-    if (lines === undefined) {
-      const l = new XmlOut(o.depth);
-      for (const p of members) {
-        l.start("link").leaf("linkclipref", p.id).leaf("mediatype", p.clip.role).leaf("trackindex", int(p.trackIndex)).leaf("clipindex", int(p.clipIndex));
-        if (p.clip.role === "audio") l.leaf("groupindex", "1");
-        l.close();
-      }
-      linkLines.set(g!, (lines = l.done()));
+    for (const p of members) {
+      o.start("link").leaf("linkclipref", p.id).leaf("mediatype", p.clip.role).leaf("trackindex", int(p.trackIndex)).leaf("clipindex", int(p.clipIndex));
+      if (p.clip.role === "audio") o.leaf("groupindex", "1");
+      o.close();
     }
-    o.raw(lines);
-  };
-
-  // A clip item's own lines, around its file, links and filters, as templates per depth.
-  type ClipTemplates = { head: string[]; tail: string[] };
-  const clipTemplates = new Map<number, ClipTemplates>();
-  const templatesAt = (depth: number): ClipTemplates => {
-    let t = clipTemplates.get(depth);
-    if (t === undefined) {
-      const head = xmlTemplate(depth, (b, hole) => {
-        b.start("clipitem", [["id", hole]]);
-        if (d.masterClipId) b.leaf("masterclipid", `masterclip-${hole}`);
-        b.leaf("name", hole).raw(hole);
-        b.leaf("start", hole).leaf("end", hole).leaf("in", hole).leaf("out", hole);
-        if (d.pproTicks) b.leaf("pproTicksIn", hole).leaf("pproTicksOut", hole);
-      });
-      const tail = xmlTemplate(depth + 1, (b, hole) => {
-        if (d.loggingInfo) {
-          b.start("logginginfo").leaf("description", hole).leaf("scene", "").leaf("shottake", "");
-          b.leaf("lognote", hole).leaf("good", "FALSE").close();
-        }
-        if (d.labels) b.start("labels").leaf("label2", hole).close();
-        b.raw(pad(depth) + "</clipitem>\n");
-      });
-      clipTemplates.set(depth, (t = { head, tail }));
-    }
-    return t;
   };
 
   const clipItemOut = (p: ItemPlan): void => {
@@ -406,41 +371,27 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
     const tail = tailUnder.get(clip.id);
     const srcIn = clip.srcIn - (head ?? 0);
     const srcOut = p.out + (tail ?? 0);
-    const t = templatesAt(o.depth);
-    const name = xmlText(clip.label ?? "");
-    const values = d.masterClipId ? [p.id, String(p.mediaNo), name] : [p.id, name];
-    values.push(
-      mediaHead(clip.mediaId, o.depth + 1),
-      head !== undefined ? "-1" : int(clip.recStart),
-      tail !== undefined ? "-1" : int(clipEnd(clip)),
-      int(srcIn),
-      int(srcOut),
-    );
-    if (d.pproTicks) values.push(ticksText(srcIn, rate), ticksText(srcOut, rate));
-    o.raw(fillXmlTemplate(t.head, values)).enter("clipitem");
+    o.start("clipitem", [["id", p.id]]);
+    if (d.masterClipId) o.leaf("masterclipid", `masterclip-${p.mediaNo}`);
+    o.leaf("name", clip.label ?? "");
+    o.repeat(`clip head ${clip.mediaId}`, (b) => {
+      b.leaf("enabled", "TRUE").leaf("duration", int(mediaFrameCount(poolOf.get(clip.mediaId)!)));
+      rateOut(b, rate);
+    });
+    o.leaf("start", head !== undefined ? "-1" : int(clip.recStart));
+    o.leaf("end", tail !== undefined ? "-1" : int(clipEnd(clip)));
+    o.leaf("in", int(srcIn)).leaf("out", int(srcOut));
+    if (d.pproTicks) o.leaf("pproTicksIn", ticksText(srcIn, rate)).leaf("pproTicksOut", ticksText(srcOut, rate));
     fileOut(clip.mediaId, p.mediaNo);
     o.repeat(`sourcetrack ${clip.role}`, (b) => b.start("sourcetrack").leaf("mediatype", clip.role).leaf("trackindex", "1").close());
     linksOut(clip);
     filtersOut(clip, meta);
-    const tv: string[] = [];
-    if (d.loggingInfo) tv.push(name, xmlText(meta.reel ?? ""));
-    if (d.labels) tv.push(clip.color ? "Rose" : "");
-    o.raw(fillXmlTemplate(t.tail, tv));
-    o.drop();
-  };
-
-  // The lines every clip item of a media repeats, per depth.
-  const headLines = new Map<string, string>();
-  const mediaHead = (mediaId: string, depth: number): string => {
-    const k = depth + " " + mediaId;
-    let lines = headLines.get(k);
-    if (lines === undefined) {
-      const b = new XmlOut(depth);
-      b.leaf("enabled", "TRUE").leaf("duration", int(mediaFrameCount(poolOf.get(mediaId)!)));
-      rateOut(b, metas.get(mediaId)!.info.frameRate);
-      headLines.set(k, (lines = b.done()));
+    if (d.loggingInfo) {
+      o.start("logginginfo").leaf("description", clip.label ?? "").leaf("scene", "").leaf("shottake", "");
+      o.leaf("lognote", meta.reel ?? "").leaf("good", "FALSE").close();
     }
-    return lines;
+    if (d.labels) o.start("labels").leaf("label2", clip.color ? "Rose" : "").close();
+    o.close();
   };
 
   const transitionOut = (t: TransitionRecord, mediatype: "video" | "audio"): void => {
@@ -463,16 +414,16 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
     transitionsOf.get(t.trackId)!.push(t);
   }
   const trackOut = (track: Track): void => {
-    // Clips come in start order; the track's transitions are merged in by the
-    // start of their zone, each before the clip that starts with it, as readers expect.
-    const zones = (transitionsOf.get(track.id) ?? []).map((t) => ({ at: transitionZone(t).start, t })).sort((a, b) => a.at - b.at);
-    let next = 0;
+    const entries: Array<{ at: number; rank: number; clip?: ItemPlan; transition?: TransitionRecord }> = [];
+    for (const clip of doc.clipsOf(track.id)) entries.push({ at: clip.recStart, rank: 1, clip: itemByClip.get(clip.id)! });
+    // A transition comes before the clip that starts with it, as readers expect.
+    for (const t of transitionsOf.get(track.id) ?? []) entries.push({ at: transitionZone(t).start, rank: 0, transition: t });
+    entries.sort((a, b) => a.at - b.at || a.rank - b.rank);
     o.start("track");
-    for (const clip of doc.clipsOf(track.id)) {
-      while (next < zones.length && zones[next].at <= clip.recStart) transitionOut(zones[next++].t, track.kind);
-      clipItemOut(itemByClip.get(clip.id)!);
+    for (const e of entries) {
+      if (e.clip) clipItemOut(e.clip);
+      else transitionOut(e.transition!, track.kind);
     }
-    while (next < zones.length) transitionOut(zones[next++].t, track.kind);
     o.leaf("enabled", flag(!track.muted)).leaf("locked", flag(track.locked));
     if (track.kind === "audio" && d.outputChannelIndex) o.leaf("outputchannelindex", int((track.index % 2) + 1));
     o.close();

@@ -1,7 +1,5 @@
 import { describe, expect, it } from "vitest";
-import {
-  escapeXmlAttr, escapeXmlText, fillXmlTemplate, serializeXml, stripXmlControlChars, xmlAttr, xmlElement, xmlProlog, XmlOut, xmlTemplate, xmlText,
-} from "./xml";
+import { escapeXmlAttr, escapeXmlText, serializeXml, stripXmlControlChars, xmlAttr, xmlElement, xmlProlog, XmlOut } from "./xml";
 
 describe("serializeXml", () => {
   it("writes declaration, doctype, indentation and one final LF", () => {
@@ -69,17 +67,5 @@ describe("XmlOut", () => {
       { doctype: "<!DOCTYPE root>" },
     );
     expect(o.done()).toBe(expected);
-  });
-});
-
-describe("xmlTemplate", () => {
-  it("fills to the same lines XmlOut writes, with text made by xmlText", () => {
-    const values = ["clip-1", "a&b <c>\u0001", "", "12"];
-    const t = xmlTemplate(2, (o, hole) => {
-      o.start("item", [["id", hole]]).leaf("name", hole).leaf("empty", hole).leaf("n", hole).close();
-    });
-    const direct = new XmlOut(2).start("item", [["id", values[0]]]).leaf("name", values[1]).leaf("empty", values[2]).leaf("n", values[3]).close();
-    expect(fillXmlTemplate(t, [values[0], xmlText(values[1]), xmlText(values[2]), values[3]])).toBe(direct.done());
-    expect(() => fillXmlTemplate(t, ["one"])).toThrow("template has 4 holes, got 1 values");
   });
 });

@@ -36,7 +36,7 @@ export function stripXmlControlChars(text: string): string {
 const HAS_TEXT_WORK = /[&<>\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]/;
 
 /** Text content as written: the control characters XML cannot hold removed, then escaped. */
-export function xmlText(text: string): string {
+function xmlText(text: string): string {
   return HAS_TEXT_WORK.test(text) ? escapeXmlText(stripXmlControlChars(text)) : text;
 }
 
@@ -53,8 +53,7 @@ export function escapeXmlAttr(text: string | null | undefined): string {
 }
 
 const PADS: string[] = [""];
-/** The indentation of a line at `depth`. */
-export function pad(depth: number): string {
+function pad(depth: number): string {
   while (PADS.length <= depth) PADS.push(PADS[PADS.length - 1] + "  ");
   return PADS[depth];
 }
@@ -125,17 +124,6 @@ export class XmlOut {
     return this;
   }
 
-  /** Enters an element whose start tag went out as raw lines; `drop` leaves it without an end tag. */
-  enter(name: string): this {
-    this.names.push(name);
-    return this;
-  }
-
-  drop(): this {
-    this.names.pop();
-    return this;
-  }
-
   /** An element without children. */
   empty(name: string, attrs?: Attrs | string): this {
     this.parts.push(pad(this.depth) + startTag(name, attrs) + "/>\n");
@@ -178,29 +166,6 @@ export class XmlOut {
   done(): string {
     return this.parts.text();
   }
-}
-
-// Marks a hole in a template; a private-use character, which no escaping touches.
-const HOLE = "\uE000";
-
-/**
- * Lines with holes, for elements written once per clip: `build` writes the
- * layout at `depth` with `hole` where a value goes, and the text is split at
- * each hole. fillXmlTemplate then joins the constant runs and the values (text
- * already made by xmlText, or numbers), so a clip costs a few joins instead of
- * a call per line.
- */
-export function xmlTemplate(depth: number, build: (o: XmlOut, hole: string) => void): string[] {
-  const o = new XmlOut(depth);
-  build(o, HOLE);
-  return o.done().split(HOLE);
-}
-
-export function fillXmlTemplate(template: readonly string[], values: readonly string[]): string {
-  if (values.length !== template.length - 1) throw new Error(`template has ${template.length - 1} holes, got ${values.length} values`);
-  let s = template[0];
-  for (let i = 0; i < values.length; i++) s += values[i] + template[i + 1];
-  return s;
 }
 
 function writeNode(node: XmlBuilderNode, depth: number, out: { push(line: string): void }): void {
