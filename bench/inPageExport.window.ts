@@ -18,11 +18,18 @@ const W = 1920;
 const H = 1080;
 const FRAMES = 300;
 const RATE = { num: 30, den: 1 };
-const ROUNDS = 2;
+const ROUNDS = 3;
+// The clip as it is, which the page hands to its encoder as decoded; and the
+// same clip scaled down, so every frame goes through the compositor.
 const DELIVERABLE = {
   id: "full-hd", name: "Full HD", kind: "video", audio: null, width: W, height: H, fit: "letterbox", bitrate: null,
   overrides: {}, opacityOverrides: {},
 };
+const SCALED = {
+  ...DELIVERABLE, id: "scaled", name: "Scaled",
+  overrides: { cv: { scaleX: 0.9, scaleY: 0.9, positionX: 0, positionY: 0, rotation: 0, anchorX: 0, anchorY: 0, cropLeft: 0, cropRight: 0, cropTop: 0, cropBottom: 0, fit: "letterbox" } },
+};
+const CASES = [DELIVERABLE, SCALED];
 
 let dir = "";
 let env: NodeJS.ProcessEnv;
@@ -30,7 +37,7 @@ let driver: Driver;
 let s: Session;
 let helper = "";
 let clip = "";
-const pageOut = (round: number) => join(dir, `page-${round}.mp4`);
+const pageOut = (round: number, id: string) => join(dir, `page-${id}-${round}.mp4`);
 
 beforeAll(async () => {
   ({ dir, env } = privateEnv());
@@ -42,11 +49,11 @@ beforeAll(async () => {
     "-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", clip,
   ]);
   const answers = join(dir, "answers.json");
-  writeFileSync(answers, JSON.stringify({ save: Array.from({ length: ROUNDS }, (_, r) => pageOut(r)) }));
+  writeFileSync(answers, JSON.stringify({ save: Array.from({ length: ROUNDS }, (_, r) => CASES.map((d) => pageOut(r, d.id))).flat() }));
   driver = new Driver(env);
   s = await driver.start([`--dialog-answers=${answers}`]);
   await until("the workspace", () => s.run<boolean>(`return !!document.querySelector("[data-testid=workspace]");`), 30000);
-  await restoreClipProject(s, { clip, width: W, height: H, rate: RATE, frames: FRAMES, deliverables: [DELIVERABLE] });
+  await restoreClipProject(s, { clip, width: W, height: H, rate: RATE, frames: FRAMES, deliverables: CASES });
 }, 300_000);
 
 afterAll(async () => {
@@ -59,7 +66,7 @@ async function click(selector: string) {
   const at = await until(selector, () =>
     s.run<{ x: number; y: number } | null>(
       `const e = document.querySelector(args[0]); if (!e || e.disabled) return null;
-       const b = e.getBoundingClientRect(); return { x: Math.round(b.left + b.width / 2), y: Math.round(b.top + b.height / 2) };`,
+       e.scrollIntoView({ block: "center" }); const b = e.getBoundingClientRect(); return { x: Math.round(b.left + b.width / 2), y: Math.round(b.top + b.height / 2) };`,
       selector,
     ),
   );
@@ -70,61 +77,73 @@ const frameCount = (file: string) =>
   Number(execFileSync("ffprobe", ["-v", "error", "-select_streams", "v", "-count_packets", "-show_entries", "stream=nb_read_packets", "-of", "csv=p=0", file]).toString().trim());
 
 it("reports the in-page export's speed against the desktop render's", async () => {
-  const { snapshot, assetId } = snapshotOf({ clip, width: W, height: H, rate: RATE, frames: FRAMES, deliverables: [DELIVERABLE] });
+  const { snapshot, assetId } = snapshotOf({ clip, width: W, height: H, rate: RATE, frames: FRAMES, deliverables: CASES });
   const pool = new MediaPool();
   pool.add({ id: assetId, info: snapshot.media[0].asset.media, ptsTable: null });
-  const plan = buildRenderPlan(deserializeSequence(snapshot.doc), pool, { fit: "letterbox" });
+  const doc = deserializeSequence(snapshot.doc);
 
   await click(`[data-testid=workspace-header] button[aria-label=Deliverables]`);
-  await click(`[data-deliverable="${DELIVERABLE.id}"]`);
-  const desktopMs: number[] = [];
-  const pageMs: number[] = [];
+  const desktopMs: Record<string, number[]> = {};
+  const pageMs: Record<string, number[]> = {};
   for (let round = 0; round < ROUNDS; round++) {
-    const desktopOut = join(dir, `desktop-${round}.mp4`);
-    const t0 = Date.now();
-    const r = await s.invoke("run_sidecar_render", { planJson: JSON.stringify(plan), mediaMapJson: JSON.stringify({ [assetId]: clip }), output: desktopOut });
-    desktopMs.push(Date.now() - t0);
-    expect(r).toEqual({ ok: desktopOut });
-    expect(frameCount(desktopOut)).toBe(FRAMES);
+    for (const d of CASES) {
+      const plan = buildRenderPlan(doc, pool, { fit: "letterbox", deliverable: doc.deliverables.find((x) => x.id === d.id) });
+      const desktopOut = join(dir, `desktop-${d.id}-${round}.mp4`);
+      const t0 = Date.now();
+      const r = await s.invoke("run_sidecar_render", { planJson: JSON.stringify(plan), mediaMapJson: JSON.stringify({ [assetId]: clip }), output: desktopOut });
+      (desktopMs[d.id] ??= []).push(Date.now() - t0);
+      expect(r).toEqual({ ok: desktopOut });
+      expect(frameCount(desktopOut)).toBe(FRAMES);
 
-    const t1 = Date.now();
-    await click(`[data-actions="${DELIVERABLE.id}"] button`);
-    await until("the export to start", () => s.run<boolean>(`return !!document.querySelector("[data-testid=export-progress]");`), 30_000);
-    await until(
-      "the page's file",
-      async () =>
-        existsSync(pageOut(round)) && statSync(pageOut(round)).size > 0 &&
-        (await s.run<boolean>(`return !document.querySelector("[data-testid=export-progress]");`)),
-      600_000,
-    );
-    pageMs.push(Date.now() - t1);
-    expect(frameCount(pageOut(round))).toBe(FRAMES);
+      await click(`[data-deliverable="${d.id}"]`);
+      const t1 = Date.now();
+      await click(`[data-actions="${d.id}"] button`);
+      const out = pageOut(round, d.id);
+      await until("the export to start", () => s.run<boolean>(`return !!document.querySelector("[data-testid=export-progress]");`), 30_000);
+      await until(
+        "the page's file",
+        async () =>
+          existsSync(out) && statSync(out).size > 0 &&
+          (await s.run<boolean>(`return !document.querySelector("[data-testid=export-progress]");`)),
+        600_000,
+      );
+      (pageMs[d.id] ??= []).push(Date.now() - t1);
+      expect(frameCount(out)).toBe(FRAMES);
+    }
   }
   const seconds = FRAMES / RATE.num;
-  const best = (xs: number[]) => Math.min(...xs);
-  const ratio = best(desktopMs) / best(pageMs);
-  console.log(
-    `in-page ${pageMs.join(", ")} ms (best ${(seconds * 1000 / best(pageMs)).toFixed(2)}× real time), ` +
-      `desktop ${desktopMs.join(", ")} ms (best ${(seconds * 1000 / best(desktopMs)).toFixed(2)}× real time); ` +
-      `page speed / desktop speed = ${ratio.toFixed(2)} (goal ≥ 0.5, and ≥ 1× real time)`,
-  );
+  const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor((xs.length - 1) / 2)];
+  for (const d of CASES) {
+    const page = median(pageMs[d.id]);
+    const desktop = median(desktopMs[d.id]);
+    console.log(
+      `${d.name}: in-page ${pageMs[d.id].join(", ")} ms (median ${((seconds * 1000) / page).toFixed(2)}× real time), ` +
+        `desktop ${desktopMs[d.id].join(", ")} ms (median ${((seconds * 1000) / desktop).toFixed(2)}× real time); ` +
+        `page speed / desktop speed = ${(desktop / page).toFixed(2)} (goal ≥ 0.5, and ≥ 1× real time)`,
+    );
+  }
 });
 
-// Where a frame's time goes in this webview, on the same steps the exporter takes:
-// a 1080p WebGL2 picture into a VideoFrame, the writer's copy through a 2D canvas,
-// and the H.264 encoder on its own.
+// Where a frame's time goes in this webview: a 1080p WebGL2 picture into a
+// VideoFrame, multisampled as the monitors draw and single-sampled as the
+// export draws; the 2D copy the writer no longer makes of frames of its size;
+// and the H.264 encoder on its own. bench/exportFrames.window.ts splits the
+// whole export's frame by thread.
 it("breaks a 1080p frame's cost down", async () => {
   const steps = await s.run<Record<string, number>>(
     `const W = 1920, H = 1080, N = 30;
      await VideoDecoder.isConfigSupported({ codec: "avc1.42E01E", codedWidth: 640, codedHeight: 480 });
-     const gl = document.createElement("canvas"); gl.width = W; gl.height = H;
-     const g = gl.getContext("webgl2", { alpha: false, desynchronized: true });
      const two = new OffscreenCanvas(W, H); const c2 = two.getContext("2d");
      const ms = async (f) => { const t = performance.now(); for (let i = 0; i < N; i++) await f(i); return (performance.now() - t) / N; };
      const out = {};
-     out["webgl clear + VideoFrame(canvas)"] = await ms((i) => { g.clearColor(i / N, 0.5, 0.2, 1); g.clear(g.COLOR_BUFFER_BIT); new VideoFrame(gl, { timestamp: i }).close(); });
-     const frame = new VideoFrame(gl, { timestamp: 0 });
-     out["2D drawImage(VideoFrame) + VideoFrame(2D)"] = await ms((i) => { c2.drawImage(frame, 0, 0, W, H); new VideoFrame(two, { timestamp: i }).close(); });
+     let frame = null;
+     for (const antialias of [true, false]) {
+       const gl = document.createElement("canvas"); gl.width = W; gl.height = H;
+       const g = gl.getContext("webgl2", { alpha: false, desynchronized: true, antialias });
+       out["webgl clear + VideoFrame(canvas), " + (antialias ? "multisampled" : "single-sampled")] = await ms((i) => { g.clearColor(i / N, 0.5, 0.2, 1); g.clear(g.COLOR_BUFFER_BIT); new VideoFrame(gl, { timestamp: i }).close(); });
+       frame ??= new VideoFrame(gl, { timestamp: 0 });
+     }
+     out["2D drawImage(VideoFrame) + VideoFrame(2D), no longer taken"] = await ms((i) => { c2.drawImage(frame, 0, 0, W, H); new VideoFrame(two, { timestamp: i }).close(); });
      frame.close();
      const enc = new VideoEncoder({ output: () => {}, error: (e) => { throw e; } });
      enc.configure({ codec: "avc1.640028", width: W, height: H, framerate: 30, bitrate: 4354560, avc: { format: "avc" }, latencyMode: "quality" });
@@ -137,5 +156,5 @@ it("breaks a 1080p frame's cost down", async () => {
      return out;`,
   );
   console.log(Object.entries(steps).map(([k, v]) => `${k}: ${v.toFixed(1)} ms/frame`).join("; "));
-  expect(Object.keys(steps)).toHaveLength(3);
+  expect(Object.keys(steps)).toHaveLength(4);
 });

@@ -4,7 +4,14 @@
 // against a bare decoder loop, random seeks against one GOP's decode, and the
 // peaks of a one-hour stereo file.
 // Run: xvfb-run -a -s "-screen 0 1920x1080x24" npx vitest bench --run --config bench/vitest.playback.config.ts
+// (-t "<name>" runs one of them).
 // Targets: ≤ 1 % dropped frames; throughput ratio ≥ 0.9; seek p95 ≤ 4× one GOP; peaks heap growth within 256 MiB.
+// Where the time goes: playback from 80 cached frames (drawing and showing
+// alone), the same at the size the canvas is shown, one frame's upload and
+// grade until the GPU is done, display-frame cadence per canvas size, the
+// page thread's gaps while a bare loop decodes, a bare loop that keeps as many
+// frames open as a full cache (the throughput figure), and the decoder's
+// calls timed through sequential reads.
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, renameSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -70,9 +77,15 @@ afterAll(async () => {
 const once = { iterations: 1, warmupIterations: 0, time: 0, warmupTime: 0 };
 
 describe("playback", () => {
-  bench("1080p30 with a grade for 10 s", async () => console.log("playback", await call("playback", "hd10.mp4", 10)), once);
+  bench("1080p30 with a grade for 10 s", async () => console.log("playback", JSON.stringify(await call("playback", "hd10.mp4", 10))), once);
+  bench("80 cached frames: drawing and showing alone", async () => console.log("cached", JSON.stringify(await call("playback", "hd10.mp4", 2.5, { width: 960, height: 540 }, true))), once);
+  bench("80 cached frames drawn at the shown size", async () => console.log("cachedSmall", JSON.stringify(await call("playback", "hd10.mp4", 2.5, { width: 960, height: 540 }, true, true))), once);
+  bench("1080p30 drawn at the shown size", async () => console.log("playbackSmall", JSON.stringify(await call("playback", "hd10.mp4", 10, { width: 960, height: 540 }, false, true))), once);
   bench("composite cost", async () => console.log("composite", JSON.stringify(await call("compositeCost", "hd10.mp4"))), once);
   bench("decode throughput", async () => console.log("throughput", JSON.stringify(await call("throughput", "hd10.mp4"))), once);
+  bench("presentation cost", async () => console.log("present", JSON.stringify(await call("presentCost"))), once);
+  bench("page thread while decoding", async () => console.log("mainthread", JSON.stringify(await call("mainThreadDuringDecode", "hd10.mp4"))), once);
+  bench("decode trace", async () => console.log("trace", JSON.stringify(await call("decodeTrace", "hd10.mp4", Number(process.env.HOLD ?? 0)))), once);
   bench("random seeks", async () => console.log("seeks", await call("seeks", "hd10.mp4", 40)), once);
   bench(
     "peaks of one hour",

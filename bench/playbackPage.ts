@@ -7,7 +7,7 @@ import { readSamples } from "../web/media/readSamples";
 import { decodeAudioTrack, audioDataToPlanar } from "../web/playback/audioDecode";
 import { buildGopIndex } from "../web/playback/gop";
 import { createPeaksBuilder, encodePeaks } from "../web/playback/peaks";
-import { MonitorPlayer } from "../web/playback/player";
+import { monitorCompositor, MonitorPlayer } from "../web/playback/player";
 import { SourceManager } from "../web/playback/sourceManager";
 import { Compositor } from "../web/playback/compositor";
 
@@ -16,14 +16,20 @@ async function fileOf(name: string) {
   return { size: bytes.length, slice: (s: number, e: number) => ({ arrayBuffer: async () => bytes.slice(s, e).buffer }) };
 }
 
-/** Decodes samples [from, to) with a bare decoder, flushed; ms. */
-async function bareDecode(name: string, from: number, to: number): Promise<number> {
+/** Decodes samples [from, to) with a bare decoder, flushed, keeping the last `hold` frames open; ms. */
+async function bareDecode(name: string, from: number, to: number, hold = 0): Promise<number> {
   const file = await fileOf(name);
   const video = (await demuxFile(file)).video!;
   const payloads = await readSamples(file, video.samples.slice(from, to));
   const t0 = performance.now();
-  let frames = 0;
-  const decoder = new VideoDecoder({ output: (f) => (frames++, f.close()), error: () => undefined });
+  const open: VideoFrame[] = [];
+  const decoder = new VideoDecoder({
+    output: (f) => {
+      open.push(f);
+      while (open.length > hold) open.shift()!.close();
+    },
+    error: () => undefined,
+  });
   decoder.configure({ codec: video.codec, codedWidth: video.codedWidth, codedHeight: video.codedHeight, description: video.description, optimizeForLatency: true });
   for (let i = from; i < to; i++) {
     const s = video.samples[i];
@@ -32,20 +38,39 @@ async function bareDecode(name: string, from: number, to: number): Promise<numbe
   }
   await decoder.flush();
   decoder.close();
-  return performance.now() - t0;
+  const ms = performance.now() - t0;
+  for (const f of open) f.close();
+  return ms;
 }
 
-export async function throughput(name: string) {
+/** Bare and managed decodes of the whole file, alternated so that load on the machine hits both alike; medians. */
+export async function throughput(name: string, rounds = 5) {
   const file = await fileOf(name);
   const total = (await demuxFile(file)).video!.samples.length;
-  const bare = await bareDecode(name, 0, total);
-  const m = new SourceManager({ open: async () => file });
-  const s = await m.get("m");
-  const t0 = performance.now();
-  for (let f = 0; f < total; f++) await s.getFrame(f);
-  const managed = performance.now() - t0;
-  m.dispose();
-  return { frames: total, bareMs: bare, managedMs: managed, ratio: bare / managed };
+  const bare: number[] = [];
+  const managed: number[] = [];
+  const holding: number[] = [];
+  const again: number[] = [];
+  // Warms the webview's decoder up, which its first use in a page pays for.
+  await bareDecode(name, 0, 30);
+  for (let r = 0; r < rounds; r++) {
+    bare.push(await bareDecode(name, 0, total));
+    // A bare loop that keeps as many frames open as a full 1080p cache (86).
+    holding.push(await bareDecode(name, 0, total, 86));
+    const m = new SourceManager({ open: async () => file });
+    const s = await m.get("m");
+    const t0 = performance.now();
+    for (let f = 0; f < total; f++) await s.getFrame(f);
+    managed.push(performance.now() - t0);
+    // Again on the same source, whose decoder has already grown its frames to a full cache.
+    const t1 = performance.now();
+    for (let f = 0; f < total; f++) await s.getFrame(f);
+    again.push(performance.now() - t1);
+    m.dispose();
+  }
+  const median = (v: number[]) => [...v].sort((a, b) => a - b)[v.length >> 1];
+  const ratios = bare.map((b, i) => b / managed[i]);
+  return { frames: total, bareMs: median(bare), managedMs: median(managed), ratio: median(ratios), bareHoldingMs: median(holding), managedAgainMs: median(again), againRatio: median(bare.map((b, i) => b / again[i])), bare, managed, holding, again };
 }
 
 export async function seeks(name: string, count: number) {
@@ -53,6 +78,7 @@ export async function seeks(name: string, count: number) {
   const video = (await demuxFile(file)).video!;
   const gops = buildGopIndex(video.samples);
   const longest = gops.reduce((a, g) => (g.length > a.length ? g : a));
+  await bareDecode(name, 0, 30);
   const gopMs = await bareDecode(name, longest.firstChunk, longest.firstChunk + longest.length);
   const m = new SourceManager({ open: async () => file });
   const s = await m.get("m");
@@ -71,12 +97,17 @@ export async function seeks(name: string, count: number) {
   return { gopMs, p95, ratio: p95 / gopMs };
 }
 
-export async function playback(name: string, seconds: number) {
+/**
+ * Plays the file for `seconds` with a grade. `cachedOnly` plays the first 80
+ * frames after decoding them into the cache, so only drawing and showing
+ * them is measured.
+ */
+export async function playback(name: string, seconds: number, shown = { width: 960, height: 540 }, cachedOnly = false, atShownSize = false) {
   const file = await fileOf(name);
   const demux = await demuxFile(file);
   const v = demux.video!;
   const pool = new MediaPool();
-  const frames = v.samples.length;
+  const frames = cachedOnly ? 80 : v.samples.length;
   pool.add({ id: "m", info: { durationSec: demux.durationSec, hasVideo: true, hasAudio: false, width: v.codedWidth, height: v.codedHeight, frameRate: { num: 30, den: 1 }, isVfr: false, nbFrames: frames }, ptsTable: null });
   const doc = new SequenceDoc({
     settings: { frameRate: { num: 30, den: 1 }, width: 1920, height: 1080, startTcFrames: 0, dropFrame: false, audioSampleRate: 48000 },
@@ -87,20 +118,45 @@ export async function playback(name: string, seconds: number) {
     id: "c", trackId: track.id, mediaId: "m", role: "video", recStart: 0, recDur: frames, srcIn: 0, linkedGroupId: null, gainDb: 0, opacity: 1,
     color: { exposure: 0.3, contrast: 1.1, saturation: 1.2, temperature: 10, tint: 0 }, transform: null, keyframes: null, speed: null, label: "",
   });
+  // Shown the way the program monitor shows it: scaled into its panel.
   const canvas = document.createElement("canvas");
+  canvas.style.cssText = `width:${shown.width}px;height:${shown.height}px`;
   document.body.append(canvas);
   const drawn = new Set<number>();
   const renderMs: number[] = [];
   let current = 0;
   const sources = new SourceManager({ open: async () => file }, { previewLimit: () => ({ width: 1920, height: 1080 }) });
+  const frameMs: number[] = [];
+  const prepareMs: number[] = [];
+  const timed = {
+    prewarm: (id: string) => sources.prewarm(id),
+    get: async (id: string) => {
+      const src = await sources.get(id);
+      return {
+        totalFrames: src.totalFrames, width: src.width, height: src.height,
+        release: (img: Parameters<typeof src.release>[0]) => src.release(img),
+        getFrame: async (f: number, o?: Parameters<typeof src.getFrame>[1]) => {
+          const t = performance.now();
+          const img = await src.getFrame(f, o);
+          if (!o?.prefetch) frameMs.push(performance.now() - t);
+          return img;
+        },
+      };
+    },
+  };
   const player = new MonitorPlayer({
-    canvas, sources, getDoc: () => doc, getPool: () => pool, rotationOf: () => 0,
+    canvas, sources: timed, getDoc: () => doc, getPool: () => pool, rotationOf: () => 0,
     onFrame: (f) => void (current = f),
     compositorFactory: (c) => {
-      const real = new Compositor(c as HTMLCanvasElement);
+      const real = monitorCompositor(c as HTMLCanvasElement);
       return {
-        resize: (w, h) => real.resize(w, h),
-        prepare: (l) => real.prepare(l),
+        // atShownSize: what drawing at the size the canvas is shown would give (not what the monitor does).
+        resize: (w, h) => (atShownSize ? real.resize(shown.width, shown.height) : real.resize(w, h)),
+        prepare: async (l) => {
+          const t = performance.now();
+          await real.prepare(l);
+          prepareMs.push(performance.now() - t);
+        },
         render: (l, o) => {
           const t = performance.now();
           real.render(l, o);
@@ -111,17 +167,39 @@ export async function playback(name: string, seconds: number) {
       };
     },
   });
+  if (cachedOnly) {
+    const src = await sources.get("m");
+    for (let f = 0; f < frames; f++) await src.getFrame(f);
+  }
   player.seek(0);
   await new Promise((r) => setTimeout(r, 500));
   drawn.clear();
+  // Display-frame gaps while playing: how often the page gets to run at all.
+  const rafGaps: number[] = [];
+  let lastRaf = performance.now();
+  let rafOn = true;
+  const onRaf = () => {
+    const t = performance.now();
+    rafGaps.push(t - lastRaf);
+    lastRaf = t;
+    if (rafOn) requestAnimationFrame(onRaf);
+  };
+  requestAnimationFrame(onRaf);
   player.play(1);
   await new Promise((r) => setTimeout(r, seconds * 1000));
   const reached = current;
+  rafOn = false;
   player.dispose();
   sources.dispose();
-  renderMs.sort((a, b) => a - b);
-  const renderP50 = renderMs[Math.floor(renderMs.length / 2)] ?? 0;
-  return { expected: reached, drawn: drawn.size, dropRate: 1 - drawn.size / Math.max(1, reached), renders: renderMs.length, renderP50 };
+  // A canvas left in the page would be composited with every later frame.
+  canvas.remove();
+  const p = (v: number[], q: number) => Math.round(([...v].sort((a, b) => a - b)[Math.floor(q * (v.length - 1))] ?? 0) * 10) / 10;
+  const spread = (v: number[]) => ({ p50: p(v, 0.5), p90: p(v, 0.9), max: p(v, 1) });
+  return {
+    expected: reached, drawn: drawn.size, dropRate: 1 - drawn.size / Math.max(1, reached), renders: renderMs.length,
+    renderMs: spread(renderMs), frameMs: spread(frameMs), prepareMs: spread(prepareMs),
+    rafMs: spread(rafGaps),
+  };
 }
 
 export async function hourPeaks(name: string, budget: number) {
@@ -201,6 +279,180 @@ export async function compositeCost(name: string) {
   const renderPlain = await timeRender(3, false);
   const renderPrepared = await timeRender(3, true);
   comp.dispose();
+  // The monitor's own compositor: a prepared frame's upload and grade until the GPU is done (one pixel read back).
+  const shown = document.createElement("canvas");
+  const mon = monitorCompositor(shown);
+  mon.resize(1920, 1080);
+  const monGl = shown.getContext("webgl2")!;
+  await mon.prepare([layer]);
+  const drawDone = (n: number, color: typeof layer.color | null) => {
+    const t0 = performance.now();
+    for (let i = 0; i < n; i++) {
+      mon.render([{ ...layer, color }], { fit: "letterbox" });
+      monGl.readPixels(0, 0, 1, 1, monGl.RGBA, monGl.UNSIGNED_BYTE, new Uint8Array(4));
+    }
+    return (performance.now() - t0) / n;
+  };
+  drawDone(2, layer.color);
+  const gradedDraw = drawDone(10, layer.color);
+  const clearOnly = (() => {
+    const t0 = performance.now();
+    for (let i = 0; i < 10; i++) {
+      mon.render([], { fit: "letterbox" });
+      monGl.readPixels(0, 0, 1, 1, monGl.RGBA, monGl.UNSIGNED_BYTE, new Uint8Array(4));
+    }
+    return (performance.now() - t0) / 10;
+  })();
+  mon.dispose();
   frame.close();
-  return { upload, uploadBitmap, makeBitmap, clear, renderer, format, copyTo, planeUpload, renderPlain, renderPrepared };
+  return { upload, uploadBitmap, makeBitmap, clear, renderer, format, copyTo, planeUpload, renderPlain, renderPrepared, gradedDraw, clearOnly };
+}
+
+/** Sequential reads through one source, and a bare loop, with the decoder's calls timed: where the managed loop loses time. */
+export async function decodeTrace(name: string, hold = 0) {
+  (globalThis as { __hold?: number }).__hold = hold;
+  const { openFrameSource, webDecoderPlatform } = await import("../web/playback/frameSource");
+  const file = await fileOf(name);
+  const web = webDecoderPlatform();
+  const traced = () => {
+    const t0 = performance.now();
+    const events: [string, number][] = [];
+    const platform = {
+      ...web,
+      createDecoder(init: VideoDecoderInit) {
+        const d = web.createDecoder({ ...init, output: (f) => (events.push(["out", performance.now() - t0]), init.output(f)) });
+        const decode = d.decode.bind(d);
+        const flush = d.flush.bind(d);
+        d.decode = (c) => (events.push(["in", performance.now() - t0]), decode(c));
+        d.flush = async () => {
+          events.push(["flush", performance.now() - t0]);
+          await flush();
+          events.push(["flushed", performance.now() - t0]);
+        };
+        return d;
+      },
+    };
+    const summary = () => {
+      // Time with nothing in the decoder, time with at most 2 chunks in it, and the flushes.
+      let pending = 0;
+      let idle = 0;
+      let thin = 0;
+      let flushMs = 0;
+      let flushes = 0;
+      for (let i = 0; i < events.length - 1; i++) {
+        const [kind, t] = events[i];
+        if (kind === "in") pending++;
+        if (kind === "out") pending--;
+        if (kind === "flush") (flushes++, (flushMs += events[i + 1][1] - t));
+        const dt = events[i + 1][1] - t;
+        if (pending <= 0) idle += dt;
+        if (pending <= 2) thin += dt;
+      }
+      const outs = events.filter((e) => e[0] === "out").map((e) => Math.round(e[1] - events[0][1]));
+      return { at100: outs[99], at200: outs[199], ms: Math.round(events[events.length - 1][1] - events[0][1]), idle: Math.round(idle), thin: Math.round(thin), flushes, flushMs: Math.round(flushMs) };
+    };
+    return { platform, summary };
+  };
+  const video = (await demuxFile(file)).video!;
+  const payloads = await readSamples(file, video.samples);
+  const bare = traced();
+  const holding = Number(new URLSearchParams(location.search).get("hold") ?? (globalThis as { __hold?: number }).__hold ?? 0);
+  const kept: VideoFrame[] = [];
+  {
+    let frames = 0;
+    await new Promise<void>((done) => {
+      const d = bare.platform.createDecoder({ output: (f) => {
+        kept.push(f);
+        while (kept.length > holding) kept.shift()!.close();
+        if (++frames === video.samples.length) done();
+      }, error: () => done() });
+      d.configure({ codec: video.codec, codedWidth: video.codedWidth, codedHeight: video.codedHeight, description: video.description, optimizeForLatency: true });
+      void (async () => {
+        for (let i = 0; i < video.samples.length; i++) {
+          const s = video.samples[i];
+          d.decode(new EncodedVideoChunk({ type: s.isSync ? "key" : "delta", timestamp: Math.round(s.ctsUs), data: payloads[i] }));
+          while (d.decodeQueueSize > 16) await new Promise((r) => setTimeout(r, 0));
+        }
+        await d.flush();
+        d.close();
+      })();
+    });
+  }
+  for (const f of kept) f.close();
+  const managed = traced();
+  const s = await openFrameSource(file, { platform: managed.platform });
+  const waits: number[] = [];
+  for (let f = 0; f < s.totalFrames; f++) {
+    const t = performance.now();
+    await s.getFrame(f);
+    waits.push(performance.now() - t);
+  }
+  s.close();
+  return {
+    bare: bare.summary(),
+    managed: managed.summary(),
+    slowestWaits: waits.map((w, f) => [f, Math.round(w)]).sort((a, b) => b[1] - a[1]).slice(0, 12),
+  };
+}
+
+/** Display-frame cadence with a WebGL canvas of each size cleared every frame (presentation cost alone). */
+export async function presentCost() {
+  const cadence = async (draw: (() => void) | null, ms = 2000) => {
+    const gaps: number[] = [];
+    let last = performance.now();
+    const end = last + ms;
+    await new Promise<void>((done) => {
+      const step = () => {
+        const t = performance.now();
+        gaps.push(t - last);
+        last = t;
+        draw?.();
+        if (t < end) requestAnimationFrame(step);
+        else done();
+      };
+      requestAnimationFrame(step);
+    });
+    gaps.sort((a, b) => a - b);
+    return Math.round(gaps[gaps.length >> 1] * 10) / 10;
+  };
+  const out: Record<string, number> = { empty: await cadence(null) };
+  for (const [w, h, css, antialias] of [
+    [1920, 1080, "", true], [1920, 1080, "width:960px;height:540px", true], [1920, 1080, "width:960px;height:540px", false],
+    [960, 540, "width:960px;height:540px", true], [640, 360, "", true],
+  ] as const) {
+    const canvas = document.createElement("canvas");
+    canvas.width = w;
+    canvas.height = h;
+    canvas.style.cssText = css;
+    document.body.append(canvas);
+    const gl = canvas.getContext("webgl2", { alpha: false, desynchronized: true, antialias })!;
+    let k = 0;
+    out[`${w}x${h}${css ? " shown 960x540" : ""}${antialias ? "" : " no antialias"}`] = await cadence(() => {
+      gl.clearColor((k++ % 10) / 10, 0, 0, 1);
+      gl.clear(gl.COLOR_BUFFER_BIT);
+    });
+    canvas.remove();
+  }
+  return out;
+}
+
+/** How long the page's thread goes without running a timer while a bare loop decodes the whole file. */
+export async function mainThreadDuringDecode(name: string) {
+  const file = await fileOf(name);
+  const total = (await demuxFile(file)).video!.samples.length;
+  const gaps: number[] = [];
+  let last = performance.now();
+  const timer = setInterval(() => {
+    const t = performance.now();
+    gaps.push(t - last);
+    last = t;
+  }, 2);
+  const idle = await new Promise<number[]>((r) => setTimeout(() => r(gaps.splice(0)), 1000));
+  const ms = await bareDecode(name, 0, total);
+  clearInterval(timer);
+  const stat = (v: number[]) => {
+    const s = [...v].sort((a, b) => a - b);
+    return { p50: Math.round(s[s.length >> 1] * 10) / 10, p99: Math.round(s[Math.floor(s.length * 0.99)]), max: Math.round(s[s.length - 1]) };
+  };
+  return { decodeMs: Math.round(ms), idle: stat(idle), decoding: stat(gaps) };
 }

@@ -5,6 +5,8 @@
 // machine does not fall on one side only; medians are compared with the goals.
 #include <sys/resource.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <fstream>
 
@@ -185,8 +187,14 @@ std::vector<std::string> melt_args(const json& map, const std::string& output, u
 struct Phase {
   std::string name;
   std::function<void()> run;
-  std::vector<double> wall, cpu;
+  std::vector<double> wall, cpu, load;
 };
+
+// The machine's one-minute load average; on a shared machine it says how far to trust the figures.
+double load_now() {
+  double l[1] = {0};
+  return getloadavg(l, 1) == 1 ? l[0] : 0;
+}
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -223,8 +231,8 @@ int main(int argc, char** argv) {
                                          (dir / "one-process.mp4").string());
 
   std::vector<Phase> phases;
-  phases.push_back({"render", [&] { must(sw::render_blocking(plan_text, map_text, (dir / "render.mp4").string(), info, workers)); }, {}, {}});
-  phases.push_back({"one process", [&] { must(sw::run_ffmpeg(ffmpeg, one_args)); }, {}, {}});
+  phases.push_back({"render", [&] { must(sw::render_blocking(plan_text, map_text, (dir / "render.mp4").string(), info, workers)); }, {}, {}, {}});
+  phases.push_back({"one process", [&] { must(sw::run_ffmpeg(ffmpeg, one_args)); }, {}, {}, {}});
   if (!melt.empty()) {
     const auto args = melt_args(map, (dir / "melt.mp4").string(), cpus);
     phases.push_back({"melt", [&, args] {
@@ -235,7 +243,7 @@ int main(int argc, char** argv) {
                           std::cerr << "melt failed: " << cmd << "\n";
                           std::exit(1);
                         }
-                      }, {}, {}});
+                      }, {}, {}, {}});
   }
   for (int r = 0; r < rounds; ++r) {
     for (std::size_t k = 0; k < phases.size(); ++k) {
@@ -243,14 +251,17 @@ int main(int argc, char** argv) {
       double cpu = 0;
       p.wall.push_back(seconds_of(p.run, cpu));
       p.cpu.push_back(cpu);
-      std::fprintf(stderr, "round %d: %s %.2f s (cpu %.1f s)\n", r + 1, p.name.c_str(), p.wall.back(), cpu);
+      p.load.push_back(load_now());
+      std::fprintf(stderr, "round %d: %s %.2f s (cpu %.1f s, load %.1f)\n", r + 1, p.name.c_str(), p.wall.back(), cpu,
+                   p.load.back());
     }
   }
 
   std::printf("segments %zu, frames %d, workers %u, usable processors %u, rounds %d\n", read.plan.video.size(),
               static_cast<int>(read.plan.durationFrames), workers, cpus, rounds);
   for (const auto& p : phases)
-    std::printf("%-12s median %.2f s wall, %.1f s cpu\n", p.name.c_str(), median(p.wall), median(p.cpu));
+    std::printf("%-12s median %.2f s wall, %.1f s cpu, load %.1f\n", p.name.c_str(), median(p.wall), median(p.cpu),
+                median(p.load));
   const double render = median(phases[0].wall);
   const double use = median(phases[0].cpu) / (render * cpus);
   std::printf("(a) one process / render = %.2f (goal >= 1.30)%s\n", median(phases[1].wall) / render,

@@ -3,7 +3,7 @@
 // by Vite over the repository, so a benchmark imports the page's modules as
 // they are, as the Chromium pages do. `make build` makes the development
 // build beside the release one (build/shell/splicewright-dev).
-import { existsSync, readFileSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { DEV_BINARY, Driver, privateEnv, processesOf, removeDir, type Session } from "../e2e/harness";
 import { serveRepository } from "../web/playback/testing/chromium";
 
@@ -16,6 +16,10 @@ export interface WebKitPage {
   evaluate<A, R>(fn: (arg: A) => R | Promise<R>, arg: A): Promise<R>;
   /** Resident bytes of the program's processes (its web process holds the page's memory). */
   residentBytes(): number;
+  /** Processor time used so far by the program's processes, in clock ticks. */
+  cpuTicks(): number;
+  /** The same per thread name, summed over the processes. */
+  threadTicks(): Record<string, number>;
   close(): Promise<void>;
 }
 
@@ -28,9 +32,40 @@ function residentOf(pid: number): number {
   }
 }
 
+function threadName(dir: string): string {
+  try {
+    return readFileSync(`${dir}/comm`, "utf8").trim();
+  } catch {
+    return "?";
+  }
+}
+
+function ticksOf(pid: number | string): number {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    return Number(fields[11]) + Number(fields[12]);
+  } catch {
+    return 0;
+  }
+}
+
+// The port is the development build's one, so benchmarks on one machine take turns.
+async function serveWhenFree(files: Record<string, string>) {
+  const until = Date.now() + 900_000;
+  for (;;) {
+    try {
+      return await serveRepository(files, DEV_HOST);
+    } catch (e) {
+      if (!/already in use/.test(String(e)) || Date.now() > until) throw e;
+      await new Promise((r) => setTimeout(r, 2000));
+    }
+  }
+}
+
 export async function openWebKitPage(files: Record<string, string> = {}): Promise<WebKitPage> {
   if (!existsSync(DEV_BINARY)) throw new Error(`no development build at ${DEV_BINARY} (make build makes it)`);
-  const { server, origin } = await serveRepository(files, DEV_HOST);
+  const { server, origin } = await serveWhenFree(files);
   const { dir, env } = privateEnv();
   const driver = new Driver(env, DEV_BINARY);
   try {
@@ -43,6 +78,23 @@ export async function openWebKitPage(files: Record<string, string> = {}): Promis
       session,
       evaluate: (fn, arg) => session.run(`return await (${fn.toString()})(args[0]);`, arg),
       residentBytes: () => processesOf(env).reduce((sum, pid) => sum + residentOf(pid), 0),
+      cpuTicks: () => processesOf(env).reduce((sum, pid) => sum + ticksOf(pid), 0),
+      threadTicks: () => {
+        const out: Record<string, number> = {};
+        for (const pid of processesOf(env)) {
+          let tasks: string[] = [];
+          try {
+            tasks = readdirSync(`/proc/${pid}/task`);
+          } catch {
+            continue;
+          }
+          for (const t of tasks) {
+            const name = threadName(`/proc/${pid}/task/${t}`).replace(/-?\d+$/, "");
+            out[name] = (out[name] ?? 0) + ticksOf(`${pid}/task/${t}`);
+          }
+        }
+        return out;
+      },
       async close() {
         await driver.stop();
         await server.close();

@@ -7,7 +7,7 @@ export interface FrameSourceLike {
   width: number;
   height: number;
   totalFrames: number;
-  getFrame(frame: number, options?: { dir?: number; pin?: boolean }): Promise<TexImageSource | null>;
+  getFrame(frame: number, options?: { dir?: number; pin?: boolean; prefetch?: boolean }): Promise<TexImageSource | null>;
   /** Lets go of an image asked for with `pin`. */
   release(image: TexImageSource): void;
 }
@@ -16,17 +16,21 @@ export type CompositorLike = Pick<Compositor, "render" | "dispose"> & Partial<Pi
 
 export type ExportCanvas = HTMLCanvasElement | OffscreenCanvas;
 
-const GL_OPTIONS = { alpha: false, desynchronized: true };
+// The compositor's context, made here first so it is single-sampled: on a
+// software renderer 4× multisampling of a 1080p picture costs a quarter of
+// an export's frame, and the shader smooths the layers' edges without it.
+export const EXPORT_GL_OPTIONS = { alpha: false, desynchronized: true, antialias: false };
 
 /** An OffscreenCanvas where it can draw with WebGL2; WebKit's cannot on the page's thread, so a detached canvas element there. */
 export function exportCanvas(width: number, height: number): ExportCanvas {
   if (typeof OffscreenCanvas !== "undefined") {
     const offscreen = new OffscreenCanvas(width, height);
-    if (typeof document === "undefined" || offscreen.getContext("webgl2", GL_OPTIONS)) return offscreen;
+    if (typeof document === "undefined" || offscreen.getContext("webgl2", EXPORT_GL_OPTIONS)) return offscreen;
   }
   const canvas = document.createElement("canvas");
   canvas.width = width;
   canvas.height = height;
+  canvas.getContext("webgl2", EXPORT_GL_OPTIONS);
   return canvas;
 }
 

@@ -18,13 +18,15 @@ vi.mock("./compositor", async (actual) => ({
 const { canvasBlob, exportCanvas } = await import("./compositor");
 const { renderStills } = await import("./inPage");
 
+const asked: unknown[] = [];
 function offscreenWith(webgl2: boolean) {
   return class {
     constructor(
       readonly width: number,
       readonly height: number,
     ) {}
-    getContext(kind: string) {
+    getContext(kind: string, options: unknown) {
+      asked.push(["offscreen", kind, options]);
       return kind === "webgl2" && webgl2 ? {} : null;
     }
     async convertToBlob(o: ImageEncodeOptions) {
@@ -36,6 +38,11 @@ function offscreenWith(webgl2: boolean) {
 let toBlob: ReturnType<typeof vi.fn>;
 beforeEach(() => {
   drawnOn.length = 0;
+  asked.length = 0;
+  HTMLCanvasElement.prototype.getContext = vi.fn((kind: string, options: unknown) => {
+    asked.push(["element", kind, options]);
+    return null;
+  }) as unknown as HTMLCanvasElement["getContext"];
   toBlob = vi.fn((done: BlobCallback, type?: string) => done(new Blob(["element"], { type })));
   HTMLCanvasElement.prototype.toBlob = toBlob as unknown as HTMLCanvasElement["toBlob"];
 });
@@ -51,6 +58,9 @@ describe("exportCanvas", () => {
     const canvas = exportCanvas(640, 360);
     expect(canvas instanceof HTMLCanvasElement ? "element" : "offscreen").toBe(kind);
     expect([canvas.width, canvas.height]).toEqual([640, 360]);
+    // The compositor is handed a single-sampled WebGL2 context, whichever canvas it is.
+    const single = { alpha: false, desynchronized: true, antialias: false };
+    expect(asked.at(-1)).toEqual([kind, "webgl2", single]);
     const blob = await canvasBlob(canvas, { type: "image/jpeg", quality: 0.8 });
     expect([await blob.text(), blob.type]).toEqual([kind, "image/jpeg"]);
   });

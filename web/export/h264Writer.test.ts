@@ -280,3 +280,34 @@ describe("AAC of the mix", () => {
     );
   });
 });
+
+describe("frames into the encoder", () => {
+  it("re-times a frame of the output's size as it is and scales any other through the 2D canvas", async () => {
+    const w = fakeWorld();
+    const drawn: unknown[][] = [];
+    const made: { src: unknown; init: VideoFrameInit }[] = [];
+    const Canvas = w.platform.OffscreenCanvas as unknown as new (w: number, h: number) => object;
+    w.platform.OffscreenCanvas = class extends Canvas {
+      getContext() {
+        return { drawImage: (...args: unknown[]) => void drawn.push(args), fillRect() {}, fillStyle: "" };
+      }
+    } as unknown as typeof OffscreenCanvas;
+    w.platform.VideoFrame = class {
+      constructor(src: unknown, init: VideoFrameInit) {
+        made.push({ src, init });
+      }
+      close() {}
+    } as unknown as typeof VideoFrame;
+    const out = await createH264Mp4Writer({ width: 64, height: 48, fps: 30, audio: null }, w.platform);
+    made.length = 0;
+    drawn.length = 0;
+    const exact = { displayWidth: 64, displayHeight: 48 } as VideoFrame;
+    const other = { displayWidth: 32, displayHeight: 48 } as VideoFrame;
+    await out.addFrame(exact);
+    await out.addFrame(other);
+    expect(drawn).toEqual([[other, 0, 0, 64, 48]]);
+    expect(made[0]).toEqual({ src: exact, init: { timestamp: 0, duration: 33333 } });
+    expect(made[1].src).not.toBe(other);
+    expect(made[1].init).toEqual({ timestamp: 33333, duration: 33334 });
+  });
+});

@@ -280,8 +280,16 @@ export async function createH264Mp4Writer(options: H264WriterOptions, platform =
   return {
     async addFrame(frame) {
       rethrow();
-      ctx.drawImage(frame as unknown as CanvasImageSource, 0, 0, width, height);
-      const copy = new platform.VideoFrame(canvas, { timestamp: frameUs(added), duration: frameUs(added + 1) - frameUs(added) });
+      const timing = { timestamp: frameUs(added), duration: frameUs(added + 1) - frameUs(added) };
+      // A frame of the output's size goes to the encoder as it is, under its
+      // new time; only another size is scaled through the 2D canvas (a full
+      // 1080p copy costs more than the encode itself).
+      let copy: VideoFrame;
+      if (frame.displayWidth === width && frame.displayHeight === height) copy = new platform.VideoFrame(frame, timing);
+      else {
+        ctx.drawImage(frame as unknown as CanvasImageSource, 0, 0, width, height);
+        copy = new platform.VideoFrame(canvas, timing);
+      }
       try {
         encoder.encode(copy, { keyFrame: added === 0 });
       } finally {

@@ -31,9 +31,9 @@ afterAll(async () => {
 });
 
 /** Runs one of the renderers in the page over a 60-frame cut of the clip; answers the file's bytes. */
-async function renderInPage(kind: "movie" | "still", frames: number[] = []): Promise<Buffer[]> {
+async function renderInPage(kind: "movie" | "still", frames: number[] = [], size = { w: W, h: H }): Promise<Buffer[]> {
   const out = await b.page.evaluate(
-    async ({ kind, frames, W, H }) => {
+    async ({ kind, frames, W, H, size }) => {
       const load = (globalThis as unknown as Loader).__load;
       const { SourceManager } = await load("/web/playback/sourceManager.ts");
       const { MediaPool } = await load("/web/model/index.ts");
@@ -42,7 +42,7 @@ async function renderInPage(kind: "movie" | "still", frames: number[] = []): Pro
       const bytes = new Uint8Array(await (await fetch("/__files/clip.mp4")).arrayBuffer());
       const file = { size: bytes.length, slice: (s: number, e: number) => ({ arrayBuffer: async () => bytes.slice(s, e).buffer }) };
       const doc = parseTimeline("V1: A0-60@15#c");
-      doc.settings = { ...doc.settings, frameRate: { num: 30000, den: 1001 }, width: W, height: H };
+      doc.settings = { ...doc.settings, frameRate: { num: 30000, den: 1001 }, width: size.w, height: size.h };
       const pool = new MediaPool();
       pool.add({
         id: "c",
@@ -73,7 +73,7 @@ async function renderInPage(kind: "movie" | "still", frames: number[] = []): Pro
       }
       return { texts, progress };
     },
-    { kind, frames, W, H },
+    { kind, frames, W, H, size },
   );
   if (kind === "movie") expect(out.progress.slice(0, 3)).toEqual(["video:0", "video:12", "video:24"]);
   return out.texts.map((t) => {
@@ -81,6 +81,12 @@ async function renderInPage(kind: "movie" | "still", frames: number[] = []): Pro
     expect(type).toBe(kind === "movie" ? "video/mp4" : "image/png");
     return Buffer.from(data, "base64");
   });
+}
+
+function probeVideo(path: string) {
+  return JSON.parse(
+    execFileSync("ffprobe", ["-v", "error", "-select_streams", "v", "-show_entries", "packet=pts_time:stream=width,height,codec_name", "-of", "json", path]).toString(),
+  ) as { packets: { pts_time: string }[]; streams: { width: number; height: number; codec_name: string }[] };
 }
 
 function rgba(file: string, n: number): Uint8Array {
@@ -97,14 +103,36 @@ describe("in-page export in Chromium", () => {
     const [movie] = await renderInPage("movie");
     const path = join(dir, "out.mp4");
     writeFileSync(path, movie);
-    const probe = JSON.parse(
-      execFileSync("ffprobe", ["-v", "error", "-select_streams", "v", "-show_entries", "packet=pts_time:stream=width,height,codec_name", "-of", "json", path]).toString(),
-    ) as { packets: { pts_time: string }[]; streams: { width: number; height: number; codec_name: string }[] };
+    const probe = probeVideo(path);
     expect(probe.streams).toEqual([{ codec_name: "h264", width: W, height: H }]);
     const times = probe.packets.map((p) => Number(p.pts_time)).sort((x, y) => x - y);
     expect(times).toHaveLength(60);
     times.forEach((t, h) => expect(Math.abs(t - (h * 1001) / 30000)).toBeLessThan(1e-4));
-    for (const n of [0, 30, 59]) expect(meanAbsDiff(rgba(path, n), rgba(clip, n + 15))).toBeLessThan(8);
+    // Each frame is one untouched full-frame layer, so the decoded frames go to
+    // the encoder as they are: only the encode's own loss from the source (a
+    // frame off would be over 4), and as near the composed pictures as a
+    // composed export (about 3: the compositor's YUV → RGB is not ffmpeg's).
+    const composed = await renderInPage("still", [0, 30, 59]);
+    [0, 30, 59].forEach((n, i) => {
+      expect(meanAbsDiff(rgba(path, n), rgba(clip, n + 15))).toBeLessThan(1.5);
+      expect(meanAbsDiff(rgba(path, n), new Uint8Array(PNG.sync.read(composed[i]).data))).toBeLessThan(4);
+    });
+  }, 180_000);
+
+  it("encodes composed pictures straight from the compositor's canvas", async () => {
+    // A smaller output scales the layer, so every frame is drawn by the compositor.
+    const size = { w: 256, h: 144 };
+    const [movie] = await renderInPage("movie", [], size);
+    const path = join(dir, "scaled.mp4");
+    writeFileSync(path, movie);
+    const probe = probeVideo(path);
+    expect(probe.streams).toEqual([{ codec_name: "h264", width: 256, height: 144 }]);
+    expect(probe.packets).toHaveLength(60);
+    const composed = await renderInPage("still", [0, 30, 59], size);
+    [0, 30, 59].forEach((n, i) => {
+      // About 4 here, through the 2D copy as well: the encode's loss at this size.
+      expect(meanAbsDiff(rgba(path, n), new Uint8Array(PNG.sync.read(composed[i]).data))).toBeLessThan(5);
+    });
   }, 180_000);
 
   it("freezes stills as PNG pictures of the requested frames, clamped into the sequence", async () => {

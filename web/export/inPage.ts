@@ -1,6 +1,9 @@
 // The page's own renderers: every frame through the compositor the monitors
 // use, sound through the mixer, bytes assembled in memory.
 import { formatOf, type Fit } from "../model";
+import { layerPlacement } from "../model/displayBox";
+import { normalizeTransform } from "../model/transform";
+import { gradeUniforms } from "../playback/grade";
 import { layerDraws, videoLayersAt } from "../playback/layers";
 import { encodeWav } from "../playback/pcm";
 import { canvasBlob, createCompositor, exportCanvas, type CompositeLayer, type CompositorLike, type FrameSourceLike } from "./compositor";
@@ -13,13 +16,20 @@ import type { ExportContext, StillContext, StillResult } from "./types";
 export { mixTimelineAudio } from "./mix";
 
 const PROGRESS_EVERY = 12;
+/** How far ahead of the frame being drawn the export asks its sources to decode. */
+export const DECODE_AHEAD = 12;
 
 type LayerContext = Pick<ExportContext, "doc" | "pool" | "sources" | "rotationOf" | "deliverable">;
 
-/** The compositor's layers of one timeline frame, bottom first; `release` lets go of their images once drawn. */
+/**
+ * The compositor's layers of one timeline frame, bottom first; `release` lets
+ * go of their images once drawn. With `ahead`, each source also starts
+ * decoding that many frames further on, so the next pictures are ready.
+ */
 export async function compositeFrameLayers(
   ctx: LayerContext,
   frame: number,
+  ahead = 0,
 ): Promise<CompositeLayer[] & { release(): void }> {
   const pinned: [FrameSourceLike, TexImageSource][] = [];
   const out = Object.assign([] as CompositeLayer[], {
@@ -33,7 +43,12 @@ export async function compositeFrameLayers(
       const source = (await ctx.sources.get(layer.mediaId)) as FrameSourceLike | null;
       if (!source) continue;
       const at = Math.min(Math.max(0, layer.sourceFrame), Math.max(0, source.totalFrames - 1));
-      const image = await source.getFrame(at, { dir: layer.reversed ? -1 : 1, pin: true });
+      const dir = layer.reversed ? -1 : 1;
+      const image = await source.getFrame(at, { dir, pin: true });
+      if (ahead > 0) {
+        const next = Math.min(Math.max(0, at + ahead * dir), Math.max(0, source.totalFrames - 1));
+        if (next !== at) source.getFrame(next, { dir, prefetch: true }).catch(() => undefined);
+      }
       if (!image) continue;
       pinned.push([source, image]);
       out.push({
@@ -51,6 +66,60 @@ export async function compositeFrameLayers(
     throw error;
   }
   return out;
+}
+
+const NEAR = 1e-9;
+
+/**
+ * The decoded frame itself when the picture is exactly that frame: one layer
+ * at full opacity with a neutral grade, placed 1:1 over the whole output and
+ * uncropped, as a video frame of the output's size. The compositor would
+ * only turn it into RGB and back; the encoder takes it as it is. Used only
+ * where `passesThroughWhole` holds for the movie.
+ */
+export function passThroughFrame(layers: readonly CompositeLayer[], width: number, height: number, fit: Fit): VideoFrame | null {
+  if (layers.length !== 1) return null;
+  const layer = layers[0];
+  if (typeof VideoFrame === "undefined" || !(layer.frame instanceof VideoFrame)) return null;
+  const frame = layer.frame;
+  const visible = frame.visibleRect;
+  if (frame.displayWidth !== width || frame.displayHeight !== height) return null;
+  if (visible && (visible.x !== 0 || visible.y !== 0 || visible.width !== width || visible.height !== height)) return null;
+  return isIdentityLayer(layer, width, height, fit) ? frame : null;
+}
+
+/**
+ * Whether every frame is one untouched full-frame layer of one and the same
+ * medium. Only then do decoded frames go to the encoder as they are: the
+ * movie's colour tags come from its first frame, and the encoder turns
+ * composed (RGB) pictures into its own YUV, BT.601 in WebKit, so a BT.709
+ * shot passed through beside composed ones would show the others shifted.
+ */
+export function passesThroughWhole(ctx: Pick<LayerContext, "doc" | "pool" | "rotationOf" | "deliverable">, length: number, width: number, height: number, fit: Fit): boolean {
+  let media: string | null = null;
+  for (let h = 0; h < length; h++) {
+    const draws = layerDraws(videoLayersAt(ctx.doc, ctx.pool, h, ctx.deliverable));
+    if (draws.length !== 1) return false;
+    const { layer, opacity } = draws[0];
+    if (media !== null && layer.mediaId !== media) return false;
+    media = layer.mediaId;
+    const info = ctx.pool.get(layer.mediaId)?.info;
+    if (!info) return false;
+    const picture = { width: info.width, height: info.height, rotation: ctx.rotationOf(layer.mediaId), opacity, color: layer.color, transform: layer.transform };
+    if (!isIdentityLayer(picture, width, height, fit)) return false;
+  }
+  return true;
+}
+
+/** The layer's own rule, apart from the kind of image it holds (pure, for tests). */
+export function isIdentityLayer(layer: Omit<CompositeLayer, "frame">, width: number, height: number, fit: Fit): boolean {
+  if (layer.opacity !== 1 || layer.width !== width || layer.height !== height) return false;
+  const g = gradeUniforms(layer.color);
+  if (g.exposure !== 0 || g.contrast !== 1 || g.saturation !== 1 || g.temperature !== 0 || g.tint !== 0) return false;
+  const placed = layerPlacement(layer, width, height, normalizeTransform(layer.transform ?? { fit }));
+  const identity = [1, 0, 0, 0, 1, 0, 0, 0, 1];
+  if (placed.matrix.some((v, i) => Math.abs(v - identity[i]) > NEAR)) return false;
+  return placed.uv.every((v, i) => Math.abs(v - [0, 0, 1, 1][i]) <= NEAR);
 }
 
 function emptyCheck(length: number): void {
@@ -78,22 +147,37 @@ export async function renderMovie(ctx: ExportContext): Promise<Blob> {
       audio: mix ? { sampleRate, numberOfChannels: 2 } : null,
       bitrate: ctx.bitrate ?? format.bitrate ?? undefined,
     });
-    for (let h = 0; h < length; h++) {
-      throwIfCancelled(ctx.signal);
-      const layers = await compositeFrameLayers(ctx, h);
-      try {
-        await compositor.prepare?.(layers);
-        compositor.render(layers, { fit });
-      } finally {
-        layers.release();
+    const direct = passesThroughWhole(ctx, length, format.width, format.height, fit);
+    // The next frame's layers are asked for before this one is drawn, so its
+    // decode runs while the picture is composed and read back.
+    let next: ReturnType<typeof compositeFrameLayers> | null = compositeFrameLayers(ctx, 0, DECODE_AHEAD);
+    try {
+      for (let h = 0; h < length; h++) {
+        throwIfCancelled(ctx.signal);
+        const layers = await next!;
+        next = h + 1 < length ? compositeFrameLayers(ctx, h + 1, DECODE_AHEAD) : null;
+        next?.catch(() => undefined);
+        let frame: VideoFrame;
+        try {
+          const own = direct ? passThroughFrame(layers, format.width, format.height, fit) : null;
+          if (own) frame = new VideoFrame(own, { timestamp: Math.round((h * rate.den * 1_000_000) / rate.num) });
+          else {
+            await compositor.prepare?.(layers);
+            compositor.render(layers, { fit });
+            frame = new VideoFrame(canvas, { timestamp: Math.round((h * rate.den * 1_000_000) / rate.num) });
+          }
+        } finally {
+          layers.release();
+        }
+        try {
+          await writer.addFrame(frame);
+        } finally {
+          frame.close();
+        }
+        if (h % PROGRESS_EVERY === 0) ctx.onProgress({ phase: "video", frame: h, totalFrames: length });
       }
-      const frame = new VideoFrame(canvas, { timestamp: Math.round((h * rate.den * 1_000_000) / rate.num) });
-      try {
-        await writer.addFrame(frame);
-      } finally {
-        frame.close();
-      }
-      if (h % PROGRESS_EVERY === 0) ctx.onProgress({ phase: "video", frame: h, totalFrames: length });
+    } finally {
+      next?.then((layers) => layers.release(), () => undefined);
     }
     ctx.onProgress({ phase: "finalizing", frame: length, totalFrames: length });
     return await writer.finish(mix);

@@ -25,13 +25,15 @@ type CompositorCanvas = HTMLCanvasElement | OffscreenCanvas;
 
 const UNIFORMS = [
   "uTransform", "uUvRect", "uTex", "uExposure", "uContrast", "uSaturation", "uTemperature", "uTint", "uOpacity",
-  "uY", "uU", "uV", "uInterleavedUv", "uYuvToRgb", "uYuvOffset",
+  "uY", "uU", "uV", "uVPick", "uYuvToRgb", "uYuvOffset",
 ] as const;
 type UniformName = (typeof UNIFORMS)[number];
 type Uniforms = Record<UniformName, WebGLUniformLocation | null>;
 
 /** Prepared planes kept for redraws of the same frames (a paused picture under a grade drag). */
 const PREPARED_KEPT = 4;
+/** Byte buffers of dropped planes, reused for the next frames' copies. */
+const SPARE_KEPT = 2;
 
 const A_POS = 0;
 const A_UV = 1;
@@ -94,10 +96,12 @@ export class Compositor {
   private readonly u: Uniforms;
   private readonly yu: Uniforms;
   private readonly prepared = new Map<unknown, YuvPlanes>();
+  private readonly spare: Uint8Array[] = [];
 
-  constructor(canvas: CompositorCanvas) {
+  /** `antialias` false draws without multisampling; the shader smooths the layers' edges itself. */
+  constructor(canvas: CompositorCanvas, options: { antialias?: boolean } = {}) {
     this.canvas = canvas;
-    const gl = canvas.getContext("webgl2", { alpha: false, desynchronized: true }) as WebGL2RenderingContext | null;
+    const gl = canvas.getContext("webgl2", { alpha: false, desynchronized: true, antialias: options.antialias ?? true }) as WebGL2RenderingContext | null;
     if (!gl) throw new Error("WebGL2 is required for the program monitor");
     this.gl = gl;
     this.program = link(gl, FRAGMENT_SHADER);
@@ -139,10 +143,14 @@ export class Compositor {
         this.prepared.set(layer.frame, kept);
         continue;
       }
-      const planes = await copyYuvPlanes(layer.frame).catch(() => null);
+      const planes = await copyYuvPlanes(layer.frame, this.spare.pop()).catch(() => null);
       if (!planes) continue;
       this.prepared.set(layer.frame, planes);
-      while (this.prepared.size > PREPARED_KEPT) this.prepared.delete(this.prepared.keys().next().value);
+      while (this.prepared.size > PREPARED_KEPT) {
+        const [oldest, dropped] = this.prepared.entries().next().value!;
+        this.prepared.delete(oldest);
+        if (this.spare.length < SPARE_KEPT) this.spare.push(new Uint8Array(dropped.data.buffer));
+      }
     }
   }
 
@@ -156,7 +164,14 @@ export class Compositor {
     gl.viewport(0, 0, this.canvas.width, this.canvas.height);
     gl.clearColor(0, 0, 0, 1);
     gl.clear(gl.COLOR_BUFFER_BIT);
-    for (const layer of layers) this.drawLayer(layer, options);
+    layers.forEach((layer, i) => {
+      // "Over" opaque black with an opaque layer is the layer itself; a
+      // software renderer saves reading the picture back per pixel.
+      const replace = i === 0 && layer.opacity >= 1;
+      if (replace) gl.disable(gl.BLEND);
+      this.drawLayer(layer, options);
+      if (replace) gl.enable(gl.BLEND);
+    });
   }
 
   drawLayer(layer: CompositeLayer, options: RenderOptions): void {
@@ -171,7 +186,8 @@ export class Compositor {
       this.uploadPlanes(planes, mipmaps);
       gl.uniformMatrix3fv(u.uYuvToRgb, false, planes.matrix);
       gl.uniform3fv(u.uYuvOffset, planes.offset);
-      gl.uniform1i(u.uInterleavedUv, planes.format === "NV12" ? 1 : 0);
+      if (planes.format === "NV12") gl.uniform2f(u.uVPick, 0, 1);
+      else gl.uniform2f(u.uVPick, 1, 0);
     } else {
       u = this.u;
       gl.useProgram(this.program);
@@ -225,6 +241,10 @@ export class Compositor {
       gl.texImage2D(gl.TEXTURE_2D, 0, internal, width, height, 0, format, gl.UNSIGNED_BYTE, bytes);
       this.filter(mipmaps);
     }
+    if (interleaved) {
+      gl.activeTexture(gl.TEXTURE2);
+      gl.bindTexture(gl.TEXTURE_2D, this.planes[1]);
+    }
     gl.pixelStorei(gl.UNPACK_ROW_LENGTH, 0);
     gl.pixelStorei(gl.UNPACK_ALIGNMENT, 4);
     gl.activeTexture(gl.TEXTURE0);
@@ -245,6 +265,7 @@ export class Compositor {
 
   dispose(): void {
     this.prepared.clear();
+    this.spare.length = 0;
     for (const t of this.planes) this.gl.deleteTexture(t);
     this.gl.deleteTexture(this.texture);
     this.gl.deleteProgram(this.yuvProgram);

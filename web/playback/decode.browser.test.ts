@@ -205,6 +205,73 @@ describe("compositor in Chromium", () => {
     expect(result.mip).toEqual([true, false]);
   });
 
+  it("draws a video frame's planes as RGB, planar and interleaved alike", async () => {
+    const got = await b.page.evaluate(async () => {
+      const { Compositor } = await (globalThis as unknown as Loader).__load("/web/playback/compositor.ts");
+      // Limited-range BT.709 red: Y 63, U 102, V 240.
+      const planes = {
+        I420: [...new Array(256).fill(63), ...new Array(64).fill(102), ...new Array(64).fill(240)],
+        NV12: [...new Array(256).fill(63), ...Array.from({ length: 128 }, (_, i) => (i % 2 ? 240 : 102))],
+      };
+      const out: Record<string, number[]> = {};
+      for (const [format, bytes] of Object.entries(planes)) {
+        const frame = new VideoFrame(new Uint8Array(bytes), {
+          format: format as VideoPixelFormat, codedWidth: 16, codedHeight: 16, timestamp: 0,
+          colorSpace: { matrix: "bt709", fullRange: false, primaries: "bt709", transfer: "bt709" },
+        });
+        const c = new Compositor(new OffscreenCanvas(1, 1));
+        c.resize(16, 16);
+        const layer = { frame, width: 16, height: 16, rotation: 0, opacity: 1, color: null };
+        await c.prepare([layer]);
+        c.render([layer], { fit: "letterbox" });
+        out[format] = [...c.readPixels().slice((8 * 16 + 8) * 4, (8 * 16 + 8) * 4 + 3)];
+        c.dispose();
+        frame.close();
+      }
+      return out;
+    });
+    for (const rgb of [got.I420, got.NV12]) [255, 0, 0].forEach((v, i) => expect(Math.abs(rgb[i] - v), `channel ${i}`).toBeLessThanOrEqual(3));
+  });
+
+  it("draws a monitor without multisampling and everything else with it", async () => {
+    const got = await b.page.evaluate(async () => {
+      const { monitorCompositor } = await (globalThis as unknown as Loader).__load("/web/playback/player.ts");
+      const { Compositor } = await (globalThis as unknown as Loader).__load("/web/playback/compositor.ts");
+      const monitor = document.createElement("canvas");
+      const other = document.createElement("canvas");
+      monitorCompositor(monitor).dispose();
+      new Compositor(other).dispose();
+      return [monitor, other].map((c) => (c.getContext("webgl2") as WebGL2RenderingContext).getContextAttributes()!.antialias);
+    });
+    expect(got).toEqual([false, true]);
+  });
+
+  it("smooths a rotated layer's edges without multisampling", async () => {
+    const partial = await b.page.evaluate(async () => {
+      const { Compositor } = await (globalThis as unknown as Loader).__load("/web/playback/compositor.ts");
+      const src = new OffscreenCanvas(40, 40);
+      const sctx = src.getContext("2d")!;
+      sctx.fillStyle = "#fff";
+      sctx.fillRect(0, 0, 40, 40);
+      const c = new Compositor(new OffscreenCanvas(1, 1), { antialias: false });
+      c.resize(80, 80);
+      const layer = { frame: src.transferToImageBitmap(), width: 40, height: 40, rotation: 0, opacity: 1, color: null };
+      const count = (rotation: number) => {
+        c.render([{ ...layer, transform: { fit: "letterbox", rotation } }], { fit: "letterbox" });
+        const px = c.readPixels();
+        let n = 0;
+        for (let i = 0; i < px.length; i += 4) if (px[i] > 24 && px[i] < 232) n++;
+        return n;
+      };
+      const counts = [count(0), count(30)];
+      c.dispose();
+      return counts;
+    });
+    // A square at 30° has about 170 edge pixels; aliased, none would be grey.
+    expect(partial[0]).toBe(0);
+    expect(partial[1]).toBeGreaterThan(80);
+  });
+
   it("letterboxes a layer without a transform and leaves black outside it", async () => {
     const rows = await b.page.evaluate(async () => {
       const { Compositor } = await (globalThis as unknown as Loader).__load("/web/playback/compositor.ts");

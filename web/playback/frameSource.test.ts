@@ -39,6 +39,25 @@ describe("FrameSource.getFrame", () => {
     expect(frameOf(s.cache.get(40))).toBe(40);
   });
 
+  it("reads sequentially through GOPs on one run of the decoder, flushing only at the end", async () => {
+    const { s, log } = source(150, 30, { reorder: 3 });
+    for (let f = 0; f < 150; f++) expect(frameOf(await s.getFrame(f))).toBe(f);
+    expect(log.flushes).toBe(1);
+    expect(log.fed.filter((c) => c.type === "key").length).toBe(5);
+    expect(log.fed.length).toBe(150);
+    expect(log.decoders).toBe(1);
+  });
+
+  it.each([
+    ["a backward read", 59, -1],
+    ["a seek", 55, 1],
+  ])("flushes %s that reaches its GOP's end, feeding nothing of the next GOP", async (_, frame, dir) => {
+    const { s, log } = source(90, 30);
+    expect(frameOf(await s.getFrame(frame, { dir }))).toBe(frame);
+    expect(log.flushes).toBe(1);
+    expect(log.fed.some((c) => c.timestamp >= Math.round(60e6 / 30))).toBe(false);
+  });
+
   it.each([
     [24, false],
     [25, true],
@@ -88,6 +107,40 @@ describe("FrameSource.getFrame", () => {
     expect(await pending).toBeNull();
     expect(await s.getFrame(1)).toBeNull();
     expect(log.images.every((i) => i.closed)).toBe(true);
+  });
+
+  it("hands a drawing request its frame as it comes out, and keeps it open through a later decoder error", async () => {
+    const { s } = source(90, 30, { failAt: Math.round(12e6 / 30) });
+    const img = (await s.getFrame(0, { pin: true })) as unknown as FakeImage;
+    expect(frameOf(img)).toBe(0);
+    // The window behind it is still decoding, and then fails past the frame.
+    expect(s.cache.has(0)).toBe(false);
+    await expect(s.getFrame(1)).rejects.toThrow("corrupt sample");
+    expect(img.closed).toBe(false);
+    s.release(img as never);
+    expect(img.closed).toBe(true);
+  });
+
+  it("leaves nothing waiting for a drawing request's frame when its decode fails first", async () => {
+    const { s, log, state } = source(90, 30, { failAt: Math.round(3e6 / 30) });
+    await expect(s.getFrame(5, { pin: true })).rejects.toThrow("corrupt sample");
+    state.failAt = null;
+    const img = await s.getFrame(5, { pin: true });
+    s.release(img!);
+    s.close();
+    expect(log.images.every((i) => i.closed)).toBe(true);
+  });
+
+  it("gives a drawing request a frame a running prefetch emits, before the prefetch ends", async () => {
+    const { s } = source(90, 30);
+    await s.getFrame(0);
+    let prefetched = false;
+    const pre = s.getFrame(21, { prefetch: true }).then(() => (prefetched = true));
+    const img = await s.getFrame(21, { pin: true });
+    expect([frameOf(img), prefetched]).toEqual([21, false]);
+    await pre;
+    expect(s.cache.get(21)).toBe(img);
+    s.release(img!);
   });
 
   it("keeps a pinned image open through eviction until released", async () => {

@@ -135,6 +135,12 @@ export class FrameSource {
 
   private decoder: VideoDecoder | null = null;
   private batch: [number, DecodedImage][] = [];
+  /** Frames the decoder emitted outside a running decode's keep range, ahead of it; cached at the next request. */
+  private held: [number, DecodedImage][] = [];
+  /** Timestamp → frame number of every GOP fed since the decoder last started at a key frame. */
+  private sessionIndex = new Map<number, number>();
+  /** The GOP whose key frame started the decoder's current run. */
+  private runFrom = 0;
   private kept = 0;
   private window: DecodeWindow | null = null;
   private emittedThrough = -1;
@@ -147,6 +153,8 @@ export class FrameSource {
   private readonly inflight = new Map<number, { done: Promise<unknown>; window: DecodeWindow }>();
   private lock: Promise<unknown> = Promise.resolve();
   private readonly pins = new ImagePins();
+  /** Requests waiting for a frame to come out of the decoder; each gets it pinned. */
+  private readonly arrivals = new Map<number, ((image: DecodedImage | null) => void)[]>();
   private dequeued: (() => void) | null = null;
 
   constructor(
@@ -177,8 +185,11 @@ export class FrameSource {
   }
 
   async getFrame(frame: number, options: GetFrameOptions = {}): Promise<DecodedImage | null> {
-    const image = await this.findFrame(frame, options.dir ?? 1, options.prefetch ?? false);
-    if (image && options.pin) this.pins.pin(image);
+    const found = await this.findFrame(frame, options.dir ?? 1, options.prefetch ?? false, options.pin ?? false);
+    if (!found) return null;
+    const { image, pinned } = found;
+    if (options.pin && !pinned) this.pins.pin(image);
+    if (!options.pin && pinned) this.pins.release(image);
     return image;
   }
 
@@ -188,21 +199,62 @@ export class FrameSource {
     this.closeDecoder();
     this.cache.clear();
     this.gopBytes.clear();
-    for (const [, img] of this.batch) img.close();
+    for (const [, img] of this.batch) this.pins.close(img);
     this.batch = [];
+    this.dropHeld();
+    for (const waiters of this.arrivals.values()) for (const w of waiters) w(null);
+    this.arrivals.clear();
     this.session = null;
   }
 
-  private async findFrame(frame: number, dir: number, prefetch: boolean): Promise<DecodedImage | null> {
+  private dropHeld(): void {
+    for (const [, img] of this.held) this.pins.close(img);
+    this.held = [];
+  }
+
+  /** Caches what the decoder emitted since the last decode returned. */
+  private absorbHeld(anchor: number, dir: number): void {
+    if (this.held.length === 0) return;
+    const held = this.held;
+    this.held = [];
+    this.cache.admit(held, anchor, dir, false);
+  }
+
+  private async findFrame(frame: number, dir: number, prefetch: boolean, pin: boolean): Promise<{ image: DecodedImage; pinned: boolean } | null> {
     if (this.closed || !(frame >= 0) || frame >= this.totalFrames || !Number.isInteger(frame)) return null;
     this.retier();
+    this.absorbHeld(frame, dir);
     const hit = this.cache.get(frame);
     const seeking = !prefetch && (this.lastAnchor === null || Math.abs(frame - this.lastAnchor) > SEEK_DISTANCE);
     if (!prefetch) this.lastAnchor = frame;
-    if (hit) return hit;
+    if (hit) return { image: hit, pinned: false };
     const g = findGop(this.gops, frame);
     if (g < 0) return null;
     if (prefetch && !this.cache.hasRoomFor(this.gops[g].length)) return null;
+    const decoded = this.decodeFor(g, frame, dir, prefetch, seeking);
+    if (prefetch || !pin) {
+      const image = await decoded;
+      return image ? { image, pinned: false } : null;
+    }
+    // A drawing request (it pins what it draws) takes its frame as soon as
+    // the decoder emits it, instead of waiting for the rest of the window.
+    const { arrived, cancel } = this.arrival(frame);
+    let winner: { image: DecodedImage | null; pinned: boolean };
+    try {
+      winner = await Promise.race([decoded.then((image) => ({ image, pinned: false })), arrived.then((image) => ({ image, pinned: true }))]);
+    } catch (e) {
+      cancel();
+      throw e;
+    }
+    if (!winner.pinned) {
+      cancel();
+      return winner.image ? { image: winner.image, pinned: false } : null;
+    }
+    decoded.catch(() => undefined);
+    return winner.image ? { image: winner.image, pinned: true } : await decoded.then((image) => (image ? { image, pinned: false } : null));
+  }
+
+  private async decodeFor(g: number, frame: number, dir: number, prefetch: boolean, seeking: boolean): Promise<DecodedImage | null> {
     await this.decodeGop(g, frame, dir, prefetch, seeking);
     if (this.closed) return null;
     const found = this.cache.get(frame);
@@ -210,6 +262,47 @@ export class FrameSource {
     await this.decodeGop(g, frame, dir, prefetch, seeking);
     if (this.closed) return null;
     return this.cache.get(frame) ?? null;
+  }
+
+  /** Resolves with the frame, pinned, once the decoder has emitted it (or null when the source closes). */
+  private arrival(frame: number): { arrived: Promise<DecodedImage | null>; cancel: () => void } {
+    const out = this.batch.find(([n]) => n === frame) ?? this.held.find(([n]) => n === frame);
+    if (out) {
+      this.pins.pin(out[1]);
+      return { arrived: Promise.resolve(out[1]), cancel: () => this.pins.release(out[1]) };
+    }
+    let settle: (image: DecodedImage | null) => void = () => undefined;
+    const arrived = new Promise<DecodedImage | null>((resolve) => (settle = resolve));
+    let image: DecodedImage | null = null;
+    let done = false;
+    const waiter = (img: DecodedImage | null) => {
+      done = true;
+      image = img;
+      if (img) this.pins.pin(img);
+      settle(img);
+    };
+    const list = this.arrivals.get(frame) ?? [];
+    list.push(waiter);
+    this.arrivals.set(frame, list);
+    return {
+      arrived: arrived.then((img) => img ?? new Promise<null>(() => undefined)),
+      cancel: () => {
+        if (done) {
+          if (image) this.pins.release(image);
+          return;
+        }
+        const left = (this.arrivals.get(frame) ?? []).filter((w) => w !== waiter);
+        if (left.length) this.arrivals.set(frame, left);
+        else this.arrivals.delete(frame);
+      },
+    };
+  }
+
+  private announce(n: number, image: DecodedImage): void {
+    const waiters = this.arrivals.get(n);
+    if (!waiters) return;
+    this.arrivals.delete(n);
+    for (const w of waiters) w(image);
   }
 
   private computePlan(): PreviewPlan {
@@ -223,6 +316,7 @@ export class FrameSource {
     if (next.divisor === p.divisor && next.width === p.width && next.height === p.height) return;
     this.plan = next;
     this.tier++;
+    this.dropHeld();
     this.cache.clear();
     this.cache = new FrameCache<DecodedImage>(planCapacity(next), this.pins);
   }
@@ -235,14 +329,15 @@ export class FrameSource {
     }
     const tier = this.tier;
     const window = windowFor(this.gops[g], frame, dir, prefetch, seeking, this.cache);
-    const run = this.lock.then(() => this.decodeGopRaw(g, window));
+    const run = this.lock.then(() => this.decodeGopRaw(g, window, dir, seeking));
     this.lock = run.catch(() => undefined);
     const entry = { done: run, window };
     this.inflight.set(g, entry);
     try {
       const images = await run;
+      if (images === null) return;
       if (this.closed || tier !== this.tier) {
-        for (const [, img] of images) img.close();
+        for (const [, img] of images) this.pins.close(img);
         return;
       }
       this.cache.admit(images, frame, dir, !prefetch);
@@ -251,64 +346,110 @@ export class FrameSource {
     }
   }
 
-  private async decodeGopRaw(g: number, window: DecodeWindow): Promise<[number, DecodedImage][]> {
-    if (this.closed) return [];
-    const gop = this.gops[g];
-    const end = gop.firstChunk + gop.length;
+  private async payloadsOf(g: number): Promise<Uint8Array[] | null> {
     let payloads = this.gopBytes.get(g);
     if (!payloads) {
-      payloads = await readSamples(this.file, this.samples.slice(gop.firstChunk, end));
-      if (this.closed) return [];
+      const gop = this.gops[g];
+      payloads = await readSamples(this.file, this.samples.slice(gop.firstChunk, gop.firstChunk + gop.length));
+      if (this.closed) return null;
       this.gopBytes.put(g, payloads);
     }
+    return payloads;
+  }
+
+  /** Timestamp → frame number of one GOP's samples (frame = offset + presentation rank). */
+  private indexOf(g: number): Map<number, number> {
+    const gop = this.gops[g];
     const positions: number[] = [];
-    for (let i = gop.firstChunk; i < end; i++) positions.push(i);
+    for (let i = gop.firstChunk; i < gop.firstChunk + gop.length; i++) positions.push(i);
     positions.sort((a, b) => this.samples[a].ctsUs - this.samples[b].ctsUs);
     const index = new Map<number, number>();
+    positions.forEach((pos, rank) => index.set(Math.round(this.samples[pos].ctsUs), gop.offset + rank));
+    return index;
+  }
+
+  /**
+   * Null when nothing needed decoding: the frame came out of the decoder
+   * while this decode waited its turn.
+   */
+  private async decodeGopRaw(g: number, window: DecodeWindow, dir: number, seeking = false): Promise<[number, DecodedImage][] | null> {
+    if (this.closed) return [];
+    this.absorbHeld(dir < 0 ? window.hi : window.lo, dir);
+    if (this.cache.has(dir < 0 ? window.hi : window.lo)) return null;
+    const gop = this.gops[g];
+    const end = gop.firstChunk + gop.length;
+    const payloads = await this.payloadsOf(g);
+    if (!payloads) return [];
+    const index = this.indexOf(g);
     let need = gop.firstChunk;
-    positions.forEach((pos, rank) => {
-      const n = gop.offset + rank;
-      index.set(Math.round(this.samples[pos].ctsUs), n);
+    for (let pos = gop.firstChunk; pos < end; pos++) {
+      const n = index.get(Math.round(this.samples[pos].ctsUs))!;
       if (n >= window.lo && n <= window.hi && pos > need) need = pos;
-    });
+    }
 
     const decoder = this.ensureDecoder();
     let next = gop.firstChunk;
     const s = this.session;
-    if (s && s.g === g && window.lo >= s.nextIndex) {
+    // The run can go on when it has reached this GOP (it may already be
+    // feeding the next one) and has not emitted the wanted frames yet.
+    const nextEnd = g + 1 < this.gops.length ? this.gops[g + 1].firstChunk + this.gops[g + 1].length : end;
+    if (s && window.lo >= s.nextIndex && g >= this.runFrom && s.nextChunk >= gop.firstChunk && s.nextChunk <= nextEnd) {
       next = s.nextChunk;
       this.emittedThrough = s.nextIndex - 1;
       window.keepLo = Math.max(window.keepLo, s.nextIndex);
+      for (const [t, n] of index) this.sessionIndex.set(t, n);
     } else {
       this.emittedThrough = -1;
+      this.sessionIndex = index;
+      this.runFrom = g;
     }
     this.session = null;
     this.batch = [];
     this.kept = 0;
     this.decodeError = null;
-    window.index = index;
+    window.index = this.sessionIndex;
     this.window = window;
 
+    // Samples past this GOP belong to the next one, fed when a forward read
+    // runs out of samples before its last frames come out.
+    const runs: { first: number; payloads: Uint8Array[] }[] = [{ first: gop.firstChunk, payloads }];
     const feed = (pos: number) => {
       const sample = this.samples[pos];
+      const run = pos >= end ? runs[1] : runs[0];
       decoder.decode(
         this.platform.createChunk({
           type: sample.isSync ? "key" : "delta",
           timestamp: Math.round(sample.ctsUs),
-          data: payloads[pos - gop.firstChunk],
+          data: run.payloads[pos - run.first],
         }),
       );
     };
     const wanted = window.hi - window.lo + 1;
+    const short = () => this.kept < wanted && !this.decodeError && !this.closed;
     let flushed = false;
     try {
       for (; next <= need && next < end; next++) feed(next);
       await this.drain(decoder);
-      while (this.kept < wanted && !this.decodeError && next < end && !this.closed) {
-        feed(next++);
-        await this.drain(decoder);
+      let limit = end;
+      for (;;) {
+        while (short() && next < limit) {
+          feed(next++);
+          await this.drain(decoder);
+        }
+        if (!short()) break;
+        // Out of samples with frames still held back: when reading on, the
+        // next GOP's key frame pushes them out and keeps the decoder's run
+        // going, where a flush would stall it and force a restart at that key
+        // frame. A seek flushes: its next request is likely elsewhere, and
+        // would wait behind the next GOP's samples.
+        const crossing = limit === end && dir > 0 && !seeking && g + 1 < this.gops.length ? await this.payloadsOf(g + 1).catch(() => null) : null;
+        if (!crossing || this.closed) break;
+        const nextGop = this.gops[g + 1];
+        runs.push({ first: nextGop.firstChunk, payloads: crossing });
+        for (const [t, n] of this.indexOf(g + 1)) this.sessionIndex.set(t, n);
+        limit = nextGop.firstChunk + nextGop.length;
       }
-      if (this.kept < wanted && !this.decodeError && !this.closed) {
+      if (short()) {
         flushed = true;
         await decoder.flush().catch((e) => void (this.decodeError ??= e));
       }
@@ -322,11 +463,13 @@ export class FrameSource {
     if (this.decodeError) {
       const error = this.decodeError;
       this.decodeError = null;
-      for (const [, img] of batch) img.close();
+      for (const [, img] of batch) this.pins.close(img);
       this.closeDecoder();
       throw error;
     }
-    if (!flushed) this.session = { g, nextChunk: next, nextIndex: this.emittedThrough + 1 };
+    // The run goes on in the GOP of its next sample.
+    const onward = next >= end && g + 1 < this.gops.length ? g + 1 : g;
+    if (!flushed) this.session = { g: onward, nextChunk: next, nextIndex: this.emittedThrough + 1 };
     return batch;
   }
 
@@ -374,23 +517,25 @@ export class FrameSource {
 
   private collect(frame: VideoFrame): void {
     const w = this.window;
-    const n = w?.index?.get(frame.timestamp);
-    if (!w || n === undefined || this.closed) {
+    const n = this.sessionIndex.get(frame.timestamp);
+    if (n === undefined || this.closed) {
       frame.close();
       return;
     }
     this.emittedThrough = Math.max(this.emittedThrough, n);
-    if (n < w.keepLo || n > w.keepHi) {
+    if (this.session) this.session.nextIndex = this.emittedThrough + 1;
+    // Frames after a decode returned, or past its keep range, are ones the
+    // decoder's run got ahead to: kept for the next request.
+    const into = !w || n > w.keepHi ? this.held : n >= w.keepLo ? this.batch : null;
+    if (!into) {
       frame.close();
       return;
     }
-    if (n >= w.lo && n <= w.hi) this.kept++;
-    if (this.plan.divisor === 1) {
-      this.batch.push([n, frame]);
-      return;
-    }
-    const scaled = this.scaleFrame(frame);
-    if (scaled) this.batch.push([n, scaled]);
+    if (w && into === this.batch && n >= w.lo && n <= w.hi) this.kept++;
+    const image = this.plan.divisor === 1 ? frame : this.scaleFrame(frame);
+    if (!image) return;
+    into.push([n, image]);
+    this.announce(n, image);
   }
 
   private scaleFrame(frame: VideoFrame): ImageBitmap | null {

@@ -57,7 +57,9 @@ in vec2 aUv;
 uniform mat3 uTransform;
 uniform vec4 uUvRect;
 out vec2 vUv;
+out highp vec2 vQuad;
 void main() {
+  vQuad = aPos;
   vec3 p = uTransform * vec3(aPos, 1.0);
   gl_Position = vec4(p.xy, 0.0, 1.0);
   vUv = vec2(uUvRect.x + aUv.x * (uUvRect.z - uUvRect.x), uUvRect.y + aUv.y * (uUvRect.w - uUvRect.y));
@@ -68,6 +70,7 @@ function fragmentShader(inputs: string, sample: string): string {
   return `#version 300 es
 precision mediump float;
 in vec2 vUv;
+in highp vec2 vQuad;
 ${inputs}
 uniform float uExposure;
 uniform float uContrast;
@@ -84,7 +87,12 @@ void main() {
   c = (c - 0.5) * uContrast + 0.5;
   float luma = dot(c, vec3(0.2126, 0.7152, 0.0722));
   c = luma + (c - luma) * uSaturation;
-  outColor = vec4(clamp(c, 0.0, 1.0) * uOpacity, uOpacity);
+  // How much of this pixel the layer covers, from its distance to the
+  // layer's edges: rotated and scaled edges stay smooth without multisampling,
+  // and an edge on a pixel boundary covers its pixels whole.
+  highp vec2 inside = (1.0 - abs(vQuad)) / max(fwidth(vQuad), vec2(1e-6));
+  float alpha = uOpacity * clamp(min(inside.x, inside.y) + 0.5, 0.0, 1.0);
+  outColor = vec4(clamp(c, 0.0, 1.0) * alpha, alpha);
 }
 `;
 }
@@ -99,9 +107,11 @@ export const YUV_FRAGMENT_SHADER = fragmentShader(
   `uniform sampler2D uY;
 uniform sampler2D uU;
 uniform sampler2D uV;
-uniform bool uInterleavedUv;
+uniform vec2 uVPick;
 uniform mat3 uYuvToRgb;
 uniform vec3 uYuvOffset;`,
-  `vec2 uv = uInterleavedUv ? texture(uU, vUv).rg : vec2(texture(uU, vUv).r, texture(uV, vUv).r);
+  // V is the red of its own plane, or the green of the interleaved one bound
+  // again on its unit (uVPick picks): three reads and no branch per pixel.
+  `vec2 uv = vec2(texture(uU, vUv).r, dot(texture(uV, vUv).rg, uVPick));
   vec3 c = clamp(uYuvToRgb * (vec3(texture(uY, vUv).r, uv) - uYuvOffset), 0.0, 1.0);`,
 );

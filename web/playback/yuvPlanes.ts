@@ -55,12 +55,17 @@ function isVideoFrame(image: unknown): image is VideoFrame {
   return typeof VideoFrame !== "undefined" && image instanceof VideoFrame;
 }
 
-/** The frame's planes, or null for pictures that are not 8-bit planar video (drawn as they are). */
-export async function copyYuvPlanes(image: unknown): Promise<YuvPlanes | null> {
+/**
+ * The frame's planes, or null for pictures that are not 8-bit planar video
+ * (drawn as they are). `reuse` is taken for the bytes when it is large
+ * enough: a fresh 3 MB buffer per frame costs more than the copy itself.
+ */
+export async function copyYuvPlanes(image: unknown, reuse?: Uint8Array): Promise<YuvPlanes | null> {
   if (!isVideoFrame(image) || !image.format || !PLANAR.has(image.format)) return null;
   const width = image.visibleRect?.width ?? image.displayWidth;
   const height = image.visibleRect?.height ?? image.displayHeight;
-  const data = new Uint8Array(image.allocationSize());
+  const size = image.allocationSize();
+  const data = reuse && reuse.byteLength >= size ? reuse.subarray(0, size) : new Uint8Array(size);
   const layout = await image.copyTo(data);
   const space = image.colorSpace;
   return { format: image.format as YuvPlanes["format"], width, height, data, layout, ...yuvToRgb(space?.matrix, space?.fullRange === true, height) };

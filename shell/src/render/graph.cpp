@@ -40,13 +40,19 @@ std::expected<RenderJob, std::string> build_job(const RenderPlan& plan, const Re
   if (fd.error()) return std::unexpected(*fd.error());
 
   BuildContext ctx{plan, secs, settings.media_path};
+  const std::string threads = std::to_string(settings.threads_per_job);
+  // The decoder's threads are an input option: they go before the input's group.
+  const auto add_input = [&](const Shot& shot) {
+    if (settings.threads_per_job > 0) args.insert(args.end(), {"-threads", threads});
+    return add_media_input(ctx, shot, args);
+  };
   std::vector<std::string> graph = {"[0:v]format=rgba[base0]"};
   std::string base = "base0";
   for (std::size_t j = 0; j < seg.layers.size(); ++j) {
     const Layer& layer = seg.layers[j];
     const std::string js = std::to_string(j);
     const std::string stack = "stack" + js;
-    SW_TRY(i, add_media_input(ctx, layer.shot, args));
+    SW_TRY(i, add_input(layer.shot));
     const std::string in = std::to_string(i) + ":v";
     if (!layer.transition) {
       SW_TRY(chain, layer_chain(plan, layer.shot, in, "l" + js));
@@ -62,7 +68,7 @@ std::expected<RenderJob, std::string> build_job(const RenderPlan& plan, const Re
       graph.push_back("[" + base + "][l" + js + "]overlay=0:0:format=auto[" + stack + "]");
     } else {
       const Transition& t = *layer.transition;
-      SW_TRY(i2, add_media_input(ctx, *t.incoming, args));
+      SW_TRY(i2, add_input(*t.incoming));
       SW_TRY(outgoing, layer_chain(plan, layer.shot, in, "l" + js + "a"));
       SW_TRY(incoming, layer_chain(plan, *t.incoming, std::to_string(i2) + ":v", "l" + js + "b"));
       SW_TRY(fade, transition_fade(false, t.progressStart, t.progressEnd, secs));
@@ -77,8 +83,8 @@ std::expected<RenderJob, std::string> build_job(const RenderPlan& plan, const Re
   graph.push_back("[" + base + "]format=yuv420p[vout]");
 
   const std::string output = segment_file_name(k);
-  const std::string threads = std::to_string(settings.threads_per_job);
-  if (settings.threads_per_job > 0) args.insert(args.end(), {"-filter_complex_threads", threads});
+  const unsigned filter_threads = settings.filter_threads > 0 ? settings.filter_threads : settings.threads_per_job;
+  if (filter_threads > 0) args.insert(args.end(), {"-filter_complex_threads", std::to_string(filter_threads)});
   args.insert(args.end(), {"-filter_complex", join(graph, ';'), "-map", "[vout]", "-frames:v", num_str(frames), "-r", R});
   auto enc = encoder_args(settings.videotoolbox, settings.crf, "veryfast");
   args.insert(args.end(), enc.begin(), enc.end());

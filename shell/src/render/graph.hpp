@@ -18,9 +18,11 @@ struct RenderSettings {
   MediaPathLookup media_path;
   double crf = 18;
   bool videotoolbox = false;
-  // Threads each segment job's filters and encoder may use; 0 leaves it to ffmpeg,
-  // which sizes both for the whole machine even when several jobs run at once.
+  // Threads each segment job's decoders and encoder may use; 0 leaves it to ffmpeg,
+  // which sizes them for the whole machine even when several jobs run at once.
   unsigned threads_per_job = 0;
+  // Slice threads of each job's filter graph; 0 takes threads_per_job.
+  unsigned filter_threads = 0;
 };
 
 struct AudioMix {

@@ -126,8 +126,13 @@ std::expected<std::string, std::string> render_blocking(const std::string& plan_
   // One job per segment; the workers share the processors among their jobs.
   const unsigned threads =
       std::max(1u, std::min<unsigned>(static_cast<unsigned>(read->plan.video.size()), workers));
+  const unsigned cpus = usable_processors();
+  const unsigned share = std::max(1u, cpus / threads);
+  // Part of each job's filter work runs on one thread (frame copies, buffer set-up);
+  // slice threads for every processor let the sliced filters of the other jobs (the
+  // grade above all) use the cores such a step leaves idle.
   RenderSettings settings{[&media_map](const std::string& id) { return media_map.at(id); }, 18.0,
-                          ffmpeg.videotoolbox, std::max(1u, usable_processors() / threads)};
+                          ffmpeg.videotoolbox, share, cpus};
   auto graph = build_render_graph(read->plan, settings);
   if (!graph) return std::unexpected(graph.error());
 

@@ -269,15 +269,22 @@ TEST(BuildRenderGraph, SegmentJobArguments) {
   EXPECT_EQ(graph.concat_list, "file 'part-0000.mp4'\nfile 'part-0001.mp4'\n");
   EXPECT_FALSE(graph.audio.has_value());
 
-  // Jobs that run side by side get their share of the processors for filters and encoder.
+  // Jobs that run side by side get their share of the processors for decoders, filters and encoder.
   RenderSettings shared = settings();
   shared.threads_per_job = 2;
-  EXPECT_EQ(build_render_graph(plan, shared).value().jobs[1].args,
+  const auto shared_graph = build_render_graph(plan, shared).value();
+  EXPECT_EQ(shared_graph.jobs[1].args,
             (Args{"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                   "color=c=black:s=1920x1080:r=24/1:d=1.500000", "-filter_complex_threads", "2", "-filter_complex",
                   "[0:v]format=rgba[base0];[base0]format=yuv420p[vout]", "-map", "[vout]", "-frames:v", "12", "-r",
                   "24/1", "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-threads", "2", "-an",
                   "part-0001.mp4"}));
+  // The decoder's threads stand before its input; the filter graph may get its own count.
+  shared.filter_threads = 4;
+  const Args media = build_render_graph(plan, shared).value().jobs[0].args;
+  EXPECT_EQ(Args(media.begin() + 8, media.begin() + 18),
+            (Args{"-threads", "2", "-ss", "4.166667", "-t", "3.000000", "-i", "/media/m", "-filter_complex_threads",
+                  "4"}));
 
   RenderSettings hw = settings();
   hw.videotoolbox = true;

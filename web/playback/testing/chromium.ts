@@ -54,7 +54,12 @@ export async function serveRepository(
       },
     ],
   });
-  await server.listen();
+  try {
+    await server.listen();
+  } catch (e) {
+    await server.close();
+    throw e;
+  }
   const address = server.httpServer!.address() as { port: number };
   return { server, origin: `http://${listen.host}:${address.port}` };
 }

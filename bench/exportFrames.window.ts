@@ -1,0 +1,75 @@
+// Where an in-page export's frame goes, in the program's own webview (a
+// development build on a page served by Vite, bench/webkitPage.ts): wall time
+// and processor time per frame, split by thread (llvmpipe is the software
+// WebGL, "VideoDecoder/Encoder queue" the codecs, WebKitWebProcess the page's
+// thread), for a 1080p clip exported as it is and scaled. Then the colours of
+// a movie of two shots, only the second composed, from a BT.709 and a BT.601
+// source: both shots must decode to the same colour.
+// Run: xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" npx vitest run --config bench/vitest.exportFrames.config.ts
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, beforeAll, expect, it } from "vitest";
+import type { MovieRun } from "./exportFrames.page";
+import { openWebKitPage, type WebKitPage } from "./webkitPage";
+
+const W = 1920;
+const H = 1080;
+const FRAMES = 300;
+let dir = "";
+let page: WebKitPage;
+
+const ffmpeg = (args: string[]) => execFileSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-y", ...args]);
+
+beforeAll(async () => {
+  dir = mkdtempSync(join(tmpdir(), "sw-export-frames-"));
+  ffmpeg(["-f", "lavfi", "-i", `testsrc2=size=${W}x${H}:rate=30`, "-frames:v", String(FRAMES), "-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-pix_fmt", "yuv420p", join(dir, "clip.mp4")]);
+  const flat = (name: string, tags: string[]) =>
+    ffmpeg(["-f", "lavfi", "-i", "color=c=0xC02040:size=320x180:rate=30", "-frames:v", "10", ...tags, "-c:v", "libx264", "-pix_fmt", "yuv420p", join(dir, name)]);
+  flat("bt709.mp4", ["-vf", "scale=out_color_matrix=bt709", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"]);
+  flat("bt601.mp4", []);
+  page = await openWebKitPage({ "clip.mp4": join(dir, "clip.mp4"), "bt709.mp4": join(dir, "bt709.mp4"), "bt601.mp4": join(dir, "bt601.mp4") });
+}, 300_000);
+afterAll(async () => {
+  await page?.close();
+  if (dir) rmSync(dir, { recursive: true, force: true });
+});
+
+const run = (r: MovieRun) =>
+  page.evaluate(async (r) => {
+    const load = (globalThis as unknown as { __load(p: string): Promise<typeof import("./exportFrames.page")> }).__load;
+    return (await load("/bench/exportFrames.page.ts")).exportMovie(r);
+  }, r);
+
+it("splits a frame's cost by thread", async () => {
+  for (let round = 0; round < 2; round++) {
+    for (const scale of [1, 0.9]) {
+      const ticks0 = page.threadTicks();
+      const { msPerFrame } = await run({ name: "clip.mp4", frames: FRAMES, width: W, height: H, scale });
+      const ticks1 = page.threadTicks();
+      const ms = (t: number) => Math.round((t * 10) / FRAMES);
+      const threads = Object.entries(ticks1)
+        .map(([k, v]) => [k, ms(v - (ticks0[k] ?? 0))] as const)
+        .filter(([, v]) => v > 0)
+        .sort((a, b) => b[1] - a[1]);
+      const cpu = threads.reduce((s, [, v]) => s + v, 0);
+      console.log(
+        `${scale === 1 ? "as it is" : "scaled (composed)"}: ${msPerFrame.toFixed(1)} ms/frame, ${cpu} ms processor time/frame: ` +
+          threads.map(([k, v]) => `${k} ${v}`).join(", "),
+      );
+    }
+  }
+});
+
+it("keeps one colour across a passed-through and a composed shot", async () => {
+  for (const name of ["bt709.mp4", "bt601.mp4"]) {
+    const { file } = await run({ name, frames: 10, width: 320, height: 180, scale: 0.9, twoShots: true, keep: true });
+    const path = join(dir, `two-${name}`);
+    writeFileSync(path, Buffer.from(file!, "base64"));
+    const centre = (n: number) => [...ffmpeg(["-i", path, "-vf", `select=eq(n\\,${n}),crop=2:2:160:90`, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"]).subarray(0, 3)];
+    const [a, b] = [centre(0), centre(7)];
+    console.log(`${name}: first shot ${a.join(",")}, second (composed) ${b.join(",")}; source 192,32,64`);
+    a.forEach((v, i) => expect(Math.abs(v - b[i])).toBeLessThanOrEqual(3));
+  }
+});
