@@ -173,15 +173,21 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
   }
 
   const fpsOf = new Map<ExportMediaMeta, number>();
-  const toMedia = (frames: number, meta: ExportMediaMeta): { frames: number; m2: number | null } => {
+  /** The media's rate where it differs from the sequence's (the M2 speed), else null. */
+  const m2Of = (meta: ExportMediaMeta): number | null => {
     let mfps = fpsOf.get(meta);
     if (mfps === undefined) {
       const r = checkedFrameRate(meta.info.frameRate);
       fpsOf.set(meta, (mfps = r.num / r.den));
     }
-    if (Math.abs(mfps - seqFps) < 0.000001) return { frames, m2: null };
+    return Math.abs(mfps - seqFps) < 0.000001 ? null : mfps;
+  };
+  /** Sequence frames in the media's frames. */
+  const toMedia = (frames: number, meta: ExportMediaMeta): number => {
+    const mfps = m2Of(meta);
+    if (mfps === null) return frames;
     const conv = Math.round((frames * mfps) / seqFps);
-    return { frames: frames !== 0 ? Math.max(1, conv) : 0, m2: mfps };
+    return frames !== 0 ? Math.max(1, conv) : 0;
   };
   // Per media, once: the reel and the warnings about the media itself.
   const reels = new Map<string, string>();
@@ -203,13 +209,13 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
   const clipEvent = (clip: Clip, channel: string, t: number, l: number, allowDissolve: boolean): EdlEvent => {
     const meta = metaOf(clip.mediaId);
     const reel = reelOf(meta, clip.mediaId);
+    let m2 = m2Of(meta);
     let head = toMedia(t - clip.recStart, meta);
     let len = toMedia(l - t, meta);
-    let m2 = head.m2 ?? len.m2;
     if (m2 !== null && !d.m2Lines) {
       // Without an M2 line a scaled source range would disagree with the record's length.
-      head = { frames: t - clip.recStart, m2: null };
-      len = { frames: l - t, m2: null };
+      head = t - clip.recStart;
+      len = l - t;
       m2 = null;
       w.add(
         "MIXED_RATES",
@@ -226,7 +232,7 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
     const raw = clip.label || meta.name;
     const name = nameOf(clip, meta);
     if (name !== raw) w.add("NAME_SANITIZED", `clip name "${raw}" was reduced to 7-bit ASCII`, clip.id);
-    const srcIn = meta.sourceTcFrames + clip.srcIn + head.frames;
+    const srcIn = meta.sourceTcFrames + clip.srcIn + head;
     const ev: EdlEvent = {
       channel,
       mediaId: clip.mediaId,
@@ -236,7 +242,7 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
       recIn: s.startTcFrames + t,
       recOut: s.startTcFrames + l,
       srcIn,
-      srcOut: srcIn + len.frames,
+      srcOut: srcIn + len,
       transition: "C",
       operand: 0,
       outgoing: null,
@@ -253,7 +259,7 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
         ev.outgoing = {
           reel: sanitizeReel(om.reel ?? "", d.reelLength).reel,
           name: nameOf(out, om),
-          srcFrame: om.sourceTcFrames + out.srcIn + toMedia(out.recDur, om).frames,
+          srcFrame: om.sourceTcFrames + out.srcIn + toMedia(out.recDur, om),
         };
       } else {
         ev.outgoing = { reel: "BL", name: "BL", srcFrame: 0 };
@@ -305,15 +311,18 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
     a.reel === b.reel && a.recOut === b.recOut && a.srcIn === b.srcIn && a.srcOut === b.srcOut &&
     a.transition === b.transition && a.operand === b.operand;
   const groups: EdlEvent[][] = [];
-  const byRecIn = new Map<number, EdlEvent[][]>();
+  // The latest group of each record in, and for each group the one before it with the same record in.
+  const lastAt = new Map<number, number>();
+  const before: number[] = [];
   for (const e of events) {
-    let bucket = byRecIn.get(e.recIn);
-    if (!bucket) byRecIn.set(e.recIn, (bucket = []));
-    const g = bucket.find((x) => sameLine(x[0], e));
-    if (g) g.push(e);
+    let g = lastAt.get(e.recIn);
+    const latest = g;
+    while (g !== undefined && g >= 0 && !sameLine(groups[g][0], e)) g = before[g];
+    if (g !== undefined && g >= 0) groups[g].push(e);
     else {
-      bucket.push([e]);
-      groups.push(bucket[bucket.length - 1]);
+      before.push(latest ?? -1);
+      lastAt.set(e.recIn, groups.length);
+      groups.push([e]);
     }
   }
   const merged: EdlEvent[] = [];
@@ -329,10 +338,15 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
   }
   const collator = new Intl.Collator();
   // Channels are sorted, so an event holding video starts with V.
-  const ordered = merged
-    .map((e, i) => ({ e, i, rank: e.channel.startsWith("V") ? 0 : 1 }))
-    .sort((a, b) => a.e.recIn - b.e.recIn || a.rank - b.rank || collator.compare(a.e.reel, b.e.reel) || a.i - b.i)
-    .map((x) => x.e);
+  const rank = new Uint8Array(merged.length);
+  merged.forEach((e, i) => (rank[i] = e.channel.startsWith("V") ? 0 : 1));
+  const order = merged.map((_, i) => i);
+  order.sort((a, b) => {
+    const x = merged[a];
+    const y = merged[b];
+    return x.recIn - y.recIn || rank[a] - rank[b] || (x.reel === y.reel ? 0 : collator.compare(x.reel, y.reel)) || a - b;
+  });
+  const ordered = order.map((i) => merged[i]);
 
   // seqRate is already checked.
   const tc = (f: number) => formatTimecode(f, seqRate, s.dropFrame);
@@ -346,8 +360,10 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
     if (p === undefined) padded.set(reel, (p = reel.padEnd(reelWidth)));
     return p;
   };
-  const line = (no: string, reel: string, code: string, tr: string, operand: string, si: number, so: number, ri: number, ro: number) =>
-    `${no}  ${padReel(reel)} ${code.padEnd(4)}  ${tr.padEnd(4)} ${operand} ${tc(si)} ${tc(so)} ${tc(ri)} ${tc(ro)}`;
+  const line = (no: string, reel: string, code: string, tr: "C   " | "D   ", operand: string, si: number, so: number, ri: number, ro: number) =>
+    no + "  " + padReel(reel) + " " + code + "  " + tr + " " + operand + " " + tc(si) + " " + tc(so) + " " + tc(ri) + " " + tc(ro);
+  const paddedCodes: Record<string, string> = {};
+  for (const [k, v] of Object.entries(CMX_CHANNEL_CODES)) paddedCodes[k] = v.padEnd(4);
 
   const title = sanitizeEdlText(input.name);
   if (title !== input.name) w.add("NAME_SANITIZED", `the title "${input.name}" was reduced to 7-bit ASCII for the EDL header`);
@@ -360,13 +376,13 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
     if (aud.length) out.line(`AUD ${aud.join("    ")}`);
   }
   ordered.forEach((e, i) => {
-    const no = String(i + 1).padStart(3, "0");
-    const code = CMX_CHANNEL_CODES[e.channel];
+    const no = i < 99 ? (i < 9 ? "00" : "0") + (i + 1) : String(i + 1);
+    const code = paddedCodes[e.channel];
     if (e.outgoing) {
-      out.line(line(no, e.outgoing.reel, code, "C", "   ", e.outgoing.srcFrame, e.outgoing.srcFrame, e.recIn, e.recIn));
+      out.line(line(no, e.outgoing.reel, code, "C   ", "   ", e.outgoing.srcFrame, e.outgoing.srcFrame, e.recIn, e.recIn));
     }
     const operand = e.transition === "D" ? String(Math.min(999, e.operand)).padStart(3, "0") : "   ";
-    out.line(line(no, e.reel, code, e.transition, operand, e.srcIn, e.srcOut, e.recIn, e.recOut));
+    out.line(line(no, e.reel, code, e.transition === "D" ? "D   " : "C   ", operand, e.srcIn, e.srcOut, e.recIn, e.recOut));
     if (d.m2Lines && e.m2Speed !== null) {
       out.line(`M2   ${padReel(e.reel)} ${e.m2Speed.toFixed(1).padStart(5, "0")}${" ".repeat(16)}${tc(e.srcIn)}`);
     }

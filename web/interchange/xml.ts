@@ -32,6 +32,14 @@ export function stripXmlControlChars(text: string): string {
   return HAS_CONTROL.test(text) ? text.replace(CONTROL_CHARS, "") : text;
 }
 
+// Anything text content needs changed for: a character to escape or one to remove.
+const HAS_TEXT_WORK = /[&<>\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]/;
+
+/** Text content as written: the control characters XML cannot hold removed, then escaped. */
+function xmlText(text: string): string {
+  return HAS_TEXT_WORK.test(text) ? escapeXmlText(stripXmlControlChars(text)) : text;
+}
+
 export function escapeXmlText(text: string | null | undefined): string {
   if (text == null) return "";
   if (!HAS_TEXT_SPECIAL.test(text)) return text;
@@ -125,7 +133,7 @@ export class XmlOut {
   /** An element holding only text (the empty text gives a start and end tag pair). */
   leaf(name: string, text: string): this {
     const tags = leafTags(name, this.depth);
-    this.parts.push(tags[0] + escapeXmlText(stripXmlControlChars(text)) + tags[1]);
+    this.parts.push(tags[0] + xmlText(text) + tags[1]);
     return this;
   }
 

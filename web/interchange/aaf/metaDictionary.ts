@@ -7,7 +7,8 @@ import {
 } from "./encode";
 import { aafClassDefinitions, CLASS, type AafClassRow, type AafPropertyRow } from "./metaClasses";
 import { aafTypeDefinitions, type AafTypeRow } from "./metaTypes";
-import { TAG_CLASS_DEFS, TAG_TYPE_DEFS, type AafObject, type AafProperty } from "./storage";
+import type { CfbStorage } from "../cfb/writer";
+import { aafObjectStorage, META_DICTIONARY_STORAGE, TAG_CLASS_DEFS, TAG_TYPE_DEFS, type AafObject, type AafProperty } from "./storage";
 
 export { aafClassDefinitions, aafTypeDefinitions };
 
@@ -154,4 +155,11 @@ export function buildMetaDictionary(): AafObject {
       }],
     ]),
   };
+}
+
+let storage: CfbStorage | undefined;
+
+/** The meta-dictionary's storage, the same in every file: built once per process and shared (not to be changed). */
+export function metaDictionaryStorage(): CfbStorage {
+  return (storage ??= aafObjectStorage(META_DICTIONARY_STORAGE, buildMetaDictionary()));
 }

@@ -63,7 +63,11 @@ export function aafLocatorUrl(path: string): string {
 
 const data = (d: Uint8Array): AafProperty => ({ form: "data", data: d });
 const obj = (classAuid: string, entries: Array<[number, AafProperty]>): AafObject => ({ classAuid, props: new Map(entries) });
-const dataDefRef = (kind: DataKind): AafProperty => ({ form: "weakRef", index: TAG_DATA_DEFS, key: DATA_DEF[kind] });
+// Every component names its data kind: one shared reference per kind (properties are only read).
+const DATA_DEF_REFS = Object.fromEntries(
+  (Object.keys(DATA_DEF) as DataKind[]).map((k) => [k, { form: "weakRef", index: TAG_DATA_DEFS, key: DATA_DEF[k] }]),
+) as Record<DataKind, AafProperty>;
+const dataDefRef = (kind: DataKind): AafProperty => DATA_DEF_REFS[kind];
 
 export function dataDefinition(kind: DataKind): AafObject {
   return obj(CLASS.DataDefinition, [
@@ -110,21 +114,20 @@ export function timecodeSegment(length: number, start: number, fps: number, drop
   ]);
 }
 
+// One per clip: the map is filled in place, without a list of pairs first.
 export function sourceClip(kind: DataKind, length: number, start: number, sourceId: Uint8Array, slotId = 1): AafObject {
-  return obj(CLASS.SourceClip, [
-    [0x0201, dataDefRef(kind)],
-    [0x0202, data(encInt64(length))],
-    [0x1201, data(encInt64(start))],
-    [0x1101, data(sourceId)],
-    [0x1102, data(encUInt32(slotId))],
-  ]);
+  const props = new Map<number, AafProperty>()
+    .set(0x0201, dataDefRef(kind))
+    .set(0x0202, data(encInt64(length)))
+    .set(0x1201, data(encInt64(start)))
+    .set(0x1101, data(sourceId))
+    .set(0x1102, data(encUInt32(slotId)));
+  return { classAuid: CLASS.SourceClip, props };
 }
 
 export function filler(kind: DataKind, length: number): AafObject {
-  return obj(CLASS.Filler, [
-    [0x0201, dataDefRef(kind)],
-    [0x0202, data(encInt64(length))],
-  ]);
+  const props = new Map<number, AafProperty>().set(0x0201, dataDefRef(kind)).set(0x0202, data(encInt64(length)));
+  return { classAuid: CLASS.Filler, props };
 }
 
 export function sequence(kind: DataKind, length: number, components: AafObject[]): AafObject {

@@ -1,10 +1,10 @@
 import { describe, expect, it } from "vitest";
 import { CfbWriteError, type CfbNode, type CfbStorage, type CfbStream } from "../cfb/writer";
 import {
-  auidBytes, encBoolean, encInt32, encInt64, encRational, encString, encStringArray, encTimeStamp, encUInt16,
+  auidBytes, encBoolean, encInt32, encInt64, encRational, encString, encStringArray, encTimeStamp, encUInt16, encUInt32,
 } from "./encode";
 import {
-  aafFileRoot, aafObjectStorage, aafPropertyStorageName, referencedPropertiesStream, type AafObject,
+  aafFileRoot, aafObjectStorage, aafPropertyStorageName, META_DICTIONARY_STORAGE, referencedPropertiesStream, type AafObject,
 } from "./storage";
 
 const hex = (b: Uint8Array) => Buffer.from(b).toString("hex");
@@ -38,8 +38,17 @@ describe("value encodings", () => {
     ["TimeStamp", encTimeStamp("2026-03-04T05:06:07.123Z"), "ea07030405060700"],
     ["TimeStamp with a space", encTimeStamp("1999-12-31 23:59:58"), "cf070c1f173b3a00"],
     ["TimeStamp of other text", encTimeStamp("yesterday"), "0000010100000000"],
+    ["Int64 large negative", encInt64(-(2 ** 40) - 3), "fdfffffffffeffff"],
+    ["Int64 past 2^53", encInt64(2 ** 60 + 2 ** 12), "0010000000000010"],
+    ["Int64 negative past 2^53", encInt64(-(2 ** 60)), "00000000000000f0"],
+    ["UInt32 wraps", encUInt32(-1), "ffffffff"],
+    ["UInt16 wraps", encUInt16(0x12345), "4523"],
   ])("%s", (_, bytes, want) => {
     expect(hex(bytes)).toBe(want);
+  });
+
+  it("refuses a length that is not a number rather than writing garbage", () => {
+    expect(() => encInt64(Number.NaN)).toThrow(RangeError);
   });
 });
 
@@ -125,7 +134,7 @@ describe("file root", () => {
     expect(hex(referencedPropertiesStream())).toBe(
       "4c" + "0400" + "0e000000" + "010003000000" + "010004000000" + "0200043b05260000" + "0200043b03260000",
     );
-    const root = aafFileRoot(leaf(), leaf());
+    const root = aafFileRoot(aafObjectStorage(META_DICTIONARY_STORAGE, leaf()), leaf());
     expect(root.map((c) => c.name)).toEqual(["MetaDictionary-1", "Header-2", "referenced properties", "properties"]);
     const props = (root[3] as CfbStream).data;
     expect(hex(props)).toBe("4c200200" + "0100" + "2200" + "2200" + "0200" + "2200" + "1200" + hex(encString("MetaDictionary-1")) + hex(encString("Header-2")));

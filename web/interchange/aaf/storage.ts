@@ -3,7 +3,7 @@
 // index stream per collection.
 
 import { CfbWriteError, type CfbNode, type CfbStorage } from "../cfb/writer";
-import { ByteWriter, auidBytes, encString } from "./encode";
+import { ByteWriter, auidBytes, encString, slab } from "./encode";
 
 export type AafProperty =
   | { form: "data"; data: Uint8Array }
@@ -63,13 +63,13 @@ export function aafObjectStorage(name: string, object: AafObject): CfbStorage {
     }
     entries.push({ pid, form, value });
   };
-  for (const [pid, p] of object.props) {
+  object.props.forEach((p, pid) => {
     switch (p.form) {
       case "data":
         entry(pid, SF_DATA, p.data);
         break;
       case "weakRef":
-        entry(pid, SF_WEAK_REF, new ByteWriter().u16(p.index).u16(WEAK_KEY_PID).u8(16).bytes(auidBytes(p.key)).done());
+        entry(pid, SF_WEAK_REF, weakRefBytes(p.index, p.key));
         break;
       case "strongRef": {
         const base = aafPropertyStorageName(p.name, pid, false);
@@ -80,7 +80,7 @@ export function aafObjectStorage(name: string, object: AafObject): CfbStorage {
       case "strongVector": {
         const base = aafPropertyStorageName(p.name, pid, true);
         p.items.forEach((item, i) => children.push(aafObjectStorage(itemName(base, i), item)));
-        const idx = new ByteWriter().u32(p.items.length).u32(p.items.length).u32(0xffffffff);
+        const idx = new ByteWriter(slab(12 + p.items.length * 4)).u32(p.items.length).u32(p.items.length).u32(0xffffffff);
         for (let i = 0; i < p.items.length; i++) idx.u32(i);
         children.push({ kind: "stream", name: `${base} index`, data: idx.done() });
         entry(pid, SF_STRONG_VECTOR, encString(base));
@@ -92,8 +92,9 @@ export function aafObjectStorage(name: string, object: AafObject): CfbStorage {
           throw new CfbWriteError("BAD_INPUT", `set "${base}" has ${p.items.length} items and ${p.keys.length} keys`);
         }
         p.items.forEach((item, i) => children.push(aafObjectStorage(itemName(base, i), item)));
-        const idx = new ByteWriter().u32(p.items.length).u32(p.items.length).u32(0xffffffff);
-        idx.u16(p.keyPid).u8(p.keys.length > 0 ? p.keys[0].length : 16);
+        const keyBytes = p.keys.length > 0 ? p.keys[0].length : 16;
+        const idx = new ByteWriter(slab(15 + p.keys.length * (8 + keyBytes))).u32(p.items.length).u32(p.items.length).u32(0xffffffff);
+        idx.u16(p.keyPid).u8(keyBytes);
         p.keys.forEach((k, i) => idx.u32(i).u32(1).bytes(k));
         children.push({ kind: "stream", name: `${base} index`, data: idx.done() });
         entry(pid, SF_STRONG_SET, encString(base));
@@ -101,20 +102,34 @@ export function aafObjectStorage(name: string, object: AafObject): CfbStorage {
       }
       case "weakVector": {
         const base = aafPropertyStorageName(p.name, pid, true);
-        const idx = new ByteWriter().u32(p.keys.length).u16(p.index).u16(WEAK_KEY_PID).u8(16);
+        const idx = new ByteWriter(slab(9 + p.keys.length * 16)).u32(p.keys.length).u16(p.index).u16(WEAK_KEY_PID).u8(16);
         for (const k of p.keys) idx.bytes(auidBytes(k));
         children.push({ kind: "stream", name: `${base} index`, data: idx.done() });
         entry(pid, SF_WEAK_VECTOR, encString(base));
         break;
       }
     }
-  }
+  });
   children.push({ kind: "stream", name: "properties", data: propertiesStream(entries) });
   return { kind: "storage", name, clsid: auidBytes(object.classAuid), children };
 }
 
+// A weak reference's value: the referenced set's tag, the key's property id, the key's size and the key.
+const weakRefCache = new Map<string, Uint8Array>();
+function weakRefBytes(index: number, key: string): Uint8Array {
+  const k = index + " " + key;
+  let b = weakRefCache.get(k);
+  if (b === undefined) {
+    b = new ByteWriter(21).u16(index).u16(WEAK_KEY_PID).u8(16).bytes(auidBytes(key)).done();
+    if (weakRefCache.size < 4096) weakRefCache.set(k, b);
+  }
+  return b;
+}
+
 function propertiesStream(entries: Array<{ pid: number; form: number; value: Uint8Array }>): Uint8Array {
-  const w = new ByteWriter().u8(0x4c).u8(0x20).u16(entries.length);
+  let size = 4 + entries.length * 6;
+  for (const e of entries) size += e.value.length;
+  const w = new ByteWriter(slab(size)).u8(0x4c).u8(0x20).u16(entries.length);
   for (const e of entries) w.u16(e.pid).u16(e.form).u16(e.value.length);
   for (const e of entries) w.bytes(e.value);
   return w.done();
@@ -141,16 +156,18 @@ export function referencedPropertiesStream(): Uint8Array {
 export const AAF_ROOT_CLSID = "b3b398a5-1c90-11d4-8053-080036210804";
 export const AAF_FILE_CLSID = "0d010201-0200-0000-060e-2b3403020101";
 
-/** The children of an AAF file's root entry. */
-export function aafFileRoot(metaDictionary: AafObject, header: AafObject): CfbNode[] {
-  const meta = "MetaDictionary-1";
+export const META_DICTIONARY_STORAGE = "MetaDictionary-1";
+
+/** The children of an AAF file's root entry, over the meta-dictionary's storage (the same in every file). */
+export function aafFileRoot(metaDictionary: CfbStorage, header: AafObject): CfbNode[] {
+  const meta = metaDictionary.name;
   const head = "Header-2";
   const props = new ByteWriter().u8(0x4c).u8(0x20).u16(2);
   props.u16(1).u16(SF_STRONG_REF).u16((meta.length + 1) * 2);
   props.u16(2).u16(SF_STRONG_REF).u16((head.length + 1) * 2);
   props.str(meta).str(head);
   return [
-    aafObjectStorage(meta, metaDictionary),
+    metaDictionary,
     aafObjectStorage(head, header),
     { kind: "stream", name: "referenced properties", data: referencedPropertiesStream() },
     { kind: "stream", name: "properties", data: props.done() },

@@ -9,6 +9,7 @@
 // (shortened), no usable handle or a clip on only one side (dropped, a cut).
 
 import { clipEnd, type Clip, type SequenceDoc, type Track, type TransitionRecord } from "../../model";
+import { cutLookup } from "../common";
 import type { ExportWarnings } from "../warnings";
 import { filler, sequence, sourceClip, transition, type DataKind } from "./objects";
 import type { AafObject } from "./storage";
@@ -64,12 +65,14 @@ export function aafTrackSequence(
   track: Track,
   media: ReadonlyMap<string, MediaEntry>,
   w: ExportWarnings,
+  around: ReturnType<typeof cutLookup> = cutLookup(doc),
 ): AafObject {
   const kind: DataKind = track.kind === "video" ? "Picture" : "Sound";
   const kept = new Map<number, FittedDissolve>();
   for (const tr of doc.transitions) {
     if (tr.trackId !== track.id) continue;
-    const pair = doc.clipsAtEditPoint({ trackId: track.id, frame: tr.editFrame });
+    const { incoming, outgoing } = around(track.id, tr.editFrame);
+    const pair = incoming && outgoing ? { incoming, outgoing } : null;
     if (!pair) {
       w.add(
         "TRANSITIONS_DROPPED",

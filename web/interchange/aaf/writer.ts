@@ -4,13 +4,13 @@
 
 import { hasKeyframes, rateToFps, roundHalfUp } from "../../model";
 import { writeCompoundFile } from "../cfb/writer";
-import { warnDeliverables } from "../common";
+import { cutLookup, warnDeliverables } from "../common";
 import { sanitizeReel } from "../names";
 import { checkedFrameRate, isNtscRate } from "../time";
 import type { WriterInput } from "../types";
 import { ExportWarnings, type ExportWarning } from "../warnings";
 import { auidBytes } from "./encode";
-import { buildMetaDictionary } from "./metaDictionary";
+import { metaDictionaryStorage } from "./metaDictionary";
 import {
   aafEssenceDescriptor, aafMobId, contentStorage, dictionary, header, identification, importDescriptor, mob,
   sourceClip, timecodeSegment, timelineSlot, type DataKind,
@@ -37,12 +37,27 @@ function tapeNameWithoutReel(name: string, used: ReadonlySet<string>): { reel: s
 export type AafWriterResult = { bytes: Uint8Array; warnings: ExportWarning[] };
 
 export function sequenceToAaf(input: WriterInput): AafWriterResult {
+  const w = new ExportWarnings();
+  // The object tree is only a step on the way to the storages: nothing here
+  // keeps it once they are built, so the collector need not carry it through
+  // the compound-file write.
+  const children = aafFileRoot(metaDictionaryStorage(), aafHeader(input, w));
+  const bytes = writeCompoundFile({
+    version: 4,
+    clsid: auidBytes(AAF_ROOT_CLSID),
+    fileClsid: auidBytes(AAF_FILE_CLSID),
+    children,
+  });
+  return { bytes, warnings: w.list };
+}
+
+/** The file's Header object and everything below it; the warnings go into `w`. */
+function aafHeader(input: WriterInput, w: ExportWarnings): AafObject {
   const doc = input.doc;
   const s = doc.settings;
   const now = input.now ?? "1970-01-01T00:00:00Z";
   const generator = input.generator ?? "Splicewright";
   const seqRate = checkedFrameRate(s.frameRate);
-  const w = new ExportWarnings();
 
   const transformed = doc.clips.filter((c) => c.transform);
   if (transformed.length > 0) {
@@ -117,8 +132,9 @@ export function sequenceToAaf(input: WriterInput): AafWriterResult {
   const slots: AafObject[] = [
     timelineSlot(1, "TC1", seqRate, timecodeSegment(Math.max(doc.durationFrames(), 1), s.startTcFrames, seqFps, s.dropFrame)),
   ];
+  const around = cutLookup(doc);
   for (const track of [...doc.tracksOf("video"), ...doc.tracksOf("audio")]) {
-    slots.push(timelineSlot(slots.length + 1, track.name, seqRate, aafTrackSequence(doc, track, entries, w), track.index + 1));
+    slots.push(timelineSlot(slots.length + 1, track.name, seqRate, aafTrackSequence(doc, track, entries, w, around), track.index + 1));
     if (track.locked || track.muted || track.solo) {
       w.add(
         "TRACK_STATE_DROPPED",
@@ -151,12 +167,5 @@ export function sequenceToAaf(input: WriterInput): AafWriterResult {
   const compositionId = aafMobId(`${input.name}#composition`);
   const composition = mob("CompositionMob", compositionId, input.name, now, slots);
   const content = contentStorage([{ id: compositionId, mob: composition }, ...mediaMobs]);
-  const head = header(dictionary(), content, identification(generator, now), now);
-  const bytes = writeCompoundFile({
-    version: 4,
-    clsid: auidBytes(AAF_ROOT_CLSID),
-    fileClsid: auidBytes(AAF_FILE_CLSID),
-    children: aafFileRoot(buildMetaDictionary(), head),
-  });
-  return { bytes, warnings: w.list };
+  return header(dictionary(), content, identification(generator, now), now);
 }

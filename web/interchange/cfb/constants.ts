@@ -14,7 +14,8 @@ export const NOSTREAM = 0xffffffff;
 
 const upperCache = new Map<number, number>();
 
-function upperUnit(u: number): number {
+/** A name's UTF-16 unit in the directory's case folding. */
+export function upperUnit(u: number): number {
   if (u < 0x80) return u >= 0x61 && u <= 0x7a ? u - 0x20 : u;
   let v = upperCache.get(u);
   if (v === undefined) {

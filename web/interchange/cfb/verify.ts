@@ -7,15 +7,10 @@
 
 import {
   CFB_SIGNATURE, DIFSECT, DIR_ENTRY_SIZE, ENDOFCHAIN, FATSECT, FREESECT, HEADER_FAT_SLOTS,
-  MINI_SECTOR_SIZE, MINI_STREAM_CUTOFF, NOSTREAM, compareCfbNames,
+  MINI_SECTOR_SIZE, MINI_STREAM_CUTOFF, NOSTREAM, upperUnit,
 } from "./constants";
 
 const MAX_REGULAR = 0xfffffffa;
-
-type DirEntry = {
-  name: string; type: number; color: number; left: number; right: number; child: number;
-  start: number; size: number;
-};
 
 /** Returns the problems found; an empty list means the file is sound. */
 export function verifyCompoundFile(bytes: Uint8Array): string[] {
@@ -134,104 +129,131 @@ function check(bytes: Uint8Array, problems: string[]): void {
   if (version === 3 && u32(40) !== 0) fail("version 3 header with a directory sector count");
   const dirChain = chain(dirStart, dirCount, -4, "directory");
   const perSector = S / DIR_ENTRY_SIZE;
-  const entries: DirEntry[] = [];
-  for (let i = 0; i < dirChain.length * perSector; i++) {
+  // The entries' fields in flat arrays; names are read from the bytes where they are needed.
+  const count = dirChain.length * perSector;
+  const offset = new Float64Array(count);
+  const nameUnits = new Uint8Array(count);
+  const type = new Uint8Array(count);
+  const color = new Uint8Array(count);
+  const left = new Uint32Array(count);
+  const right = new Uint32Array(count);
+  const child = new Uint32Array(count);
+  const start = new Uint32Array(count);
+  const size = new Float64Array(count);
+  for (let i = 0; i < count; i++) {
     const o = at(dirChain[Math.floor(i / perSector)]) + (i % perSector) * DIR_ENTRY_SIZE;
+    offset[i] = o;
     const len = u16(o + 64);
-    const type = bytes[o + 66];
-    if (type === 0) {
-      if (u32(o + 68) !== NOSTREAM || u32(o + 72) !== NOSTREAM || u32(o + 76) !== NOSTREAM) {
+    type[i] = bytes[o + 66];
+    left[i] = u32(o + 68);
+    right[i] = u32(o + 72);
+    child[i] = u32(o + 76);
+    if (type[i] === 0) {
+      if (left[i] !== NOSTREAM || right[i] !== NOSTREAM || child[i] !== NOSTREAM) {
         fail(`unused directory slot ${i} has links`);
       }
-      entries.push({ name: "", type: 0, color: 0, left: NOSTREAM, right: NOSTREAM, child: NOSTREAM, start: 0, size: 0 });
+      left[i] = right[i] = child[i] = NOSTREAM;
       continue;
     }
     if (len < 2 || len > 64 || len % 2 !== 0) fail(`entry ${i}: name length ${len}`);
-    let name = "";
-    for (let u = 0; u < len / 2 - 1; u++) name += String.fromCharCode(u16(o + u * 2));
     if (u16(o + len - 2) !== 0) fail(`entry ${i}: name not terminated`);
-    entries.push({
-      name, type, color: bytes[o + 67], left: u32(o + 68), right: u32(o + 72), child: u32(o + 76),
-      start: u32(o + 116), size: u32(o + 120) + u32(o + 124) * 0x100000000,
-    });
+    nameUnits[i] = len / 2 - 1;
+    color[i] = bytes[o + 67];
+    start[i] = u32(o + 116);
+    size[i] = u32(o + 120) + u32(o + 124) * 0x100000000;
   }
-  const root = entries[0];
-  if (root === undefined || root.type !== 5 || root.name !== "Root Entry") fail("entry 0 is not the root");
+  const nameOf = (i: number): string => {
+    let name = "";
+    for (let u = 0; u < nameUnits[i]; u++) name += String.fromCharCode(u16(offset[i] + u * 2));
+    return name;
+  };
+  if (count === 0 || type[0] !== 5 || nameOf(0) !== "Root Entry") fail("entry 0 is not the root");
+  const rootSize = size[0];
+  const rootStart = start[0];
 
   // Mini FAT and mini stream.
   const miniFatCount = u32(64);
   const miniFatStart = u32(60);
   if (miniFatCount === 0 && miniFatStart !== ENDOFCHAIN) fail("first mini FAT sector set while its count is 0");
   const miniFatChain = chain(miniFatCount === 0 ? ENDOFCHAIN : miniFatStart, miniFatCount, -5, "mini FAT");
-  const miniFat: number[] = [];
-  for (const s of miniFatChain) for (let j = 0; j < C; j++) miniFat.push(u32(at(s) + j * 4));
-  const miniStream = chain(root.size === 0 ? ENDOFCHAIN : root.start, Math.ceil(root.size / S), -6, "mini stream");
-  const miniSectors = root.size / MINI_SECTOR_SIZE;
-  if (!Number.isInteger(miniSectors)) fail(`mini stream size ${root.size} is not whole mini sectors`);
-  if (miniStream.length * S < root.size) fail("mini stream shorter than the root entry's size");
+  const miniFat = new Uint32Array(miniFatChain.length * C);
+  miniFatChain.forEach((s, k) => {
+    for (let j = 0; j < C; j++) miniFat[k * C + j] = u32(at(s) + j * 4);
+  });
+  const miniStream = chain(rootSize === 0 ? ENDOFCHAIN : rootStart, Math.ceil(rootSize / S), -6, "mini stream");
+  const miniSectors = rootSize / MINI_SECTOR_SIZE;
+  if (!Number.isInteger(miniSectors)) fail(`mini stream size ${rootSize} is not whole mini sectors`);
+  if (miniStream.length * S < rootSize) fail("mini stream shorter than the root entry's size");
   const miniOwner = new Int32Array(miniSectors).fill(-1);
 
   // Streams.
-  entries.forEach((e, i) => {
-    if (e.type !== 2) return;
-    const what = `stream "${e.name}"`;
-    if (e.size === 0) {
-      if (e.start !== ENDOFCHAIN && e.start !== 0) fail(`${what}: empty stream with start ${e.start}`);
-      return;
+  for (let i = 0; i < count; i++) {
+    if (type[i] !== 2) continue;
+    const first = start[i];
+    const bytesIn = size[i];
+    if (bytesIn === 0) {
+      if (first !== ENDOFCHAIN && first !== 0) fail(`stream "${nameOf(i)}": empty stream with start ${first}`);
+      continue;
     }
-    if (e.size >= MINI_STREAM_CUTOFF) {
-      chain(e.start, Math.ceil(e.size / S), i, what);
-      return;
+    if (bytesIn >= MINI_STREAM_CUTOFF) {
+      chain(first, Math.ceil(bytesIn / S), i, `stream "${nameOf(i)}"`);
+      continue;
     }
-    const want = Math.ceil(e.size / MINI_SECTOR_SIZE);
-    let s = e.start;
-    let count = 0;
+    const want = Math.ceil(bytesIn / MINI_SECTOR_SIZE);
+    let s = first;
+    let got = 0;
     while (s !== ENDOFCHAIN) {
-      if (s >= miniSectors) fail(`${what}: mini sector ${s} outside the mini stream`);
-      if (miniOwner[s] !== -1) fail(`${what}: mini sector ${s} already used`);
-      if (++count > want) fail(`${what}: mini chain longer than ${want}`);
+      if (s >= miniSectors) fail(`stream "${nameOf(i)}": mini sector ${s} outside the mini stream`);
+      if (miniOwner[s] !== -1) fail(`stream "${nameOf(i)}": mini sector ${s} already used`);
+      if (++got > want) fail(`stream "${nameOf(i)}": mini chain longer than ${want}`);
       miniOwner[s] = i;
       s = miniFat[s];
     }
-    if (count !== want) fail(`${what}: mini chain of ${count}, expected ${want}`);
-  });
+    if (got !== want) fail(`stream "${nameOf(i)}": mini chain of ${got}, expected ${want}`);
+  }
   for (let s = 0; s < miniSectors; s++) if (miniOwner[s] === -1) fail(`mini sector ${s} belongs to no stream`);
   for (let s = 0; s < n; s++) if (owner[s] === -1) fail(`sector ${s} belongs to nothing`);
 
   // Sibling trees.
-  const seen = new Uint8Array(entries.length);
-  const walkTree = (top: number, parent: string): void => {
+  const compareNames = (i: number, j: number): number => {
+    if (nameUnits[i] !== nameUnits[j]) return nameUnits[i] < nameUnits[j] ? -1 : 1;
+    for (let u = 0; u < nameUnits[i]; u++) {
+      const x = upperUnit(u16(offset[i] + u * 2));
+      const y = upperUnit(u16(offset[j] + u * 2));
+      if (x !== y) return x < y ? -1 : 1;
+    }
+    return 0;
+  };
+  const seen = new Uint8Array(count);
+  // In-order walk of one sibling tree, checking colours and black heights; returns the black height.
+  const blackHeight = (id: number, parentRed: boolean, parent: number, order: number[]): number => {
+    if (id === NOSTREAM) return 1;
+    if (id >= count || type[id] === 0) fail(`link to missing entry ${id} under "${nameOf(parent)}"`);
+    if (seen[id]) fail(`entry ${id} reached twice`);
+    seen[id] = 1;
+    const red = color[id] === 0;
+    if (red && parentRed) fail(`red entry "${nameOf(id)}" under a red parent in "${nameOf(parent)}"`);
+    const l = blackHeight(left[id], red, parent, order);
+    order.push(id);
+    const r = blackHeight(right[id], red, parent, order);
+    if (l !== r) fail(`unequal black heights under "${nameOf(id)}" in "${nameOf(parent)}"`);
+    return l + (red ? 0 : 1);
+  };
+  const walkTree = (top: number, parent: number): void => {
     const order: number[] = [];
-    const blackHeight = (id: number, parentRed: boolean): number => {
-      if (id === NOSTREAM) return 1;
-      const e = entries[id];
-      if (e === undefined || e.type === 0) fail(`link to missing entry ${id} under "${parent}"`);
-      if (seen[id]) fail(`entry ${id} reached twice`);
-      seen[id] = 1;
-      const red = e.color === 0;
-      if (red && parentRed) fail(`red entry "${e.name}" under a red parent in "${parent}"`);
-      const l = blackHeight(e.left, red);
-      order.push(id);
-      const r = blackHeight(e.right, red);
-      if (l !== r) fail(`unequal black heights under "${e.name}" in "${parent}"`);
-      return l + (red ? 0 : 1);
-    };
-    blackHeight(top, false);
+    blackHeight(top, false, parent, order);
     for (let k = 1; k < order.length; k++) {
-      if (compareCfbNames(entries[order[k - 1]].name, entries[order[k]].name) >= 0) {
-        fail(`"${entries[order[k]].name}" out of order in "${parent}"`);
-      }
+      if (compareNames(order[k - 1], order[k]) >= 0) fail(`"${nameOf(order[k])}" out of order in "${nameOf(parent)}"`);
     }
     for (const id of order) {
-      const e = entries[id];
-      if (e.type === 1) walkTree(e.child, e.name);
-      else if (e.child !== NOSTREAM) fail(`stream "${e.name}" has a child`);
+      if (type[id] === 1) walkTree(child[id], id);
+      else if (child[id] !== NOSTREAM) fail(`stream "${nameOf(id)}" has a child`);
     }
   };
   seen[0] = 1;
-  if (root.left !== NOSTREAM || root.right !== NOSTREAM) fail("root entry has siblings");
-  walkTree(root.child, root.name);
-  entries.forEach((e, i) => {
-    if (e.type !== 0 && !seen[i]) problems.push(`entry ${i} "${e.name}" is not reachable`);
-  });
+  if (left[0] !== NOSTREAM || right[0] !== NOSTREAM) fail("root entry has siblings");
+  walkTree(child[0], 0);
+  for (let i = 0; i < count; i++) {
+    if (type[i] !== 0 && !seen[i]) problems.push(`entry ${i} "${nameOf(i)}" is not reachable`);
+  }
 }

@@ -45,18 +45,20 @@ export class CfbWriteError extends Error {
 const ROOT_NAME = "Root Entry";
 const ZERO_CLSID = new Uint8Array(16);
 
-type Entry = {
-  name: string;
-  type: 1 | 2 | 5;
-  color: 0 | 1;
-  left: number;
-  right: number;
-  child: number;
-  clsid: Uint8Array;
-  stateBits: number;
-  start: number;
-  size: number;
-  data: Uint8Array | null;
+/** The directory, entry by entry in directory order, as flat arrays (entry 0 is the root). */
+type Directory = {
+  count: number;
+  name: string[];
+  type: Uint8Array;
+  color: Uint8Array;
+  left: Uint32Array;
+  right: Uint32Array;
+  child: Uint32Array;
+  clsid: Uint8Array[];
+  stateBits: Uint32Array;
+  start: Uint32Array;
+  size: Float64Array;
+  data: Array<Uint8Array | null>;
 };
 
 function checkClsid(what: string, clsid: Uint8Array | undefined): Uint8Array {
@@ -89,63 +91,115 @@ export function completeTreeRoot(k: number): number {
 // Links the sorted children into a complete binary tree; the nodes of an
 // unfinished last level are red, everything else black, which keeps the tree
 // a valid red-black tree for readers that check it.
-function linkSiblings(entries: Entry[], ids: number[]): number {
+function linkSiblings(dir: Directory, ids: number[]): number {
   const k = ids.length;
   if (k === 0) return NOSTREAM;
+  if (k === 1) {
+    // Most storages hold one stream: a lone black node.
+    dir.color[ids[0]] = 1;
+    return ids[0];
+  }
   const full = ((k + 1) & k) === 0;
   const redDepth = full ? -1 : Math.floor(Math.log2(k));
   const build = (lo: number, n: number, depth: number): number => {
     if (n === 0) return NOSTREAM;
     const at = completeTreeRoot(n);
     const id = ids[lo + at];
-    const e = entries[id];
-    e.color = depth === redDepth ? 0 : 1;
-    e.left = build(lo, at, depth + 1);
-    e.right = build(lo + at + 1, n - at - 1, depth + 1);
+    dir.color[id] = depth === redDepth ? 0 : 1;
+    dir.left[id] = build(lo, at, depth + 1);
+    dir.right[id] = build(lo + at + 1, n - at - 1, depth + 1);
     return id;
   };
   return build(0, k, 0);
 }
 
-function numberEntries(root: Entry, children: CfbNode[]): Entry[] {
-  const entries: Entry[] = [root];
-  const visit = (parent: Entry, parentName: string, kids: CfbNode[]): void => {
-    const sorted = kids
-      .map((node, order) => ({ node, order }))
-      .sort((a, b) => compareCfbNames(a.node.name, b.node.name) || a.order - b.order)
-      .map((x) => x.node);
+/** The children sorted by name, stable; a list already in order is returned as it is. */
+function inDirectoryOrder(kids: CfbNode[]): CfbNode[] {
+  let ordered = true;
+  for (let i = 1; i < kids.length && ordered; i++) ordered = compareCfbNames(kids[i - 1].name, kids[i].name) < 0;
+  if (ordered) return kids;
+  const order = kids.map((_, i) => i);
+  order.sort((a, b) => compareCfbNames(kids[a].name, kids[b].name) || a - b);
+  return order.map((i) => kids[i]);
+}
+
+function countNodes(kids: CfbNode[]): number {
+  let n = kids.length;
+  for (const k of kids) if (k.kind === "storage") n += countNodes(k.children);
+  return n;
+}
+
+function numberEntries(rootClsid: Uint8Array, children: CfbNode[]): Directory {
+  const count = 1 + countNodes(children);
+  const dir: Directory = {
+    count,
+    name: new Array<string>(count),
+    type: new Uint8Array(count),
+    color: new Uint8Array(count),
+    left: new Uint32Array(count).fill(NOSTREAM),
+    right: new Uint32Array(count).fill(NOSTREAM),
+    child: new Uint32Array(count).fill(NOSTREAM),
+    clsid: new Array<Uint8Array>(count),
+    stateBits: new Uint32Array(count),
+    start: new Uint32Array(count).fill(ENDOFCHAIN),
+    size: new Float64Array(count),
+    data: new Array<Uint8Array | null>(count),
+  };
+  dir.name[0] = ROOT_NAME;
+  dir.type[0] = 5;
+  dir.color[0] = 1;
+  dir.clsid[0] = rootClsid;
+  dir.data[0] = null;
+  let next = 1;
+  const visit = (parent: number, kids: CfbNode[]): void => {
+    const sorted = inDirectoryOrder(kids);
     for (let i = 1; i < sorted.length; i++) {
       if (compareCfbNames(sorted[i - 1].name, sorted[i].name) === 0) {
         throw new CfbWriteError(
           "BAD_INPUT",
-          `duplicate entry name "${sorted[i].name}" in storage "${parentName}"`,
+          `duplicate entry name "${sorted[i].name}" in storage "${dir.name[parent]}"`,
         );
       }
     }
     const ids: number[] = [];
     for (const node of sorted) {
-      const id = entries.length;
+      const id = next++;
       ids.push(id);
+      dir.name[id] = node.name;
+      dir.color[id] = 1;
       if (node.kind === "storage") {
-        const e: Entry = {
-          name: node.name, type: 1, color: 1, left: NOSTREAM, right: NOSTREAM, child: NOSTREAM,
-          clsid: checkClsid(node.name, node.clsid), stateBits: (node.stateBits ?? 0) >>> 0,
-          start: ENDOFCHAIN, size: 0, data: null,
-        };
-        entries.push(e);
-        visit(e, node.name, node.children);
+        dir.type[id] = 1;
+        dir.clsid[id] = checkClsid(node.name, node.clsid);
+        dir.stateBits[id] = (node.stateBits ?? 0) >>> 0;
+        dir.data[id] = null;
+        visit(id, node.children);
       } else {
-        entries.push({
-          name: node.name, type: 2, color: 1, left: NOSTREAM, right: NOSTREAM, child: NOSTREAM,
-          clsid: ZERO_CLSID, stateBits: 0, start: ENDOFCHAIN, size: node.data.length,
-          data: node.data,
-        });
+        dir.type[id] = 2;
+        dir.clsid[id] = ZERO_CLSID;
+        dir.size[id] = node.data.length;
+        dir.data[id] = node.data;
       }
     }
-    parent.child = linkSiblings(entries, ids);
+    dir.child[parent] = linkSiblings(dir, ids);
   };
-  visit(root, ROOT_NAME, children);
-  return entries;
+  visit(0, children);
+  return dir;
+}
+
+/** Copies a stream's bytes; short ones byte by byte, which beats the call for a handful of bytes. */
+function copyInto(out: Uint8Array, data: Uint8Array, at: number): void {
+  if (data.length > 48) {
+    out.set(data, at);
+    return;
+  }
+  for (let i = 0; i < data.length; i++) out[at + i] = data[i];
+}
+
+function put32(out: Uint8Array, at: number, v: number): void {
+  out[at] = v & 0xff;
+  out[at + 1] = (v >>> 8) & 0xff;
+  out[at + 2] = (v >>> 16) & 0xff;
+  out[at + 3] = (v >>> 24) & 0xff;
 }
 
 /** Writes a compound file. Throws CfbWriteError on bad input. */
@@ -160,29 +214,25 @@ export function writeCompoundFile(input: CfbOptions | CfbNode[]): Uint8Array {
   const rootClsid = checkClsid("root entry", opts.clsid);
   const fileClsid = checkClsid("file header", opts.fileClsid);
 
-  const root: Entry = {
-    name: ROOT_NAME, type: 5, color: 1, left: NOSTREAM, right: NOSTREAM, child: NOSTREAM,
-    clsid: rootClsid, stateBits: 0, start: ENDOFCHAIN, size: 0, data: null,
-  };
-  const entries = numberEntries(root, opts.children);
-  for (let i = 1; i < entries.length; i++) checkName(entries[i].name);
+  const dir = numberEntries(rootClsid, opts.children);
+  for (let i = 1; i < dir.count; i++) checkName(dir.name[i]);
 
   // Mini stream: small streams in entry order, each padded to whole mini sectors.
-  const miniFat: number[] = [];
-  const small: Entry[] = [];
-  const large: Entry[] = [];
-  for (const e of entries) {
-    if (e.type !== 2 || e.size === 0) continue;
-    if (e.size >= MINI_STREAM_CUTOFF) {
-      large.push(e);
+  const small: number[] = [];
+  const large: number[] = [];
+  let miniSectors = 0;
+  for (let id = 1; id < dir.count; id++) {
+    const size = dir.size[id];
+    if (dir.type[id] !== 2 || size === 0) continue;
+    if (size >= MINI_STREAM_CUTOFF) {
+      large.push(id);
       continue;
     }
-    small.push(e);
-    const n = Math.ceil(e.size / MINI_SECTOR_SIZE);
-    e.start = miniFat.length;
-    for (let i = 0; i < n; i++) miniFat.push(i === n - 1 ? ENDOFCHAIN : miniFat.length + 1);
+    small.push(id);
+    dir.start[id] = miniSectors;
+    miniSectors += Math.ceil(size / MINI_SECTOR_SIZE);
   }
-  const miniSize = miniFat.length * MINI_SECTOR_SIZE;
+  const miniSize = miniSectors * MINI_SECTOR_SIZE;
 
   // Regular sectors, handed out as consecutive chained runs.
   const fat: number[] = [];
@@ -192,14 +242,14 @@ export function writeCompoundFile(input: CfbOptions | CfbNode[]): Uint8Array {
     for (let i = 0; i < n; i++) fat.push(i === n - 1 ? ENDOFCHAIN : fat.length + 1);
     return first;
   };
-  for (const e of large) e.start = run(Math.ceil(e.size / S));
+  for (const id of large) dir.start[id] = run(Math.ceil(dir.size[id] / S));
   const miniStreamStart = run(Math.ceil(miniSize / S));
-  const miniFatSectors = Math.ceil((miniFat.length * 4) / S);
+  const miniFatSectors = Math.ceil((miniSectors * 4) / S);
   const miniFatStart = run(miniFatSectors);
-  const dirSectors = Math.ceil((entries.length * DIR_ENTRY_SIZE) / S);
+  const dirSectors = Math.ceil((dir.count * DIR_ENTRY_SIZE) / S);
   const dirStart = run(dirSectors);
-  root.start = miniStreamStart;
-  root.size = miniSize;
+  dir.start[0] = miniStreamStart;
+  dir.size[0] = miniSize;
 
   // FAT and DIFAT sizes depend on each other: iterate to the fixed point.
   const T = fat.length;
@@ -245,24 +295,29 @@ export function writeCompoundFile(input: CfbOptions | CfbNode[]): Uint8Array {
   }
 
   // Contents.
-  for (const e of large) out.set(e.data as Uint8Array, sectorAt(e.start));
+  for (const id of large) out.set(dir.data[id] as Uint8Array, sectorAt(dir.start[id]));
   if (miniSize > 0) {
     let at = sectorAt(miniStreamStart);
-    for (const e of small) {
-      out.set(e.data as Uint8Array, at);
-      at += Math.ceil(e.size / MINI_SECTOR_SIZE) * MINI_SECTOR_SIZE;
+    for (const id of small) {
+      copyInto(out, dir.data[id] as Uint8Array, at);
+      at += Math.ceil(dir.size[id] / MINI_SECTOR_SIZE) * MINI_SECTOR_SIZE;
     }
   }
   if (miniFatSectors > 0) {
+    // Each small stream's mini sectors are one chain; the slots past the last are free.
     const base = sectorAt(miniFatStart);
     const slots = (miniFatSectors * S) / 4;
-    for (let i = 0; i < slots; i++) {
-      dv.setUint32(base + i * 4, i < miniFat.length ? miniFat[i] : FREESECT, true);
+    for (const id of small) {
+      const first = dir.start[id];
+      const last = first + Math.ceil(dir.size[id] / MINI_SECTOR_SIZE) - 1;
+      for (let m = first; m < last; m++) put32(out, base + m * 4, m + 1);
+      put32(out, base + last * 4, ENDOFCHAIN);
     }
+    for (let i = miniSectors; i < slots; i++) put32(out, base + i * 4, FREESECT);
   }
-  for (let i = 0; i < fat.length; i++) {
-    dv.setUint32(sectorAt(fatStart + Math.floor(i / C)) + (i % C) * 4, fat[i], true);
-  }
+  // The FAT sectors are one consecutive run.
+  const fatBase = sectorAt(fatStart);
+  for (let i = 0; i < fat.length; i++) put32(out, fatBase + i * 4, fat[i]);
   for (let d = 0; d < N; d++) {
     const base = sectorAt(difatStart + d);
     for (let j = 0; j < C - 1; j++) {
@@ -277,25 +332,31 @@ export function writeCompoundFile(input: CfbOptions | CfbNode[]): Uint8Array {
   const dirSlots = (dirSectors * S) / DIR_ENTRY_SIZE;
   for (let i = 0; i < dirSlots; i++) {
     const at = dirBase + i * DIR_ENTRY_SIZE;
-    const e = entries[i];
-    if (e === undefined) {
-      dv.setUint32(at + 68, NOSTREAM, true);
-      dv.setUint32(at + 72, NOSTREAM, true);
-      dv.setUint32(at + 76, NOSTREAM, true);
+    if (i >= dir.count) {
+      put32(out, at + 68, NOSTREAM);
+      put32(out, at + 72, NOSTREAM);
+      put32(out, at + 76, NOSTREAM);
       continue;
     }
-    for (let u = 0; u < e.name.length; u++) dv.setUint16(at + u * 2, e.name.charCodeAt(u), true);
-    dv.setUint16(at + 64, (e.name.length + 1) * 2, true);
-    out[at + 66] = e.type;
-    out[at + 67] = e.color;
-    dv.setUint32(at + 68, e.left, true);
-    dv.setUint32(at + 72, e.right, true);
-    dv.setUint32(at + 76, e.child, true);
-    out.set(e.clsid, at + 80);
-    dv.setUint32(at + 96, e.stateBits, true);
-    dv.setUint32(at + 116, e.start, true);
-    dv.setUint32(at + 120, e.size % 0x100000000, true);
-    dv.setUint32(at + 124, Math.floor(e.size / 0x100000000), true);
+    const name = dir.name[i];
+    for (let u = 0; u < name.length; u++) {
+      const c = name.charCodeAt(u);
+      out[at + u * 2] = c & 0xff;
+      out[at + u * 2 + 1] = c >>> 8;
+    }
+    const nameBytes = (name.length + 1) * 2;
+    out[at + 64] = nameBytes;
+    out[at + 66] = dir.type[i];
+    out[at + 67] = dir.color[i];
+    put32(out, at + 68, dir.left[i]);
+    put32(out, at + 72, dir.right[i]);
+    put32(out, at + 76, dir.child[i]);
+    copyInto(out, dir.clsid[i], at + 80);
+    put32(out, at + 96, dir.stateBits[i]);
+    put32(out, at + 116, dir.start[i]);
+    const size = dir.size[i];
+    put32(out, at + 120, size % 0x100000000);
+    put32(out, at + 124, Math.floor(size / 0x100000000));
   }
 
   const problems = verifyCompoundFile(out);
