@@ -10,8 +10,6 @@ vi.mock("../telemetry/report-error", () => ({ reportError: vi.fn() }));
 
 import { timelineCommands } from "../commands/registry";
 import { sequenceToXmeml } from "../interchange/xmeml";
-import { fingerprintFile } from "../media/fingerprint";
-import { AssetResolver } from "../media/resolver";
 import { serializeSequence, type MediaInfo, type SequenceDoc } from "../model";
 import { setFreezeSharedRecords } from "../ops";
 import { TEST_MEDIA } from "../ops/testing/media";
@@ -23,7 +21,7 @@ import { takeQueuedToasts } from "../workspace/toasts";
 import type { MediaMembers } from "./mediaMembers";
 import type { NativeAdapter } from "./services";
 import { useWrenlyNleStore } from "./store";
-import { fakeWorld, memoryProject } from "./testing/fakes";
+import { fakeWorld, memoryProject, probingResolver } from "./testing/fakes";
 import { fakeService } from "./testing/fakeService";
 import { loadTimeline } from "./testing/storeFixture";
 import type { NleStore } from "./types";
@@ -83,25 +81,15 @@ function boundStore() {
     revealLabel: "Show in folder",
   };
   const world = fakeWorld();
-  world.services.createResolver = (getRemoteUrl, openNative) =>
-    new AssetResolver({
-      probe: async () => ({
-        media: INFO,
-        ptsTable: null,
-        rotation: 0,
-        pixelAspect: { num: 1, den: 1 },
-        startTimecode: null,
-        videoTrackCount: 1,
-        audioTrackCount: 1,
-      }),
-      fingerprint: fingerprintFile,
-      loadHandle: async () => null,
-      saveHandle: async () => {},
-      ensureReadPermission: async () => "granted",
-      getRemoteUrl,
-      openUrl: async () => new Blob([]),
-      openNative,
-    });
+  world.services.createResolver = probingResolver(async () => ({
+    media: INFO,
+    ptsTable: null,
+    rotation: 0,
+    pixelAspect: { num: 1, den: 1 },
+    startTimecode: null,
+    videoTrackCount: 1,
+    audioTrackCount: 1,
+  }));
   // The real dispatcher and gestures: they write through the operations too.
   world.services.makeDispatcher = undefined;
   world.services.createGestures = createTimelineGestures;

@@ -3,16 +3,14 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 vi.mock("../telemetry/report-error", () => ({ reportError: vi.fn() }));
 
 import { reportError } from "../telemetry/report-error";
-import { fingerprintFile } from "../media/fingerprint";
 import { MediaImportError } from "../media/mediaImportError";
 import type { ProbedAsset } from "../media/probeMedia";
-import { AssetResolver } from "../media/resolver";
 import { takeQueuedToasts } from "../workspace/toasts";
 import type { MediaInfo } from "../model";
 import { LOCAL_SAVE_MS } from "./persistence";
 import type { AssetRecord, NativeAdapter } from "./services";
 import { useWrenlyNleStore } from "./store";
-import { fakeWorld, memoryProject } from "./testing/fakes";
+import { fakeWorld, memoryProject, probingResolver } from "./testing/fakes";
 import { deferred, fakeService } from "./testing/fakeService";
 
 const reports = vi.mocked(reportError);
@@ -87,21 +85,11 @@ function setup(options: { native?: boolean } = {}) {
     uploadFile: async (path, url, type) => void uploads.push([path, url, type]),
     revealLabel: "Show in folder",
   };
-  world.services.createResolver = (getRemoteUrl, openNative) =>
-    new AssetResolver({
-      probe: async (source) => {
-        const path = (source as { path?: string }).path ?? (source as File).name;
-        if (path.includes("bad")) throw new MediaImportError("unsupported-codec", "QuickTime/MP4", "Apple ProRes video can't be imported");
-        return probed(disk.kinds.get(path) ?? info());
-      },
-      fingerprint: fingerprintFile,
-      loadHandle: async () => null,
-      saveHandle: async () => {},
-      ensureReadPermission: async () => "granted",
-      getRemoteUrl,
-      openUrl: async () => new Blob([]),
-      openNative,
-    });
+  world.services.createResolver = probingResolver(async (source) => {
+    const path = (source as { path?: string }).path ?? (source as File).name;
+    if (path.includes("bad")) throw new MediaImportError("unsupported-codec", "QuickTime/MP4", "Apple ProRes video can't be imported");
+    return probed(disk.kinds.get(path) ?? info());
+  });
   world.services.videoDecodeIssue = async (source) => {
     const path = (source as unknown as { path: string }).path;
     return disk.undecodable.has(path) ? "this device can't decode hvc1.2.4.L93 video (64x36)" : null;

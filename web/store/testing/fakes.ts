@@ -22,6 +22,8 @@ import type {
   TimelineGestures,
 } from "../services";
 import type { SequenceDoc } from "../../model";
+import { fingerprintFile } from "../../media/fingerprint";
+import { AssetResolver, type ResolverDeps } from "../../media/resolver";
 
 export class FakeResolver implements MediaResolver {
   entries = new Map<string, ResolverEntry>();
@@ -122,6 +124,21 @@ export const FAKE_PROFILES: BehaviorProfile[] = [
   { id: "premiere", label: "Premiere", shortLabel: "PP", behavior: behaviorOf() },
   { id: "avid", label: "Avid", shortLabel: "Av", behavior: behaviorOf({ snappingDefault: false, dragClips: false }) },
 ];
+
+/** The real resolver around a fake probe, with no stored handles or remote files. */
+export function probingResolver(probe: ResolverDeps["probe"]): StoreServices["createResolver"] {
+  return (getRemoteUrl, openNative) =>
+    new AssetResolver({
+      probe,
+      fingerprint: fingerprintFile,
+      loadHandle: async () => null,
+      saveHandle: async () => {},
+      ensureReadPermission: async () => "granted",
+      getRemoteUrl,
+      openUrl: async () => new Blob([]),
+      openNative,
+    });
+}
 
 export interface FakeWorld {
   services: StoreServices;
