@@ -19,7 +19,18 @@ import { toXmemlMotion } from "./placement";
 import { checkedFrameRate, PREMIERE_TICKS_PER_SECOND, premiereTicks, timecodeAt, xmemlRate } from "./time";
 import type { ExportMediaMeta, ExportTarget, WriterInput, WriterResult } from "./types";
 import { ExportWarnings } from "./warnings";
-import { fillTemplate, stripXmlControlChars, xmlAttr, xmlElement as el, XML_HOLE, xmlProlog, XmlOut, xmlText, type XmlBuilderNode } from "./xml";
+import {
+  escapeXmlAttr,
+  fillTemplate,
+  stripXmlControlChars,
+  xmlAttr,
+  xmlElement as el,
+  XML_HOLE,
+  xmlProlog,
+  XmlOut,
+  xmlText,
+  type XmlBuilderNode,
+} from "./xml";
 
 export interface XmemlDialect {
   pproTicks: boolean;
@@ -300,6 +311,7 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
     o.close();
   };
 
+  const levelLines = new Map<number, { depth: number; lines: string }>();
   const filtersOut = (clip: Clip, meta: ExportMediaMeta): void => {
     if (clip.role === "video") {
       if (clip.transform) {
@@ -335,8 +347,14 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
         o.node(motionEffect("Opacity", "opacity", [parameter("opacity", "opacity", "0", "100", decimalText(clip.opacity * 100, 4))]));
       }
     } else if (clip.gainDb !== 0) {
+      // Gains repeat through a sequence: each one's filter lines are made once.
+      const made = levelLines.get(clip.gainDb);
+      if (made !== undefined && made.depth === o.depth) {
+        o.raw(made.lines);
+        return;
+      }
       const level = decimalText(levelFromDb(Math.min(clip.gainDb, MAX_GAIN_DB)), 6);
-      o.repeat(`levels ${level}`, (b) =>
+      const lines = o.block(`levels ${level}`, (b) =>
         b.node(
           el("filter", {}, [
             el("effect", {}, [
@@ -350,6 +368,8 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
           ]),
         ),
       );
+      levelLines.set(clip.gainDb, { depth: o.depth, lines });
+      o.raw(lines);
     }
   };
 
@@ -383,33 +403,44 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
     o.raw(lines);
   };
 
+  // Clip items all sit at one depth: the lines they share are made once.
+  const sourceTracks = new Map<string, string>();
+  // What every clip item of a media repeats: its head lines and master clip id.
+  const mediaHeads = new Map<string, { lines: string; master: string }>();
   const clipItemOut = (p: ItemPlan): void => {
     const { clip } = p;
     const meta = metas.get(clip.mediaId)!;
     const rate = meta.info.frameRate;
-    const head = headUnder.get(clip.id);
+    const headFrames = headUnder.get(clip.id);
     const tail = tailUnder.get(clip.id);
-    const srcIn = clip.srcIn - (head ?? 0);
+    const srcIn = clip.srcIn - (headFrames ?? 0);
     const srcOut = p.out + (tail ?? 0);
     // The lines before the file, from one template per depth.
     const headLines = o.template("clipitem", (b) => {
-      b.start("clipitem", XML_HOLE);
+      b.start("clipitem", [["id", XML_HOLE]]);
       if (d.masterClipId) b.leaf("masterclipid", XML_HOLE);
       b.leaf("name", XML_HOLE).raw(XML_HOLE);
       b.leaf("start", XML_HOLE).leaf("end", XML_HOLE).leaf("in", XML_HOLE).leaf("out", XML_HOLE);
       if (d.pproTicks) b.leaf("pproTicksIn", XML_HOLE).leaf("pproTicksOut", XML_HOLE);
     });
     o.enter("clipitem");
-    const mediaHead = o.block(`clip head ${clip.mediaId}`, (b) => {
-      b.leaf("enabled", "TRUE").leaf("duration", int(mediaFrameCount(poolOf.get(clip.mediaId)!)));
-      rateOut(b, rate);
-    });
-    const values = [xmlAttr("id", p.id)];
-    if (d.masterClipId) values.push(xmlText(`masterclip-${p.mediaNo}`));
+    let head = mediaHeads.get(clip.mediaId);
+    if (head === undefined) {
+      head = {
+        lines: o.block(`clip head ${clip.mediaId}`, (b) => {
+          b.leaf("enabled", "TRUE").leaf("duration", int(mediaFrameCount(poolOf.get(clip.mediaId)!)));
+          rateOut(b, rate);
+        }),
+        master: xmlText(`masterclip-${p.mediaNo}`),
+      };
+      mediaHeads.set(clip.mediaId, head);
+    }
+    const values = [escapeXmlAttr(stripXmlControlChars(p.id))];
+    if (d.masterClipId) values.push(head.master);
     values.push(
       xmlText(clip.label ?? ""),
-      mediaHead,
-      head !== undefined ? "-1" : int(clip.recStart),
+      head.lines,
+      headFrames !== undefined ? "-1" : int(clip.recStart),
       tail !== undefined ? "-1" : int(clipEnd(clip)),
       int(srcIn),
       int(srcOut),
@@ -417,7 +448,12 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
     if (d.pproTicks) values.push(ticksText(srcIn, rate), ticksText(srcOut, rate));
     o.fill(headLines, values);
     fileOut(clip.mediaId, p.mediaNo);
-    o.repeat(`sourcetrack ${clip.role}`, (b) => b.start("sourcetrack").leaf("mediatype", clip.role).leaf("trackindex", "1").close());
+    let sourceTrack = sourceTracks.get(clip.role);
+    if (sourceTrack === undefined) {
+      sourceTrack = o.block(`sourcetrack ${clip.role}`, (b) => b.start("sourcetrack").leaf("mediatype", clip.role).leaf("trackindex", "1").close());
+      sourceTracks.set(clip.role, sourceTrack);
+    }
+    o.raw(sourceTrack);
     linksOut(clip);
     filtersOut(clip, meta);
     if (d.loggingInfo || d.labels) {
