@@ -206,21 +206,32 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
   });
 
   const valueAt = (v: object | null | undefined, depth: number) => (v == null ? "null" : jsonAt(v, depth));
+  // Runs of constant text are joined once, not per clip: the start of a clip
+  // up to its id per media, the text from its media id to its record start per
+  // media and role, and the metadata's unset values.
+  const leads = new Map<MediaRef, { lead: string; afterEffects: string; mids: Map<string, string> }>();
+  const leadOf = (ref: MediaRef) => {
+    let l = leads.get(ref);
+    if (l === undefined) {
+      const afterEffects = CLIP_REF + ref.text + CLIP_META;
+      leads.set(ref, (l = { lead: CLIP_HEAD + "[]" + afterEffects, afterEffects, mids: new Map() }));
+    }
+    return l;
+  };
+  const UNSET = K_COLOR + "null" + K_TRANSFORM + "null" + K_KEYFRAMES + "null" + K_SPEED + "null" + CLIP_NAME;
+  const RANGE_HEAD = SOURCE_RANGE + RANGE_A;
+  const RANGE_END = RANGE_C + CLOSE;
   const clipText = (clip: Clip): string => {
     const ref = refOf(clip.mediaId);
     if (!isClipShaped(clip)) return jsonAt(clipJson(clip, ref), CHILD);
+    const l = leadOf(ref);
+    let mid = l.mids.get(clip.role);
+    if (mid === undefined) l.mids.set(clip.role, (mid = K_MEDIA + JSON.stringify(clip.mediaId) + K_ROLE + JSON.stringify(clip.role) + K_START));
+    const unset = clip.color == null && clip.transform == null && !clip.keyframes && clip.speed == null;
     return (
-      CLIP_HEAD +
-      (clip.speed ? jsonAt(effectsOf(clip), CHILD + 1) : "[]") +
-      CLIP_REF +
-      ref.text +
-      CLIP_META +
+      (clip.speed ? CLIP_HEAD + jsonAt(effectsOf(clip), CHILD + 1) + l.afterEffects : l.lead) +
       JSON.stringify(clip.id) +
-      K_MEDIA +
-      JSON.stringify(clip.mediaId) +
-      K_ROLE +
-      JSON.stringify(clip.role) +
-      K_START +
+      mid +
       num(clip.recStart) +
       K_DUR +
       num(clip.recDur) +
@@ -232,26 +243,28 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
       num(clip.gainDb) +
       K_OPACITY +
       num(clip.opacity) +
-      K_COLOR +
-      valueAt(clip.color, CHILD + 3) +
-      K_TRANSFORM +
-      valueAt(clip.transform, CHILD + 3) +
-      K_KEYFRAMES +
-      valueAt(clip.keyframes ? cloneKeyframes(clip.keyframes) : null, CHILD + 3) +
-      K_SPEED +
-      valueAt(clip.speed, CHILD + 3) +
-      CLIP_NAME +
+      (unset
+        ? UNSET
+        : K_COLOR +
+          valueAt(clip.color, CHILD + 3) +
+          K_TRANSFORM +
+          valueAt(clip.transform, CHILD + 3) +
+          K_KEYFRAMES +
+          valueAt(clip.keyframes ? cloneKeyframes(clip.keyframes) : null, CHILD + 3) +
+          K_SPEED +
+          valueAt(clip.speed, CHILD + 3) +
+          CLIP_NAME) +
       JSON.stringify(clip.label) +
-      SOURCE_RANGE +
-      RANGE_A +
+      RANGE_HEAD +
       num(Math.trunc(clip.recDur) || 0) +
       RANGE_B +
       num(Math.trunc(sourceStart(clip, ref)) || 0) +
-      RANGE_C +
-      CLOSE
+      RANGE_END
     );
   };
-  const gapText = (frames: number): string => GAP_HEAD + RANGE_A + num(Math.trunc(frames) || 0) + RANGE_B + "0" + RANGE_C + CLOSE;
+  const GAP_LEAD = GAP_HEAD + RANGE_A;
+  const GAP_END = RANGE_B + "0" + RANGE_C + CLOSE;
+  const gapText = (frames: number): string => GAP_LEAD + num(Math.trunc(frames) || 0) + GAP_END;
 
   const transitionJson = (t: TransitionRecord) => {
     const { head } = transitionHeadTail(t);
