@@ -109,7 +109,7 @@ export class XmlOut {
   private readonly parts = new TextChunks();
   private readonly names: string[] = [];
 
-  private readonly templates = new Map<string, string[]>();
+  private readonly templates = new Map<string, string[][]>();
 
   constructor(
     private readonly base = 0,
@@ -146,12 +146,13 @@ export class XmlOut {
    * shape costs one piece per value instead of a few per line.
    */
   template(key: string, build: (out: XmlOut) => void): string[] {
-    const k = this.depth + "\u0001" + key;
-    let parts = this.templates.get(k);
+    let byDepth = this.templates.get(key);
+    if (byDepth === undefined) this.templates.set(key, (byDepth = []));
+    let parts = byDepth[this.depth];
     if (parts === undefined) {
       const sub = new XmlOut(this.depth, this.blocks);
       build(sub);
-      this.templates.set(k, (parts = sub.done().split(XML_HOLE)));
+      byDepth[this.depth] = parts = sub.done().split(XML_HOLE);
     }
     return parts;
   }
