@@ -11,7 +11,7 @@ import { npmCfbStreams, olefileRead, olefileReadMany, sha256 } from "./testing/i
 const written: Array<{ bytes: Uint8Array; children: CfbNode[] }> = [];
 function writeCompoundFile(input: CfbOptions | CfbNode[]): Uint8Array {
   const bytes = writeUnchecked(input);
-  written.push({ bytes, children: Array.isArray(input) ? input : input.children });
+  written.push({ bytes, children: Array.isArray(input) ? input : input.children as CfbNode[] });
   return bytes;
 }
 afterAll(() => {

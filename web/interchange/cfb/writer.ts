@@ -8,6 +8,7 @@ import {
   CFB_SIGNATURE, DIFSECT, DIR_ENTRY_SIZE, ENDOFCHAIN, FATSECT, FREESECT, HEADER_FAT_SLOTS,
   MAX_NAME_UNITS, MINI_SECTOR_SIZE, MINI_STREAM_CUTOFF, NOSTREAM, compareCfbNames,
 } from "./constants";
+import { CFB_STREAM, CfbTree } from "./tree";
 import { verifyCompoundFile } from "./verify";
 
 export { compareCfbNames } from "./constants";
@@ -28,7 +29,8 @@ export type CfbOptions = {
   version?: 3 | 4;
   clsid?: Uint8Array;
   fileClsid?: Uint8Array;
-  children: CfbNode[];
+  /** The root's children, as nodes or as a built tree (whose root entry is the file's root). */
+  children: CfbNode[] | CfbTree;
 };
 
 export type CfbErrorCode = "BAD_INPUT" | "SELF_CHECK";
@@ -42,23 +44,19 @@ export class CfbWriteError extends Error {
   }
 }
 
-const ROOT_NAME = "Root Entry";
 const ZERO_CLSID = new Uint8Array(16);
 
-/** The directory, entry by entry in directory order, as flat arrays (entry 0 is the root). */
+/** The directory in directory order (entry 0 is the root): each entry's tree entry and its links. */
 type Directory = {
   count: number;
-  name: string[];
-  type: Uint8Array;
+  /** Directory entry -> tree entry. */
+  order: Int32Array;
   color: Uint8Array;
   left: Uint32Array;
   right: Uint32Array;
   child: Uint32Array;
-  clsid: Uint8Array[];
-  stateBits: Uint32Array;
   start: Uint32Array;
   size: Float64Array;
-  data: Array<Uint8Array | null>;
 };
 
 function checkClsid(what: string, clsid: Uint8Array | undefined): Uint8Array {
@@ -88,39 +86,46 @@ export function completeTreeRoot(k: number): number {
   return half - 1 + Math.min(r, half);
 }
 
-// Links the sorted children into a complete binary tree; the nodes of an
-// unfinished last level are red, everything else black, which keeps the tree
-// a valid red-black tree for readers that check it.
-function linkSiblings(dir: Directory, ids: number[]): number {
-  const k = ids.length;
+function buildComplete(dir: Directory, ids: Int32Array, lo: number, n: number, depth: number, redDepth: number): number {
+  if (n === 0) return NOSTREAM;
+  const at = completeTreeRoot(n);
+  const id = ids[lo + at];
+  dir.color[id] = depth === redDepth ? 0 : 1;
+  dir.left[id] = buildComplete(dir, ids, lo, at, depth + 1, redDepth);
+  dir.right[id] = buildComplete(dir, ids, lo + at + 1, n - at - 1, depth + 1, redDepth);
+  return id;
+}
+
+// Links the sorted children ids[lo, lo + k) into a complete binary tree; the
+// nodes of an unfinished last level are red, everything else black, which
+// keeps the tree a valid red-black tree for readers that check it.
+function linkSiblings(dir: Directory, ids: Int32Array, lo: number, k: number): number {
   if (k === 0) return NOSTREAM;
   if (k === 1) {
     // Most storages hold one stream: a lone black node.
-    dir.color[ids[0]] = 1;
-    return ids[0];
+    dir.color[ids[lo]] = 1;
+    return ids[lo];
   }
   const full = ((k + 1) & k) === 0;
-  const redDepth = full ? -1 : Math.floor(Math.log2(k));
-  const build = (lo: number, n: number, depth: number): number => {
-    if (n === 0) return NOSTREAM;
-    const at = completeTreeRoot(n);
-    const id = ids[lo + at];
-    dir.color[id] = depth === redDepth ? 0 : 1;
-    dir.left[id] = build(lo, at, depth + 1);
-    dir.right[id] = build(lo + at + 1, n - at - 1, depth + 1);
-    return id;
-  };
-  return build(0, k, 0);
+  return buildComplete(dir, ids, lo, k, 0, full ? -1 : Math.floor(Math.log2(k)));
 }
 
-/** The children sorted by name, stable; a list already in order is returned as it is. */
-function inDirectoryOrder(kids: CfbNode[]): CfbNode[] {
-  let ordered = true;
-  for (let i = 1; i < kids.length && ordered; i++) ordered = compareCfbNames(kids[i - 1].name, kids[i].name) < 0;
-  if (ordered) return kids;
-  const order = kids.map((_, i) => i);
-  order.sort((a, b) => compareCfbNames(kids[a].name, kids[b].name) || a - b);
-  return order.map((i) => kids[i]);
+/** Converts a tree of nodes into the flat form the writer lays out. */
+function treeOf(children: CfbNode[]): CfbTree {
+  const tree = new CfbTree(1 + countNodes(children));
+  const add = (parent: number, kids: CfbNode[]): void => {
+    for (const node of kids) {
+      if (node.kind === "storage") {
+        const id = tree.storage(checkClsid(node.name, node.clsid), node.stateBits ?? 0);
+        tree.attach(parent, id, node.name);
+        add(id, node.children);
+      } else {
+        tree.attach(parent, tree.streamOf(node.data), node.name);
+      }
+    }
+  };
+  add(0, children);
+  return tree;
 }
 
 function countNodes(kids: CfbNode[]): number {
@@ -129,70 +134,102 @@ function countNodes(kids: CfbNode[]): number {
   return n;
 }
 
-function numberEntries(rootClsid: Uint8Array, children: CfbNode[]): Directory {
-  const count = 1 + countNodes(children);
+/**
+ * Numbers the entries in pre-order with each storage's children in directory
+ * order (stable for equal names, which are refused), and links each storage's
+ * children into its sibling tree.
+ */
+function numberEntries(tree: CfbTree): Directory {
+  const count = tree.count;
+  const names = tree.names;
   const dir: Directory = {
     count,
-    name: new Array<string>(count),
-    type: new Uint8Array(count),
+    order: new Int32Array(count),
     color: new Uint8Array(count),
     left: new Uint32Array(count).fill(NOSTREAM),
     right: new Uint32Array(count).fill(NOSTREAM),
     child: new Uint32Array(count).fill(NOSTREAM),
-    clsid: new Array<Uint8Array>(count),
-    stateBits: new Uint32Array(count),
     start: new Uint32Array(count).fill(ENDOFCHAIN),
     size: new Float64Array(count),
-    data: new Array<Uint8Array | null>(count),
   };
-  dir.name[0] = ROOT_NAME;
-  dir.type[0] = 5;
-  dir.color[0] = 1;
-  dir.clsid[0] = rootClsid;
-  dir.data[0] = null;
+  // Each storage's children, sorted, as one run of `kids` from `kidsAt`.
+  const kids = new Int32Array(count);
+  const kidsAt = new Int32Array(count);
+  const kidsN = new Int32Array(count);
+  let fill = 0;
+  const scratch: number[] = [];
+  const byName = (a: number, b: number) => compareCfbNames(names[a], names[b]) || a - b;
+  for (let s = 0; s < count; s++) {
+    if (tree.type[s] === CFB_STREAM) continue;
+    if (s !== 0 && tree.parent[s] === -1) continue;
+    const from = fill;
+    let ordered = true;
+    let prev = -1;
+    for (let c = tree.firstChild[s]; c !== -1; c = tree.nextSibling[c]) {
+      if (ordered && prev !== -1 && compareCfbNames(names[prev], names[c]) >= 0) ordered = false;
+      kids[fill++] = c;
+      prev = c;
+    }
+    const n = fill - from;
+    if (!ordered) {
+      scratch.length = 0;
+      for (let i = from; i < fill; i++) scratch.push(kids[i]);
+      scratch.sort(byName);
+      for (let i = 0; i < n; i++) kids[from + i] = scratch[i];
+      for (let i = from + 1; i < fill; i++) {
+        if (compareCfbNames(names[kids[i - 1]], names[kids[i]]) === 0) {
+          throw new CfbWriteError("BAD_INPUT", `duplicate entry name "${names[kids[i]]}" in storage "${names[s]}"`);
+        }
+      }
+    }
+    kidsAt[s] = from;
+    kidsN[s] = n;
+  }
+  // Pre-order numbering: an entry, then everything below it, then its next sibling.
+  const newId = new Int32Array(count);
+  dir.order[0] = 0;
   let next = 1;
-  const visit = (parent: number, kids: CfbNode[]): void => {
-    const sorted = inDirectoryOrder(kids);
-    for (let i = 1; i < sorted.length; i++) {
-      if (compareCfbNames(sorted[i - 1].name, sorted[i].name) === 0) {
-        throw new CfbWriteError(
-          "BAD_INPUT",
-          `duplicate entry name "${sorted[i].name}" in storage "${dir.name[parent]}"`,
-        );
-      }
+  const stackS: number[] = [0];
+  const stackI: number[] = [0];
+  while (stackS.length > 0) {
+    const top = stackS.length - 1;
+    const s = stackS[top];
+    const i = stackI[top];
+    if (i === kidsN[s]) {
+      stackS.pop();
+      stackI.pop();
+      continue;
     }
-    const ids: number[] = [];
-    for (const node of sorted) {
-      const id = next++;
-      ids.push(id);
-      dir.name[id] = node.name;
-      dir.color[id] = 1;
-      if (node.kind === "storage") {
-        dir.type[id] = 1;
-        dir.clsid[id] = checkClsid(node.name, node.clsid);
-        dir.stateBits[id] = (node.stateBits ?? 0) >>> 0;
-        dir.data[id] = null;
-        visit(id, node.children);
-      } else {
-        dir.type[id] = 2;
-        dir.clsid[id] = ZERO_CLSID;
-        dir.size[id] = node.data.length;
-        dir.data[id] = node.data;
-      }
+    stackI[top] = i + 1;
+    const c = kids[kidsAt[s] + i];
+    newId[c] = next;
+    dir.order[next++] = c;
+    if (tree.type[c] !== CFB_STREAM && kidsN[c] > 0) {
+      stackS.push(c);
+      stackI.push(0);
     }
-    dir.child[parent] = linkSiblings(dir, ids);
-  };
-  visit(0, children);
+  }
+  if (next !== count) {
+    // Entries made but never attached stay out of the file.
+    dir.count = next;
+  }
+  for (let i = 0; i < count; i++) kids[i] = newId[kids[i]];
+  dir.color.fill(1);
+  for (let d = 0; d < dir.count; d++) {
+    const t = dir.order[d];
+    if (tree.type[t] === CFB_STREAM) dir.size[d] = tree.dataLen[t];
+    else dir.child[d] = linkSiblings(dir, kids, kidsAt[t], kidsN[t]);
+  }
   return dir;
 }
 
-/** Copies a stream's bytes; short ones byte by byte, which beats the call for a handful of bytes. */
-function copyInto(out: Uint8Array, data: Uint8Array, at: number): void {
-  if (data.length > 48) {
-    out.set(data, at);
+/** Copies `n` bytes from `from` in `src`; short runs byte by byte, which beats a view and a call for a handful of bytes. */
+function copyInto(out: Uint8Array, src: Uint8Array, from: number, n: number, at: number): void {
+  if (n > 256) {
+    out.set(src.subarray(from, from + n), at);
     return;
   }
-  for (let i = 0; i < data.length; i++) out[at + i] = data[i];
+  for (let i = 0; i < n; i++) out[at + i] = src[from + i];
 }
 
 function put32(out: Uint8Array, at: number, v: number): void {
@@ -214,8 +251,16 @@ export function writeCompoundFile(input: CfbOptions | CfbNode[]): Uint8Array {
   const rootClsid = checkClsid("root entry", opts.clsid);
   const fileClsid = checkClsid("file header", opts.fileClsid);
 
-  const dir = numberEntries(rootClsid, opts.children);
-  for (let i = 1; i < dir.count; i++) checkName(dir.name[i]);
+  const tree = opts.children instanceof CfbTree ? opts.children : treeOf(opts.children);
+  const dir = numberEntries(tree);
+  const names = tree.names;
+  const clsids: Uint8Array[] = new Array<Uint8Array>(dir.count);
+  clsids[0] = rootClsid;
+  for (let i = 1; i < dir.count; i++) {
+    const t = dir.order[i];
+    checkName(names[t]);
+    clsids[i] = tree.type[t] === CFB_STREAM ? ZERO_CLSID : checkClsid(names[t], tree.clsids[t]);
+  }
 
   // Mini stream: small streams in entry order, each padded to whole mini sectors.
   const small: number[] = [];
@@ -223,7 +268,7 @@ export function writeCompoundFile(input: CfbOptions | CfbNode[]): Uint8Array {
   let miniSectors = 0;
   for (let id = 1; id < dir.count; id++) {
     const size = dir.size[id];
-    if (dir.type[id] !== 2 || size === 0) continue;
+    if (size === 0) continue;
     if (size >= MINI_STREAM_CUTOFF) {
       large.push(id);
       continue;
@@ -295,12 +340,17 @@ export function writeCompoundFile(input: CfbOptions | CfbNode[]): Uint8Array {
   }
 
   // Contents.
-  for (const id of large) out.set(dir.data[id] as Uint8Array, sectorAt(dir.start[id]));
+  const pool = tree.pool;
+  for (const id of large) {
+    const from = tree.dataAt[dir.order[id]];
+    out.set(pool.subarray(from, from + dir.size[id]), sectorAt(dir.start[id]));
+  }
   if (miniSize > 0) {
     let at = sectorAt(miniStreamStart);
     for (const id of small) {
-      copyInto(out, dir.data[id] as Uint8Array, at);
-      at += Math.ceil(dir.size[id] / MINI_SECTOR_SIZE) * MINI_SECTOR_SIZE;
+      const n = dir.size[id];
+      copyInto(out, pool, tree.dataAt[dir.order[id]], n, at);
+      at += Math.ceil(n / MINI_SECTOR_SIZE) * MINI_SECTOR_SIZE;
     }
   }
   if (miniFatSectors > 0) {
@@ -338,7 +388,8 @@ export function writeCompoundFile(input: CfbOptions | CfbNode[]): Uint8Array {
       put32(out, at + 76, NOSTREAM);
       continue;
     }
-    const name = dir.name[i];
+    const t = dir.order[i];
+    const name = names[t];
     for (let u = 0; u < name.length; u++) {
       const c = name.charCodeAt(u);
       out[at + u * 2] = c & 0xff;
@@ -346,13 +397,14 @@ export function writeCompoundFile(input: CfbOptions | CfbNode[]): Uint8Array {
     }
     const nameBytes = (name.length + 1) * 2;
     out[at + 64] = nameBytes;
-    out[at + 66] = dir.type[i];
+    out[at + 66] = tree.type[t];
     out[at + 67] = dir.color[i];
     put32(out, at + 68, dir.left[i]);
     put32(out, at + 72, dir.right[i]);
     put32(out, at + 76, dir.child[i]);
-    copyInto(out, dir.clsid[i], at + 80);
-    put32(out, at + 96, dir.stateBits[i]);
+    const clsid = clsids[i];
+    for (let b = 0; b < 16; b++) out[at + 80 + b] = clsid[b];
+    put32(out, at + 96, tree.type[t] === CFB_STREAM ? 0 : tree.stateBits[t]);
     put32(out, at + 116, dir.start[i]);
     const size = dir.size[i];
     put32(out, at + 120, size % 0x100000000);
