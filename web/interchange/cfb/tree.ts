@@ -7,6 +7,8 @@ export const CFB_ROOT = 5;
 export const CFB_STORAGE = 1;
 export const CFB_STREAM = 2;
 
+import type { CfbNode, CfbStorage } from "./writer";
+
 const NONE = -1;
 
 export class CfbTree {
@@ -153,6 +155,15 @@ export class CfbTree {
     const out: number[] = [];
     for (let c = this.firstChild[id]; c !== NONE; c = this.nextSibling[c]) out.push(c);
     return out;
+  }
+
+  /** An entry and everything below it as nodes (streams' bytes are views into the pool). */
+  toNode(id: number): CfbNode {
+    if (this.type[id] === CFB_STREAM) return { kind: "stream", name: this.names[id], data: this.data(id) };
+    const node: CfbStorage = { kind: "storage", name: this.names[id], children: this.childrenOf(id).map((c) => this.toNode(c)) };
+    if (this.clsids[id] !== undefined) node.clsid = this.clsids[id];
+    if (this.stateBits[id] !== 0) node.stateBits = this.stateBits[id];
+    return node;
   }
 
   /** A stream's bytes (a view into the pool). */
