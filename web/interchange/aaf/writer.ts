@@ -155,7 +155,7 @@ function aafHeader(e: AafEncoder, input: WriterInput, w: ExportWarnings): AafRef
     if (c.color) w.add("COLOR_DROPPED", "per-clip colour grades are not written to AAF; regrade in Avid or conform from the original", c.id);
     if (c.opacity !== 1) w.add("OPACITY_DROPPED", "per-clip opacity is not written to AAF", c.id);
     if (c.speed) w.add("SPEED_DROPPED", "per-clip retiming is not written to AAF; the clip plays at 100%", c.id);
-    if (hasKeyframes(c)) w.add("KEYFRAMES_DROPPED", "per-clip animation is not written to AAF; the clip arrives at its static value", c.id);
+    if (c.keyframes && hasKeyframes(c)) w.add("KEYFRAMES_DROPPED", "per-clip animation is not written to AAF; the clip arrives at its static value", c.id);
     if (c.gainDb !== 0) w.add("GAIN_DROPPED", "per-clip audio gain is not written to AAF", c.id);
   }
   const labelled = doc.clips.filter((c) => c.label !== "").length;

@@ -23,8 +23,8 @@ export class CfbTree {
   dataAt: Int32Array;
   dataLen: Int32Array;
   stateBits: Uint32Array;
-  names: string[] = ["Root Entry"];
-  clsids: Array<Uint8Array | undefined> = [undefined];
+  names: string[];
+  clsids: Array<Uint8Array | undefined>;
   pool: Uint8Array;
   poolLength = 0;
 
@@ -38,7 +38,11 @@ export class CfbTree {
     this.dataAt = new Int32Array(n);
     this.dataLen = new Int32Array(n);
     this.stateBits = new Uint32Array(n);
-    this.pool = new Uint8Array(poolBytes);
+    this.pool = new Uint8Array(poolBytes - (poolBytes % 4));
+    // Filled up front: pushing one by one costs more than the entries themselves.
+    this.names = new Array<string>(n).fill("");
+    this.clsids = new Array<Uint8Array | undefined>(n).fill(undefined);
+    this.names[0] = "Root Entry";
     this.type[0] = CFB_ROOT;
     this.parent[0] = NONE;
     this.firstChild[0] = this.lastChild[0] = this.nextSibling[0] = NONE;
@@ -51,8 +55,6 @@ export class CfbTree {
     this.type[id] = type;
     this.parent[id] = NONE;
     this.firstChild[id] = this.lastChild[id] = this.nextSibling[id] = NONE;
-    this.names.push("");
-    this.clsids.push(undefined);
     return id;
   }
 
@@ -70,17 +72,27 @@ export class CfbTree {
     this.dataAt = grow(this.dataAt);
     this.dataLen = grow(this.dataLen);
     this.stateBits = grow(this.stateBits);
+    for (let i = this.names.length; i < n; i++) {
+      this.names.push("");
+      this.clsids.push(undefined);
+    }
   }
 
-  /** Room for `n` more bytes in the pool; returns where they start. `pool` may be replaced. */
+  /**
+   * Room for `n` more bytes in the pool; returns where they start, a multiple
+   * of 4 (the bytes up to the next one stay zero, so streams can be copied
+   * out in whole words). `pool` may be replaced.
+   */
   reserve(n: number): number {
     const at = this.poolLength;
-    if (at + n > this.pool.length) {
-      const next = new Uint8Array(Math.max(this.pool.length * 2, at + n));
+    const end = at + ((n + 3) & ~3);
+    if (end > this.pool.length) {
+      const size = Math.max(this.pool.length * 2, end + 4096);
+      const next = new Uint8Array(size - (size % 4));
       next.set(this.pool.subarray(0, at));
       this.pool = next;
     }
-    this.poolLength = at + n;
+    this.poolLength = end;
     return at;
   }
 
@@ -134,7 +146,7 @@ export class CfbTree {
     const map = new Map<number, number>();
     ids.forEach((e, i) => map.set(e, base + i));
     let bytes = 0;
-    for (const e of ids) if (from.type[e] === CFB_STREAM) bytes += from.dataLen[e];
+    for (const e of ids) if (from.type[e] === CFB_STREAM) bytes += (from.dataLen[e] + 3) & ~3;
     let at = this.reserve(bytes);
     for (const e of ids) {
       const id = from.type[e] === CFB_STREAM ? this.add(CFB_STREAM) : this.storage(from.clsids[e], from.stateBits[e]);
@@ -143,7 +155,7 @@ export class CfbTree {
         this.pool.set(from.pool.subarray(from.dataAt[e], from.dataAt[e] + n), at);
         this.dataAt[id] = at;
         this.dataLen[id] = n;
-        at += n;
+        at += (n + 3) & ~3;
       }
       if (e !== entry) this.attach(map.get(from.parent[e])!, id, from.names[e]);
     }

@@ -223,15 +223,6 @@ function numberEntries(tree: CfbTree): Directory {
   return dir;
 }
 
-/** Copies `n` bytes from `from` in `src`; short runs byte by byte, which beats a view and a call for a handful of bytes. */
-function copyInto(out: Uint8Array, src: Uint8Array, from: number, n: number, at: number): void {
-  if (n > 256) {
-    out.set(src.subarray(from, from + n), at);
-    return;
-  }
-  for (let i = 0; i < n; i++) out[at + i] = src[from + i];
-}
-
 function put32(out: Uint8Array, at: number, v: number): void {
   out[at] = v & 0xff;
   out[at + 1] = (v >>> 8) & 0xff;
@@ -346,11 +337,17 @@ export function writeCompoundFile(input: CfbOptions | CfbNode[]): Uint8Array {
     out.set(pool.subarray(from, from + dir.size[id]), sectorAt(dir.start[id]));
   }
   if (miniSize > 0) {
-    let at = sectorAt(miniStreamStart);
+    // Pool streams start on 4-byte boundaries with zeros up to the next one,
+    // and mini sectors are 64 bytes: small streams are copied as whole words.
+    const src = new Uint32Array(pool.buffer, pool.byteOffset, pool.length >> 2);
+    const dst = new Uint32Array(out.buffer);
+    let at = sectorAt(miniStreamStart) >> 2;
     for (const id of small) {
       const n = dir.size[id];
-      copyInto(out, pool, tree.dataAt[dir.order[id]], n, at);
-      at += Math.ceil(n / MINI_SECTOR_SIZE) * MINI_SECTOR_SIZE;
+      const from = tree.dataAt[dir.order[id]] >> 2;
+      const words = (n + 3) >> 2;
+      for (let i = 0; i < words; i++) dst[at + i] = src[from + i];
+      at += Math.ceil(n / MINI_SECTOR_SIZE) * (MINI_SECTOR_SIZE >> 2);
     }
   }
   if (miniFatSectors > 0) {
@@ -390,25 +387,20 @@ export function writeCompoundFile(input: CfbOptions | CfbNode[]): Uint8Array {
     }
     const t = dir.order[i];
     const name = names[t];
-    for (let u = 0; u < name.length; u++) {
-      const c = name.charCodeAt(u);
-      out[at + u * 2] = c & 0xff;
-      out[at + u * 2 + 1] = c >>> 8;
-    }
-    const nameBytes = (name.length + 1) * 2;
-    out[at + 64] = nameBytes;
+    for (let u = 0; u < name.length; u++) dv.setUint16(at + u * 2, name.charCodeAt(u), true);
+    out[at + 64] = (name.length + 1) * 2;
     out[at + 66] = tree.type[t];
     out[at + 67] = dir.color[i];
-    put32(out, at + 68, dir.left[i]);
-    put32(out, at + 72, dir.right[i]);
-    put32(out, at + 76, dir.child[i]);
+    dv.setUint32(at + 68, dir.left[i], true);
+    dv.setUint32(at + 72, dir.right[i], true);
+    dv.setUint32(at + 76, dir.child[i], true);
     const clsid = clsids[i];
-    for (let b = 0; b < 16; b++) out[at + 80 + b] = clsid[b];
-    put32(out, at + 96, tree.type[t] === CFB_STREAM ? 0 : tree.stateBits[t]);
-    put32(out, at + 116, dir.start[i]);
+    if (clsid !== ZERO_CLSID) for (let b = 0; b < 16; b++) out[at + 80 + b] = clsid[b];
+    if (tree.type[t] !== CFB_STREAM) dv.setUint32(at + 96, tree.stateBits[t], true);
+    dv.setUint32(at + 116, dir.start[i], true);
     const size = dir.size[i];
-    put32(out, at + 120, size % 0x100000000);
-    put32(out, at + 124, Math.floor(size / 0x100000000));
+    dv.setUint32(at + 120, size % 0x100000000, true);
+    dv.setUint32(at + 124, Math.floor(size / 0x100000000), true);
   }
 
   const problems = verifyCompoundFile(out);
