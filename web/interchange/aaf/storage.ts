@@ -182,11 +182,19 @@ export class AafEncoder {
 
   /** Names a finished object and puts it under the object being written (or any storage). */
   attach(parent: number, child: AafRef, name: string): void {
-    if (this.refused.size > 0) {
-      const why = this.refused.get(child);
-      if (why !== undefined) throw new CfbWriteError("BAD_INPUT", why.replace("%s", name));
-    }
+    this.checkStorable(child, () => name);
     this.tree.attach(parent, child, name);
+  }
+
+  private attachItem(child: AafRef, base: string, i: number): void {
+    this.checkStorable(child, () => itemName(base, i));
+    this.tree.attachItem(this.open, child, base, i);
+  }
+
+  private checkStorable(child: AafRef, name: () => string): void {
+    if (this.refused.size === 0) return;
+    const why = this.refused.get(child);
+    if (why !== undefined) throw new CfbWriteError("BAD_INPUT", why.replace("%s", name()));
   }
 
   strongRef(pid: number, name: string, child: AafRef): this {
@@ -197,7 +205,7 @@ export class AafEncoder {
 
   strongVector(pid: number, name: string, items: readonly AafRef[]): this {
     const base = storageName(name, pid, true);
-    for (let i = 0; i < items.length; i++) this.attach(this.open, items[i], itemName(base, i));
+    for (let i = 0; i < items.length; i++) this.attachItem(items[i], base, i);
     const n = items.length;
     const t = this.tree;
     const idx = t.stream(12 + n * 4);
@@ -217,7 +225,7 @@ export class AafEncoder {
     if (keys.length !== items.length) {
       throw new CfbWriteError("BAD_INPUT", `set "${base}" has ${items.length} items and ${keys.length} keys`);
     }
-    for (let i = 0; i < items.length; i++) this.attach(this.open, items[i], itemName(base, i));
+    for (let i = 0; i < items.length; i++) this.attachItem(items[i], base, i);
     const n = items.length;
     const keyBytes = n > 0 ? keys[0].length : 16;
     const t = this.tree;

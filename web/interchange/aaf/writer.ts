@@ -44,7 +44,11 @@ export function sequenceToAaf(input: WriterInput): AafWriterResult {
   // The object tree is only a step on the way to the storages: nothing here
   // keeps it once they are built, so the collector need not carry it through
   // the compound-file write.
-  const e = new AafEncoder(new CfbTree(4096 + input.doc.clips.length * 3, 1 << 20));
+  // Sized for the usual two entries per clip (storage and properties) and a
+  // few per transition and media item, so the arrays seldom grow.
+  const clips = input.doc.clips.length;
+  const media = input.doc.mediaRefs.size;
+  const e = new AafEncoder(new CfbTree(4096 + clips * 4 + media * 64, (1 << 19) + clips * 192 + media * 8192));
   const meta = metaDictionaryTree();
   const metaDictionary = e.tree.graft(meta.tree, meta.id);
   aafFileRoot(e, metaDictionary, aafHeader(e, input, w));

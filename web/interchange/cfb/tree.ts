@@ -23,8 +23,15 @@ export class CfbTree {
   dataAt: Int32Array;
   dataLen: Int32Array;
   stateBits: Uint32Array;
-  names: string[];
-  clsids: Array<Uint8Array | undefined>;
+  /** A name's UTF-16 units: `nameLength` units of `units` from `nameAt`. */
+  nameAt: Int32Array;
+  nameLength: Int32Array;
+  units: Uint16Array;
+  unitsLength = 0;
+  /** A storage's CLSID as an index into `clsidTable` (0: none). */
+  clsid: Int32Array;
+  readonly clsidTable: Array<Uint8Array | undefined> = [undefined];
+  private readonly clsidIndex = new Map<Uint8Array, number>();
   pool: Uint8Array;
   poolLength = 0;
 
@@ -39,10 +46,11 @@ export class CfbTree {
     this.dataLen = new Int32Array(n);
     this.stateBits = new Uint32Array(n);
     this.pool = new Uint8Array(poolBytes - (poolBytes % 4));
-    // Filled up front: pushing one by one costs more than the entries themselves.
-    this.names = new Array<string>(n).fill("");
-    this.clsids = new Array<Uint8Array | undefined>(n).fill(undefined);
-    this.names[0] = "Root Entry";
+    this.nameAt = new Int32Array(n);
+    this.nameLength = new Int32Array(n);
+    this.clsid = new Int32Array(n);
+    this.units = new Uint16Array(n * 12);
+    this.setName(0, "Root Entry");
     this.type[0] = CFB_ROOT;
     this.parent[0] = NONE;
     this.firstChild[0] = this.lastChild[0] = this.nextSibling[0] = NONE;
@@ -72,10 +80,36 @@ export class CfbTree {
     this.dataAt = grow(this.dataAt);
     this.dataLen = grow(this.dataLen);
     this.stateBits = grow(this.stateBits);
-    for (let i = this.names.length; i < n; i++) {
-      this.names.push("");
-      this.clsids.push(undefined);
+    this.nameAt = grow(this.nameAt);
+    this.nameLength = grow(this.nameLength);
+    this.clsid = grow(this.clsid);
+  }
+
+  private unitRoom(n: number): number {
+    const at = this.unitsLength;
+    if (at + n > this.units.length) {
+      const next = new Uint16Array(Math.max(this.units.length * 2, at + n + 1024));
+      next.set(this.units.subarray(0, at));
+      this.units = next;
     }
+    this.unitsLength = at + n;
+    return at;
+  }
+
+  private setName(id: number, name: string): void {
+    const at = this.unitRoom(name.length);
+    const u = this.units;
+    for (let i = 0; i < name.length; i++) u[at + i] = name.charCodeAt(i);
+    this.nameAt[id] = at;
+    this.nameLength[id] = name.length;
+  }
+
+  /** An entry's name as text. */
+  name(id: number): string {
+    const at = this.nameAt[id];
+    let s = "";
+    for (let i = 0; i < this.nameLength[id]; i++) s += String.fromCharCode(this.units[at + i]);
+    return s;
   }
 
   /**
@@ -98,9 +132,21 @@ export class CfbTree {
 
   storage(clsid?: Uint8Array, stateBits = 0): number {
     const id = this.add(CFB_STORAGE);
-    this.clsids[id] = clsid;
+    if (clsid !== undefined) {
+      let k = this.clsidIndex.get(clsid);
+      if (k === undefined) {
+        k = this.clsidTable.length;
+        this.clsidTable.push(clsid);
+        this.clsidIndex.set(clsid, k);
+      }
+      this.clsid[id] = k;
+    }
     this.stateBits[id] = stateBits >>> 0;
     return id;
+  }
+
+  clsidOf(id: number): Uint8Array | undefined {
+    return this.clsidTable[this.clsid[id]];
   }
 
   /** A stream of `length` bytes, zeroed, to be written at `pool[dataAt[id]]`. */
@@ -120,9 +166,33 @@ export class CfbTree {
 
   /** Names `child` and makes it the last child of `parent`. */
   attach(parent: number, child: number, name: string): void {
+    this.link(parent, child);
+    this.setName(child, name);
+  }
+
+  /** Names `child` "`base`{`i` in hex}" (a collection's item) and makes it the last child of `parent`. */
+  attachItem(parent: number, child: number, base: string, i: number): void {
+    this.link(parent, child);
+    let digits = 1;
+    while (i >>> (digits * 4) !== 0 && digits < 8) digits++;
+    const n = base.length + digits + 2;
+    const at = this.unitRoom(n);
+    const u = this.units;
+    for (let k = 0; k < base.length; k++) u[at + k] = base.charCodeAt(k);
+    let p = at + base.length;
+    u[p++] = 0x7b;
+    for (let d = digits - 1; d >= 0; d--) {
+      const v = (i >>> (d * 4)) & 15;
+      u[p++] = v < 10 ? 0x30 + v : 0x57 + v;
+    }
+    u[p] = 0x7d;
+    this.nameAt[child] = at;
+    this.nameLength[child] = n;
+  }
+
+  private link(parent: number, child: number): void {
     if (this.parent[child] !== NONE || child === 0) throw new Error(`entry ${child} is already attached`);
-    if (this.type[parent] === CFB_STREAM) throw new Error(`stream "${this.names[parent]}" cannot hold entries`);
-    this.names[child] = name;
+    if (this.type[parent] === CFB_STREAM) throw new Error(`stream "${this.name(parent)}" cannot hold entries`);
     this.parent[child] = parent;
     const last = this.lastChild[parent];
     if (last === NONE) this.firstChild[parent] = child;
@@ -149,7 +219,7 @@ export class CfbTree {
     for (const e of ids) if (from.type[e] === CFB_STREAM) bytes += (from.dataLen[e] + 3) & ~3;
     let at = this.reserve(bytes);
     for (const e of ids) {
-      const id = from.type[e] === CFB_STREAM ? this.add(CFB_STREAM) : this.storage(from.clsids[e], from.stateBits[e]);
+      const id = from.type[e] === CFB_STREAM ? this.add(CFB_STREAM) : this.storage(from.clsidOf(e), from.stateBits[e]);
       if (from.type[e] === CFB_STREAM) {
         const n = from.dataLen[e];
         this.pool.set(from.pool.subarray(from.dataAt[e], from.dataAt[e] + n), at);
@@ -157,7 +227,14 @@ export class CfbTree {
         this.dataLen[id] = n;
         at += (n + 3) & ~3;
       }
-      if (e !== entry) this.attach(map.get(from.parent[e])!, id, from.names[e]);
+      if (e !== entry) {
+        this.link(map.get(from.parent[e])!, id);
+        const n = from.nameLength[e];
+        const to = this.unitRoom(n);
+        this.units.set(from.units.subarray(from.nameAt[e], from.nameAt[e] + n), to);
+        this.nameAt[id] = to;
+        this.nameLength[id] = n;
+      }
     }
     return base;
   }
@@ -171,9 +248,10 @@ export class CfbTree {
 
   /** An entry and everything below it as nodes (streams' bytes are views into the pool). */
   toNode(id: number): CfbNode {
-    if (this.type[id] === CFB_STREAM) return { kind: "stream", name: this.names[id], data: this.data(id) };
-    const node: CfbStorage = { kind: "storage", name: this.names[id], children: this.childrenOf(id).map((c) => this.toNode(c)) };
-    if (this.clsids[id] !== undefined) node.clsid = this.clsids[id];
+    if (this.type[id] === CFB_STREAM) return { kind: "stream", name: this.name(id), data: this.data(id) };
+    const node: CfbStorage = { kind: "storage", name: this.name(id), children: this.childrenOf(id).map((c) => this.toNode(c)) };
+    const clsid = this.clsidOf(id);
+    if (clsid !== undefined) node.clsid = clsid;
     if (this.stateBits[id] !== 0) node.stateBits = this.stateBits[id];
     return node;
   }

@@ -6,7 +6,7 @@
 
 import {
   CFB_SIGNATURE, DIFSECT, DIR_ENTRY_SIZE, ENDOFCHAIN, FATSECT, FREESECT, HEADER_FAT_SLOTS,
-  MAX_NAME_UNITS, MINI_SECTOR_SIZE, MINI_STREAM_CUTOFF, NOSTREAM, compareCfbNames,
+  MAX_NAME_UNITS, MINI_SECTOR_SIZE, MINI_STREAM_CUTOFF, NOSTREAM, upperUnit,
 } from "./constants";
 import { CFB_STREAM, CfbTree } from "./tree";
 import { verifyCompoundFile } from "./verify";
@@ -68,14 +68,30 @@ function checkClsid(what: string, clsid: Uint8Array | undefined): Uint8Array {
   return clsid;
 }
 
-function checkName(name: string): void {
-  if (name.length === 0) throw new CfbWriteError("BAD_INPUT", "entry name must not be empty");
-  if (name.length > MAX_NAME_UNITS) {
-    throw new CfbWriteError(
-      "BAD_INPUT",
-      `entry name "${name}" is ${name.length} UTF-16 units, max ${MAX_NAME_UNITS}`,
-    );
+function checkName(tree: CfbTree, id: number): void {
+  const n = tree.nameLength[id];
+  if (n === 0) throw new CfbWriteError("BAD_INPUT", "entry name must not be empty");
+  if (n > MAX_NAME_UNITS) {
+    throw new CfbWriteError("BAD_INPUT", `entry name "${tree.name(id)}" is ${n} UTF-16 units, max ${MAX_NAME_UNITS}`);
   }
+}
+
+/** Directory order of two entries' names: shorter first, then unit by unit, case folded per unit. */
+function compareEntryNames(tree: CfbTree, a: number, b: number): number {
+  const n = tree.nameLength[a];
+  if (n !== tree.nameLength[b]) return n < tree.nameLength[b] ? -1 : 1;
+  const u = tree.units;
+  const pa = tree.nameAt[a];
+  const pb = tree.nameAt[b];
+  for (let i = 0; i < n; i++) {
+    const x = u[pa + i];
+    const y = u[pb + i];
+    if (x === y) continue;
+    const ux = upperUnit(x);
+    const uy = upperUnit(y);
+    if (ux !== uy) return ux < uy ? -1 : 1;
+  }
+  return 0;
 }
 
 /** Root position inside a range of k entries so that the tree is complete. */
@@ -141,7 +157,6 @@ function countNodes(kids: CfbNode[]): number {
  */
 function numberEntries(tree: CfbTree): Directory {
   const count = tree.count;
-  const names = tree.names;
   const dir: Directory = {
     count,
     order: new Int32Array(count),
@@ -158,7 +173,7 @@ function numberEntries(tree: CfbTree): Directory {
   const kidsN = new Int32Array(count);
   let fill = 0;
   const scratch: number[] = [];
-  const byName = (a: number, b: number) => compareCfbNames(names[a], names[b]) || a - b;
+  const byName = (a: number, b: number) => compareEntryNames(tree, a, b) || a - b;
   for (let s = 0; s < count; s++) {
     if (tree.type[s] === CFB_STREAM) continue;
     if (s !== 0 && tree.parent[s] === -1) continue;
@@ -166,7 +181,7 @@ function numberEntries(tree: CfbTree): Directory {
     let ordered = true;
     let prev = -1;
     for (let c = tree.firstChild[s]; c !== -1; c = tree.nextSibling[c]) {
-      if (ordered && prev !== -1 && compareCfbNames(names[prev], names[c]) >= 0) ordered = false;
+      if (ordered && prev !== -1 && compareEntryNames(tree, prev, c) >= 0) ordered = false;
       kids[fill++] = c;
       prev = c;
     }
@@ -177,8 +192,8 @@ function numberEntries(tree: CfbTree): Directory {
       scratch.sort(byName);
       for (let i = 0; i < n; i++) kids[from + i] = scratch[i];
       for (let i = from + 1; i < fill; i++) {
-        if (compareCfbNames(names[kids[i - 1]], names[kids[i]]) === 0) {
-          throw new CfbWriteError("BAD_INPUT", `duplicate entry name "${names[kids[i]]}" in storage "${names[s]}"`);
+        if (compareEntryNames(tree, kids[i - 1], kids[i]) === 0) {
+          throw new CfbWriteError("BAD_INPUT", `duplicate entry name "${tree.name(kids[i])}" in storage "${tree.name(s)}"`);
         }
       }
     }
@@ -244,13 +259,17 @@ export function writeCompoundFile(input: CfbOptions | CfbNode[]): Uint8Array {
 
   const tree = opts.children instanceof CfbTree ? opts.children : treeOf(opts.children);
   const dir = numberEntries(tree);
-  const names = tree.names;
-  const clsids: Uint8Array[] = new Array<Uint8Array>(dir.count);
-  clsids[0] = rootClsid;
+  // Each CLSID once: storages refer to it by index.
+  const clsids = tree.clsidTable.map((c) => c ?? ZERO_CLSID);
+  const checked = new Uint8Array(clsids.length);
   for (let i = 1; i < dir.count; i++) {
     const t = dir.order[i];
-    checkName(names[t]);
-    clsids[i] = tree.type[t] === CFB_STREAM ? ZERO_CLSID : checkClsid(names[t], tree.clsids[t]);
+    checkName(tree, t);
+    const k = tree.clsid[t];
+    if (k !== 0 && checked[k] === 0) {
+      checkClsid(tree.name(t), tree.clsidTable[k]);
+      checked[k] = 1;
+    }
   }
 
   // Mini stream: small streams in entry order, each padded to whole mini sectors.
@@ -386,15 +405,17 @@ export function writeCompoundFile(input: CfbOptions | CfbNode[]): Uint8Array {
       continue;
     }
     const t = dir.order[i];
-    const name = names[t];
-    for (let u = 0; u < name.length; u++) dv.setUint16(at + u * 2, name.charCodeAt(u), true);
-    out[at + 64] = (name.length + 1) * 2;
+    const units = tree.units;
+    const from = tree.nameAt[t];
+    const n = tree.nameLength[t];
+    for (let u = 0; u < n; u++) dv.setUint16(at + u * 2, units[from + u], true);
+    out[at + 64] = (n + 1) * 2;
     out[at + 66] = tree.type[t];
     out[at + 67] = dir.color[i];
     dv.setUint32(at + 68, dir.left[i], true);
     dv.setUint32(at + 72, dir.right[i], true);
     dv.setUint32(at + 76, dir.child[i], true);
-    const clsid = clsids[i];
+    const clsid = i === 0 ? rootClsid : clsids[tree.clsid[t]];
     if (clsid !== ZERO_CLSID) for (let b = 0; b < 16; b++) out[at + 80 + b] = clsid[b];
     if (tree.type[t] !== CFB_STREAM) dv.setUint32(at + 96, tree.stateBits[t], true);
     dv.setUint32(at + 116, dir.start[i], true);
