@@ -4,7 +4,12 @@
 
 import { CfbTree } from "../cfb/tree";
 import { CfbWriteError, type CfbStorage } from "../cfb/writer";
-import { ByteWriter, auidBytes, put16, put32, put64, putUtf16 } from "./encode";
+import * as encode from "./encode";
+
+// Local copies of the byte helpers used for every property: loaded through a
+// module transform (as in tests and benchmarks), each use of an import is a
+// property lookup.
+const { ByteWriter, auidBytes, put16, put32, put64, putUtf16 } = encode;
 
 export type AafProperty =
   | { form: "data"; data: Uint8Array }
@@ -121,10 +126,7 @@ export class AafEncoder {
   }
 
   data(pid: number, bytes: Uint8Array): this {
-    const at = this.value(pid, SF_DATA, bytes.length);
-    const v = this.values;
-    for (let i = 0; i < bytes.length; i++) v[at + i] = bytes[i];
-    return this;
+    return this.bytesOf(pid, SF_DATA, bytes);
   }
   int64(pid: number, n: number): this {
     put64(this.values, this.value(pid, SF_DATA, 8), n);
@@ -165,13 +167,24 @@ export class AafEncoder {
 
   /** A weak reference: the referenced set's tag, the key's property id, the key's size and the key. */
   weakRef(pid: number, tag: number, key: string): this {
-    return this.bytesOf(pid, SF_WEAK_REF, weakRefBytes(tag, key));
+    // Runs of objects name the same definition: the last one is kept at hand.
+    if (key !== this.lastKey || tag !== this.lastTag) {
+      this.lastKey = key;
+      this.lastTag = tag;
+      this.lastRef = weakRefBytes(tag, key);
+    }
+    return this.bytesOf(pid, SF_WEAK_REF, this.lastRef);
   }
+  private lastKey = "";
+  private lastTag = -1;
+  private lastRef: Uint8Array = new Uint8Array(0);
 
   private bytesOf(pid: number, form: number, bytes: Uint8Array): this {
-    const at = this.value(pid, form, bytes.length);
+    const n = bytes.length;
+    const at = this.value(pid, form, n);
     const v = this.values;
-    for (let i = 0; i < bytes.length; i++) v[at + i] = bytes[i];
+    if (n > 16) v.set(bytes, at);
+    else for (let i = 0; i < n; i++) v[at + i] = bytes[i];
     return this;
   }
 
@@ -279,10 +292,11 @@ export class AafEncoder {
     put16(p, at + 2, n);
     at += 4;
     const index = this.index;
-    for (let i = 0; i < ix; i++) p[at + i] = index[i];
+    if (ix > 24) p.set(index.subarray(0, ix), at);
+    else for (let i = 0; i < ix; i++) p[at + i] = index[i];
     at += ix;
     const values = this.values;
-    if (vn > 256) p.set(values.subarray(0, vn), at);
+    if (vn > 24) p.set(values.subarray(0, vn), at);
     else for (let i = 0; i < vn; i++) p[at + i] = values[i];
     t.attach(id, s, "properties");
     if (this.tooLong !== null) this.refused.set(id, this.tooLong);

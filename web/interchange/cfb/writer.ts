@@ -4,12 +4,18 @@
 // back or patched; the finished bytes are checked by verifyCompoundFile
 // before they are handed out.
 
-import {
+import * as constants from "./constants";
+import * as treeModule from "./tree";
+import { CfbTree } from "./tree";
+import { verifyCompoundFile } from "./verify";
+
+// Local copies of what runs per entry: loaded through a module transform (as
+// in tests and benchmarks), each use of an import is a property lookup.
+const {
   CFB_SIGNATURE, DIFSECT, DIR_ENTRY_SIZE, ENDOFCHAIN, FATSECT, FREESECT, HEADER_FAT_SLOTS,
   MAX_NAME_UNITS, MINI_SECTOR_SIZE, MINI_STREAM_CUTOFF, NOSTREAM, upperUnit,
-} from "./constants";
-import { CFB_STREAM, CfbTree } from "./tree";
-import { verifyCompoundFile } from "./verify";
+} = constants;
+const { CFB_STREAM } = treeModule;
 
 export { compareCfbNames } from "./constants";
 
@@ -96,10 +102,10 @@ function compareEntryNames(tree: CfbTree, a: number, b: number): number {
 
 /** Root position inside a range of k entries so that the tree is complete. */
 export function completeTreeRoot(k: number): number {
-  const h = Math.floor(Math.log2(k + 1));
-  const r = k - (2 ** h - 1);
-  const half = 2 ** (h - 1);
-  return half - 1 + Math.min(r, half);
+  const h = 31 - Math.clz32(k + 1);
+  const r = k - ((1 << h) - 1);
+  const half = 1 << (h - 1);
+  return half - 1 + (r < half ? r : half);
 }
 
 function buildComplete(dir: Directory, ids: Int32Array, lo: number, n: number, depth: number, redDepth: number): number {
@@ -123,7 +129,7 @@ function linkSiblings(dir: Directory, ids: Int32Array, lo: number, k: number): n
     return ids[lo];
   }
   const full = ((k + 1) & k) === 0;
-  return buildComplete(dir, ids, lo, k, 0, full ? -1 : Math.floor(Math.log2(k)));
+  return buildComplete(dir, ids, lo, k, 0, full ? -1 : 31 - Math.clz32(k));
 }
 
 /** Converts a tree of nodes into the flat form the writer lays out. */
@@ -151,6 +157,46 @@ function countNodes(kids: CfbNode[]): number {
 }
 
 /**
+ * Sorts the `n` children of storage `s` at `kids[from]` into directory order,
+ * keeping equal names in their order, and refuses equal names. Children
+ * mostly come nearly in order, so they are inserted one by one with a binary
+ * search; a list far from its order goes to the general sort.
+ */
+function sortChildren(tree: CfbTree, s: number, kids: Int32Array, from: number, n: number): void {
+  const end = from + n;
+  let descents = 0;
+  for (let i = from + 1; i < end && descents <= 8; i++) if (compareEntryNames(tree, kids[i - 1], kids[i]) >= 0) descents++;
+  if (descents === 0) return;
+  const duplicate = (id: number): never => {
+    throw new CfbWriteError("BAD_INPUT", `duplicate entry name "${tree.name(id)}" in storage "${tree.name(s)}"`);
+  };
+  if (descents > 8 && n > 32) {
+    const list = Array.from(kids.subarray(from, end));
+    list.sort((a, b) => compareEntryNames(tree, a, b) || a - b);
+    kids.set(list, from);
+    for (let i = from + 1; i < end; i++) if (compareEntryNames(tree, kids[i - 1], kids[i]) === 0) duplicate(kids[i]);
+    return;
+  }
+  for (let i = from + 1; i < end; i++) {
+    const x = kids[i];
+    const c = compareEntryNames(tree, kids[i - 1], x);
+    if (c < 0) continue;
+    if (c === 0) duplicate(x);
+    // The first of kids[from, i) that sorts after x.
+    let lo = from;
+    let hi = i - 1;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (compareEntryNames(tree, kids[mid], x) > 0) hi = mid;
+      else lo = mid + 1;
+    }
+    if (lo > from && compareEntryNames(tree, kids[lo - 1], x) === 0) duplicate(x);
+    kids.copyWithin(lo + 1, lo, i);
+    kids[lo] = x;
+  }
+}
+
+/**
  * Numbers the entries in pre-order with each storage's children in directory
  * order (stable for equal names, which are refused), and links each storage's
  * children into its sibling tree.
@@ -171,63 +217,44 @@ function numberEntries(tree: CfbTree): Directory {
   const kids = new Int32Array(count);
   const kidsAt = new Int32Array(count);
   const kidsN = new Int32Array(count);
+  const type = tree.type;
+  const firstChild = tree.firstChild;
+  const nextSibling = tree.nextSibling;
   let fill = 0;
-  const scratch: number[] = [];
-  const byName = (a: number, b: number) => compareEntryNames(tree, a, b) || a - b;
   for (let s = 0; s < count; s++) {
-    if (tree.type[s] === CFB_STREAM) continue;
-    if (s !== 0 && tree.parent[s] === -1) continue;
+    if (type[s] === CFB_STREAM || (s !== 0 && tree.parent[s] === -1)) continue;
     const from = fill;
-    let ordered = true;
-    let prev = -1;
-    for (let c = tree.firstChild[s]; c !== -1; c = tree.nextSibling[c]) {
-      if (ordered && prev !== -1 && compareEntryNames(tree, prev, c) >= 0) ordered = false;
-      kids[fill++] = c;
-      prev = c;
-    }
-    const n = fill - from;
-    if (!ordered) {
-      scratch.length = 0;
-      for (let i = from; i < fill; i++) scratch.push(kids[i]);
-      scratch.sort(byName);
-      for (let i = 0; i < n; i++) kids[from + i] = scratch[i];
-      for (let i = from + 1; i < fill; i++) {
-        if (compareEntryNames(tree, kids[i - 1], kids[i]) === 0) {
-          throw new CfbWriteError("BAD_INPUT", `duplicate entry name "${tree.name(kids[i])}" in storage "${tree.name(s)}"`);
-        }
-      }
-    }
+    for (let c = firstChild[s]; c !== -1; c = nextSibling[c]) kids[fill++] = c;
     kidsAt[s] = from;
-    kidsN[s] = n;
+    kidsN[s] = fill - from;
+    if (fill - from > 1) sortChildren(tree, s, kids, from, fill - from);
   }
   // Pre-order numbering: an entry, then everything below it, then its next sibling.
   const newId = new Int32Array(count);
   dir.order[0] = 0;
   let next = 1;
-  const stackS: number[] = [0];
-  const stackI: number[] = [0];
-  while (stackS.length > 0) {
-    const top = stackS.length - 1;
-    const s = stackS[top];
-    const i = stackI[top];
+  const stackS = new Int32Array(count + 1);
+  const stackI = new Int32Array(count + 1);
+  let depth = 1;
+  while (depth > 0) {
+    const s = stackS[depth - 1];
+    const i = stackI[depth - 1];
     if (i === kidsN[s]) {
-      stackS.pop();
-      stackI.pop();
+      depth--;
       continue;
     }
-    stackI[top] = i + 1;
+    stackI[depth - 1] = i + 1;
     const c = kids[kidsAt[s] + i];
     newId[c] = next;
     dir.order[next++] = c;
-    if (tree.type[c] !== CFB_STREAM && kidsN[c] > 0) {
-      stackS.push(c);
-      stackI.push(0);
+    if (type[c] !== CFB_STREAM && kidsN[c] > 0) {
+      stackS[depth] = c;
+      stackI[depth] = 0;
+      depth++;
     }
   }
-  if (next !== count) {
-    // Entries made but never attached stay out of the file.
-    dir.count = next;
-  }
+  // Entries made but never attached stay out of the file.
+  dir.count = next;
   for (let i = 0; i < count; i++) kids[i] = newId[kids[i]];
   dir.color.fill(1);
   for (let d = 0; d < dir.count; d++) {
@@ -416,7 +443,7 @@ export function writeCompoundFile(input: CfbOptions | CfbNode[]): Uint8Array {
     dv.setUint32(at + 72, dir.right[i], true);
     dv.setUint32(at + 76, dir.child[i], true);
     const clsid = i === 0 ? rootClsid : clsids[tree.clsid[t]];
-    if (clsid !== ZERO_CLSID) for (let b = 0; b < 16; b++) out[at + 80 + b] = clsid[b];
+    if (clsid !== ZERO_CLSID) out.set(clsid, at + 80);
     if (tree.type[t] !== CFB_STREAM) dv.setUint32(at + 96, tree.stateBits[t], true);
     dv.setUint32(at + 116, dir.start[i], true);
     const size = dir.size[i];
