@@ -5,8 +5,13 @@
 import { reduceRational } from "../time";
 import type { ExportMediaMeta } from "../types";
 import { auidBytes, ByteWriter } from "./encode";
-import { CLASS } from "./metaClasses";
-import { TAG_DATA_DEFS, TAG_OPERATION_DEFS, type AafEncoder, type AafRef } from "./storage";
+import * as metaClasses from "./metaClasses";
+import * as storage from "./storage";
+import type { AafEncoder, AafRef } from "./storage";
+
+// Local copies for the builders run per clip (see storage.ts).
+const { CLASS } = metaClasses;
+const { TAG_DATA_DEFS, TAG_OPERATION_DEFS } = storage;
 
 export const DATA_DEF = {
   Picture: "01030202-0100-0000-060e-2b3404010101",

@@ -85,6 +85,8 @@ export class AafEncoder {
   private values = new Uint8Array(1024);
   private valuesLength = 0;
   private tooLong: string | null = null;
+  /** Class AUIDs by their number in the tree. */
+  private readonly classes = new Map<string, number>();
   /** Objects with a value too long to store, by storage, with what to say once their name is known. */
   private readonly refused = new Map<number, string>();
 
@@ -94,7 +96,9 @@ export class AafEncoder {
 
   begin(classAuid: string): this {
     if (this.open !== -1) throw new Error("an AAF object is already being written");
-    this.open = this.tree.storage(auidBytes(classAuid));
+    let k = this.classes.get(classAuid);
+    if (k === undefined) this.classes.set(classAuid, (k = this.tree.clsidNumber(auidBytes(classAuid))));
+    this.open = this.tree.storageOf(k);
     this.count = 0;
     this.valuesLength = 0;
     this.tooLong = null;

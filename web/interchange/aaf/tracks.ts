@@ -8,11 +8,15 @@
 // enough handle (centred), too little head (off-centre), too little tail
 // (shortened), no usable handle or a clip on only one side (dropped, a cut).
 
-import { clipEnd, type Clip, type SequenceDoc, type Track, type TransitionRecord } from "../../model";
+import type { Clip, SequenceDoc, Track, TransitionRecord } from "../../model";
 import { cutLookup } from "../common";
 import type { ExportWarnings } from "../warnings";
-import { filler, sequence, sourceClip, transition, type DataKind } from "./objects";
+import * as objects from "./objects";
+import type { DataKind } from "./objects";
 import type { AafEncoder, AafRef } from "./storage";
+
+// Local copies of the builders run per clip (see storage.ts).
+const { filler, sequence, sourceClip, transition } = objects;
 
 export type FittedDissolve = { editFrame: number; length: number; cutPoint: number };
 
@@ -91,8 +95,8 @@ export function aafTrackSequence(
   let p = 0;
   for (const clip of doc.clipsOf(track.id)) {
     if (clip.recStart > p) components.push(filler(e, kind, clip.recStart - p));
-    const inDissolve = kept.get(clip.recStart);
-    const outDissolve = kept.get(clipEnd(clip));
+    const inDissolve = kept.size > 0 ? kept.get(clip.recStart) : undefined;
+    const outDissolve = kept.size > 0 ? kept.get(clip.recStart + clip.recDur) : undefined;
     if (inDissolve) components.push(transition(e, kind, inDissolve.length, inDissolve.cutPoint));
     const head = inDissolve ? inDissolve.cutPoint : 0;
     const tail = outDissolve ? outDissolve.length - outDissolve.cutPoint : 0;

@@ -85,13 +85,13 @@ function aafHeader(e: AafEncoder, input: WriterInput, w: ExportWarnings): AafRef
   const entries = new Map<string, MediaEntry>();
   const usedTapeNames = new Set<string>();
   const kindsUsed = new Map<string, Set<DataKind>>();
-  for (const track of doc.tracks) {
-    const k: DataKind = track.kind === "video" ? "Picture" : "Sound";
-    for (const c of doc.clipsOf(track.id)) {
-      let set = kindsUsed.get(c.mediaId);
-      if (!set) kindsUsed.set(c.mediaId, (set = new Set()));
-      set.add(k);
-    }
+  const trackKind = new Map(doc.tracks.map((t) => [t.id, t.kind === "video" ? "Picture" : "Sound"] as const));
+  for (const c of doc.clips) {
+    const k = trackKind.get(c.trackId);
+    if (k === undefined) continue;
+    let set = kindsUsed.get(c.mediaId);
+    if (!set) kindsUsed.set(c.mediaId, (set = new Set()));
+    set.add(k);
   }
   for (const id of doc.mediaRefs.keys()) {
     const m = input.media(id);

@@ -131,18 +131,26 @@ export class CfbTree {
   }
 
   storage(clsid?: Uint8Array, stateBits = 0): number {
+    return this.storageOf(clsid === undefined ? 0 : this.clsidNumber(clsid), stateBits);
+  }
+
+  /** A storage whose CLSID is `clsidNumber(clsid)`. */
+  storageOf(clsid: number, stateBits = 0): number {
     const id = this.add(CFB_STORAGE);
-    if (clsid !== undefined) {
-      let k = this.clsidIndex.get(clsid);
-      if (k === undefined) {
-        k = this.clsidTable.length;
-        this.clsidTable.push(clsid);
-        this.clsidIndex.set(clsid, k);
-      }
-      this.clsid[id] = k;
-    }
+    this.clsid[id] = clsid;
     this.stateBits[id] = stateBits >>> 0;
     return id;
+  }
+
+  /** The index of a CLSID in `clsidTable`, added on first use. */
+  clsidNumber(clsid: Uint8Array): number {
+    let k = this.clsidIndex.get(clsid);
+    if (k === undefined) {
+      k = this.clsidTable.length;
+      this.clsidTable.push(clsid);
+      this.clsidIndex.set(clsid, k);
+    }
+    return k;
   }
 
   clsidOf(id: number): Uint8Array | undefined {
@@ -167,8 +175,18 @@ export class CfbTree {
   /** Names `child` and makes it the last child of `parent`. */
   attach(parent: number, child: number, name: string): void {
     this.link(parent, child);
+    // Runs of entries share a name ("properties"): they share its units too.
+    if (name === this.lastName) {
+      this.nameAt[child] = this.lastNameAt;
+      this.nameLength[child] = name.length;
+      return;
+    }
     this.setName(child, name);
+    this.lastName = name;
+    this.lastNameAt = this.nameAt[child];
   }
+  private lastName = "";
+  private lastNameAt = 0;
 
   /** Names `child` "`base`{`i` in hex}" (a collection's item) and makes it the last child of `parent`. */
   attachItem(parent: number, child: number, base: string, i: number): void {

@@ -5,10 +5,14 @@
 // The writer runs it over its own output so that a fault in the writer
 // surfaces as an error instead of a file other programs reject.
 
-import {
+import * as constants from "./constants";
+
+// Local copies of what runs per entry: loaded through a module transform (as
+// in tests and benchmarks), each use of an import is a property lookup.
+const {
   CFB_SIGNATURE, DIFSECT, DIR_ENTRY_SIZE, ENDOFCHAIN, FATSECT, FREESECT, HEADER_FAT_SLOTS,
   MINI_SECTOR_SIZE, MINI_STREAM_CUTOFF, NOSTREAM, upperUnit,
-} from "./constants";
+} = constants;
 
 const MAX_REGULAR = 0xfffffffa;
 
