@@ -87,6 +87,10 @@ export class AafEncoder {
   private tooLong: string | null = null;
   /** Class AUIDs by their number in the tree. */
   private readonly classes = new Map<string, number>();
+  /** The last weak reference's value: runs of objects name the same definition. */
+  private lastKey = "";
+  private lastTag = -1;
+  private lastRef: Uint8Array = new Uint8Array(0);
   /** Objects with a value too long to store, by storage, with what to say once their name is known. */
   private readonly refused = new Map<number, string>();
 
@@ -109,7 +113,7 @@ export class AafEncoder {
   private value(pid: number, form: number, n: number): number {
     if (this.open === -1) throw new Error("no AAF object is being written");
     if (n > MAX_VALUE_BYTES && this.tooLong === null) this.tooLong = `property 0x${pid.toString(16)} of "%s" is ${n} bytes, max ${MAX_VALUE_BYTES}`;
-    let i = this.count * 6;
+    const i = this.count * 6;
     if (i + 6 > this.index.length) {
       const next = new Uint8Array(this.index.length * 2);
       next.set(this.index);
@@ -171,7 +175,6 @@ export class AafEncoder {
 
   /** A weak reference: the referenced set's tag, the key's property id, the key's size and the key. */
   weakRef(pid: number, tag: number, key: string): this {
-    // Runs of objects name the same definition: the last one is kept at hand.
     if (key !== this.lastKey || tag !== this.lastTag) {
       this.lastKey = key;
       this.lastTag = tag;
@@ -179,10 +182,6 @@ export class AafEncoder {
     }
     return this.bytesOf(pid, SF_WEAK_REF, this.lastRef);
   }
-  private lastKey = "";
-  private lastTag = -1;
-  private lastRef: Uint8Array = new Uint8Array(0);
-
   private bytesOf(pid: number, form: number, bytes: Uint8Array): this {
     const n = bytes.length;
     const at = this.value(pid, form, n);
@@ -211,7 +210,7 @@ export class AafEncoder {
   private checkStorable(child: AafRef, name: () => string): void {
     if (this.refused.size === 0) return;
     const why = this.refused.get(child);
-    if (why !== undefined) throw new CfbWriteError("BAD_INPUT", why.replace("%s", name()));
+    if (why !== undefined) throw new CfbWriteError("BAD_INPUT", why.replace("%s", name));
   }
 
   strongRef(pid: number, name: string, child: AafRef): this {

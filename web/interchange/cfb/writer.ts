@@ -1,6 +1,7 @@
-// Compound File Binary writer: a tree of named storages and streams becomes
-// the bytes of a version 3 (512-byte sectors) or version 4 (4,096-byte
-// sectors) compound file, built in one pass into one array. Nothing is read
+// Compound File Binary writer: a tree of named storages and streams (nodes,
+// or a CfbTree built entry by entry) becomes the bytes of a version 3
+// (512-byte sectors) or version 4 (4,096-byte sectors) compound file, built
+// in one pass into one array. Nothing is read
 // back or patched; the finished bytes are checked by verifyCompoundFile
 // before they are handed out.
 
