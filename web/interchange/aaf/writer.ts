@@ -44,11 +44,16 @@ export function sequenceToAaf(input: WriterInput): AafWriterResult {
   // The object tree is only a step on the way to the storages: nothing here
   // keeps it once they are built, so the collector need not carry it through
   // the compound-file write.
-  // Sized for the usual two entries per clip (storage and properties) and a
-  // few per transition and media item, so the arrays seldom grow.
+  // Sized for the meta-dictionary, two entries and about 140 bytes per clip
+  // (storage and properties) and a few per transition and media item, so the
+  // arrays seldom grow and little of them stays untouched.
   const clips = input.doc.clips.length;
+  const transitions = input.doc.transitions.length;
   const media = input.doc.mediaRefs.size;
-  const e = new AafEncoder(new CfbTree(4096 + clips * 4 + media * 64, (1 << 19) + clips * 192 + media * 8192));
+  const e = new AafEncoder(new CfbTree(
+    2560 + clips * 3 + transitions * 4 + media * 56,
+    (480 << 10) + clips * 144 + transitions * 320 + media * 3072,
+  ));
   const meta = metaDictionaryTree();
   const metaDictionary = e.tree.graft(meta.tree, meta.id);
   aafFileRoot(e, metaDictionary, aafHeader(e, input, w));

@@ -214,6 +214,12 @@ describe("writeCompoundFile: directory order and sibling trees", () => {
       storage("cc", [stream("z", pattern(1))]),
     ]));
     expect(f.entries.slice(0, 7).map((e) => e.name)).toEqual(["Root Entry", "a", "b", "x", "y", "cc", "z"]);
+    // Deeper than the numbering's first stack.
+    let deep: CfbNode = stream("leaf", pattern(3));
+    for (let d = 99; d >= 0; d--) deep = storage(`d${d}`, [deep, stream("s", pattern(1, d + 1))]);
+    const g = readCompoundFile(writeCompoundFile([deep]));
+    expect(g.entries.slice(1, 5).map((e) => e.name)).toEqual(["d0", "s", "d1", "s"]);
+    expect(g.entries.filter((e) => e.type !== 0).at(-1)!.name).toBe("leaf");
   });
 
   it("builds a complete tree of five children rooted at the fourth with the last level red", () => {

@@ -234,8 +234,8 @@ function numberEntries(tree: CfbTree): Directory {
   const newId = new Int32Array(count);
   dir.order[0] = 0;
   let next = 1;
-  const stackS = new Int32Array(count + 1);
-  const stackI = new Int32Array(count + 1);
+  let stackS = new Int32Array(64);
+  let stackI = new Int32Array(64);
   let depth = 1;
   while (depth > 0) {
     const s = stackS[depth - 1];
@@ -249,6 +249,14 @@ function numberEntries(tree: CfbTree): Directory {
     newId[c] = next;
     dir.order[next++] = c;
     if (type[c] !== CFB_STREAM && kidsN[c] > 0) {
+      if (depth === stackS.length) {
+        const s2 = new Int32Array(depth * 2);
+        const i2 = new Int32Array(depth * 2);
+        s2.set(stackS);
+        i2.set(stackI);
+        stackS = s2;
+        stackI = i2;
+      }
       stackS[depth] = c;
       stackI[depth] = 0;
       depth++;
