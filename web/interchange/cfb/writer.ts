@@ -432,32 +432,37 @@ export function writeCompoundFile(input: CfbOptions | CfbNode[]): Uint8Array {
   // Directory.
   const dirBase = sectorAt(dirStart);
   const dirSlots = (dirSectors * S) / DIR_ENTRY_SIZE;
+  const { units, nameAt, nameLength, type, stateBits } = tree;
+  const { order, color, left, right, child, start, size } = dir;
+  const entryClsid = tree.clsid;
   for (let i = 0; i < dirSlots; i++) {
     const at = dirBase + i * DIR_ENTRY_SIZE;
     if (i >= dir.count) {
-      put32(out, at + 68, NOSTREAM);
-      put32(out, at + 72, NOSTREAM);
-      put32(out, at + 76, NOSTREAM);
+      dv.setUint32(at + 68, NOSTREAM, true);
+      dv.setUint32(at + 72, NOSTREAM, true);
+      dv.setUint32(at + 76, NOSTREAM, true);
       continue;
     }
-    const t = dir.order[i];
-    const units = tree.units;
-    const from = tree.nameAt[t];
-    const n = tree.nameLength[t];
+    const t = order[i];
+    const from = nameAt[t];
+    const n = nameLength[t];
     for (let u = 0; u < n; u++) dv.setUint16(at + u * 2, units[from + u], true);
     out[at + 64] = (n + 1) * 2;
-    out[at + 66] = tree.type[t];
-    out[at + 67] = dir.color[i];
-    dv.setUint32(at + 68, dir.left[i], true);
-    dv.setUint32(at + 72, dir.right[i], true);
-    dv.setUint32(at + 76, dir.child[i], true);
-    const clsid = i === 0 ? rootClsid : clsids[tree.clsid[t]];
+    out[at + 66] = type[t];
+    out[at + 67] = color[i];
+    dv.setUint32(at + 68, left[i], true);
+    dv.setUint32(at + 72, right[i], true);
+    dv.setUint32(at + 76, child[i], true);
+    // The rest of an entry is mostly zeros, which the new array already holds.
+    const clsid = i === 0 ? rootClsid : clsids[entryClsid[t]];
     if (clsid !== ZERO_CLSID) out.set(clsid, at + 80);
-    if (tree.type[t] !== CFB_STREAM) dv.setUint32(at + 96, tree.stateBits[t], true);
-    dv.setUint32(at + 116, dir.start[i], true);
-    const size = dir.size[i];
-    dv.setUint32(at + 120, size % 0x100000000, true);
-    dv.setUint32(at + 124, Math.floor(size / 0x100000000), true);
+    if (type[t] !== CFB_STREAM && stateBits[t] !== 0) dv.setUint32(at + 96, stateBits[t], true);
+    dv.setUint32(at + 116, start[i], true);
+    const bytes = size[i];
+    if (bytes !== 0) {
+      dv.setUint32(at + 120, bytes % 0x100000000, true);
+      if (bytes >= 0x100000000) dv.setUint32(at + 124, Math.floor(bytes / 0x100000000), true);
+    }
   }
 
   const problems = verifyCompoundFile(out);
