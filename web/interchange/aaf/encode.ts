@@ -2,31 +2,12 @@
 
 const TWO32 = 0x100000000;
 
-// Streams are many and small; each new array past 64 bytes gets its own
-// backing store, so exact-size ones are cut from shared slabs instead.
-const SLAB_BYTES = 1 << 16;
-let slabBuf = new Uint8Array(0);
-let slabAt = 0;
-
-/** `n` zeroed bytes, cut from a shared slab when they are few. */
-export function slab(n: number): Uint8Array {
-  if (n > 4096) return new Uint8Array(n);
-  if (slabAt + n > slabBuf.length) {
-    slabBuf = new Uint8Array(SLAB_BYTES);
-    slabAt = 0;
-  }
-  const b = slabBuf.subarray(slabAt, slabAt + n);
-  slabAt += n;
-  return b;
-}
-
 export class ByteWriter {
   private buf: Uint8Array;
   length = 0;
 
-  /** A capacity, or the bytes to write into (from `slab` when the size is known). */
-  constructor(capacity: number | Uint8Array = 64) {
-    this.buf = typeof capacity === "number" ? new Uint8Array(capacity) : capacity;
+  constructor(capacity = 64) {
+    this.buf = new Uint8Array(capacity);
   }
 
   private room(n: number): number {
@@ -80,12 +61,12 @@ export class ByteWriter {
   }
 }
 
-function put16(b: Uint8Array, at: number, v: number): void {
+export function put16(b: Uint8Array, at: number, v: number): void {
   b[at] = v & 0xff;
   b[at + 1] = (v >>> 8) & 0xff;
 }
 
-function put32(b: Uint8Array, at: number, v: number): void {
+export function put32(b: Uint8Array, at: number, v: number): void {
   b[at] = v & 0xff;
   b[at + 1] = (v >>> 8) & 0xff;
   b[at + 2] = (v >>> 16) & 0xff;
@@ -93,7 +74,7 @@ function put32(b: Uint8Array, at: number, v: number): void {
 }
 
 /** A signed 64-bit integer; the value is truncated, and one past 2^53 goes through BigInt (which refuses NaN). */
-function put64(b: Uint8Array, at: number, v: number): void {
+export function put64(b: Uint8Array, at: number, v: number): void {
   const t = Math.trunc(v);
   if (Number.isSafeInteger(t)) {
     const lo = t % TWO32;

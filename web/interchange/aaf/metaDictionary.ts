@@ -7,8 +7,10 @@ import {
 } from "./encode";
 import { aafClassDefinitions, CLASS, type AafClassRow, type AafPropertyRow } from "./metaClasses";
 import { aafTypeDefinitions, type AafTypeRow } from "./metaTypes";
-import type { CfbStorage } from "../cfb/writer";
-import { aafObjectStorage, META_DICTIONARY_STORAGE, TAG_CLASS_DEFS, TAG_TYPE_DEFS, type AafObject, type AafProperty } from "./storage";
+import type { CfbTree } from "../cfb/tree";
+import {
+  AafEncoder, encodeObject, META_DICTIONARY_STORAGE, TAG_CLASS_DEFS, TAG_TYPE_DEFS, type AafObject, type AafProperty, type AafRef,
+} from "./storage";
 
 export { aafClassDefinitions, aafTypeDefinitions };
 
@@ -157,9 +159,15 @@ export function buildMetaDictionary(): AafObject {
   };
 }
 
-let storage: CfbStorage | undefined;
+let built: { tree: CfbTree; id: AafRef } | undefined;
 
-/** The meta-dictionary's storage, the same in every file: built once per process and shared (not to be changed). */
-export function metaDictionaryStorage(): CfbStorage {
-  return (storage ??= aafObjectStorage(META_DICTIONARY_STORAGE, buildMetaDictionary()));
+/** The meta-dictionary's storage, the same in every file: built once per process into a tree of its own, to be grafted. */
+export function metaDictionaryTree(): { tree: CfbTree; id: AafRef } {
+  if (built === undefined) {
+    const e = new AafEncoder();
+    const id = encodeObject(e, buildMetaDictionary());
+    e.attach(0, id, META_DICTIONARY_STORAGE);
+    built = { tree: e.tree, id };
+  }
+  return built;
 }

@@ -4,12 +4,14 @@
 
 import { reduceRational } from "../time";
 import type { ExportMediaMeta } from "../types";
-import {
-  encAuid, encBoolean, encInt32, encInt64, encRational, encString, encTimeStamp, encUInt16, encUInt32, encUInt8,
-  auidBytes, ByteWriter,
-} from "./encode";
-import { CLASS } from "./metaClasses";
-import { TAG_DATA_DEFS, TAG_OPERATION_DEFS, type AafObject, type AafProperty } from "./storage";
+import { auidBytes, ByteWriter } from "./encode";
+import * as metaClasses from "./metaClasses";
+import * as storage from "./storage";
+import type { AafEncoder, AafRef } from "./storage";
+
+// Local copies for the builders run per clip (see storage.ts).
+const { CLASS } = metaClasses;
+const { TAG_DATA_DEFS, TAG_OPERATION_DEFS } = storage;
 
 export const DATA_DEF = {
   Picture: "01030202-0100-0000-060e-2b3404010101",
@@ -61,114 +63,97 @@ export function aafLocatorUrl(path: string): string {
   return `file://${joined.startsWith("/") ? "" : "/"}${joined}`;
 }
 
-const data = (d: Uint8Array): AafProperty => ({ form: "data", data: d });
-const obj = (classAuid: string, entries: Array<[number, AafProperty]>): AafObject => ({ classAuid, props: new Map(entries) });
-// Every component names its data kind: one shared reference per kind (properties are only read).
-const DATA_DEF_REFS = Object.fromEntries(
-  (Object.keys(DATA_DEF) as DataKind[]).map((k) => [k, { form: "weakRef", index: TAG_DATA_DEFS, key: DATA_DEF[k] }]),
-) as Record<DataKind, AafProperty>;
-const dataDefRef = (kind: DataKind): AafProperty => DATA_DEF_REFS[kind];
-
-export function dataDefinition(kind: DataKind): AafObject {
-  return obj(CLASS.DataDefinition, [
-    [0x1b01, data(encAuid(DATA_DEF[kind]))],
-    [0x1b02, data(encString(kind))],
-    [0x1b03, data(encString(`${kind} data`))],
-  ]);
+export function dataDefinition(e: AafEncoder, kind: DataKind): AafRef {
+  return e.begin(CLASS.DataDefinition)
+    .auid(0x1b01, DATA_DEF[kind])
+    .string(0x1b02, kind)
+    .string(0x1b03, `${kind} data`)
+    .end();
 }
 
-export function operationDefinition(op: keyof typeof OPERATION_DEF): AafObject {
+export function operationDefinition(e: AafEncoder, op: keyof typeof OPERATION_DEF): AafRef {
   const name = op === "VideoDissolve" ? "Video Dissolve" : "Mono Audio Dissolve";
-  return obj(CLASS.OperationDefinition, [
-    [0x1b01, data(encAuid(OPERATION_DEF[op]))],
-    [0x1b02, data(encString(name))],
-    [0x1b03, data(encString(`${name} transition`))],
-    [0x1e01, dataDefRef(op === "VideoDissolve" ? "Picture" : "Sound")],
-    [0x1e02, data(encBoolean(false))],
-    [0x1e07, data(encInt32(2))],
-  ]);
+  return e.begin(CLASS.OperationDefinition)
+    .auid(0x1b01, OPERATION_DEF[op])
+    .string(0x1b02, name)
+    .string(0x1b03, `${name} transition`)
+    .weakRef(0x1e01, TAG_DATA_DEFS, DATA_DEF[op === "VideoDissolve" ? "Picture" : "Sound"])
+    .boolean(0x1e02, false)
+    .int32(0x1e07, 2)
+    .end();
 }
 
-export function dictionary(): AafObject {
+export function dictionary(e: AafEncoder): AafRef {
   const kinds: DataKind[] = ["Picture", "Sound", "Timecode"];
   const ops = ["VideoDissolve", "MonoAudioDissolve"] as const;
-  return obj(CLASS.Dictionary, [
-    [0x2605, {
-      form: "strongSet", name: "DataDefinitions", keyPid: 0x1b01,
-      items: kinds.map(dataDefinition), keys: kinds.map((k) => auidBytes(DATA_DEF[k])),
-    }],
-    [0x2603, {
-      form: "strongSet", name: "OperationDefinitions", keyPid: 0x1b01,
-      items: ops.map(operationDefinition), keys: ops.map((k) => auidBytes(OPERATION_DEF[k])),
-    }],
-  ]);
+  const dataDefs = kinds.map((k) => dataDefinition(e, k));
+  const opDefs = ops.map((k) => operationDefinition(e, k));
+  return e.begin(CLASS.Dictionary)
+    .strongSet(0x2605, "DataDefinitions", dataDefs, kinds.map((k) => auidBytes(DATA_DEF[k])), 0x1b01)
+    .strongSet(0x2603, "OperationDefinitions", opDefs, ops.map((k) => auidBytes(OPERATION_DEF[k])), 0x1b01)
+    .end();
 }
 
-export function timecodeSegment(length: number, start: number, fps: number, drop: boolean): AafObject {
-  return obj(CLASS.Timecode, [
-    [0x0201, dataDefRef("Timecode")],
-    [0x0202, data(encInt64(length))],
-    [0x1501, data(encInt64(start))],
-    [0x1502, data(encUInt16(fps))],
-    [0x1503, data(encBoolean(drop))],
-  ]);
+export function timecodeSegment(e: AafEncoder, length: number, start: number, fps: number, drop: boolean): AafRef {
+  return e.begin(CLASS.Timecode)
+    .weakRef(0x0201, TAG_DATA_DEFS, DATA_DEF.Timecode)
+    .int64(0x0202, length)
+    .int64(0x1501, start)
+    .uint16(0x1502, fps)
+    .boolean(0x1503, drop)
+    .end();
 }
 
-// One per clip: the map is filled in place, without a list of pairs first.
-export function sourceClip(kind: DataKind, length: number, start: number, sourceId: Uint8Array, slotId = 1): AafObject {
-  const props = new Map<number, AafProperty>()
-    .set(0x0201, dataDefRef(kind))
-    .set(0x0202, data(encInt64(length)))
-    .set(0x1201, data(encInt64(start)))
-    .set(0x1101, data(sourceId))
-    .set(0x1102, data(encUInt32(slotId)));
-  return { classAuid: CLASS.SourceClip, props };
+export function sourceClip(e: AafEncoder, kind: DataKind, length: number, start: number, sourceId: Uint8Array, slotId = 1): AafRef {
+  return e.begin(CLASS.SourceClip)
+    .weakRef(0x0201, TAG_DATA_DEFS, DATA_DEF[kind])
+    .int64(0x0202, length)
+    .int64(0x1201, start)
+    .data(0x1101, sourceId)
+    .uint32(0x1102, slotId)
+    .end();
 }
 
-export function filler(kind: DataKind, length: number): AafObject {
-  const props = new Map<number, AafProperty>().set(0x0201, dataDefRef(kind)).set(0x0202, data(encInt64(length)));
-  return { classAuid: CLASS.Filler, props };
+export function filler(e: AafEncoder, kind: DataKind, length: number): AafRef {
+  return e.begin(CLASS.Filler).weakRef(0x0201, TAG_DATA_DEFS, DATA_DEF[kind]).int64(0x0202, length).end();
 }
 
-export function sequence(kind: DataKind, length: number, components: AafObject[]): AafObject {
-  return obj(CLASS.Sequence, [
-    [0x0201, dataDefRef(kind)],
-    [0x0202, data(encInt64(length))],
-    [0x1001, { form: "strongVector", name: "Components", items: components }],
-  ]);
+export function sequence(e: AafEncoder, kind: DataKind, length: number, components: readonly AafRef[]): AafRef {
+  return e.begin(CLASS.Sequence)
+    .weakRef(0x0201, TAG_DATA_DEFS, DATA_DEF[kind])
+    .int64(0x0202, length)
+    .strongVector(0x1001, "Components", components)
+    .end();
 }
 
-export function transition(kind: DataKind, length: number, cutPoint: number): AafObject {
-  const group = obj(CLASS.OperationGroup, [
-    [0x0201, dataDefRef(kind)],
-    [0x0202, data(encInt64(length))],
-    [0x0b01, {
-      form: "weakRef", index: TAG_OPERATION_DEFS,
-      key: kind === "Picture" ? OPERATION_DEF.VideoDissolve : OPERATION_DEF.MonoAudioDissolve,
-    }],
-  ]);
-  return obj(CLASS.Transition, [
-    [0x0201, dataDefRef(kind)],
-    [0x0202, data(encInt64(length))],
-    [0x1802, data(encInt64(cutPoint))],
-    [0x1801, { form: "strongRef", name: "OperationGroup", child: group }],
-  ]);
+export function transition(e: AafEncoder, kind: DataKind, length: number, cutPoint: number): AafRef {
+  const group = e.begin(CLASS.OperationGroup)
+    .weakRef(0x0201, TAG_DATA_DEFS, DATA_DEF[kind])
+    .int64(0x0202, length)
+    .weakRef(0x0b01, TAG_OPERATION_DEFS, kind === "Picture" ? OPERATION_DEF.VideoDissolve : OPERATION_DEF.MonoAudioDissolve)
+    .end();
+  return e.begin(CLASS.Transition)
+    .weakRef(0x0201, TAG_DATA_DEFS, DATA_DEF[kind])
+    .int64(0x0202, length)
+    .int64(0x1802, cutPoint)
+    .strongRef(0x1801, "OperationGroup", group)
+    .end();
 }
 
 export function timelineSlot(
+  e: AafEncoder,
   slotId: number,
   name: string,
   rate: { num: number; den: number },
-  segment: AafObject,
+  segment: AafRef,
   physicalTrack?: number,
-): AafObject {
+): AafRef {
   const r = reduceRational(rate.num, rate.den);
-  const entries: Array<[number, AafProperty]> = [[0x4801, data(encUInt32(slotId))]];
-  if (name !== "") entries.push([0x4802, data(encString(name))]);
-  entries.push([0x4b01, data(encRational(r.num, r.den))], [0x4b02, data(encInt64(0))]);
-  if (physicalTrack !== undefined) entries.push([0x4804, data(encUInt32(physicalTrack))]);
-  entries.push([0x4803, { form: "strongRef", name: "Segment", child: segment }]);
-  return obj(CLASS.TimelineMobSlot, entries);
+  e.begin(CLASS.TimelineMobSlot).uint32(0x4801, slotId);
+  if (name !== "") e.string(0x4802, name);
+  e.rational(0x4b01, r.num, r.den).int64(0x4b02, 0);
+  if (physicalTrack !== undefined) e.uint32(0x4804, physicalTrack);
+  return e.strongRef(0x4803, "Segment", segment).end();
 }
 
 export type MobKind = "CompositionMob" | "MasterMob" | "SourceMob";
@@ -176,60 +161,63 @@ export type MobKind = "CompositionMob" | "MasterMob" | "SourceMob";
 /** Mob::UsageCode value that marks the composition readers open first. */
 export const USAGE_TOP_LEVEL = "0d010102-0101-0700-060e-2b3404010101";
 
-export function mob(kind: MobKind, mobId: Uint8Array, name: string, now: string, slots: AafObject[], descriptor?: AafObject): AafObject {
-  const entries: Array<[number, AafProperty]> = [
-    [0x4401, data(mobId)],
-    [0x4402, data(encString(name))],
-    [0x4405, data(encTimeStamp(now))],
-    [0x4404, data(encTimeStamp(now))],
-    [0x4403, { form: "strongVector", name: "Slots", items: slots }],
-  ];
-  if (kind === "CompositionMob") entries.push([0x4408, data(encAuid(USAGE_TOP_LEVEL))]);
-  if (descriptor) entries.push([0x4701, { form: "strongRef", name: "EssenceDescription", child: descriptor }]);
-  return obj(CLASS[kind], entries);
+export function mob(
+  e: AafEncoder,
+  kind: MobKind,
+  mobId: Uint8Array,
+  name: string,
+  now: Uint8Array,
+  slots: readonly AafRef[],
+  descriptor?: AafRef,
+): AafRef {
+  e.begin(CLASS[kind])
+    .data(0x4401, mobId)
+    .string(0x4402, name)
+    .data(0x4405, now)
+    .data(0x4404, now)
+    .strongVector(0x4403, "Slots", slots);
+  if (kind === "CompositionMob") e.auid(0x4408, USAGE_TOP_LEVEL);
+  if (descriptor !== undefined) e.strongRef(0x4701, "EssenceDescription", descriptor);
+  return e.end();
 }
 
-export const importDescriptor = (): AafObject => obj(CLASS.ImportDescriptor, []);
+export const importDescriptor = (e: AafEncoder): AafRef => e.begin(CLASS.ImportDescriptor).end();
 
-const locatorProp = (path: string): [number, AafProperty] => [
-  0x2f01,
-  { form: "strongVector", name: "Locator", items: [obj(CLASS.NetworkLocator, [[0x4001, data(encString(aafLocatorUrl(path)))]])] },
-];
+function locator(e: AafEncoder, path: string): AafRef {
+  return e.begin(CLASS.NetworkLocator).string(0x4001, aafLocatorUrl(path)).end();
+}
 
-function pictureDescriptor(meta: ExportMediaMeta, frames: number, linkedSlot?: number): AafObject {
+const ZERO_PAIR = new Uint8Array(8);
+
+function pictureDescriptor(e: AafEncoder, meta: ExportMediaMeta, frames: number, linkedSlot?: number, locators?: AafRef[]): AafRef {
   const info = meta.info;
   const r = reduceRational(info.frameRate.num, info.frameRate.den);
   const aspect = info.height === 0 ? { num: 16, den: 9 } : reduceRational(info.width, info.height);
-  const entries: Array<[number, AafProperty]> = [[0x3001, data(encRational(r.num, r.den))], [0x3002, data(encInt64(frames))]];
-  if (linkedSlot !== undefined) entries.push([0x3006, data(encUInt32(linkedSlot))]);
-  entries.push(
-    [0x3203, data(encUInt32(info.width))],
-    [0x3202, data(encUInt32(info.height))],
-    [0x320c, data(encUInt8(0))],
-    [0x320d, data(new ByteWriter().i32(0).i32(0).done())],
-    [0x320e, data(encRational(aspect.num, aspect.den))],
-    [0x3301, data(encUInt32(8))],
-    [0x3302, data(encUInt32(2))],
-  );
-  return obj(CLASS.CDCIDescriptor, entries);
+  e.begin(CLASS.CDCIDescriptor).rational(0x3001, r.num, r.den).int64(0x3002, frames);
+  if (linkedSlot !== undefined) e.uint32(0x3006, linkedSlot);
+  e.uint32(0x3203, info.width)
+    .uint32(0x3202, info.height)
+    .uint8(0x320c, 0)
+    .data(0x320d, ZERO_PAIR)
+    .rational(0x320e, aspect.num, aspect.den)
+    .uint32(0x3301, 8)
+    .uint32(0x3302, 2);
+  if (locators) e.strongVector(0x2f01, "Locator", locators);
+  return e.end();
 }
 
-function soundDescriptor(meta: ExportMediaMeta, frames: number, audioRate: number, linkedSlot?: number): AafObject {
+function soundDescriptor(e: AafEncoder, meta: ExportMediaMeta, frames: number, audioRate: number, linkedSlot?: number, locators?: AafRef[]): AafRef {
   const r = reduceRational(meta.info.frameRate.num, meta.info.frameRate.den);
   // Sound essence is counted in samples at its sampling rate, not in frames.
-  const entries: Array<[number, AafProperty]> = [
-    [0x3001, data(encRational(audioRate, 1))],
-    [0x3002, data(encInt64(Math.round((frames * audioRate * r.den) / r.num)))],
-  ];
-  if (linkedSlot !== undefined) entries.push([0x3006, data(encUInt32(linkedSlot))]);
-  entries.push(
-    [0x3d03, data(encRational(audioRate, 1))],
-    [0x3d01, data(encUInt32(24))],
-    [0x3d07, data(encUInt32(2))],
-    [0x3d09, data(encUInt32(audioRate * 6))],
-    [0x3d0a, data(encUInt16(6))],
-  );
-  return obj(CLASS.PCMDescriptor, entries);
+  e.begin(CLASS.PCMDescriptor).rational(0x3001, audioRate, 1).int64(0x3002, Math.round((frames * audioRate * r.den) / r.num));
+  if (linkedSlot !== undefined) e.uint32(0x3006, linkedSlot);
+  e.rational(0x3d03, audioRate, 1)
+    .uint32(0x3d01, 24)
+    .uint32(0x3d07, 2)
+    .uint32(0x3d09, audioRate * 6)
+    .uint16(0x3d0a, 6);
+  if (locators) e.strongVector(0x2f01, "Locator", locators);
+  return e.end();
 }
 
 /**
@@ -238,62 +226,64 @@ function soundDescriptor(meta: ExportMediaMeta, frames: number, audioRate: numbe
  * holding one of each, linked to its slot. The locator sits on the outer one.
  */
 export function aafEssenceDescriptor(
+  e: AafEncoder,
   meta: ExportMediaMeta,
   frames: number,
   audioRate: number,
   slots: { Picture?: number; Sound?: number } = meta.info.hasVideo ? { Picture: 1 } : { Sound: 1 },
-): AafObject {
-  let d: AafObject;
+): AafRef {
   if (slots.Picture !== undefined && slots.Sound !== undefined) {
     const r = reduceRational(meta.info.frameRate.num, meta.info.frameRate.den);
-    const subs = [pictureDescriptor(meta, frames, slots.Picture), soundDescriptor(meta, frames, audioRate, slots.Sound)];
-    d = obj(CLASS.MultipleDescriptor, [
-      [0x3001, data(encRational(r.num, r.den))],
-      [0x3002, data(encInt64(frames))],
-      [0x3f01, { form: "strongVector", name: "FileDescriptors", items: subs }],
-    ]);
-  } else {
-    d = slots.Picture !== undefined ? pictureDescriptor(meta, frames) : soundDescriptor(meta, frames, audioRate);
+    const subs = [pictureDescriptor(e, meta, frames, slots.Picture), soundDescriptor(e, meta, frames, audioRate, slots.Sound)];
+    const locators = meta.path !== "" ? [locator(e, meta.path)] : undefined;
+    e.begin(CLASS.MultipleDescriptor)
+      .rational(0x3001, r.num, r.den)
+      .int64(0x3002, frames)
+      .strongVector(0x3f01, "FileDescriptors", subs);
+    if (locators) e.strongVector(0x2f01, "Locator", locators);
+    return e.end();
   }
-  if (meta.path !== "") d.props.set(...locatorProp(meta.path));
-  return d;
+  const locators = meta.path !== "" ? [locator(e, meta.path)] : undefined;
+  return slots.Picture !== undefined
+    ? pictureDescriptor(e, meta, frames, undefined, locators)
+    : soundDescriptor(e, meta, frames, audioRate, undefined, locators);
 }
 
-export function contentStorage(mobs: Array<{ id: Uint8Array; mob: AafObject }>): AafObject {
-  return obj(CLASS.ContentStorage, [
-    [0x1901, { form: "strongSet", name: "Mobs", keyPid: 0x4401, items: mobs.map((m) => m.mob), keys: mobs.map((m) => m.id) }],
-    [0x1902, { form: "strongSet", name: "EssenceData", keyPid: 0x2701, items: [], keys: [] }],
-  ]);
+export function contentStorage(e: AafEncoder, mobs: ReadonlyArray<{ id: Uint8Array; mob: AafRef }>): AafRef {
+  return e.begin(CLASS.ContentStorage)
+    .strongSet(0x1901, "Mobs", mobs.map((m) => m.mob), mobs.map((m) => m.id), 0x4401)
+    .strongSet(0x1902, "EssenceData", [], [], 0x2701)
+    .end();
 }
 
 /** ProductVersion record: major, minor, tertiary, patch level (UInt16 each), release type (UInt8, 1 = released). */
 function productVersion(major: number, minor: number, tertiary: number): Uint8Array {
-  return new ByteWriter().bytes(encUInt16(major)).bytes(encUInt16(minor)).bytes(encUInt16(tertiary)).bytes(encUInt16(0)).bytes(encUInt8(1)).done();
+  return new ByteWriter().u16(major).u16(minor).u16(tertiary).u16(0).u8(1).done();
 }
 
-export function identification(generator: string, now: string): AafObject {
-  return obj(CLASS.Identification, [
-    [0x3c01, data(encString("Larkspurworks"))],
-    [0x3c02, data(encString(generator))],
-    [0x3c03, data(productVersion(1, 0, 0))],
-    [0x3c04, data(encString("1.0.0"))],
-    [0x3c05, data(encAuid(PRODUCT_UUID))],
-    [0x3c06, data(encTimeStamp(now))],
-    [0x3c07, data(productVersion(1, 0, 0))],
-    [0x3c08, data(encString("Splicewright"))],
-    [0x3c09, data(encAuid(PRODUCT_UUID))],
-  ]);
+export function identification(e: AafEncoder, generator: string, now: Uint8Array): AafRef {
+  return e.begin(CLASS.Identification)
+    .string(0x3c01, "Larkspurworks")
+    .string(0x3c02, generator)
+    .data(0x3c03, productVersion(1, 0, 0))
+    .string(0x3c04, "1.0.0")
+    .auid(0x3c05, PRODUCT_UUID)
+    .data(0x3c06, now)
+    .data(0x3c07, productVersion(1, 0, 0))
+    .string(0x3c08, "Splicewright")
+    .auid(0x3c09, PRODUCT_UUID)
+    .end();
 }
 
-export function header(dict: AafObject, content: AafObject, ident: AafObject, now: string): AafObject {
-  return obj(CLASS.Header, [
-    [0x3b04, { form: "strongRef", name: "Dictionary", child: dict }],
-    [0x3b03, { form: "strongRef", name: "Content", child: content }],
-    [0x3b09, data(encAuid(EDIT_PROTOCOL))],
-    [0x3b07, data(encUInt32(1))],
-    [0x3b05, data(Uint8Array.from([1, 2]))],
-    [0x3b06, { form: "strongVector", name: "IdentificationList", items: [ident] }],
-    [0x3b02, data(encTimeStamp(now))],
-    [0x3b01, data(encUInt16(0x4949))],
-  ]);
+export function header(e: AafEncoder, dict: AafRef, content: AafRef, ident: AafRef, now: Uint8Array): AafRef {
+  return e.begin(CLASS.Header)
+    .strongRef(0x3b04, "Dictionary", dict)
+    .strongRef(0x3b03, "Content", content)
+    .auid(0x3b09, EDIT_PROTOCOL)
+    .uint32(0x3b07, 1)
+    .data(0x3b05, Uint8Array.from([1, 2]))
+    .strongVector(0x3b06, "IdentificationList", [ident])
+    .data(0x3b02, now)
+    .uint16(0x3b01, 0x4949)
+    .end();
 }

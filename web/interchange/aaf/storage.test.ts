@@ -4,7 +4,8 @@ import {
   auidBytes, encBoolean, encInt32, encInt64, encRational, encString, encStringArray, encTimeStamp, encUInt16, encUInt32,
 } from "./encode";
 import {
-  aafFileRoot, aafObjectStorage, aafPropertyStorageName, META_DICTIONARY_STORAGE, referencedPropertiesStream, type AafObject,
+  AafEncoder, aafFileRoot, aafObjectStorage, aafPropertyStorageName, encodeObject, META_DICTIONARY_STORAGE, referencedPropertiesStream,
+  type AafObject,
 } from "./storage";
 
 const hex = (b: Uint8Array) => Buffer.from(b).toString("hex");
@@ -134,9 +135,11 @@ describe("file root", () => {
     expect(hex(referencedPropertiesStream())).toBe(
       "4c" + "0400" + "0e000000" + "010003000000" + "010004000000" + "0200043b05260000" + "0200043b03260000",
     );
-    const root = aafFileRoot(aafObjectStorage(META_DICTIONARY_STORAGE, leaf()), leaf());
-    expect(root.map((c) => c.name)).toEqual(["MetaDictionary-1", "Header-2", "referenced properties", "properties"]);
-    const props = (root[3] as CfbStream).data;
+    const e = new AafEncoder();
+    aafFileRoot(e, encodeObject(e, leaf()), encodeObject(e, leaf()));
+    const root = e.tree.toNode(0) as CfbStorage;
+    expect(root.children.map((c) => c.name)).toEqual([META_DICTIONARY_STORAGE, "Header-2", "referenced properties", "properties"]);
+    const props = streamData(root, "properties");
     expect(hex(props)).toBe("4c200200" + "0100" + "2200" + "2200" + "0200" + "2200" + "1200" + hex(encString("MetaDictionary-1")) + hex(encString("Header-2")));
   });
 });

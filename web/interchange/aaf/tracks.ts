@@ -8,11 +8,15 @@
 // enough handle (centred), too little head (off-centre), too little tail
 // (shortened), no usable handle or a clip on only one side (dropped, a cut).
 
-import { clipEnd, type Clip, type SequenceDoc, type Track, type TransitionRecord } from "../../model";
+import type { Clip, SequenceDoc, Track, TransitionRecord } from "../../model";
 import { cutLookup } from "../common";
 import type { ExportWarnings } from "../warnings";
-import { filler, sequence, sourceClip, transition, type DataKind } from "./objects";
-import type { AafObject } from "./storage";
+import * as objects from "./objects";
+import type { DataKind } from "./objects";
+import type { AafEncoder, AafRef } from "./storage";
+
+// Local copies of the builders run per clip (see storage.ts).
+const { filler, sequence, sourceClip, transition } = objects;
 
 export type FittedDissolve = { editFrame: number; length: number; cutPoint: number };
 
@@ -61,12 +65,13 @@ export function fitDissolveToHandles(
 const ZERO_MOB_ID = new Uint8Array(32);
 
 export function aafTrackSequence(
+  e: AafEncoder,
   doc: SequenceDoc,
   track: Track,
   media: ReadonlyMap<string, MediaEntry>,
   w: ExportWarnings,
   around: ReturnType<typeof cutLookup> = cutLookup(doc),
-): AafObject {
+): AafRef {
   const kind: DataKind = track.kind === "video" ? "Picture" : "Sound";
   const kept = new Map<number, FittedDissolve>();
   for (const tr of doc.transitions) {
@@ -86,13 +91,13 @@ export function aafTrackSequence(
     if (fitted) kept.set(fitted.editFrame, fitted);
   }
 
-  const components: AafObject[] = [];
+  const components: AafRef[] = [];
   let p = 0;
   for (const clip of doc.clipsOf(track.id)) {
-    if (clip.recStart > p) components.push(filler(kind, clip.recStart - p));
-    const inDissolve = kept.get(clip.recStart);
-    const outDissolve = kept.get(clipEnd(clip));
-    if (inDissolve) components.push(transition(kind, inDissolve.length, inDissolve.cutPoint));
+    if (clip.recStart > p) components.push(filler(e, kind, clip.recStart - p));
+    const inDissolve = kept.size > 0 ? kept.get(clip.recStart) : undefined;
+    const outDissolve = kept.size > 0 ? kept.get(clip.recStart + clip.recDur) : undefined;
+    if (inDissolve) components.push(transition(e, kind, inDissolve.length, inDissolve.cutPoint));
     const head = inDissolve ? inDissolve.cutPoint : 0;
     const tail = outDissolve ? outDissolve.length - outDissolve.cutPoint : 0;
     const entry = media.get(clip.mediaId);
@@ -103,8 +108,8 @@ export function aafTrackSequence(
         clip.id,
       );
     }
-    components.push(sourceClip(kind, clip.recDur + head + tail, clip.srcIn - head, entry ? entry.masterId : ZERO_MOB_ID, entry?.slotOf.get(kind) ?? 1));
+    components.push(sourceClip(e, kind, clip.recDur + head + tail, clip.srcIn - head, entry ? entry.masterId : ZERO_MOB_ID, entry?.slotOf.get(kind) ?? 1));
     p = clip.recStart + clip.recDur;
   }
-  return sequence(kind, p, components);
+  return sequence(e, kind, p, components);
 }

@@ -3,19 +3,20 @@
 // stored as a version 4 compound file. Loaded on demand by the export menu.
 
 import { hasKeyframes, rateToFps, roundHalfUp } from "../../model";
+import { CfbTree } from "../cfb/tree";
 import { writeCompoundFile } from "../cfb/writer";
 import { cutLookup, warnDeliverables } from "../common";
 import { sanitizeReel } from "../names";
 import { checkedFrameRate, isNtscRate } from "../time";
 import type { WriterInput } from "../types";
 import { ExportWarnings, type ExportWarning } from "../warnings";
-import { auidBytes } from "./encode";
-import { metaDictionaryStorage } from "./metaDictionary";
+import { auidBytes, encTimeStamp } from "./encode";
+import { metaDictionaryTree } from "./metaDictionary";
 import {
   aafEssenceDescriptor, aafMobId, contentStorage, dictionary, header, identification, importDescriptor, mob,
   sourceClip, timecodeSegment, timelineSlot, type DataKind,
 } from "./objects";
-import { AAF_FILE_CLSID, AAF_ROOT_CLSID, aafFileRoot, type AafObject } from "./storage";
+import { AAF_FILE_CLSID, AAF_ROOT_CLSID, AafEncoder, aafFileRoot, type AafRef } from "./storage";
 import { aafTrackSequence, type MediaEntry } from "./tracks";
 
 /** The data kinds a media item's mobs carry: what it has, plus any kind a track uses it as. */
@@ -34,6 +35,8 @@ function tapeNameWithoutReel(name: string, used: ReadonlySet<string>): { reel: s
   return { reel, truncated: false };
 }
 
+const ZERO_MOB_ID = new Uint8Array(32);
+
 export type AafWriterResult = { bytes: Uint8Array; warnings: ExportWarning[] };
 
 export function sequenceToAaf(input: WriterInput): AafWriterResult {
@@ -41,21 +44,33 @@ export function sequenceToAaf(input: WriterInput): AafWriterResult {
   // The object tree is only a step on the way to the storages: nothing here
   // keeps it once they are built, so the collector need not carry it through
   // the compound-file write.
-  const children = aafFileRoot(metaDictionaryStorage(), aafHeader(input, w));
+  // Sized for the meta-dictionary, two entries and about 140 bytes per clip
+  // (storage and properties) and a few per transition and media item, so the
+  // arrays seldom grow and little of them stays untouched.
+  const clips = input.doc.clips.length;
+  const transitions = input.doc.transitions.length;
+  const media = input.doc.mediaRefs.size;
+  const e = new AafEncoder(new CfbTree(
+    2560 + clips * 3 + transitions * 4 + media * 56,
+    (480 << 10) + clips * 144 + transitions * 320 + media * 3072,
+  ));
+  const meta = metaDictionaryTree();
+  const metaDictionary = e.tree.graft(meta.tree, meta.id);
+  aafFileRoot(e, metaDictionary, aafHeader(e, input, w));
   const bytes = writeCompoundFile({
     version: 4,
     clsid: auidBytes(AAF_ROOT_CLSID),
     fileClsid: auidBytes(AAF_FILE_CLSID),
-    children,
+    children: e.tree,
   });
   return { bytes, warnings: w.list };
 }
 
 /** The file's Header object and everything below it; the warnings go into `w`. */
-function aafHeader(input: WriterInput, w: ExportWarnings): AafObject {
+function aafHeader(e: AafEncoder, input: WriterInput, w: ExportWarnings): AafRef {
   const doc = input.doc;
   const s = doc.settings;
-  const now = input.now ?? "1970-01-01T00:00:00Z";
+  const now = encTimeStamp(input.now ?? "1970-01-01T00:00:00Z");
   const generator = input.generator ?? "Splicewright";
   const seqRate = checkedFrameRate(s.frameRate);
 
@@ -71,17 +86,17 @@ function aafHeader(input: WriterInput, w: ExportWarnings): AafObject {
   warnDeliverables(doc, w);
 
   // Media: tape source, file source and master clip per item.
-  const mediaMobs: Array<{ id: Uint8Array; mob: AafObject }> = [];
+  const mediaMobs: Array<{ id: Uint8Array; mob: AafRef }> = [];
   const entries = new Map<string, MediaEntry>();
   const usedTapeNames = new Set<string>();
   const kindsUsed = new Map<string, Set<DataKind>>();
-  for (const track of doc.tracks) {
-    const k: DataKind = track.kind === "video" ? "Picture" : "Sound";
-    for (const c of doc.clipsOf(track.id)) {
-      let set = kindsUsed.get(c.mediaId);
-      if (!set) kindsUsed.set(c.mediaId, (set = new Set()));
-      set.add(k);
-    }
+  const trackKind = new Map(doc.tracks.map((t) => [t.id, t.kind === "video" ? "Picture" : "Sound"] as const));
+  for (const c of doc.clips) {
+    const k = trackKind.get(c.trackId);
+    if (k === undefined) continue;
+    let set = kindsUsed.get(c.mediaId);
+    if (!set) kindsUsed.set(c.mediaId, (set = new Set()));
+    set.add(k);
   }
   for (const id of doc.mediaRefs.keys()) {
     const m = input.media(id);
@@ -116,25 +131,25 @@ function aafHeader(input: WriterInput, w: ExportWarnings): AafObject {
     const masterId = aafMobId(`${id}#master`, m.umid);
     const fps = Math.round(rateToFps(rate));
     // Each mob has one slot per data kind, and every clip points at the slot of its own kind.
-    const chain = (target: Uint8Array) => kinds.map((k, i) => timelineSlot(i + 1, "", r, sourceClip(k, length, 0, target, i + 1)));
-    const tapeMob = mob("SourceMob", tapeId, tape.reel, now, [
-      ...chain(new Uint8Array(32)),
-      timelineSlot(kinds.length + 1, "", r, timecodeSegment(length, m.sourceTcFrames, fps, s.dropFrame && isNtscRate(r))),
-    ], importDescriptor());
-    const fileMob = mob("SourceMob", fileId, `${m.name}.PHYS`, now, chain(tapeId), aafEssenceDescriptor(m, frames, s.audioSampleRate, Object.fromEntries(slotOf)));
-    const masterMob = mob("MasterMob", masterId, m.name, now, chain(fileId));
+    const chain = (target: Uint8Array) => kinds.map((k, i) => timelineSlot(e, i + 1, "", r, sourceClip(e, k, length, 0, target, i + 1)));
+    const tapeSlots = chain(ZERO_MOB_ID);
+    tapeSlots.push(timelineSlot(e, kinds.length + 1, "", r, timecodeSegment(e, length, m.sourceTcFrames, fps, s.dropFrame && isNtscRate(r))));
+    const tapeMob = mob(e, "SourceMob", tapeId, tape.reel, now, tapeSlots, importDescriptor(e));
+    const fileSlots = chain(tapeId);
+    const fileMob = mob(e, "SourceMob", fileId, `${m.name}.PHYS`, now, fileSlots, aafEssenceDescriptor(e, m, frames, s.audioSampleRate, Object.fromEntries(slotOf)));
+    const masterMob = mob(e, "MasterMob", masterId, m.name, now, chain(fileId));
     mediaMobs.push({ id: tapeId, mob: tapeMob }, { id: fileId, mob: fileMob }, { id: masterId, mob: masterMob });
     entries.set(id, { masterId, name: m.name, frames, slotOf });
   }
 
   // Composition slots: timecode, then video and audio tracks.
   const seqFps = Math.round(rateToFps(seqRate));
-  const slots: AafObject[] = [
-    timelineSlot(1, "TC1", seqRate, timecodeSegment(Math.max(doc.durationFrames(), 1), s.startTcFrames, seqFps, s.dropFrame)),
+  const slots: AafRef[] = [
+    timelineSlot(e, 1, "TC1", seqRate, timecodeSegment(e, Math.max(doc.durationFrames(), 1), s.startTcFrames, seqFps, s.dropFrame)),
   ];
   const around = cutLookup(doc);
   for (const track of [...doc.tracksOf("video"), ...doc.tracksOf("audio")]) {
-    slots.push(timelineSlot(slots.length + 1, track.name, seqRate, aafTrackSequence(doc, track, entries, w, around), track.index + 1));
+    slots.push(timelineSlot(e, slots.length + 1, track.name, seqRate, aafTrackSequence(e, doc, track, entries, w, around), track.index + 1));
     if (track.locked || track.muted || track.solo) {
       w.add(
         "TRACK_STATE_DROPPED",
@@ -149,7 +164,7 @@ function aafHeader(input: WriterInput, w: ExportWarnings): AafObject {
     if (c.color) w.add("COLOR_DROPPED", "per-clip colour grades are not written to AAF; regrade in Avid or conform from the original", c.id);
     if (c.opacity !== 1) w.add("OPACITY_DROPPED", "per-clip opacity is not written to AAF", c.id);
     if (c.speed) w.add("SPEED_DROPPED", "per-clip retiming is not written to AAF; the clip plays at 100%", c.id);
-    if (hasKeyframes(c)) w.add("KEYFRAMES_DROPPED", "per-clip animation is not written to AAF; the clip arrives at its static value", c.id);
+    if (c.keyframes && hasKeyframes(c)) w.add("KEYFRAMES_DROPPED", "per-clip animation is not written to AAF; the clip arrives at its static value", c.id);
     if (c.gainDb !== 0) w.add("GAIN_DROPPED", "per-clip audio gain is not written to AAF", c.id);
   }
   const labelled = doc.clips.filter((c) => c.label !== "").length;
@@ -165,7 +180,8 @@ function aafHeader(input: WriterInput, w: ExportWarnings): AafObject {
   if (doc.markers.length > 0) w.add("MARKERS_DROPPED", `${doc.markers.length} timeline marker(s) are not written to AAF`);
 
   const compositionId = aafMobId(`${input.name}#composition`);
-  const composition = mob("CompositionMob", compositionId, input.name, now, slots);
-  const content = contentStorage([{ id: compositionId, mob: composition }, ...mediaMobs]);
-  return header(dictionary(), content, identification(generator, now), now);
+  const composition = mob(e, "CompositionMob", compositionId, input.name, now, slots);
+  const content = contentStorage(e, [{ id: compositionId, mob: composition }, ...mediaMobs]);
+  const dict = dictionary(e);
+  return header(e, dict, content, identification(e, generator, now), now);
 }

@@ -5,10 +5,14 @@
 // The writer runs it over its own output so that a fault in the writer
 // surfaces as an error instead of a file other programs reject.
 
-import {
+import * as constants from "./constants";
+
+// Local copies of what runs per entry: loaded through a module transform (as
+// in tests and benchmarks), each use of an import is a property lookup.
+const {
   CFB_SIGNATURE, DIFSECT, DIR_ENTRY_SIZE, ENDOFCHAIN, FATSECT, FREESECT, HEADER_FAT_SLOTS,
   MINI_SECTOR_SIZE, MINI_STREAM_CUTOFF, NOSTREAM, upperUnit,
-} from "./constants";
+} = constants;
 
 const MAX_REGULAR = 0xfffffffa;
 
@@ -216,43 +220,53 @@ function check(bytes: Uint8Array, problems: string[]): void {
 
   // Sibling trees.
   const compareNames = (i: number, j: number): number => {
-    if (nameUnits[i] !== nameUnits[j]) return nameUnits[i] < nameUnits[j] ? -1 : 1;
-    for (let u = 0; u < nameUnits[i]; u++) {
-      const x = upperUnit(u16(offset[i] + u * 2));
-      const y = upperUnit(u16(offset[j] + u * 2));
-      if (x !== y) return x < y ? -1 : 1;
+    const n = nameUnits[i];
+    if (n !== nameUnits[j]) return n < nameUnits[j] ? -1 : 1;
+    const a = offset[i];
+    const b = offset[j];
+    let u = 0;
+    // Names begin on 128-byte boundaries: skip the common prefix two units at a time.
+    while (u + 2 <= n && dv.getUint32(a + u * 2, true) === dv.getUint32(b + u * 2, true)) u += 2;
+    for (; u < n; u++) {
+      const x = u16(a + u * 2);
+      const y = u16(b + u * 2);
+      if (x === y) continue;
+      const ux = upperUnit(x);
+      const uy = upperUnit(y);
+      if (ux !== uy) return ux < uy ? -1 : 1;
     }
     return 0;
   };
   const seen = new Uint8Array(count);
-  // In-order walk of one sibling tree, checking colours and black heights; returns the black height.
-  const blackHeight = (id: number, parentRed: boolean, parent: number, order: number[]): number => {
+  // Storages whose sibling trees are still to be walked.
+  const storages = new Int32Array(count);
+  let queued = 0;
+  let prev = -1;
+  // In-order walk of one sibling tree, checking order, colours and black heights; returns the black height.
+  const blackHeight = (id: number, parentRed: boolean, parent: number): number => {
     if (id === NOSTREAM) return 1;
     if (id >= count || type[id] === 0) fail(`link to missing entry ${id} under "${nameOf(parent)}"`);
     if (seen[id]) fail(`entry ${id} reached twice`);
     seen[id] = 1;
     const red = color[id] === 0;
     if (red && parentRed) fail(`red entry "${nameOf(id)}" under a red parent in "${nameOf(parent)}"`);
-    const l = blackHeight(left[id], red, parent, order);
-    order.push(id);
-    const r = blackHeight(right[id], red, parent, order);
+    const l = blackHeight(left[id], red, parent);
+    if (prev !== -1 && compareNames(prev, id) >= 0) fail(`"${nameOf(id)}" out of order in "${nameOf(parent)}"`);
+    prev = id;
+    if (type[id] === 1) storages[queued++] = id;
+    else if (child[id] !== NOSTREAM) fail(`stream "${nameOf(id)}" has a child`);
+    const r = blackHeight(right[id], red, parent);
     if (l !== r) fail(`unequal black heights under "${nameOf(id)}" in "${nameOf(parent)}"`);
     return l + (red ? 0 : 1);
   };
   const walkTree = (top: number, parent: number): void => {
-    const order: number[] = [];
-    blackHeight(top, false, parent, order);
-    for (let k = 1; k < order.length; k++) {
-      if (compareNames(order[k - 1], order[k]) >= 0) fail(`"${nameOf(order[k])}" out of order in "${nameOf(parent)}"`);
-    }
-    for (const id of order) {
-      if (type[id] === 1) walkTree(child[id], id);
-      else if (child[id] !== NOSTREAM) fail(`stream "${nameOf(id)}" has a child`);
-    }
+    prev = -1;
+    blackHeight(top, false, parent);
   };
   seen[0] = 1;
   if (left[0] !== NOSTREAM || right[0] !== NOSTREAM) fail("root entry has siblings");
   walkTree(child[0], 0);
+  for (let k = 0; k < queued; k++) walkTree(child[storages[k]], storages[k]);
   for (let i = 0; i < count; i++) {
     if (type[i] !== 0 && !seen[i]) problems.push(`entry ${i} "${nameOf(i)}" is not reachable`);
   }

@@ -2,6 +2,7 @@ import { afterAll, describe, expect, it } from "vitest";
 import {
   CfbWriteError, compareCfbNames, completeTreeRoot, writeCompoundFile as writeUnchecked, type CfbNode, type CfbOptions,
 } from "./writer";
+import { CfbTree } from "./tree";
 import { verifyCompoundFile } from "./verify";
 import { childOf, readCompoundFile, type ReadNode } from "./testing/reader";
 import { npmCfbStreams, olefileRead, olefileReadMany, sha256 } from "./testing/independent";
@@ -11,7 +12,7 @@ import { npmCfbStreams, olefileRead, olefileReadMany, sha256 } from "./testing/i
 const written: Array<{ bytes: Uint8Array; children: CfbNode[] }> = [];
 function writeCompoundFile(input: CfbOptions | CfbNode[]): Uint8Array {
   const bytes = writeUnchecked(input);
-  written.push({ bytes, children: Array.isArray(input) ? input : input.children });
+  written.push({ bytes, children: Array.isArray(input) ? input : input.children as CfbNode[] });
   return bytes;
 }
 afterAll(() => {
@@ -213,6 +214,12 @@ describe("writeCompoundFile: directory order and sibling trees", () => {
       storage("cc", [stream("z", pattern(1))]),
     ]));
     expect(f.entries.slice(0, 7).map((e) => e.name)).toEqual(["Root Entry", "a", "b", "x", "y", "cc", "z"]);
+    // Deeper than the numbering's first stack.
+    let deep: CfbNode = stream("leaf", pattern(3));
+    for (let d = 99; d >= 0; d--) deep = storage(`d${d}`, [deep, stream("s", pattern(1, d + 1))]);
+    const g = readCompoundFile(writeCompoundFile([deep]));
+    expect(g.entries.slice(1, 5).map((e) => e.name)).toEqual(["d0", "s", "d1", "s"]);
+    expect(g.entries.filter((e) => e.type !== 0).at(-1)!.name).toBe("leaf");
   });
 
   it("builds a complete tree of five children rooted at the fourth with the last level red", () => {
@@ -237,6 +244,40 @@ describe("writeCompoundFile: directory order and sibling trees", () => {
     }
     const wide = Array.from({ length: 40 }, (_, i) => stream(`s${i}`, pattern(5, i + 1)));
     expectReadersAgree(writeCompoundFile({ version: 4, children: [storage("w", wide)] }), [storage("w", wide)]);
+  });
+
+  it("sorts children however they come: in order, nearly in order, reversed, and refuses an equal name in each", () => {
+    const names = Array.from({ length: 120 }, (_, i) => `Item{${i.toString(16)}}`);
+    const nearly = [...names.slice(3), "properties", ...names.slice(0, 3).reverse(), "Item index"];
+    const reversed = [...names].reverse();
+    for (const order of [names, nearly, reversed, reversed.slice(0, 12)]) {
+      const children = order.map((n, i) => stream(n, pattern(3, i + 1)));
+      const f = readCompoundFile(writeCompoundFile([storage("s", children)]));
+      expect(childOf(f.root, "s").children.map((c) => c.name)).toEqual([...order].sort(compareCfbNames));
+      const twice = [...children, stream(order[order.length >> 1].toUpperCase(), pattern(1))];
+      expect(() => writeUnchecked([storage("s", twice)])).toThrow(`duplicate entry name "${order[order.length >> 1].toUpperCase()}" in storage "s"`);
+    }
+  });
+
+  it("writes a tree built entry by entry exactly as the same nodes, grafted parts and item names included", () => {
+    const clsid = Uint8Array.from({ length: 16 }, (_, i) => i + 1);
+    const nodes: CfbNode[] = [
+      { kind: "storage", name: "Part", clsid, stateBits: 7, children: [stream("properties", pattern(70, 2)), stream("big", pattern(5000, 3))] },
+      storage("List", [stream("L{0}", pattern(1, 4)), stream("L{a}", pattern(2, 5)), stream("L{1f}", pattern(3, 6)), stream("properties", pattern(4, 7))]),
+    ];
+    const part = new CfbTree();
+    const p = part.storage(clsid, 7);
+    part.attach(p, part.streamOf(pattern(70, 2)), "properties");
+    part.attach(p, part.streamOf(pattern(5000, 3)), "big");
+    const tree = new CfbTree(2, 16);
+    tree.attach(0, tree.graft(part, p), "Part");
+    const list = tree.storage();
+    tree.attach(0, list, "List");
+    [0, 0xa, 0x1f].forEach((i, k) => tree.attachItem(list, tree.streamOf(pattern(k + 1, k + 4)), "L", i));
+    tree.attach(list, tree.streamOf(pattern(4, 7)), "properties");
+    tree.storage(); // never attached: left out
+    expect(sha256(writeUnchecked({ version: 4, children: tree }))).toBe(sha256(writeUnchecked({ version: 4, children: nodes })));
+    expect(tree.toNode(0)).toEqual({ kind: "storage", name: "Root Entry", children: nodes });
   });
 
   it("stores storage CLSIDs and state bits and leaves streams' zero", () => {

@@ -1,14 +1,22 @@
-// Compound File Binary writer: a tree of named storages and streams becomes
-// the bytes of a version 3 (512-byte sectors) or version 4 (4,096-byte
-// sectors) compound file, built in one pass into one array. Nothing is read
+// Compound File Binary writer: a tree of named storages and streams (nodes,
+// or a CfbTree built entry by entry) becomes the bytes of a version 3
+// (512-byte sectors) or version 4 (4,096-byte sectors) compound file, built
+// in one pass into one array. Nothing is read
 // back or patched; the finished bytes are checked by verifyCompoundFile
 // before they are handed out.
 
-import {
-  CFB_SIGNATURE, DIFSECT, DIR_ENTRY_SIZE, ENDOFCHAIN, FATSECT, FREESECT, HEADER_FAT_SLOTS,
-  MAX_NAME_UNITS, MINI_SECTOR_SIZE, MINI_STREAM_CUTOFF, NOSTREAM, compareCfbNames,
-} from "./constants";
+import * as constants from "./constants";
+import * as treeModule from "./tree";
+import { CfbTree } from "./tree";
 import { verifyCompoundFile } from "./verify";
+
+// Local copies of what runs per entry: loaded through a module transform (as
+// in tests and benchmarks), each use of an import is a property lookup.
+const {
+  CFB_SIGNATURE, DIFSECT, DIR_ENTRY_SIZE, ENDOFCHAIN, FATSECT, FREESECT, HEADER_FAT_SLOTS,
+  MAX_NAME_UNITS, MINI_SECTOR_SIZE, MINI_STREAM_CUTOFF, NOSTREAM, upperUnit,
+} = constants;
+const { CFB_STREAM } = treeModule;
 
 export { compareCfbNames } from "./constants";
 
@@ -28,7 +36,8 @@ export type CfbOptions = {
   version?: 3 | 4;
   clsid?: Uint8Array;
   fileClsid?: Uint8Array;
-  children: CfbNode[];
+  /** The root's children, as nodes or as a built tree (whose root entry is the file's root). */
+  children: CfbNode[] | CfbTree;
 };
 
 export type CfbErrorCode = "BAD_INPUT" | "SELF_CHECK";
@@ -42,23 +51,19 @@ export class CfbWriteError extends Error {
   }
 }
 
-const ROOT_NAME = "Root Entry";
 const ZERO_CLSID = new Uint8Array(16);
 
-/** The directory, entry by entry in directory order, as flat arrays (entry 0 is the root). */
+/** The directory in directory order (entry 0 is the root): each entry's tree entry and its links. */
 type Directory = {
   count: number;
-  name: string[];
-  type: Uint8Array;
+  /** Directory entry -> tree entry. */
+  order: Int32Array;
   color: Uint8Array;
   left: Uint32Array;
   right: Uint32Array;
   child: Uint32Array;
-  clsid: Uint8Array[];
-  stateBits: Uint32Array;
   start: Uint32Array;
   size: Float64Array;
-  data: Array<Uint8Array | null>;
 };
 
 function checkClsid(what: string, clsid: Uint8Array | undefined): Uint8Array {
@@ -70,57 +75,80 @@ function checkClsid(what: string, clsid: Uint8Array | undefined): Uint8Array {
   return clsid;
 }
 
-function checkName(name: string): void {
-  if (name.length === 0) throw new CfbWriteError("BAD_INPUT", "entry name must not be empty");
-  if (name.length > MAX_NAME_UNITS) {
-    throw new CfbWriteError(
-      "BAD_INPUT",
-      `entry name "${name}" is ${name.length} UTF-16 units, max ${MAX_NAME_UNITS}`,
-    );
+function checkName(tree: CfbTree, id: number): void {
+  const n = tree.nameLength[id];
+  if (n === 0) throw new CfbWriteError("BAD_INPUT", "entry name must not be empty");
+  if (n > MAX_NAME_UNITS) {
+    throw new CfbWriteError("BAD_INPUT", `entry name "${tree.name(id)}" is ${n} UTF-16 units, max ${MAX_NAME_UNITS}`);
   }
+}
+
+/** Directory order of two entries' names: shorter first, then unit by unit, case folded per unit. */
+function compareEntryNames(tree: CfbTree, a: number, b: number): number {
+  const n = tree.nameLength[a];
+  if (n !== tree.nameLength[b]) return n < tree.nameLength[b] ? -1 : 1;
+  const u = tree.units;
+  const pa = tree.nameAt[a];
+  const pb = tree.nameAt[b];
+  for (let i = 0; i < n; i++) {
+    const x = u[pa + i];
+    const y = u[pb + i];
+    if (x === y) continue;
+    const ux = upperUnit(x);
+    const uy = upperUnit(y);
+    if (ux !== uy) return ux < uy ? -1 : 1;
+  }
+  return 0;
 }
 
 /** Root position inside a range of k entries so that the tree is complete. */
 export function completeTreeRoot(k: number): number {
-  const h = Math.floor(Math.log2(k + 1));
-  const r = k - (2 ** h - 1);
-  const half = 2 ** (h - 1);
-  return half - 1 + Math.min(r, half);
+  const h = 31 - Math.clz32(k + 1);
+  const r = k - ((1 << h) - 1);
+  const half = 1 << (h - 1);
+  return half - 1 + (r < half ? r : half);
 }
 
-// Links the sorted children into a complete binary tree; the nodes of an
-// unfinished last level are red, everything else black, which keeps the tree
-// a valid red-black tree for readers that check it.
-function linkSiblings(dir: Directory, ids: number[]): number {
-  const k = ids.length;
+function buildComplete(dir: Directory, ids: Int32Array, lo: number, n: number, depth: number, redDepth: number): number {
+  if (n === 0) return NOSTREAM;
+  const at = completeTreeRoot(n);
+  const id = ids[lo + at];
+  dir.color[id] = depth === redDepth ? 0 : 1;
+  dir.left[id] = buildComplete(dir, ids, lo, at, depth + 1, redDepth);
+  dir.right[id] = buildComplete(dir, ids, lo + at + 1, n - at - 1, depth + 1, redDepth);
+  return id;
+}
+
+// Links the sorted children ids[lo, lo + k) into a complete binary tree; the
+// nodes of an unfinished last level are red, everything else black, which
+// keeps the tree a valid red-black tree for readers that check it.
+function linkSiblings(dir: Directory, ids: Int32Array, lo: number, k: number): number {
   if (k === 0) return NOSTREAM;
   if (k === 1) {
     // Most storages hold one stream: a lone black node.
-    dir.color[ids[0]] = 1;
-    return ids[0];
+    dir.color[ids[lo]] = 1;
+    return ids[lo];
   }
   const full = ((k + 1) & k) === 0;
-  const redDepth = full ? -1 : Math.floor(Math.log2(k));
-  const build = (lo: number, n: number, depth: number): number => {
-    if (n === 0) return NOSTREAM;
-    const at = completeTreeRoot(n);
-    const id = ids[lo + at];
-    dir.color[id] = depth === redDepth ? 0 : 1;
-    dir.left[id] = build(lo, at, depth + 1);
-    dir.right[id] = build(lo + at + 1, n - at - 1, depth + 1);
-    return id;
-  };
-  return build(0, k, 0);
+  return buildComplete(dir, ids, lo, k, 0, full ? -1 : 31 - Math.clz32(k));
 }
 
-/** The children sorted by name, stable; a list already in order is returned as it is. */
-function inDirectoryOrder(kids: CfbNode[]): CfbNode[] {
-  let ordered = true;
-  for (let i = 1; i < kids.length && ordered; i++) ordered = compareCfbNames(kids[i - 1].name, kids[i].name) < 0;
-  if (ordered) return kids;
-  const order = kids.map((_, i) => i);
-  order.sort((a, b) => compareCfbNames(kids[a].name, kids[b].name) || a - b);
-  return order.map((i) => kids[i]);
+/** Converts a tree of nodes into the flat form the writer lays out. */
+function treeOf(children: CfbNode[]): CfbTree {
+  const tree = new CfbTree(1 + countNodes(children));
+  const add = (parent: number, kids: CfbNode[]): void => {
+    for (const node of kids) {
+      if (node.kind === "storage") {
+        const id = tree.storage(checkClsid(node.name, node.clsid), node.stateBits ?? 0);
+        tree.attach(parent, id, node.name);
+        add(id, node.children);
+      } else {
+        tree.attach(parent, tree.streamOf(node.data), node.name);
+      }
+    }
+  };
+  add(0, children);
+  return tree;
 }
 
 function countNodes(kids: CfbNode[]): number {
@@ -129,70 +157,121 @@ function countNodes(kids: CfbNode[]): number {
   return n;
 }
 
-function numberEntries(rootClsid: Uint8Array, children: CfbNode[]): Directory {
-  const count = 1 + countNodes(children);
+/**
+ * Sorts the `n` children of storage `s` at `kids[from]` into directory order,
+ * keeping equal names in their order, and refuses equal names. Children
+ * mostly come nearly in order, so they are inserted one by one with a binary
+ * search; a list far from its order goes to the general sort.
+ */
+function sortChildren(tree: CfbTree, s: number, kids: Int32Array, from: number, n: number): void {
+  const end = from + n;
+  let descents = 0;
+  for (let i = from + 1; i < end && descents <= 8; i++) if (compareEntryNames(tree, kids[i - 1], kids[i]) >= 0) descents++;
+  if (descents === 0) return;
+  const duplicate = (id: number): never => {
+    throw new CfbWriteError("BAD_INPUT", `duplicate entry name "${tree.name(id)}" in storage "${tree.name(s)}"`);
+  };
+  if (descents > 8 && n > 32) {
+    const list = Array.from(kids.subarray(from, end));
+    list.sort((a, b) => compareEntryNames(tree, a, b) || a - b);
+    kids.set(list, from);
+    for (let i = from + 1; i < end; i++) if (compareEntryNames(tree, kids[i - 1], kids[i]) === 0) duplicate(kids[i]);
+    return;
+  }
+  for (let i = from + 1; i < end; i++) {
+    const x = kids[i];
+    const c = compareEntryNames(tree, kids[i - 1], x);
+    if (c < 0) continue;
+    if (c === 0) duplicate(x);
+    // The first of kids[from, i) that sorts after x.
+    let lo = from;
+    let hi = i - 1;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (compareEntryNames(tree, kids[mid], x) > 0) hi = mid;
+      else lo = mid + 1;
+    }
+    if (lo > from && compareEntryNames(tree, kids[lo - 1], x) === 0) duplicate(x);
+    kids.copyWithin(lo + 1, lo, i);
+    kids[lo] = x;
+  }
+}
+
+/**
+ * Numbers the entries in pre-order with each storage's children in directory
+ * order (stable for equal names, which are refused), and links each storage's
+ * children into its sibling tree.
+ */
+function numberEntries(tree: CfbTree): Directory {
+  const count = tree.count;
   const dir: Directory = {
     count,
-    name: new Array<string>(count),
-    type: new Uint8Array(count),
+    order: new Int32Array(count),
     color: new Uint8Array(count),
     left: new Uint32Array(count).fill(NOSTREAM),
     right: new Uint32Array(count).fill(NOSTREAM),
     child: new Uint32Array(count).fill(NOSTREAM),
-    clsid: new Array<Uint8Array>(count),
-    stateBits: new Uint32Array(count),
     start: new Uint32Array(count).fill(ENDOFCHAIN),
     size: new Float64Array(count),
-    data: new Array<Uint8Array | null>(count),
   };
-  dir.name[0] = ROOT_NAME;
-  dir.type[0] = 5;
-  dir.color[0] = 1;
-  dir.clsid[0] = rootClsid;
-  dir.data[0] = null;
-  let next = 1;
-  const visit = (parent: number, kids: CfbNode[]): void => {
-    const sorted = inDirectoryOrder(kids);
-    for (let i = 1; i < sorted.length; i++) {
-      if (compareCfbNames(sorted[i - 1].name, sorted[i].name) === 0) {
-        throw new CfbWriteError(
-          "BAD_INPUT",
-          `duplicate entry name "${sorted[i].name}" in storage "${dir.name[parent]}"`,
-        );
-      }
-    }
-    const ids: number[] = [];
-    for (const node of sorted) {
-      const id = next++;
-      ids.push(id);
-      dir.name[id] = node.name;
-      dir.color[id] = 1;
-      if (node.kind === "storage") {
-        dir.type[id] = 1;
-        dir.clsid[id] = checkClsid(node.name, node.clsid);
-        dir.stateBits[id] = (node.stateBits ?? 0) >>> 0;
-        dir.data[id] = null;
-        visit(id, node.children);
-      } else {
-        dir.type[id] = 2;
-        dir.clsid[id] = ZERO_CLSID;
-        dir.size[id] = node.data.length;
-        dir.data[id] = node.data;
-      }
-    }
-    dir.child[parent] = linkSiblings(dir, ids);
-  };
-  visit(0, children);
-  return dir;
-}
-
-/** Copies a stream's bytes; short ones byte by byte, which beats the call for a handful of bytes. */
-function copyInto(out: Uint8Array, data: Uint8Array, at: number): void {
-  if (data.length > 48) {
-    out.set(data, at);
-    return;
+  // Each storage's children, sorted, as one run of `kids` from `kidsAt`.
+  const kids = new Int32Array(count);
+  const kidsAt = new Int32Array(count);
+  const kidsN = new Int32Array(count);
+  const type = tree.type;
+  const firstChild = tree.firstChild;
+  const nextSibling = tree.nextSibling;
+  let fill = 0;
+  for (let s = 0; s < count; s++) {
+    if (type[s] === CFB_STREAM || (s !== 0 && tree.parent[s] === -1)) continue;
+    const from = fill;
+    for (let c = firstChild[s]; c !== -1; c = nextSibling[c]) kids[fill++] = c;
+    kidsAt[s] = from;
+    kidsN[s] = fill - from;
+    if (fill - from > 1) sortChildren(tree, s, kids, from, fill - from);
   }
-  for (let i = 0; i < data.length; i++) out[at + i] = data[i];
+  // Pre-order numbering: an entry, then everything below it, then its next sibling.
+  const newId = new Int32Array(count);
+  dir.order[0] = 0;
+  let next = 1;
+  let stackS = new Int32Array(64);
+  let stackI = new Int32Array(64);
+  let depth = 1;
+  while (depth > 0) {
+    const s = stackS[depth - 1];
+    const i = stackI[depth - 1];
+    if (i === kidsN[s]) {
+      depth--;
+      continue;
+    }
+    stackI[depth - 1] = i + 1;
+    const c = kids[kidsAt[s] + i];
+    newId[c] = next;
+    dir.order[next++] = c;
+    if (type[c] !== CFB_STREAM && kidsN[c] > 0) {
+      if (depth === stackS.length) {
+        const s2 = new Int32Array(depth * 2);
+        const i2 = new Int32Array(depth * 2);
+        s2.set(stackS);
+        i2.set(stackI);
+        stackS = s2;
+        stackI = i2;
+      }
+      stackS[depth] = c;
+      stackI[depth] = 0;
+      depth++;
+    }
+  }
+  // Entries made but never attached stay out of the file.
+  dir.count = next;
+  for (let i = 0; i < count; i++) kids[i] = newId[kids[i]];
+  dir.color.fill(1);
+  for (let d = 0; d < dir.count; d++) {
+    const t = dir.order[d];
+    if (tree.type[t] === CFB_STREAM) dir.size[d] = tree.dataLen[t];
+    else dir.child[d] = linkSiblings(dir, kids, kidsAt[t], kidsN[t]);
+  }
+  return dir;
 }
 
 function put32(out: Uint8Array, at: number, v: number): void {
@@ -214,8 +293,20 @@ export function writeCompoundFile(input: CfbOptions | CfbNode[]): Uint8Array {
   const rootClsid = checkClsid("root entry", opts.clsid);
   const fileClsid = checkClsid("file header", opts.fileClsid);
 
-  const dir = numberEntries(rootClsid, opts.children);
-  for (let i = 1; i < dir.count; i++) checkName(dir.name[i]);
+  const tree = opts.children instanceof CfbTree ? opts.children : treeOf(opts.children);
+  const dir = numberEntries(tree);
+  // Each CLSID once: storages refer to it by index.
+  const clsids = tree.clsidTable.map((c) => c ?? ZERO_CLSID);
+  const checked = new Uint8Array(clsids.length);
+  for (let i = 1; i < dir.count; i++) {
+    const t = dir.order[i];
+    checkName(tree, t);
+    const k = tree.clsid[t];
+    if (k !== 0 && checked[k] === 0) {
+      checkClsid(tree.name(t), tree.clsidTable[k]);
+      checked[k] = 1;
+    }
+  }
 
   // Mini stream: small streams in entry order, each padded to whole mini sectors.
   const small: number[] = [];
@@ -223,7 +314,7 @@ export function writeCompoundFile(input: CfbOptions | CfbNode[]): Uint8Array {
   let miniSectors = 0;
   for (let id = 1; id < dir.count; id++) {
     const size = dir.size[id];
-    if (dir.type[id] !== 2 || size === 0) continue;
+    if (size === 0) continue;
     if (size >= MINI_STREAM_CUTOFF) {
       large.push(id);
       continue;
@@ -295,12 +386,23 @@ export function writeCompoundFile(input: CfbOptions | CfbNode[]): Uint8Array {
   }
 
   // Contents.
-  for (const id of large) out.set(dir.data[id] as Uint8Array, sectorAt(dir.start[id]));
+  const pool = tree.pool;
+  for (const id of large) {
+    const from = tree.dataAt[dir.order[id]];
+    out.set(pool.subarray(from, from + dir.size[id]), sectorAt(dir.start[id]));
+  }
   if (miniSize > 0) {
-    let at = sectorAt(miniStreamStart);
+    // Pool streams start on 4-byte boundaries with zeros up to the next one,
+    // and mini sectors are 64 bytes: small streams are copied as whole words.
+    const src = new Uint32Array(pool.buffer, pool.byteOffset, pool.length >> 2);
+    const dst = new Uint32Array(out.buffer);
+    let at = sectorAt(miniStreamStart) >> 2;
     for (const id of small) {
-      copyInto(out, dir.data[id] as Uint8Array, at);
-      at += Math.ceil(dir.size[id] / MINI_SECTOR_SIZE) * MINI_SECTOR_SIZE;
+      const n = dir.size[id];
+      const from = tree.dataAt[dir.order[id]] >> 2;
+      const words = (n + 3) >> 2;
+      for (let i = 0; i < words; i++) dst[at + i] = src[from + i];
+      at += Math.ceil(n / MINI_SECTOR_SIZE) * (MINI_SECTOR_SIZE >> 2);
     }
   }
   if (miniFatSectors > 0) {
@@ -330,33 +432,37 @@ export function writeCompoundFile(input: CfbOptions | CfbNode[]): Uint8Array {
   // Directory.
   const dirBase = sectorAt(dirStart);
   const dirSlots = (dirSectors * S) / DIR_ENTRY_SIZE;
+  const { units, nameAt, nameLength, type, stateBits } = tree;
+  const { order, color, left, right, child, start, size } = dir;
+  const entryClsid = tree.clsid;
   for (let i = 0; i < dirSlots; i++) {
     const at = dirBase + i * DIR_ENTRY_SIZE;
     if (i >= dir.count) {
-      put32(out, at + 68, NOSTREAM);
-      put32(out, at + 72, NOSTREAM);
-      put32(out, at + 76, NOSTREAM);
+      dv.setUint32(at + 68, NOSTREAM, true);
+      dv.setUint32(at + 72, NOSTREAM, true);
+      dv.setUint32(at + 76, NOSTREAM, true);
       continue;
     }
-    const name = dir.name[i];
-    for (let u = 0; u < name.length; u++) {
-      const c = name.charCodeAt(u);
-      out[at + u * 2] = c & 0xff;
-      out[at + u * 2 + 1] = c >>> 8;
+    const t = order[i];
+    const from = nameAt[t];
+    const n = nameLength[t];
+    for (let u = 0; u < n; u++) dv.setUint16(at + u * 2, units[from + u], true);
+    out[at + 64] = (n + 1) * 2;
+    out[at + 66] = type[t];
+    out[at + 67] = color[i];
+    dv.setUint32(at + 68, left[i], true);
+    dv.setUint32(at + 72, right[i], true);
+    dv.setUint32(at + 76, child[i], true);
+    // The rest of an entry is mostly zeros, which the new array already holds.
+    const clsid = i === 0 ? rootClsid : clsids[entryClsid[t]];
+    if (clsid !== ZERO_CLSID) out.set(clsid, at + 80);
+    if (type[t] !== CFB_STREAM && stateBits[t] !== 0) dv.setUint32(at + 96, stateBits[t], true);
+    dv.setUint32(at + 116, start[i], true);
+    const bytes = size[i];
+    if (bytes !== 0) {
+      dv.setUint32(at + 120, bytes % 0x100000000, true);
+      if (bytes >= 0x100000000) dv.setUint32(at + 124, Math.floor(bytes / 0x100000000), true);
     }
-    const nameBytes = (name.length + 1) * 2;
-    out[at + 64] = nameBytes;
-    out[at + 66] = dir.type[i];
-    out[at + 67] = dir.color[i];
-    put32(out, at + 68, dir.left[i]);
-    put32(out, at + 72, dir.right[i]);
-    put32(out, at + 76, dir.child[i]);
-    copyInto(out, dir.clsid[i], at + 80);
-    put32(out, at + 96, dir.stateBits[i]);
-    put32(out, at + 116, dir.start[i]);
-    const size = dir.size[i];
-    put32(out, at + 120, size % 0x100000000);
-    put32(out, at + 124, Math.floor(size / 0x100000000));
   }
 
   const problems = verifyCompoundFile(out);
