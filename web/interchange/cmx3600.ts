@@ -60,14 +60,22 @@ export interface VideoRun {
 export function flattenVideoRuns(doc: SequenceDoc): { runs: VideoRun[]; layered: boolean } {
   const tracks = doc.tracksOf("video");
   const perTrack = tracks.map((t) => doc.clipsOf(t.id));
-  const cutSet = new Set([0, doc.durationFrames()]);
+  let count = 2;
+  for (const list of perTrack) count += 2 * list.length;
+  // Every clip edge, sorted natively as numbers, then each frame once.
+  const all = new Float64Array(count);
+  all[0] = 0;
+  all[1] = doc.durationFrames();
+  let k = 2;
   for (const list of perTrack) {
     for (const c of list) {
-      cutSet.add(c.recStart);
-      cutSet.add(clipEnd(c));
+      all[k++] = c.recStart;
+      all[k++] = clipEnd(c);
     }
   }
-  const cuts = [...cutSet].sort((a, b) => a - b);
+  all.sort();
+  const cuts: number[] = [];
+  for (let i = 0; i < all.length; i++) if (i === 0 || all[i] !== all[i - 1]) cuts.push(all[i]);
   const runs: VideoRun[] = [];
   let layered = false;
   // Spans ascend, so one cursor per track finds the clip under each span's first frame.
@@ -100,6 +108,9 @@ export function sanitizeEdlText(text: string): string {
   if (CLEAN_EDL_TEXT.test(text ?? "")) return text ?? "";
   return (text ?? "").replace(/[^\x20-\x7E]/g, " ").replace(/\s+/g, " ").trim();
 }
+
+// A cut's transition field and its empty operand.
+const CUT = "C        ";
 
 export function sequenceToCmx3600(input: WriterInput): WriterResult {
   const { doc } = input;
@@ -172,19 +183,19 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
     }
   }
 
-  const fpsOf = new Map<ExportMediaMeta, number>();
+  // Kept on the media's own record: a map keyed by these objects costs more than the rest of an event.
+  const fpsOf = new Map<string, number>();
   /** The media's rate where it differs from the sequence's (the M2 speed), else null. */
-  const m2Of = (meta: ExportMediaMeta): number | null => {
-    let mfps = fpsOf.get(meta);
+  const m2Of = (meta: ExportMediaMeta, mediaId: string): number | null => {
+    let mfps = fpsOf.get(mediaId);
     if (mfps === undefined) {
       const r = checkedFrameRate(meta.info.frameRate);
-      fpsOf.set(meta, (mfps = r.num / r.den));
+      fpsOf.set(mediaId, (mfps = r.num / r.den));
     }
     return Math.abs(mfps - seqFps) < 0.000001 ? null : mfps;
   };
   /** Sequence frames in the media's frames. */
-  const toMedia = (frames: number, meta: ExportMediaMeta): number => {
-    const mfps = m2Of(meta);
+  const toMedia = (frames: number, mfps: number | null): number => {
     if (mfps === null) return frames;
     const conv = Math.round((frames * mfps) / seqFps);
     return frames !== 0 ? Math.max(1, conv) : 0;
@@ -209,9 +220,9 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
   const clipEvent = (clip: Clip, channel: string, t: number, l: number, allowDissolve: boolean): EdlEvent => {
     const meta = metaOf(clip.mediaId);
     const reel = reelOf(meta, clip.mediaId);
-    let m2 = m2Of(meta);
-    let head = toMedia(t - clip.recStart, meta);
-    let len = toMedia(l - t, meta);
+    let m2 = m2Of(meta, clip.mediaId);
+    let head = toMedia(t - clip.recStart, m2);
+    let len = toMedia(l - t, m2);
     if (m2 !== null && !d.m2Lines) {
       // Without an M2 line a scaled source range would disagree with the record's length.
       head = t - clip.recStart;
@@ -259,7 +270,7 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
         ev.outgoing = {
           reel: sanitizeReel(om.reel ?? "", d.reelLength).reel,
           name: nameOf(out, om),
-          srcFrame: om.sourceTcFrames + out.srcIn + toMedia(out.recDur, om),
+          srcFrame: om.sourceTcFrames + out.srcIn + toMedia(out.recDur, m2Of(om, out.mediaId)),
         };
       } else {
         ev.outgoing = { reel: "BL", name: "BL", srcFrame: 0 };
@@ -310,31 +321,40 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
   const sameLine = (a: EdlEvent, b: EdlEvent) =>
     a.reel === b.reel && a.recOut === b.recOut && a.srcIn === b.srcIn && a.srcOut === b.srcOut &&
     a.transition === b.transition && a.operand === b.operand;
-  const groups: EdlEvent[][] = [];
+  // Each group is its first event and a chain of the others (next[i], -1 ends it).
+  const firsts: number[] = [];
+  const next = new Int32Array(events.length).fill(-1);
+  const lastOf: number[] = [];
   // The latest group of each record in, and for each group the one before it with the same record in.
   const lastAt = new Map<number, number>();
   const before: number[] = [];
-  for (const e of events) {
+  events.forEach((e, i) => {
     let g = lastAt.get(e.recIn);
     const latest = g;
-    while (g !== undefined && g >= 0 && !sameLine(groups[g][0], e)) g = before[g];
-    if (g !== undefined && g >= 0) groups[g].push(e);
-    else {
+    while (g !== undefined && g >= 0 && !sameLine(events[firsts[g]], e)) g = before[g];
+    if (g !== undefined && g >= 0) {
+      next[lastOf[g]] = i;
+      lastOf[g] = i;
+    } else {
       before.push(latest ?? -1);
-      lastAt.set(e.recIn, groups.length);
-      groups.push([e]);
+      lastAt.set(e.recIn, firsts.length);
+      firsts.push(i);
+      lastOf.push(i);
     }
-  }
+  });
   const merged: EdlEvent[] = [];
-  for (const g of groups) {
-    if (g.length === 1) {
-      merged.push(g[0]);
+  for (const first of firsts) {
+    const e = events[first];
+    if (next[first] < 0) {
+      merged.push(e);
       continue;
     }
-    const channels = [...new Set(g.map((e) => e.channel))].sort();
+    const channels: string[] = [];
+    for (let i = first; i >= 0; i = next[i]) if (!channels.includes(events[i].channel)) channels.push(events[i].channel);
+    channels.sort();
     const code = CMX_CHANNEL_CODES[channels.join(",")];
-    if (code && channels.length > 1) merged.push({ ...g[0], channel: channels.join(",") });
-    else for (const e of g) merged.push(e);
+    if (code && channels.length > 1) merged.push({ ...e, channel: channels.join(",") });
+    else for (let i = first; i >= 0; i = next[i]) merged.push(events[i]);
   }
   const collator = new Intl.Collator();
   // Channels are sorted, so an event holding video starts with V.
@@ -344,12 +364,23 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
   order.sort((a, b) => {
     const x = merged[a];
     const y = merged[b];
-    return x.recIn - y.recIn || rank[a] - rank[b] || (x.reel === y.reel ? 0 : collator.compare(x.reel, y.reel)) || a - b;
+    // Signs, not differences: a difference of two fractional fields is a new number per comparison.
+    if (x.recIn !== y.recIn) return x.recIn < y.recIn ? -1 : 1;
+    return rank[a] - rank[b] || (x.reel === y.reel ? 0 : collator.compare(x.reel, y.reel)) || a - b;
   });
   const ordered = order.map((i) => merged[i]);
 
-  // seqRate is already checked.
-  const tc = (f: number) => formatTimecode(f, seqRate, s.dropFrame);
+  // seqRate is already checked. An event's record in is mostly the one
+  // before's record out, and events on other channels share both: the
+  // latest text of each frame, by a few low bits, is kept.
+  const tcFrames = new Float64Array(4096).fill(NaN);
+  const tcTexts: string[] = new Array(4096);
+  const tc = (f: number) => {
+    const slot = f & 4095;
+    if (tcFrames[slot] === f) return tcTexts[slot];
+    tcFrames[slot] = f;
+    return (tcTexts[slot] = formatTimecode(f, seqRate, s.dropFrame));
+  };
   // A loop, not a spread: a spread of every event overflows the call stack on long timelines.
   let reelWidth = 8;
   for (const e of ordered) reelWidth = Math.max(reelWidth, e.reel.length, e.outgoing?.reel.length ?? 0);
@@ -360,8 +391,35 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
     if (p === undefined) padded.set(reel, (p = reel.padEnd(reelWidth)));
     return p;
   };
-  const line = (no: string, reel: string, code: string, tr: "C   " | "D   ", operand: string, si: number, so: number, ri: number, ro: number) =>
-    no + "  " + padReel(reel) + " " + code + "  " + tr + " " + operand + " " + tc(si) + " " + tc(so) + " " + tc(ri) + " " + tc(ro);
+  // What a line holds between its number and its timecodes, per reel and channel code.
+  const heads = new Map<string, Map<string, string>>();
+  const headOf = (reel: string, code: string) => {
+    let byCode = heads.get(reel);
+    if (byCode === undefined) heads.set(reel, (byCode = new Map()));
+    let h = byCode.get(code);
+    if (h === undefined) byCode.set(code, (h = "  " + padReel(reel) + " " + code + "  "));
+    return h;
+  };
+  // Record ranges repeat across channels: the latest text of each, by the record in's low bits.
+  const recIns = new Float64Array(1024).fill(NaN);
+  const recOuts = new Float64Array(1024);
+  const recTexts: string[] = new Array(1024);
+  const recordRange = (ri: number, ro: number) => {
+    const slot = ri & 1023;
+    if (recIns[slot] === ri && recOuts[slot] === ro) return recTexts[slot];
+    recIns[slot] = ri;
+    recOuts[slot] = ro;
+    return (recTexts[slot] = tc(ri) + " " + tc(ro) + "\n");
+  };
+  const line = (no: string, reel: string, code: string, trOperand: string, si: number, so: number, ri: number, ro: number) =>
+    no + headOf(reel, code) + trOperand + tc(si) + " " + tc(so) + " " + recordRange(ri, ro);
+  // A media's source file comment, once per path.
+  const sourceLines = new Map<string, string>();
+  const sourceLine = (path: string) => {
+    let l = sourceLines.get(path);
+    if (l === undefined) sourceLines.set(path, (l = `* SOURCE FILE: ${sanitizeEdlText(path)}\n`));
+    return l;
+  };
   const paddedCodes: Record<string, string> = {};
   for (const [k, v] of Object.entries(CMX_CHANNEL_CODES)) paddedCodes[k] = v.padEnd(4);
 
@@ -378,17 +436,18 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
   ordered.forEach((e, i) => {
     const no = i < 99 ? (i < 9 ? "00" : "0") + (i + 1) : String(i + 1);
     const code = paddedCodes[e.channel];
-    if (e.outgoing) {
-      out.line(line(no, e.outgoing.reel, code, "C   ", "   ", e.outgoing.srcFrame, e.outgoing.srcFrame, e.recIn, e.recIn));
-    }
-    const operand = e.transition === "D" ? String(Math.min(999, e.operand)).padStart(3, "0") : "   ";
-    out.line(line(no, e.reel, code, e.transition === "D" ? "D   " : "C   ", operand, e.srcIn, e.srcOut, e.recIn, e.recOut));
+    // An event's lines go out as one piece.
+    let text = "";
+    if (e.outgoing) text = line(no, e.outgoing.reel, code, CUT, e.outgoing.srcFrame, e.outgoing.srcFrame, e.recIn, e.recIn);
+    const trOperand = e.transition === "D" ? "D    " + String(Math.min(999, e.operand)).padStart(3, "0") + " " : CUT;
+    text += line(no, e.reel, code, trOperand, e.srcIn, e.srcOut, e.recIn, e.recOut);
     if (d.m2Lines && e.m2Speed !== null) {
-      out.line(`M2   ${padReel(e.reel)} ${e.m2Speed.toFixed(1).padStart(5, "0")}${" ".repeat(16)}${tc(e.srcIn)}`);
+      text += `M2   ${padReel(e.reel)} ${e.m2Speed.toFixed(1).padStart(5, "0")}${" ".repeat(16)}${tc(e.srcIn)}\n`;
     }
-    out.line(`* FROM CLIP NAME: ${e.outgoing ? e.outgoing.name : e.name}`);
-    if (e.outgoing) out.line(`* TO CLIP NAME: ${e.name}`);
-    if (d.sourceFileComments && e.path) out.line(`* SOURCE FILE: ${sanitizeEdlText(e.path)}`);
+    text += "* FROM CLIP NAME: " + (e.outgoing ? e.outgoing.name : e.name) + "\n";
+    if (e.outgoing) text += "* TO CLIP NAME: " + e.name + "\n";
+    if (d.sourceFileComments && e.path) text += sourceLine(e.path);
+    out.push(text);
   });
   return { text: out.text(), warnings: w.list };
 }

@@ -39,26 +39,28 @@ export function parseHexColor(text: string | null | undefined): [number, number,
 }
 
 /** clipsAroundEditPoint for many cuts at once: the first clip in list order
- * starting and ending at each frame of each track. */
+ * starting and ending at each frame of each track. A track's table is made
+ * when it is first asked about. */
 export function cutLookup(doc: SequenceDoc) {
   type C = SequenceDoc["clips"][number];
-  const starts = new Map<string, Map<number, C>>();
-  const ends = new Map<string, Map<number, C>>();
-  for (const c of doc.clips) {
-    let s = starts.get(c.trackId);
-    if (!s) {
-      starts.set(c.trackId, (s = new Map()));
-      ends.set(c.trackId, new Map());
+  const tables = new Map<string, { starts: Map<number, C>; ends: Map<number, C> }>();
+  const tableOf = (trackId: string) => {
+    let t = tables.get(trackId);
+    if (t !== undefined) return t;
+    t = { starts: new Map(), ends: new Map() };
+    for (const c of doc.clips) {
+      if (c.trackId !== trackId) continue;
+      const end = c.recStart + c.recDur;
+      if (!t.starts.has(c.recStart)) t.starts.set(c.recStart, c);
+      if (!t.ends.has(end)) t.ends.set(end, c);
     }
-    const e = ends.get(c.trackId)!;
-    const end = c.recStart + c.recDur;
-    if (!s.has(c.recStart)) s.set(c.recStart, c);
-    if (!e.has(end)) e.set(end, c);
-  }
-  return (trackId: string, frame: number) => ({
-    incoming: starts.get(trackId)?.get(frame) ?? null,
-    outgoing: ends.get(trackId)?.get(frame) ?? null,
-  });
+    tables.set(trackId, t);
+    return t;
+  };
+  return (trackId: string, frame: number) => {
+    const t = tableOf(trackId);
+    return { incoming: t.starts.get(frame) ?? null, outgoing: t.ends.get(frame) ?? null };
+  };
 }
 
 /**

@@ -80,3 +80,33 @@ describe("sequenceToOtio: speed and ranges other readers use", () => {
     expect(a.media_reference.available_range.duration).toEqual({ OTIO_SCHEMA: "RationalTime.1", rate: 24, value: 252 });
   });
 });
+
+describe("sequenceToOtio: the text", () => {
+  it("is laid out exactly as JSON.stringify lays out its own value, for nested metadata and fields the model does not expect", () => {
+    const f = makeDoc({
+      clips: [
+        clip("a", "V1", "m", 4, 20, {
+          label: 'A & "b" \u0001 ü 🎬 \ud800',
+          speed: { num: 3, den: 2 },
+          color: { exposure: 0.5, contrast: 1.2, saturation: 0.9, temperature: 0, tint: 1e-7 },
+          transform: { scaleX: -1, scaleY: 1, positionX: 0.1, positionY: 0, rotation: 45, anchorX: 0, anchorY: 0, cropLeft: 0, cropRight: 0, cropTop: 0, cropBottom: 0, fit: "crop" },
+          keyframes: { opacity: [{ id: "k", offset: 0, value: 0.5, interp: "bezier", bezier: { x1: 0, y1: 0, x2: 1, y2: 1 } }] },
+        }),
+        clip("b", "V1", "m", 30, 20, { gainDb: NaN }),
+      ],
+      transitions: [transition("t", "V1", 30, 4)],
+      markers: [{ id: "k1", frame: 3, label: "<m>", color: "#FF0000" }],
+      metas: { m: meta("m.mov", videoInfo(), { extra: { Scene: "1" } }) },
+    });
+    // A label the model would never hold: the built object drops it, as JSON.stringify does.
+    (f.doc.clips[1] as { label?: string }).label = undefined;
+    const text = sequenceToOtio(writerInput(f)).text;
+    const value = JSON.parse(text);
+    expect(text).toBe(JSON.stringify(value, null, 2) + "\n");
+    const [, a, , , b] = value.tracks.children[0].children;
+    expect(a.name).toBe('A & "b" \u0001 ü 🎬 \ud800');
+    expect(a.metadata.splicewright.keyframes.opacity[0].bezier).toEqual({ x1: 0, y1: 0, x2: 1, y2: 1 });
+    expect("name" in b).toBe(false);
+    expect(b.metadata.splicewright.gainDb).toBeNull();
+  });
+});

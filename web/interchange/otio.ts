@@ -1,7 +1,7 @@
 // OpenTimelineIO JSON: the full track structure, with this system's own
 // fields under metadata.splicewright.
 import { cloneKeyframes, clipEnd, transitionHeadTail, type Clip, type Marker, type Track, type TransitionRecord } from "../model";
-import { parseHexColor, warnDeliverables } from "./common";
+import { parseHexColor, TextChunks, warnDeliverables } from "./common";
 import { fileUrl } from "./names";
 import { checkedFrameRate, otioRationalTime } from "./time";
 import type { ExportMediaMeta, WriterInput, WriterResult } from "./types";
@@ -41,6 +41,81 @@ export function otioMarkerColor(hex: string): string {
 const sw = (v: unknown) => ({ [SW_NAMESPACE]: v });
 const copy = <T>(v: T): T => (v == null ? v : JSON.parse(JSON.stringify(v)));
 
+// The document is written as JSON.stringify(timeline, null, 2) writes it, but
+// without building the tree: the shapes every clip repeats are text with the
+// constant runs joined, and the rest goes through JSON.stringify at its depth.
+const INDENTS: string[] = [""];
+function indent(depth: number): string {
+  while (INDENTS.length <= depth) INDENTS.push(INDENTS[INDENTS.length - 1] + "  ");
+  return INDENTS[depth];
+}
+
+/** A value as JSON.stringify(·, null, 2) writes it inside a document, its first line at `depth`. */
+function jsonAt(value: unknown, depth: number): string {
+  const text = JSON.stringify(value, null, 2);
+  return depth === 0 ? text : text.replace(/\n/g, "\n" + indent(depth));
+}
+
+/** A number as JSON writes it. */
+const num = (v: number): string => (Number.isFinite(v) ? String(v) : "null");
+
+// Depths of the repeated shapes: timeline 0, its stack 1, tracks 3, their children 5.
+const CHILD = 5;
+const I5 = indent(5);
+const I6 = indent(6);
+const I7 = indent(7);
+const I8 = indent(8);
+
+/** Time ranges at the sequence's rate as children's `source_range`: the text around start and duration. */
+function rangeParts(rate: string): [string, string, string] {
+  const rt = (key: string) => `${I7}"${key}": {\n${I8}"OTIO_SCHEMA": "RationalTime.1",\n${I8}"value": `;
+  return [
+    `{\n${I7}"OTIO_SCHEMA": "TimeRange.1",\n${rt("duration")}`,
+    `,\n${I8}"rate": ${rate}\n${I7}},\n${rt("start_time")}`,
+    `,\n${I8}"rate": ${rate}\n${I7}}\n${I6}}`,
+  ];
+}
+
+const CLIP_HEAD = `{\n${I6}"OTIO_SCHEMA": "Clip.1",\n${I6}"effects": `;
+const CLIP_REF = `,\n${I6}"enabled": true,\n${I6}"markers": [],\n${I6}"media_reference": `;
+const CLIP_META = `,\n${I6}"metadata": {\n${I7}"${SW_NAMESPACE}": {\n${I8}"id": `;
+const key8 = (k: string) => `,\n${I8}"${k}": `;
+const [K_MEDIA, K_ROLE, K_START, K_DUR, K_SRCIN, K_GROUP, K_GAIN, K_OPACITY, K_COLOR, K_TRANSFORM, K_KEYFRAMES, K_SPEED] = [
+  "mediaId",
+  "role",
+  "recStart",
+  "recDur",
+  "srcIn",
+  "linkedGroupId",
+  "gainDb",
+  "opacity",
+  "color",
+  "transform",
+  "keyframes",
+  "speed",
+].map(key8);
+const CLIP_NAME = `\n${I7}}\n${I6}},\n${I6}"name": `;
+const SOURCE_RANGE = `,\n${I6}"source_range": `;
+const CLOSE = `\n${I5}}`;
+const GAP_HEAD =
+  `{\n${I6}"OTIO_SCHEMA": "Gap.1",\n${I6}"effects": [],\n${I6}"enabled": true,\n${I6}"markers": [],\n` +
+  `${I6}"metadata": {},\n${I6}"name": ""${SOURCE_RANGE}`;
+const CHILD_SEP = `,\n${I5}`;
+
+// A clip is written from its fields when each has the type the model gives it;
+// anything else goes through JSON.stringify as the built object.
+const isClipShaped = (c: Clip) =>
+  typeof c.id === "string" &&
+  typeof c.mediaId === "string" &&
+  typeof c.role === "string" &&
+  typeof c.recStart === "number" &&
+  typeof c.recDur === "number" &&
+  typeof c.srcIn === "number" &&
+  (c.linkedGroupId === null || typeof c.linkedGroupId === "string") &&
+  typeof c.gainDb === "number" &&
+  typeof c.opacity === "number" &&
+  typeof c.label === "string";
+
 export function sequenceToOtio(input: WriterInput): WriterResult {
   const { doc } = input;
   const s = doc.settings;
@@ -54,66 +129,142 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
     duration: rt(duration, rate),
     start_time: rt(start, rate),
   });
-  const metas = new Map<string, ExportMediaMeta>();
-  const metaOf = (id: string) => {
-    if (!metas.has(id)) metas.set(id, input.media(id));
-    return metas.get(id)!;
-  };
+  const [RANGE_A, RANGE_B, RANGE_C] = rangeParts(num(seqFps));
 
-  const clipJson = (clip: Clip) => {
-    const m = metaOf(clip.mediaId);
+  // What a clip takes from its media, made once per media: its warnings on the
+  // first clip, and the media reference as written at a child's depth.
+  interface MediaRef {
+    meta: ExportMediaMeta;
+    mfps: number;
+    differs: boolean;
+    text: string;
+  }
+  const refs = new Map<string, MediaRef>();
+  const refOf = (id: string): MediaRef => {
+    let ref = refs.get(id);
+    if (ref !== undefined) return ref;
+    const m = input.media(id);
     const mrate = checkedFrameRate(m.info.frameRate);
     const mfps = mrate.num / mrate.den;
     const differs = Math.abs(mfps - seqFps) >= 0.000001;
     if (!m.path) {
-      w.add("MEDIA_UNRESOLVED", `media ${clip.mediaId} has no path — written as an ExternalReference with an empty target_url`, clip.mediaId);
+      w.add("MEDIA_UNRESOLVED", `media ${id} has no path — written as an ExternalReference with an empty target_url`, id);
     }
     if (differs) {
-      w.add(
-        "MIXED_RATES",
-        `media ${clip.mediaId} runs at a different rate than the sequence — its available_range is written in the media's own rate`,
-        clip.mediaId,
-      );
+      w.add("MIXED_RATES", `media ${id} runs at a different rate than the sequence — its available_range is written in the media's own rate`, id);
     }
-    const src = m.sourceTcFrames + clip.srcIn;
-    const refMeta: Record<string, unknown> = { mediaId: clip.mediaId, reel: m.reel, sourceTcFrames: m.sourceTcFrames };
+    const refMeta: Record<string, unknown> = { mediaId: id, reel: m.reel, sourceTcFrames: m.sourceTcFrames };
     if (m.umid !== undefined) refMeta.umid = m.umid;
     if (m.extra !== undefined) refMeta.extra = { ...m.extra };
-    return {
-      OTIO_SCHEMA: "Clip.1",
-      effects: clip.speed
-        ? [{ OTIO_SCHEMA: "LinearTimeWarp.1", effect_name: "LinearTimeWarp", metadata: {}, name: "", time_scalar: clip.speed.num / clip.speed.den }]
-        : [],
-      enabled: true,
-      markers: [],
-      media_reference: {
-        OTIO_SCHEMA: "ExternalReference.1",
-        available_image_bounds: null,
-        // Media without a frame count still have a duration to give the range.
-        available_range: range(m.sourceTcFrames, m.info.nbFrames ?? Math.max(0, Math.round(m.info.durationSec * mfps)), mrate),
-        metadata: sw(refMeta),
-        name: m.name,
-        target_url: fileUrl(m.path),
-      },
-      metadata: sw({
-        id: clip.id,
-        mediaId: clip.mediaId,
-        role: clip.role,
-        recStart: clip.recStart,
-        recDur: clip.recDur,
-        srcIn: clip.srcIn,
-        linkedGroupId: clip.linkedGroupId,
-        gainDb: clip.gainDb,
-        opacity: clip.opacity,
-        color: copy(clip.color) ?? null,
-        transform: copy(clip.transform) ?? null,
-        keyframes: cloneKeyframes(clip.keyframes ?? null),
-        speed: copy(clip.speed) ?? null,
-      }),
-      name: clip.label,
-      source_range: range(differs ? Math.round((src * seqFps) / mfps) : src, clip.recDur),
+    const reference = {
+      OTIO_SCHEMA: "ExternalReference.1",
+      available_image_bounds: null,
+      // Media without a frame count still have a duration to give the range.
+      available_range: range(m.sourceTcFrames, m.info.nbFrames ?? Math.max(0, Math.round(m.info.durationSec * mfps)), mrate),
+      metadata: sw(refMeta),
+      name: m.name,
+      target_url: fileUrl(m.path),
     };
+    ref = { meta: m, mfps, differs, text: jsonAt(reference, CHILD + 1) };
+    refs.set(id, ref);
+    return ref;
   };
+
+  const effectsOf = (clip: Clip) =>
+    clip.speed
+      ? [{ OTIO_SCHEMA: "LinearTimeWarp.1", effect_name: "LinearTimeWarp", metadata: {}, name: "", time_scalar: clip.speed.num / clip.speed.den }]
+      : [];
+  const sourceStart = (clip: Clip, ref: MediaRef) => {
+    const src = ref.meta.sourceTcFrames + clip.srcIn;
+    return ref.differs ? Math.round((src * seqFps) / ref.mfps) : src;
+  };
+
+  /** The clip as an object, for what the text path does not take. */
+  const clipJson = (clip: Clip, ref: MediaRef) => ({
+    OTIO_SCHEMA: "Clip.1",
+    effects: effectsOf(clip),
+    enabled: true,
+    markers: [],
+    media_reference: JSON.parse(ref.text),
+    metadata: sw({
+      id: clip.id,
+      mediaId: clip.mediaId,
+      role: clip.role,
+      recStart: clip.recStart,
+      recDur: clip.recDur,
+      srcIn: clip.srcIn,
+      linkedGroupId: clip.linkedGroupId,
+      gainDb: clip.gainDb,
+      opacity: clip.opacity,
+      color: copy(clip.color) ?? null,
+      transform: copy(clip.transform) ?? null,
+      keyframes: cloneKeyframes(clip.keyframes ?? null),
+      speed: copy(clip.speed) ?? null,
+    }),
+    name: clip.label,
+    source_range: range(sourceStart(clip, ref), clip.recDur),
+  });
+
+  const valueAt = (v: object | null | undefined, depth: number) => (v == null ? "null" : jsonAt(v, depth));
+  // Runs of constant text are joined once, not per clip: the start of a clip
+  // up to its id per media, the text from its media id to its record start per
+  // media and role, and the metadata's unset values.
+  const leads = new Map<MediaRef, { lead: string; afterEffects: string; mids: Map<string, string> }>();
+  const leadOf = (ref: MediaRef) => {
+    let l = leads.get(ref);
+    if (l === undefined) {
+      const afterEffects = CLIP_REF + ref.text + CLIP_META;
+      leads.set(ref, (l = { lead: CLIP_HEAD + "[]" + afterEffects, afterEffects, mids: new Map() }));
+    }
+    return l;
+  };
+  const UNSET = K_COLOR + "null" + K_TRANSFORM + "null" + K_KEYFRAMES + "null" + K_SPEED + "null" + CLIP_NAME;
+  const RANGE_HEAD = SOURCE_RANGE + RANGE_A;
+  const RANGE_END = RANGE_C + CLOSE;
+  const clipText = (clip: Clip): string => {
+    const ref = refOf(clip.mediaId);
+    if (!isClipShaped(clip)) return jsonAt(clipJson(clip, ref), CHILD);
+    const l = leadOf(ref);
+    let mid = l.mids.get(clip.role);
+    if (mid === undefined) l.mids.set(clip.role, (mid = K_MEDIA + JSON.stringify(clip.mediaId) + K_ROLE + JSON.stringify(clip.role) + K_START));
+    const unset = clip.color == null && clip.transform == null && !clip.keyframes && clip.speed == null;
+    return (
+      (clip.speed ? CLIP_HEAD + jsonAt(effectsOf(clip), CHILD + 1) + l.afterEffects : l.lead) +
+      JSON.stringify(clip.id) +
+      mid +
+      num(clip.recStart) +
+      K_DUR +
+      num(clip.recDur) +
+      K_SRCIN +
+      num(clip.srcIn) +
+      K_GROUP +
+      (clip.linkedGroupId === null ? "null" : JSON.stringify(clip.linkedGroupId)) +
+      K_GAIN +
+      num(clip.gainDb) +
+      K_OPACITY +
+      num(clip.opacity) +
+      (unset
+        ? UNSET
+        : K_COLOR +
+          valueAt(clip.color, CHILD + 3) +
+          K_TRANSFORM +
+          valueAt(clip.transform, CHILD + 3) +
+          K_KEYFRAMES +
+          valueAt(clip.keyframes ? cloneKeyframes(clip.keyframes) : null, CHILD + 3) +
+          K_SPEED +
+          valueAt(clip.speed, CHILD + 3) +
+          CLIP_NAME) +
+      JSON.stringify(clip.label) +
+      RANGE_HEAD +
+      num(Math.trunc(clip.recDur) || 0) +
+      RANGE_B +
+      num(Math.trunc(sourceStart(clip, ref)) || 0) +
+      RANGE_END
+    );
+  };
+  const GAP_LEAD = GAP_HEAD + RANGE_A;
+  const GAP_END = RANGE_B + "0" + RANGE_C + CLOSE;
+  const gapText = (frames: number): string => GAP_LEAD + num(Math.trunc(frames) || 0) + GAP_END;
 
   const transitionJson = (t: TransitionRecord) => {
     const { head } = transitionHeadTail(t);
@@ -134,46 +285,59 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
     };
   };
 
-  const trackJson = (track: Track) => {
-    const children: unknown[] = [];
-    const placed = new Set<TransitionRecord>();
+  const out = new TextChunks();
+  /** An array of children at `depth` + 1 as JSON writes it, each child's text made by `each`. */
+  const children = <T>(list: readonly T[], depth: number, each: (item: T, first: boolean) => void): void => {
+    if (list.length === 0) {
+      out.push("[]");
+      return;
+    }
+    out.push("[\n" + indent(depth + 1));
+    list.forEach((item, i) => each(item, i === 0));
+    out.push("\n" + indent(depth) + "]");
+  };
+  /** The members of an object after the one written last, from the object that holds them. */
+  const restOf = (members: Record<string, unknown>, depth: number): string => "," + jsonAt(members, depth).slice(1);
+
+  const trackOut = (track: Track): void => {
+    out.push(`{\n${indent(4)}"OTIO_SCHEMA": "Track.1",\n${indent(4)}"children": `);
     const own = doc.transitions.filter((t) => t.trackId === track.id);
     // First transition at each edit frame, looked up per clip without a scan.
     const atCut = new Map<number, TransitionRecord>();
     for (const t of own) if (!atCut.has(t.editFrame)) atCut.set(t.editFrame, t);
+    const placed = new Set<TransitionRecord>();
+    let any = false;
+    const child = (text: string) => {
+      out.push(any ? CHILD_SEP + text : "[\n" + I5 + text);
+      any = true;
+    };
     let pos = 0;
     for (const clip of doc.clipsOf(track.id)) {
-      if (clip.recStart > pos) {
-        children.push({
-          OTIO_SCHEMA: "Gap.1",
-          effects: [],
-          enabled: true,
-          markers: [],
-          metadata: {},
-          name: "",
-          source_range: range(0, clip.recStart - pos),
-        });
-      }
+      if (clip.recStart > pos) child(gapText(clip.recStart - pos));
       const t = atCut.get(clip.recStart);
       if (t && !placed.has(t)) {
         placed.add(t);
-        children.push(transitionJson(t));
+        child(jsonAt(transitionJson(t), CHILD));
       }
-      children.push(clipJson(clip));
+      child(clipText(clip));
       pos = Math.max(pos, clipEnd(clip));
     }
-    for (const t of own) if (!placed.has(t)) children.push(transitionJson(t));
-    return {
-      OTIO_SCHEMA: "Track.1",
-      children,
-      effects: [],
-      enabled: !track.muted,
-      kind: track.kind === "video" ? "Video" : "Audio",
-      markers: [],
-      metadata: sw({ id: track.id, index: track.index, muted: track.muted, solo: track.solo, locked: track.locked }),
-      name: track.name,
-      source_range: null,
-    };
+    for (const t of own) if (!placed.has(t)) child(jsonAt(transitionJson(t), CHILD));
+    out.push(any ? "\n" + indent(4) + "]" : "[]");
+    out.push(
+      restOf(
+        {
+          effects: [],
+          enabled: !track.muted,
+          kind: track.kind === "video" ? "Video" : "Audio",
+          markers: [],
+          metadata: sw({ id: track.id, index: track.index, muted: track.muted, solo: track.solo, locked: track.locked }),
+          name: track.name,
+          source_range: null,
+        },
+        3,
+      ),
+    );
   };
 
   const markerJson = (m: Marker) => ({
@@ -187,7 +351,7 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
 
   const media: Record<string, unknown> = {};
   for (const id of [...doc.mediaRefs.keys()].sort()) media[id] = copy(doc.mediaRefs.get(id));
-  const timeline = {
+  const head = {
     OTIO_SCHEMA: "Timeline.1",
     global_start_time: rt(s.startTcFrames),
     metadata: sw({
@@ -198,16 +362,17 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
       media,
     }),
     name: input.name,
-    tracks: {
-      OTIO_SCHEMA: "Stack.1",
-      children: [...doc.tracksOf("video"), ...doc.tracksOf("audio")].map(trackJson),
-      effects: [],
-      enabled: true,
-      markers: doc.markers.map(markerJson),
-      metadata: {},
-      name: "tracks",
-      source_range: null,
-    },
   };
-  return { text: JSON.stringify(timeline, null, 2) + "\n", warnings: w.list };
+  // The head ends with its last member; the stack follows it.
+  const headText = jsonAt(head, 0);
+  out.push(headText.slice(0, headText.length - 2) + `,\n${indent(1)}"tracks": {\n${indent(2)}"OTIO_SCHEMA": "Stack.1",\n${indent(2)}"children": `);
+  const tracks = [...doc.tracksOf("video"), ...doc.tracksOf("audio")];
+  children(tracks, 2, (track, first) => {
+    if (!first) out.push(",\n" + indent(3));
+    trackOut(track);
+  });
+  out.push(`,\n${indent(2)}"effects": [],\n${indent(2)}"enabled": true,\n${indent(2)}"markers": `);
+  children(doc.markers, 2, (m, first) => out.push((first ? "" : ",\n" + indent(3)) + jsonAt(markerJson(m), 3)));
+  out.push(`,\n${indent(2)}"metadata": {},\n${indent(2)}"name": "tracks",\n${indent(2)}"source_range": null\n${indent(1)}}\n}\n`);
+  return { text: out.text(), warnings: w.list };
 }

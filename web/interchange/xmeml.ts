@@ -19,7 +19,18 @@ import { toXmemlMotion } from "./placement";
 import { checkedFrameRate, PREMIERE_TICKS_PER_SECOND, premiereTicks, timecodeAt, xmemlRate } from "./time";
 import type { ExportMediaMeta, ExportTarget, WriterInput, WriterResult } from "./types";
 import { ExportWarnings } from "./warnings";
-import { stripXmlControlChars, xmlElement as el, xmlProlog, XmlOut, type XmlBuilderNode } from "./xml";
+import {
+  escapeXmlAttr,
+  fillTemplate,
+  stripXmlControlChars,
+  xmlAttr,
+  xmlElement as el,
+  XML_HOLE,
+  xmlProlog,
+  XmlOut,
+  xmlText,
+  type XmlBuilderNode,
+} from "./xml";
 
 export interface XmemlDialect {
   pproTicks: boolean;
@@ -261,10 +272,17 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
   const fileWritten = new Set<string>();
   const poolOf = new Map(mediaOrder.map((id) => [id, poolMediaOf(id, metas.get(id)!)]));
 
+  // A media's later clip items only refer to its file: that line is made once.
+  const fileRefs = new Map<string, string>();
   const fileOut = (mediaId: string, no: number): void => {
     const id = `file-${no}`;
     if (fileWritten.has(mediaId)) {
-      o.empty("file", [["id", id]]);
+      let ref = fileRefs.get(mediaId);
+      if (ref === undefined) {
+        ref = fillTemplate(o.template("file ref", (b) => b.empty("file", XML_HOLE)), [xmlAttr("id", id)]);
+        fileRefs.set(mediaId, ref);
+      }
+      o.raw(ref);
       return;
     }
     fileWritten.add(mediaId);
@@ -293,6 +311,7 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
     o.close();
   };
 
+  const levelLines = new Map<number, { depth: number; lines: string }>();
   const filtersOut = (clip: Clip, meta: ExportMediaMeta): void => {
     if (clip.role === "video") {
       if (clip.transform) {
@@ -328,8 +347,14 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
         o.node(motionEffect("Opacity", "opacity", [parameter("opacity", "opacity", "0", "100", decimalText(clip.opacity * 100, 4))]));
       }
     } else if (clip.gainDb !== 0) {
+      // Gains repeat through a sequence: each one's filter lines are made once.
+      const made = levelLines.get(clip.gainDb);
+      if (made !== undefined && made.depth === o.depth) {
+        o.raw(made.lines);
+        return;
+      }
       const level = decimalText(levelFromDb(Math.min(clip.gainDb, MAX_GAIN_DB)), 6);
-      o.repeat(`levels ${level}`, (b) =>
+      const lines = o.block(`levels ${level}`, (b) =>
         b.node(
           el("filter", {}, [
             el("effect", {}, [
@@ -343,6 +368,8 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
           ]),
         ),
       );
+      levelLines.set(clip.gainDb, { depth: o.depth, lines });
+      o.raw(lines);
     }
   };
 
@@ -353,44 +380,94 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
     if (!groups.has(g)) groups.set(g, []);
     groups.get(g)!.push(p);
   }
+  // Every member of a group writes the same links: they are made once per group.
+  const linkLines = new Map<string, string>();
   const linksOut = (clip: Clip): void => {
-    const members = clip.linkedGroupId ? (groups.get(clip.linkedGroupId) ?? []) : [];
+    const g = clip.linkedGroupId;
+    const members = g ? (groups.get(g) ?? []) : [];
     if (members.length < 2) return;
-    for (const p of members) {
-      o.start("link").leaf("linkclipref", p.id).leaf("mediatype", p.clip.role).leaf("trackindex", int(p.trackIndex)).leaf("clipindex", int(p.clipIndex));
-      if (p.clip.role === "audio") o.leaf("groupindex", "1");
-      o.close();
+    let lines = linkLines.get(g!);
+    if (lines === undefined) {
+      lines = "";
+      for (const p of members) {
+        const audio = p.clip.role === "audio";
+        const t = o.template(audio ? "link audio" : "link", (b) => {
+          b.start("link").leaf("linkclipref", XML_HOLE).leaf("mediatype", XML_HOLE).leaf("trackindex", XML_HOLE).leaf("clipindex", XML_HOLE);
+          if (audio) b.leaf("groupindex", "1");
+          b.close();
+        });
+        lines += fillTemplate(t, [xmlText(p.id), xmlText(p.clip.role), int(p.trackIndex), int(p.clipIndex)]);
+      }
+      linkLines.set(g!, lines);
     }
+    o.raw(lines);
   };
 
+  // Clip items all sit at one depth: the lines they share are made once.
+  const sourceTracks = new Map<string, string>();
+  // What every clip item of a media repeats: its head lines and master clip id.
+  const mediaHeads = new Map<string, { lines: string; master: string }>();
   const clipItemOut = (p: ItemPlan): void => {
     const { clip } = p;
     const meta = metas.get(clip.mediaId)!;
     const rate = meta.info.frameRate;
-    const head = headUnder.get(clip.id);
+    const headFrames = headUnder.get(clip.id);
     const tail = tailUnder.get(clip.id);
-    const srcIn = clip.srcIn - (head ?? 0);
+    const srcIn = clip.srcIn - (headFrames ?? 0);
     const srcOut = p.out + (tail ?? 0);
-    o.start("clipitem", [["id", p.id]]);
-    if (d.masterClipId) o.leaf("masterclipid", `masterclip-${p.mediaNo}`);
-    o.leaf("name", clip.label ?? "");
-    o.repeat(`clip head ${clip.mediaId}`, (b) => {
-      b.leaf("enabled", "TRUE").leaf("duration", int(mediaFrameCount(poolOf.get(clip.mediaId)!)));
-      rateOut(b, rate);
+    // The lines before the file, from one template per depth.
+    const headLines = o.template("clipitem", (b) => {
+      b.start("clipitem", [["id", XML_HOLE]]);
+      if (d.masterClipId) b.leaf("masterclipid", XML_HOLE);
+      b.leaf("name", XML_HOLE).raw(XML_HOLE);
+      b.leaf("start", XML_HOLE).leaf("end", XML_HOLE).leaf("in", XML_HOLE).leaf("out", XML_HOLE);
+      if (d.pproTicks) b.leaf("pproTicksIn", XML_HOLE).leaf("pproTicksOut", XML_HOLE);
     });
-    o.leaf("start", head !== undefined ? "-1" : int(clip.recStart));
-    o.leaf("end", tail !== undefined ? "-1" : int(clipEnd(clip)));
-    o.leaf("in", int(srcIn)).leaf("out", int(srcOut));
-    if (d.pproTicks) o.leaf("pproTicksIn", ticksText(srcIn, rate)).leaf("pproTicksOut", ticksText(srcOut, rate));
+    o.enter("clipitem");
+    let head = mediaHeads.get(clip.mediaId);
+    if (head === undefined) {
+      head = {
+        lines: o.block(`clip head ${clip.mediaId}`, (b) => {
+          b.leaf("enabled", "TRUE").leaf("duration", int(mediaFrameCount(poolOf.get(clip.mediaId)!)));
+          rateOut(b, rate);
+        }),
+        master: xmlText(`masterclip-${p.mediaNo}`),
+      };
+      mediaHeads.set(clip.mediaId, head);
+    }
+    const values = [escapeXmlAttr(stripXmlControlChars(p.id))];
+    if (d.masterClipId) values.push(head.master);
+    values.push(
+      xmlText(clip.label ?? ""),
+      head.lines,
+      headFrames !== undefined ? "-1" : int(clip.recStart),
+      tail !== undefined ? "-1" : int(clipEnd(clip)),
+      int(srcIn),
+      int(srcOut),
+    );
+    if (d.pproTicks) values.push(ticksText(srcIn, rate), ticksText(srcOut, rate));
+    o.fill(headLines, values);
     fileOut(clip.mediaId, p.mediaNo);
-    o.repeat(`sourcetrack ${clip.role}`, (b) => b.start("sourcetrack").leaf("mediatype", clip.role).leaf("trackindex", "1").close());
+    let sourceTrack = sourceTracks.get(clip.role);
+    if (sourceTrack === undefined) {
+      sourceTrack = o.block(`sourcetrack ${clip.role}`, (b) => b.start("sourcetrack").leaf("mediatype", clip.role).leaf("trackindex", "1").close());
+      sourceTracks.set(clip.role, sourceTrack);
+    }
+    o.raw(sourceTrack);
     linksOut(clip);
     filtersOut(clip, meta);
-    if (d.loggingInfo) {
-      o.start("logginginfo").leaf("description", clip.label ?? "").leaf("scene", "").leaf("shottake", "");
-      o.leaf("lognote", meta.reel ?? "").leaf("good", "FALSE").close();
+    if (d.loggingInfo || d.labels) {
+      const tailLines = o.template("clipitem tail", (b) => {
+        if (d.loggingInfo) {
+          b.start("logginginfo").leaf("description", XML_HOLE).leaf("scene", "").leaf("shottake", "");
+          b.leaf("lognote", XML_HOLE).leaf("good", "FALSE").close();
+        }
+        if (d.labels) b.start("labels").leaf("label2", XML_HOLE).close();
+      });
+      const tailValues = d.loggingInfo ? [xmlText(clip.label ?? ""), xmlText(meta.reel ?? "")] : [];
+      if (d.labels) tailValues.push(clip.color ? "Rose" : "");
+      o.fill(tailLines, tailValues);
     }
-    if (d.labels) o.start("labels").leaf("label2", clip.color ? "Rose" : "").close();
     o.close();
   };
 

@@ -36,7 +36,7 @@ export function stripXmlControlChars(text: string): string {
 const HAS_TEXT_WORK = /[&<>\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]/;
 
 /** Text content as written: the control characters XML cannot hold removed, then escaped. */
-function xmlText(text: string): string {
+export function xmlText(text: string): string {
   return HAS_TEXT_WORK.test(text) ? escapeXmlText(stripXmlControlChars(text)) : text;
 }
 
@@ -51,6 +51,13 @@ export function escapeXmlAttr(text: string | null | undefined): string {
   if (!HAS_ATTR_SPECIAL.test(text)) return text;
   return escapeXmlText(text).replace(/"/g, "&quot;").replace(/'/g, "&apos;");
 }
+
+/**
+ * Where a template takes a value: a character no escaping touches and no
+ * constant holds, within Latin-1 so that the template's text (and every text
+ * made from it) keeps one byte per character in the engines.
+ */
+export const XML_HOLE = "\u0080";
 
 const PADS: string[] = [""];
 function pad(depth: number): string {
@@ -102,6 +109,8 @@ export class XmlOut {
   private readonly parts = new TextChunks();
   private readonly names: string[] = [];
 
+  private readonly templates = new Map<string, string[][]>();
+
   constructor(
     private readonly base = 0,
     private readonly blocks = new Map<string, string>(),
@@ -121,6 +130,35 @@ export class XmlOut {
   close(): this {
     const name = this.names.pop();
     this.parts.push(pad(this.depth) + "</" + name + ">\n");
+    return this;
+  }
+
+  /** Enters an element whose start tag went out in a template; `close` ends it. */
+  enter(name: string): this {
+    this.names.push(name);
+    return this;
+  }
+
+  /**
+   * Lines written once per depth with holes for values: `build` writes them
+   * with `XML_HOLE` where a value goes, and `fill` puts values (text made by
+   * xmlText, or lines already in this layout) into the holes, so a repeated
+   * shape costs one piece per value instead of a few per line.
+   */
+  template(key: string, build: (out: XmlOut) => void): string[] {
+    let byDepth = this.templates.get(key);
+    if (byDepth === undefined) this.templates.set(key, (byDepth = []));
+    let parts = byDepth[this.depth];
+    if (parts === undefined) {
+      const sub = new XmlOut(this.depth, this.blocks);
+      build(sub);
+      byDepth[this.depth] = parts = sub.done().split(XML_HOLE);
+    }
+    return parts;
+  }
+
+  fill(parts: readonly string[], values: readonly string[]): this {
+    this.parts.push(fillTemplate(parts, values));
     return this;
   }
 
@@ -151,6 +189,12 @@ export class XmlOut {
 
   /** Lines that repeat through a document (rates, effect heads) are built once per key and depth. */
   repeat(key: string, build: (out: XmlOut) => void): this {
+    this.parts.push(this.block(key, build));
+    return this;
+  }
+
+  /** The lines `repeat` writes, as text. */
+  block(key: string, build: (out: XmlOut) => void): string {
     const k = this.depth + "\u0000" + key;
     let lines = this.blocks.get(k);
     if (lines === undefined) {
@@ -159,13 +203,19 @@ export class XmlOut {
       lines = sub.done();
       this.blocks.set(k, lines);
     }
-    this.parts.push(lines);
-    return this;
+    return lines;
   }
 
   done(): string {
     return this.parts.text();
   }
+}
+
+/** A template's text with its holes filled. */
+export function fillTemplate(parts: readonly string[], values: readonly string[]): string {
+  let text = parts[0];
+  for (let i = 0; i < values.length; i++) text += values[i] + parts[i + 1];
+  return text;
 }
 
 function writeNode(node: XmlBuilderNode, depth: number, out: { push(line: string): void }): void {

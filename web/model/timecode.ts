@@ -40,6 +40,12 @@ export function formatTimecode(frames: number, rate: Rational, dropFrame: boolea
   const ss = Math.floor(l / n) % 60;
   const mm = Math.floor(l / perMinute) % 60;
   const hh = Math.floor(l / perHour) % 24;
+  // One string from its character codes: lists of timecodes (EDLs) make many.
+  if (ff < 100) {
+    const tens = (v: number) => 48 + Math.floor(v / 10);
+    const ones = (v: number) => 48 + (v % 10);
+    return String.fromCharCode(tens(hh), ones(hh), 58, tens(mm), ones(mm), 58, tens(ss), ones(ss), dropFrame ? 59 : 58, tens(ff), ones(ff));
+  }
   return `${pad2(hh)}:${pad2(mm)}:${pad2(ss)}${dropFrame ? ";" : ":"}${pad2(ff)}`;
 }
 
