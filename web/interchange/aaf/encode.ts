@@ -12,11 +12,7 @@ export class ByteWriter {
 
   private room(n: number): number {
     const at = this.length;
-    if (at + n > this.buf.length) {
-      const next = new Uint8Array(Math.max(this.buf.length * 2, at + n));
-      next.set(this.buf.subarray(0, at));
-      this.buf = next;
-    }
+    this.buf = withRoom(this.buf, at, n);
     this.length = at + n;
     return at;
   }
@@ -59,6 +55,14 @@ export class ByteWriter {
   done(): Uint8Array {
     return this.length === this.buf.length ? this.buf : this.buf.slice(0, this.length);
   }
+}
+
+/** `buf`, or a copy of its first `used` bytes in one at least twice as large, with room for `n` more bytes. */
+export function withRoom<T extends Uint8Array>(buf: T, used: number, n: number): T | Uint8Array<ArrayBuffer> {
+  if (used + n <= buf.length) return buf;
+  const next = new Uint8Array(Math.max(buf.length * 2, used + n));
+  next.set(buf.subarray(0, used));
+  return next;
 }
 
 export function put16(b: Uint8Array, at: number, v: number): void {

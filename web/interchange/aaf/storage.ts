@@ -9,7 +9,7 @@ import * as encode from "./encode";
 // Local copies of the byte helpers used for every property: loaded through a
 // module transform (as in tests and benchmarks), each use of an import is a
 // property lookup.
-const { ByteWriter, auidBytes, put16, put32, put64, putUtf16 } = encode;
+const { ByteWriter, auidBytes, put16, put32, put64, putUtf16, withRoom } = encode;
 
 export type AafProperty =
   | { form: "data"; data: Uint8Array }
@@ -114,21 +114,13 @@ export class AafEncoder {
     if (this.open === -1) throw new Error("no AAF object is being written");
     if (n > MAX_VALUE_BYTES && this.tooLong === null) this.tooLong = `property 0x${pid.toString(16)} of "%s" is ${n} bytes, max ${MAX_VALUE_BYTES}`;
     const i = this.count * 6;
-    if (i + 6 > this.index.length) {
-      const next = new Uint8Array(this.index.length * 2);
-      next.set(this.index);
-      this.index = next;
-    }
+    this.index = withRoom(this.index, i, 6);
     put16(this.index, i, pid);
     put16(this.index, i + 2, form);
     put16(this.index, i + 4, n);
     this.count++;
     const at = this.valuesLength;
-    if (at + n > this.values.length) {
-      const next = new Uint8Array(Math.max(this.values.length * 2, at + n));
-      next.set(this.values.subarray(0, at));
-      this.values = next;
-    }
+    this.values = withRoom(this.values, at, n);
     this.valuesLength = at + n;
     return at;
   }
