@@ -54,6 +54,8 @@ const TRANSITION = 2;
  */
 interface Place {
   id: number;
+  /** The track its clips come from (none for the gap of an empty primary track). */
+  track: Track | null;
   lane: number | null;
   /** The depth its items were first written at; -1 before. */
   depth: number;
@@ -67,6 +69,7 @@ interface Place {
 interface MediaRec {
   id: string;
   meta: ExportMediaMeta;
+  /** A source frame's time, followed by the duration attribute's start. */
   startTime: (frames: number) => string;
   /** A clip's start tag up to the offset's value, per place. */
   heads: string[];
@@ -86,14 +89,11 @@ class Item {
   conn: Array<Item | Storyline> | null = null;
   marks: XmlBuilderNode[] | null = null;
   /** The item's own time at its start in rational seconds, once asked for. */
-  originNum = 0;
-  originDen = 0;
+  origin: { num: number; den: number } | null = null;
   constructor(
     readonly kind: typeof CLIP | typeof GAP | typeof TRANSITION,
     readonly tlStart: number,
     readonly tlEnd: number,
-    /** Transitions go before the clips starting with them. */
-    readonly rank: number,
     readonly place: Place,
     /** The frame offsets count from, or the anchor they are in the time of. */
     readonly from: number,
@@ -101,7 +101,6 @@ class Item {
     /** A clip's source frame in sequence frames; a transition's duration. */
     readonly frames: number,
     readonly clip: Clip | null,
-    readonly track: Track | null,
     readonly media: MediaRec | null,
     /** A video clip's transform when it is not the identity. */
     readonly transform: Transform | null,
@@ -131,28 +130,30 @@ function gcdOf(a: number, b: number): number {
 }
 
 /**
- * fcpxmlTime for one rate. A time's reduction depends only on its numerator
- * modulo the rate's numerator, so the divisor and the denominator's text are
- * kept per residue, and a time costs one remainder and one number's text.
+ * fcpxmlTime for one rate, followed by `after`. A time's reduction depends
+ * only on its numerator modulo the rate's numerator, so the divisor and the
+ * text after the numerator are kept per residue, and a time costs one
+ * remainder and one number's text.
  */
-export function fcpxmlTimeAt(rate: { num: number; den: number }): (frames: number) => string {
+export function fcpxmlTimeAt(rate: { num: number; den: number }, after = ""): (frames: number) => string {
   const { num, den } = rate;
   if (!Number.isInteger(num) || !Number.isInteger(den) || num <= 0 || num > 65536 || den <= 0) {
-    return (frames) => fcpxmlTime(frames, rate);
+    return (frames) => fcpxmlTime(frames, rate) + after;
   }
+  const zero = "0s" + after;
   const divisors = new Int32Array(num);
   const tails: string[] = [];
   return (frames) => {
     const f = Math.trunc(frames);
-    if (f === 0) return "0s";
+    if (f === 0) return zero;
     const n = f * den;
     const r = Math.abs(n) % num;
-    if (!(r >= 0)) return fcpxmlTime(frames, rate);
+    if (!(r >= 0)) return fcpxmlTime(frames, rate) + after;
     let g = divisors[r];
     if (g === 0) {
       divisors[r] = g = gcdOf(num, r);
       const d = num / g;
-      tails[r] = d === 1 ? "s" : "/" + d + "s";
+      tails[r] = (d === 1 ? "s" : "/" + d + "s") + after;
     }
     return String(n / g) + tails[r];
   };
@@ -234,7 +235,7 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
     const info = m.info;
     const rate = checkedFrameRate(info.frameRate);
     const id = nextRid();
-    medias.set(mediaId, { id, meta: m, startTime: fcpxmlTimeAt(info.frameRate), heads: [], tails: [] });
+    medias.set(mediaId, { id, meta: m, startTime: fcpxmlTimeAt(info.frameRate, '" duration="'), heads: [], tails: [] });
     if (!m.path) w.add("MEDIA_UNRESOLVED", `media "${m.name}" has no file path — the host will import it offline`, mediaId);
     if (info.isVfr) w.add("UNSUPPORTED_FEATURE", `media "${m.name}" is variable frame rate; FCPXML can only state its nominal rate`, mediaId);
     if (!sameRate(rate, seqRate)) {
@@ -314,10 +315,13 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
   const primary: Track | undefined = videoTracks[0] ?? audioTracks[0];
   const laneOf = (t: Track) => (t.kind === "video" ? t.index : videoTracks.length ? -(t.index + 1) : -t.index);
   const seqTime = fcpxmlTimeAt(seqRate);
+  const NAME = '" name="';
+  const clipOffsetTime = fcpxmlTimeAt(seqRate, NAME);
 
   let places = 0;
-  const newPlace = (lane: number | null): Place => ({
+  const newPlace = (track: Track | null, lane: number | null): Place => ({
     id: places++,
+    track,
     lane,
     depth: -1,
     volumeEnds: new Map(),
@@ -328,7 +332,7 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
   // A clip's item keeps only numbers and the records it is made from until it
   // is written, so a long sequence holds few strings at once; the warnings and
   // the grade's effect id are taken when the item is made, in the order of the items.
-  const clipItem = (clip: Clip, track: Track, place: Place, from: number, anchor: Item | null): Item => {
+  const clipItem = (clip: Clip, place: Place, from: number, anchor: Item | null): Item => {
     const media = medias.get(clip.mediaId)!;
     const mrate = media.meta.info.frameRate;
     const srcFrame = media.meta.sourceTcFrames + clip.srcIn;
@@ -357,30 +361,24 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
     if (clip.keyframes && hasKeyframes(clip)) {
       w.add("KEYFRAMES_DROPPED", `clip "${clip.label ?? ""}" is animated; this writer emits the static value only`, clip.id);
     }
-    return new Item(CLIP, clip.recStart, clipEnd(clip), 1, place, from, anchor, originFrames, clip, track, media, transform, null, "");
+    return new Item(CLIP, clip.recStart, clipEnd(clip), place, from, anchor, originFrames, clip, media, transform, null, "");
   };
 
   const gapItem = (start: number, end: number, place: Place, from: number): Item =>
-    new Item(GAP, start, end, 1, place, from, null, 0, null, null, null, null, null, "");
+    new Item(GAP, start, end, place, from, null, 0, null, null, null, null, "");
 
   /** Rational seconds of an anchor's own time at its start. */
-  const originOf = (a: Item): void => {
-    if (a.originDen !== 0) return;
-    const o = a.kind === GAP ? { num: 3600, den: 1 } : reduceRational(a.frames * seqRate.den, seqRate.num);
-    a.originNum = o.num;
-    a.originDen = o.den;
-  };
-  const anchorTime = (a: Item, frame: number) => {
-    originOf(a);
-    return secondsText(addSeconds({ num: a.originNum, den: a.originDen }, { num: (frame - a.tlStart) * seqRate.den, den: seqRate.num }));
-  };
+  const originOf = (a: Item) =>
+    (a.origin ??= a.kind === GAP ? { num: 3600, den: 1 } : reduceRational(a.frames * seqRate.den, seqRate.num));
+  const anchorTime = (a: Item, frame: number) =>
+    secondsText(addSeconds(originOf(a), { num: (frame - a.tlStart) * seqRate.den, den: seqRate.num }));
 
-  const storyline = (track: Track, from: number, place: Place): Item[] => {
+  const storyline = (track: Track, clips: readonly Clip[], from: number, place: Place): Item[] => {
     const items: Item[] = [];
     let pos = from;
-    for (const clip of doc.clipsOf(track.id)) {
+    for (const clip of clips) {
       if (clip.recStart > pos) items.push(gapItem(pos, clip.recStart, place, from));
-      items.push(clipItem(clip, track, place, from, null));
+      items.push(clipItem(clip, place, from, null));
       pos = Math.max(pos, clipEnd(clip));
     }
     const transitions = doc.transitions
@@ -389,13 +387,15 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
       .sort((a, b) => a.start - b.start);
     for (const { t, start } of transitions) {
       const e = t.kind === "audio-crossfade" ? AUDIO_CROSSFADE : CROSS_DISSOLVE;
-      items.push(new Item(TRANSITION, start, start + t.durFrames, 0, place, from, null, t.durFrames, null, null, null, null, e, effectFor(e)));
+      items.push(new Item(TRANSITION, start, start + t.durFrames, place, from, null, t.durFrames, null, null, null, e, effectFor(e)));
     }
-    return items.sort((a, b) => a.tlStart - b.tlStart || a.rank - b.rank);
+    // Transitions go before the clips starting with them.
+    const rank = (i: Item) => (i.kind === TRANSITION ? 0 : 1);
+    return items.sort((a, b) => a.tlStart - b.tlStart || rank(a) - rank(b));
   };
 
-  const primaryPlace = newPlace(null);
-  let spineItems: Item[] = primary ? storyline(primary, 0, primaryPlace) : [];
+  const primaryPlace = newPlace(primary ?? null, null);
+  let spineItems: Item[] = primary ? storyline(primary, doc.clipsOf(primary.id), 0, primaryPlace) : [];
   if (spineItems.length === 0 && doc.clips.length > 0) spineItems = [gapItem(0, doc.durationFrames(), primaryPlace, 0)];
   const anchors = spineItems.filter((i) => i.kind !== TRANSITION);
   // The last anchor starting at or before the frame (anchors are sorted by start), else the first.
@@ -429,12 +429,12 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
         let i = clips[0].recStart;
         for (const t of transitions) i = Math.min(i, t.editFrame - headOf(t));
         const a = anchorFor(i);
-        connect(a, { lane, offset: anchorTime(a, i), items: storyline(track, i, newPlace(null)) });
+        connect(a, { lane, offset: anchorTime(a, i), items: storyline(track, clips, i, newPlace(track, null)) });
       } else {
-        const place = newPlace(lane);
+        const place = newPlace(track, lane);
         for (const clip of clips) {
           const a = anchorFor(clip.recStart);
-          connect(a, clipItem(clip, track, place, 0, a));
+          connect(a, clipItem(clip, place, 0, a));
         }
       }
     }
@@ -469,7 +469,7 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
     return o.done();
   };
 
-  /** A clip's start tag up to the offset's value. */
+  /** A clip's start tag up to the offset's value (whose text brings the name attribute's start). */
   const clipHead = (media: MediaRec, place: Place, depth: number): string => {
     let head = place.depth === depth ? media.heads[place.id] : undefined;
     if (head === undefined) {
@@ -502,14 +502,12 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
     const media = item.media!;
     return (
       clipHead(media, item.place, depth) +
-      offsetOf(item) +
-      '" name="' +
+      (item.anchor ? anchorTime(item.anchor, item.tlStart) + NAME : clipOffsetTime(item.tlStart - item.from)) +
       attrValue(clip.label ?? "") +
       '" start="' +
       media.startTime(media.meta.sourceTcFrames + clip.srcIn) +
-      '" duration="' +
       seqTime(clip.recDur) +
-      tailOf(media, item.track!, clip.role)
+      tailOf(media, item.place.track!, clip.role)
     );
   };
 
@@ -570,23 +568,17 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
    */
   const simpleEnd = (item: Item, depth: number): string | null => {
     const clip = item.clip!;
-    let ends: Map<number, string>;
-    let value: number;
-    let node: () => XmlBuilderNode;
     if (clip.role === "video") {
       if (item.transform || clip.opacity === 1) return null;
-      ends = item.place.blendEnds;
-      value = clip.opacity;
-      node = () => el("adjust-blend", [["amount", n6(value)]]);
-    } else {
-      if (clip.gainDb === 0) return null;
-      ends = item.place.volumeEnds;
-      value = clip.gainDb;
-      node = () => el("adjust-volume", [["amount", `${n6(value)}dB`]]);
+      return adjustEnd(item.place.blendEnds, clip.opacity, "adjust-blend", "", depth);
     }
+    if (clip.gainDb === 0) return null;
+    return adjustEnd(item.place.volumeEnds, clip.gainDb, "adjust-volume", "dB", depth);
+  };
+  const adjustEnd = (ends: Map<number, string>, value: number, name: string, unit: string, depth: number): string => {
     let end = ends.get(value);
     if (end === undefined) {
-      end = ">\n" + linesAt(depth, (o) => o.enter("asset-clip").node(node()).close());
+      end = ">\n" + linesAt(depth, (o) => o.enter("asset-clip").node(el(name, [["amount", n6(value) + unit]])).close());
       ends.set(value, end);
     }
     return end;
