@@ -562,23 +562,17 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
   };
 
   /**
-   * The rest of a clip holding one adjust element and nothing else, from its
-   * start tag's ">" on, made once per place and value; null when the clip
-   * holds nothing or more.
+   * The rest of a clip holding at most one adjust element, from its start
+   * tag's end on; made once per place and value.
    */
-  const simpleEnd = (item: Item, depth: number): string | null => {
-    const clip = item.clip!;
-    if (clip.role === "video") {
-      if (item.transform || clip.opacity === 1) return null;
-      return adjustEnd(item.place.blendEnds, clip.opacity, "adjust-blend", "", depth);
-    }
-    if (clip.gainDb === 0) return null;
-    return adjustEnd(item.place.volumeEnds, clip.gainDb, "adjust-volume", "dB", depth);
+  const simpleEnd = (clip: Clip, place: Place, depth: number): string => {
+    if (clip.role === "video") return clip.opacity === 1 ? "/>\n" : adjustEnd(place.blendEnds, clip.opacity, "adjust-blend", "", depth);
+    return clip.gainDb === 0 ? "/>\n" : adjustEnd(place.volumeEnds, clip.gainDb, "adjust-volume", "dB", depth);
   };
   const adjustEnd = (ends: Map<number, string>, value: number, name: string, unit: string, depth: number): string => {
     let end = ends.get(value);
     if (end === undefined) {
-      end = ">\n" + linesAt(depth, (o) => o.enter("asset-clip").node(el(name, [["amount", n6(value) + unit]])).close());
+      end = ">\n" + linesAt(depth, (sub) => sub.enter("asset-clip").node(el(name, [["amount", n6(value) + unit]])).close());
       ends.set(value, end);
     }
     return end;
@@ -590,18 +584,11 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
     if (place.depth < 0) place.depth = depth;
     const clip = item.clip!;
     const tag = clipTag(item, depth);
-    if (!item.conn && !item.marks && !clip.color && place.depth === depth) {
-      const end = simpleEnd(item, depth);
-      if (end !== null) {
-        o.raw(tag + end);
-        return;
-      }
-      if (clip.role === "video" ? !item.transform && clip.opacity === 1 : clip.gainDb === 0) {
-        o.raw(tag + "/>\n");
-        return;
-      }
+    if (!item.conn && !item.marks && !clip.color && !item.transform && place.depth === depth) {
+      o.raw(tag + simpleEnd(clip, place, depth));
+      return;
     }
-    const children = clipChildren(item);
+  const children = clipChildren(item);
     const trailing = clipTrailing(clip);
     if (!children && !item.conn && !item.marks && !trailing) {
       o.raw(tag + "/>\n");
@@ -652,7 +639,7 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
         '">\n';
       let end = place.depth === depth ? place.transitionEnds.get(item.effectId) : undefined;
       if (end === undefined) {
-        end = linesAt(depth, (o) => o.enter("transition").empty(e.filter, [["ref", item.effectId], ["name", e.name]]).close());
+        end = linesAt(depth, (sub) => sub.enter("transition").empty(e.filter, [["ref", item.effectId], ["name", e.name]]).close());
         if (place.depth === depth) place.transitionEnds.set(item.effectId, end);
       }
       o.raw(tag + end);
