@@ -75,12 +75,7 @@ export function flattenVideoRuns(doc: SequenceDoc): { runs: VideoRun[]; layered:
   }
   all.sort();
   const cuts: number[] = [];
-  for (let i = 0; i < all.length; i++) {
-    const f = all[i];
-    // Small integers again where they fit: frames read from the typed array
-    // would make every run and event hold boxed numbers.
-    if (i === 0 || f !== all[i - 1]) cuts.push((f | 0) === f ? f | 0 : f);
-  }
+  for (let i = 0; i < all.length; i++) if (i === 0 || all[i] !== all[i - 1]) cuts.push(all[i]);
   const runs: VideoRun[] = [];
   let layered = false;
   // Spans ascend, so one cursor per track finds the clip under each span's first frame.
