@@ -148,6 +148,7 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
   const mediaOrder: string[] = [];
   const mediaNumber = new Map<string, number>();
   const metas = new Map<string, ExportMediaMeta>();
+  const poolOf = new Map<string, ReturnType<typeof poolMediaOf>>();
   const items: ItemPlan[] = [];
   // Each track's plans in its clips' order.
   const plansOf = new Map<string, ItemPlan[]>();
@@ -161,14 +162,14 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
           const meta = input.media(clip.mediaId);
           checkedFrameRate(meta.info.frameRate);
           metas.set(clip.mediaId, meta);
+          poolOf.set(clip.mediaId, poolMediaOf(clip.mediaId, meta));
           mediaOrder.push(clip.mediaId);
           mediaNumber.set(clip.mediaId, mediaOrder.length);
         }
-        const meta = metas.get(clip.mediaId)!;
         let out: number;
         try {
           // A retimed clip is written at 100 % speed, as its warning says.
-          out = sourceEndExclusive(clip.speed ? { ...clip, speed: null } : clip, poolMediaOf(clip.mediaId, meta), s);
+          out = sourceEndExclusive(clip.speed ? { ...clip, speed: null } : clip, poolOf.get(clip.mediaId)!, s);
         } catch {
           unmappable.add(clip.mediaId);
           out = clip.srcIn + clip.recDur;
@@ -281,7 +282,6 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
   }
   const o = new XmlOut();
   const fileWritten = new Set<string>();
-  const poolOf = new Map(mediaOrder.map((id) => [id, poolMediaOf(id, metas.get(id)!)]));
 
   // A media's later clip items only refer to its file: that line is made once.
   const fileRefs = new Map<string, string>();
