@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "child_memory.hpp"
 #include "ffmpeg_runner.hpp"
 #include "graph.hpp"
 #include "layer_chain.hpp"
@@ -204,6 +205,9 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program does at its start; the peers' processes get it as well, so
+  // the comparison stays between the ways of making the file, not the settings.
+  sw::prefer_large_pages_for_children();
   const std::string ffmpeg = argc > 1 ? argv[1] : "/usr/bin/ffmpeg";
   const fs::path dir = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "sw-render-bench";
   const std::string melt = argc > 3 ? argv[3] : "";

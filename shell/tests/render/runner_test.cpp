@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <thread>
 
+#include "child_memory.hpp"
 #include "ffmpeg_locator.hpp"
 #include "ffmpeg_runner.hpp"
 #include "test_support.hpp"
@@ -10,6 +16,45 @@ namespace {
 
 using namespace sw;
 using namespace sw::test;
+
+// What a command prints on its standard output.
+std::string output_of(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+TEST(ChildMemory, ChildrenGetTheAllocatorSettingsAndAUsersOwnStays) {
+  const char* before = std::getenv("GLIBC_TUNABLES");
+  const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+
+  ::unsetenv("GLIBC_TUNABLES");
+  prefer_large_pages_for_children();
+  TempDir dir;
+  const auto echo = write_script(dir / "echo", "echo \"$GLIBC_TUNABLES\" >&2\nexit 1\n");
+  auto r = run_ffmpeg(echo.string(), {});
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "ffmpeg exited 1: " + echo.string() + " \n" + kChildMallocTunables);
+  // The loader takes every setting (it ignores ones it does not know without a word).
+  const char* loader = "/lib64/ld-linux-x86-64.so.2";
+  if (std::filesystem::exists(loader)) {
+    const std::string listed = output_of(std::string(loader) + " --list-tunables");
+    EXPECT_NE(listed.find("glibc.malloc.hugetlb: 0x1 "), std::string::npos) << listed;
+    EXPECT_NE(listed.find("glibc.malloc.mmap_threshold: 0x2000000 "), std::string::npos);
+    EXPECT_NE(listed.find("glibc.malloc.trim_threshold: 0x20000000 "), std::string::npos);
+  }
+
+  ::setenv("GLIBC_TUNABLES", "glibc.malloc.perturb=0", 1);
+  prefer_large_pages_for_children();
+  EXPECT_STREQ(std::getenv("GLIBC_TUNABLES"), "glibc.malloc.perturb=0");
+
+  if (saved) ::setenv("GLIBC_TUNABLES", saved->c_str(), 1);
+  else ::unsetenv("GLIBC_TUNABLES");
+}
 
 TEST(RunFfmpeg, FailureKeepsTheLast40LinesWithEitherLineEnd) {
   TempDir dir;
