@@ -101,6 +101,9 @@ const GAP_HEAD =
   `{\n${I6}"OTIO_SCHEMA": "Gap.1",\n${I6}"effects": [],\n${I6}"enabled": true,\n${I6}"markers": [],\n` +
   `${I6}"metadata": {},\n${I6}"name": ""${SOURCE_RANGE}`;
 const CHILD_SEP = `,\n${I5}`;
+const FIRST_CHILD = `[\n${I5}`;
+const RT_HEAD = `{\n${I7}"OTIO_SCHEMA": "RationalTime.1",\n${I7}"value": `;
+const [K_EDIT, K_TDUR, K_KIND, K_ALIGN, K_FADE] = ["editFrame", "durFrames", "kind", "alignment", "fadeShape"].map(key8);
 
 // A clip is written from its fields when each has the type the model gives it;
 // anything else goes through JSON.stringify as the built object.
@@ -130,14 +133,30 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
     start_time: rt(start, rate),
   });
   const [RANGE_A, RANGE_B, RANGE_C] = rangeParts(num(seqFps));
+  const RANGE_END = RANGE_C + CLOSE;
+  const RANGE_END_SEP = RANGE_END + CHILD_SEP;
+  /** What comes before a child of a track after what `after` names (see clipOut). */
+  const separator = (after: number) => (after === 2 ? RANGE_END_SEP : after === 1 ? CHILD_SEP : FIRST_CHILD);
 
   // What a clip takes from its media, made once per media: its warnings on the
-  // first clip, and the media reference as written at a child's depth.
+  // first clip, the media reference as written at a child's depth, and the
+  // constant text of a clip up to its id after each kind of predecessor.
   interface MediaRef {
     meta: ExportMediaMeta;
     mfps: number;
     differs: boolean;
     text: string;
+    afterEffects: string;
+    /** After a clip or gap whose range end is still to be written. */
+    afterRange: string;
+    /** After any other child. */
+    afterChild: string;
+    /** The first child of its track. */
+    first: string;
+    /** The text from the media id to the record start for the role last seen, and for the others. */
+    role: string | undefined;
+    mid: string;
+    mids: Map<string, string>;
   }
   const refs = new Map<string, MediaRef>();
   const refOf = (id: string): MediaRef => {
@@ -165,7 +184,22 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
       name: m.name,
       target_url: fileUrl(m.path),
     };
-    ref = { meta: m, mfps, differs, text: jsonAt(reference, CHILD + 1) };
+    const text = jsonAt(reference, CHILD + 1);
+    const afterEffects = CLIP_REF + text + CLIP_META;
+    const lead = CLIP_HEAD + "[]" + afterEffects;
+    ref = {
+      meta: m,
+      mfps,
+      differs,
+      text,
+      afterEffects,
+      afterRange: RANGE_END_SEP + lead,
+      afterChild: CHILD_SEP + lead,
+      first: FIRST_CHILD + lead,
+      role: undefined,
+      mid: "",
+      mids: new Map(),
+    };
     refs.set(id, ref);
     return ref;
   };
@@ -206,66 +240,113 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
   });
 
   const valueAt = (v: object | null | undefined, depth: number) => (v == null ? "null" : jsonAt(v, depth));
-  // Runs of constant text are joined once, not per clip: the start of a clip
-  // up to its id per media, the text from its media id to its record start per
-  // media and role, and the metadata's unset values.
-  const leads = new Map<MediaRef, { lead: string; afterEffects: string; mids: Map<string, string> }>();
-  const leadOf = (ref: MediaRef) => {
-    let l = leads.get(ref);
-    if (l === undefined) {
-      const afterEffects = CLIP_REF + ref.text + CLIP_META;
-      leads.set(ref, (l = { lead: CLIP_HEAD + "[]" + afterEffects, afterEffects, mids: new Map() }));
-    }
-    return l;
-  };
   const UNSET = K_COLOR + "null" + K_TRANSFORM + "null" + K_KEYFRAMES + "null" + K_SPEED + "null" + CLIP_NAME;
   const RANGE_HEAD = SOURCE_RANGE + RANGE_A;
-  const RANGE_END = RANGE_C + CLOSE;
-  const clipText = (clip: Clip): string => {
+  // Neighbouring clips mostly share their length, gain and opacity: the text
+  // around those values is kept from the clip before.
+  let lastDur = NaN;
+  let durText = "";
+  let rangeText = "";
+  let lastGain = NaN;
+  let lastOpacity = NaN;
+  let gainText = "";
+  let nullGroupGainText = "";
+  /**
+   * A clip's text from the separator before it, leaving the end of its range
+   * to whatever follows. `after` is what came before it in its track: 0
+   * nothing, 1 a complete child, 2 a clip or gap whose range end is pending.
+   * Returns what the next child follows.
+   */
+  const clipOut = (clip: Clip, after: number): number => {
     const ref = refOf(clip.mediaId);
-    if (!isClipShaped(clip)) return jsonAt(clipJson(clip, ref), CHILD);
-    const l = leadOf(ref);
-    let mid = l.mids.get(clip.role);
-    if (mid === undefined) l.mids.set(clip.role, (mid = K_MEDIA + JSON.stringify(clip.mediaId) + K_ROLE + JSON.stringify(clip.role) + K_START));
+    if (!isClipShaped(clip)) {
+      out.push(separator(after) + jsonAt(clipJson(clip, ref), CHILD));
+      return 1;
+    }
+    let mid = ref.mid;
+    if (clip.role !== ref.role) {
+      const known = ref.mids.get(clip.role);
+      mid = known ?? K_MEDIA + JSON.stringify(clip.mediaId) + K_ROLE + JSON.stringify(clip.role) + K_START;
+      if (known === undefined) ref.mids.set(clip.role, mid);
+      ref.role = clip.role;
+      ref.mid = mid;
+    }
+    const dur = clip.recDur;
+    if (dur !== lastDur) {
+      lastDur = dur;
+      durText = K_DUR + num(dur) + K_SRCIN;
+      rangeText = RANGE_HEAD + num(Math.trunc(dur) || 0) + RANGE_B;
+    }
     const unset = clip.color == null && clip.transform == null && !clip.keyframes && clip.speed == null;
-    return (
-      (clip.speed ? CLIP_HEAD + jsonAt(effectsOf(clip), CHILD + 1) + l.afterEffects : l.lead) +
-      JSON.stringify(clip.id) +
-      mid +
-      num(clip.recStart) +
-      K_DUR +
-      num(clip.recDur) +
-      K_SRCIN +
-      num(clip.srcIn) +
-      K_GROUP +
-      (clip.linkedGroupId === null ? "null" : JSON.stringify(clip.linkedGroupId)) +
-      K_GAIN +
-      num(clip.gainDb) +
-      K_OPACITY +
-      num(clip.opacity) +
-      (unset
-        ? UNSET
-        : K_COLOR +
-          valueAt(clip.color, CHILD + 3) +
-          K_TRANSFORM +
-          valueAt(clip.transform, CHILD + 3) +
-          K_KEYFRAMES +
-          valueAt(clip.keyframes ? cloneKeyframes(clip.keyframes) : null, CHILD + 3) +
-          K_SPEED +
-          valueAt(clip.speed, CHILD + 3) +
-          CLIP_NAME) +
-      JSON.stringify(clip.label) +
-      RANGE_HEAD +
-      num(Math.trunc(clip.recDur) || 0) +
-      RANGE_B +
-      num(Math.trunc(sourceStart(clip, ref)) || 0) +
-      RANGE_END
+    let tail: string;
+    if (unset) {
+      if (clip.gainDb !== lastGain || clip.opacity !== lastOpacity) {
+        lastGain = clip.gainDb;
+        lastOpacity = clip.opacity;
+        gainText = K_GAIN + num(lastGain) + K_OPACITY + num(lastOpacity) + UNSET;
+        nullGroupGainText = K_GROUP + "null" + gainText;
+      }
+      tail = clip.linkedGroupId === null ? nullGroupGainText : K_GROUP + JSON.stringify(clip.linkedGroupId) + gainText;
+    } else {
+      tail =
+        K_GROUP +
+        (clip.linkedGroupId === null ? "null" : JSON.stringify(clip.linkedGroupId)) +
+        K_GAIN +
+        num(clip.gainDb) +
+        K_OPACITY +
+        num(clip.opacity) +
+        K_COLOR +
+        valueAt(clip.color, CHILD + 3) +
+        K_TRANSFORM +
+        valueAt(clip.transform, CHILD + 3) +
+        K_KEYFRAMES +
+        valueAt(clip.keyframes ? cloneKeyframes(clip.keyframes) : null, CHILD + 3) +
+        K_SPEED +
+        valueAt(clip.speed, CHILD + 3) +
+        CLIP_NAME;
+    }
+    out.push(
+      (clip.speed
+        ? separator(after) + CLIP_HEAD + jsonAt(effectsOf(clip), CHILD + 1) + ref.afterEffects
+        : after === 2
+          ? ref.afterRange
+          : after === 1
+            ? ref.afterChild
+            : ref.first) +
+        JSON.stringify(clip.id) +
+        mid +
+        num(clip.recStart) +
+        durText +
+        num(clip.srcIn) +
+        tail +
+        JSON.stringify(clip.label) +
+        rangeText +
+        num(Math.trunc(sourceStart(clip, ref)) || 0),
     );
+    return 2;
   };
+  // A gap leaves its range end pending as a clip does.
   const GAP_LEAD = GAP_HEAD + RANGE_A;
-  const GAP_END = RANGE_B + "0" + RANGE_C + CLOSE;
-  const gapText = (frames: number): string => GAP_LEAD + num(Math.trunc(frames) || 0) + GAP_END;
+  let lastGap = NaN;
+  let gapText = "";
+  let gapAfterRange = "";
+  const gapOut = (frames: number, after: number): number => {
+    if (frames !== lastGap) {
+      lastGap = frames;
+      gapText = GAP_LEAD + num(Math.trunc(frames) || 0) + RANGE_B + "0";
+      gapAfterRange = RANGE_END_SEP + gapText;
+    }
+    out.push(after === 2 ? gapAfterRange : separator(after) + gapText);
+    return 2;
+  };
 
+  const isTransitionShaped = (t: TransitionRecord) =>
+    typeof t.id === "string" &&
+    typeof t.editFrame === "number" &&
+    typeof t.durFrames === "number" &&
+    typeof t.kind === "string" &&
+    typeof t.alignment === "string" &&
+    typeof t.fadeShape === "string";
   const transitionJson = (t: TransitionRecord) => {
     const { head } = transitionHeadTail(t);
     return {
@@ -283,6 +364,37 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
       out_offset: rt(t.durFrames - head),
       transition_type: "SMPTE_Dissolve",
     };
+  };
+  const T_HEAD = `{\n${I6}"OTIO_SCHEMA": "Transition.1",\n${I6}"in_offset": ${RT_HEAD}`;
+  const T_META = `,\n${I7}"rate": ${num(seqFps)}\n${I6}},\n${I6}"metadata": {\n${I7}"${SW_NAMESPACE}": {\n${I8}"id": `;
+  const T_NAME = `\n${I7}}\n${I6}},\n${I6}"name": `;
+  const T_OUT = `,\n${I6}"out_offset": ${RT_HEAD}`;
+  const T_END = `,\n${I7}"rate": ${num(seqFps)}\n${I6}},\n${I6}"transition_type": "SMPTE_Dissolve"${CLOSE}`;
+  const transitionText = (t: TransitionRecord): string => {
+    if (!isTransitionShaped(t)) return jsonAt(transitionJson(t), CHILD);
+    const { head } = transitionHeadTail(t);
+    const kind = JSON.stringify(t.kind);
+    return (
+      T_HEAD +
+      num(Math.trunc(head) || 0) +
+      T_META +
+      JSON.stringify(t.id) +
+      K_EDIT +
+      num(t.editFrame) +
+      K_TDUR +
+      num(t.durFrames) +
+      K_KIND +
+      kind +
+      K_ALIGN +
+      JSON.stringify(t.alignment) +
+      K_FADE +
+      JSON.stringify(t.fadeShape) +
+      T_NAME +
+      kind +
+      T_OUT +
+      num(Math.trunc(t.durFrames - head) || 0) +
+      T_END
+    );
   };
 
   const out = new TextChunks();
@@ -306,24 +418,25 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
     const atCut = new Map<number, TransitionRecord>();
     for (const t of own) if (!atCut.has(t.editFrame)) atCut.set(t.editFrame, t);
     const placed = new Set<TransitionRecord>();
-    let any = false;
-    const child = (text: string) => {
-      out.push(any ? CHILD_SEP + text : "[\n" + I5 + text);
-      any = true;
-    };
+    let after = 0;
     let pos = 0;
     for (const clip of doc.clipsOf(track.id)) {
-      if (clip.recStart > pos) child(gapText(clip.recStart - pos));
+      if (clip.recStart > pos) after = gapOut(clip.recStart - pos, after);
       const t = atCut.get(clip.recStart);
       if (t && !placed.has(t)) {
         placed.add(t);
-        child(jsonAt(transitionJson(t), CHILD));
+        out.push(separator(after) + transitionText(t));
+        after = 1;
       }
-      child(clipText(clip));
+      after = clipOut(clip, after);
       pos = Math.max(pos, clipEnd(clip));
     }
-    for (const t of own) if (!placed.has(t)) child(jsonAt(transitionJson(t), CHILD));
-    out.push(any ? "\n" + indent(4) + "]" : "[]");
+    for (const t of own) {
+      if (placed.has(t)) continue;
+      out.push(separator(after) + transitionText(t));
+      after = 1;
+    }
+    out.push(after === 2 ? RANGE_END + "\n" + indent(4) + "]" : after === 1 ? "\n" + indent(4) + "]" : "[]");
     out.push(
       restOf(
         {
