@@ -462,6 +462,39 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
     name: m.label,
   });
 
+  const I3 = indent(3);
+  const I4 = indent(4);
+  const M_HEAD = `{\n${I4}"OTIO_SCHEMA": "Marker.2",\n${I4}"color": `;
+  const M_RANGE =
+    `,\n${I4}"comment": "",\n${I4}"marked_range": {\n${I5}"OTIO_SCHEMA": "TimeRange.1",\n` +
+    `${I5}"duration": {\n${I6}"OTIO_SCHEMA": "RationalTime.1",\n${I6}"value": 0,\n${I6}"rate": ${num(seqFps)}\n${I5}},\n` +
+    `${I5}"start_time": {\n${I6}"OTIO_SCHEMA": "RationalTime.1",\n${I6}"value": `;
+  const M_META = `,\n${I6}"rate": ${num(seqFps)}\n${I5}}\n${I4}},\n${I4}"metadata": {\n${I5}"${SW_NAMESPACE}": {\n${I6}"id": `;
+  const M_COLOR = `,\n${I6}"color": `;
+  const M_NAME = `\n${I5}}\n${I4}},\n${I4}"name": `;
+  const M_END = `\n${I3}}`;
+  const colorNames = new Map<string, string>();
+  const markerText = (m: Marker): string => {
+    if (typeof m.id !== "string" || typeof m.frame !== "number" || typeof m.label !== "string" || typeof m.color !== "string") {
+      return jsonAt(markerJson(m), 3);
+    }
+    let color = colorNames.get(m.color);
+    if (color === undefined) colorNames.set(m.color, (color = JSON.stringify(otioMarkerColor(m.color))));
+    return (
+      M_HEAD +
+      color +
+      M_RANGE +
+      num(Math.trunc(m.frame) || 0) +
+      M_META +
+      JSON.stringify(m.id) +
+      M_COLOR +
+      JSON.stringify(m.color) +
+      M_NAME +
+      JSON.stringify(m.label) +
+      M_END
+    );
+  };
+
   const media: Record<string, unknown> = {};
   for (const id of [...doc.mediaRefs.keys()].sort()) media[id] = copy(doc.mediaRefs.get(id));
   const head = {
@@ -485,7 +518,7 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
     trackOut(track);
   });
   out.push(`,\n${indent(2)}"effects": [],\n${indent(2)}"enabled": true,\n${indent(2)}"markers": `);
-  children(doc.markers, 2, (m, first) => out.push((first ? "" : ",\n" + indent(3)) + jsonAt(markerJson(m), 3)));
+  children(doc.markers, 2, (m, first) => out.push((first ? "" : ",\n" + indent(3)) + markerText(m)));
   out.push(`,\n${indent(2)}"metadata": {},\n${indent(2)}"name": "tracks",\n${indent(2)}"source_range": null\n${indent(1)}}\n}\n`);
   return { text: out.text(), warnings: w.list };
 }
