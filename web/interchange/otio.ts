@@ -59,8 +59,10 @@ function jsonAt(value: unknown, depth: number): string {
 /** A number as JSON writes it. */
 const num = (v: number): string => (Number.isFinite(v) ? String(v) : "null");
 
-// Depths of the repeated shapes: timeline 0, its stack 1, tracks 3, their children 5.
+// Depths of the repeated shapes: timeline 0, its stack 1, markers 3, tracks 3, their children 5.
 const CHILD = 5;
+const I3 = indent(3);
+const I4 = indent(4);
 const I5 = indent(5);
 const I6 = indent(6);
 const I7 = indent(7);
@@ -103,10 +105,18 @@ const GAP_HEAD =
 const CHILD_SEP = `,\n${I5}`;
 const FIRST_CHILD = `[\n${I5}`;
 const RT_HEAD = `{\n${I7}"OTIO_SCHEMA": "RationalTime.1",\n${I7}"value": `;
+const T_HEAD = `{\n${I6}"OTIO_SCHEMA": "Transition.1",\n${I6}"in_offset": ${RT_HEAD}`;
 const [K_EDIT, K_TDUR, K_KIND, K_ALIGN, K_FADE] = ["editFrame", "durFrames", "kind", "alignment", "fadeShape"].map(key8);
+const T_NAME = `\n${I7}}\n${I6}},\n${I6}"name": `;
+const T_OUT = `,\n${I6}"out_offset": ${RT_HEAD}`;
+const M_HEAD = `{\n${I4}"OTIO_SCHEMA": "Marker.2",\n${I4}"color": `;
+const M_COLOR = `,\n${I6}"color": `;
+const M_NAME = `\n${I5}}\n${I4}},\n${I4}"name": `;
+const M_END = `\n${I3}}`;
 
-// A clip is written from its fields when each has the type the model gives it;
-// anything else goes through JSON.stringify as the built object.
+// A clip, transition or marker is written from its fields when each has the
+// type the model gives it; anything else goes through JSON.stringify as the
+// built object.
 const isClipShaped = (c: Clip) =>
   typeof c.id === "string" &&
   typeof c.mediaId === "string" &&
@@ -118,6 +128,15 @@ const isClipShaped = (c: Clip) =>
   typeof c.gainDb === "number" &&
   typeof c.opacity === "number" &&
   typeof c.label === "string";
+const isTransitionShaped = (t: TransitionRecord) =>
+  typeof t.id === "string" &&
+  typeof t.editFrame === "number" &&
+  typeof t.durFrames === "number" &&
+  typeof t.kind === "string" &&
+  typeof t.alignment === "string" &&
+  typeof t.fadeShape === "string";
+const isMarkerShaped = (m: Marker) =>
+  typeof m.id === "string" && typeof m.frame === "number" && typeof m.label === "string" && typeof m.color === "string";
 
 export function sequenceToOtio(input: WriterInput): WriterResult {
   const { doc } = input;
@@ -340,13 +359,6 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
     return 2;
   };
 
-  const isTransitionShaped = (t: TransitionRecord) =>
-    typeof t.id === "string" &&
-    typeof t.editFrame === "number" &&
-    typeof t.durFrames === "number" &&
-    typeof t.kind === "string" &&
-    typeof t.alignment === "string" &&
-    typeof t.fadeShape === "string";
   const transitionJson = (t: TransitionRecord) => {
     const { head } = transitionHeadTail(t);
     return {
@@ -365,10 +377,7 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
       transition_type: "SMPTE_Dissolve",
     };
   };
-  const T_HEAD = `{\n${I6}"OTIO_SCHEMA": "Transition.1",\n${I6}"in_offset": ${RT_HEAD}`;
   const T_META = `,\n${I7}"rate": ${num(seqFps)}\n${I6}},\n${I6}"metadata": {\n${I7}"${SW_NAMESPACE}": {\n${I8}"id": `;
-  const T_NAME = `\n${I7}}\n${I6}},\n${I6}"name": `;
-  const T_OUT = `,\n${I6}"out_offset": ${RT_HEAD}`;
   const T_END = `,\n${I7}"rate": ${num(seqFps)}\n${I6}},\n${I6}"transition_type": "SMPTE_Dissolve"${CLOSE}`;
   const transitionText = (t: TransitionRecord): string => {
     if (!isTransitionShaped(t)) return jsonAt(transitionJson(t), CHILD);
@@ -462,22 +471,14 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
     name: m.label,
   });
 
-  const I3 = indent(3);
-  const I4 = indent(4);
-  const M_HEAD = `{\n${I4}"OTIO_SCHEMA": "Marker.2",\n${I4}"color": `;
   const M_RANGE =
     `,\n${I4}"comment": "",\n${I4}"marked_range": {\n${I5}"OTIO_SCHEMA": "TimeRange.1",\n` +
     `${I5}"duration": {\n${I6}"OTIO_SCHEMA": "RationalTime.1",\n${I6}"value": 0,\n${I6}"rate": ${num(seqFps)}\n${I5}},\n` +
     `${I5}"start_time": {\n${I6}"OTIO_SCHEMA": "RationalTime.1",\n${I6}"value": `;
   const M_META = `,\n${I6}"rate": ${num(seqFps)}\n${I5}}\n${I4}},\n${I4}"metadata": {\n${I5}"${SW_NAMESPACE}": {\n${I6}"id": `;
-  const M_COLOR = `,\n${I6}"color": `;
-  const M_NAME = `\n${I5}}\n${I4}},\n${I4}"name": `;
-  const M_END = `\n${I3}}`;
   const colorNames = new Map<string, string>();
   const markerText = (m: Marker): string => {
-    if (typeof m.id !== "string" || typeof m.frame !== "number" || typeof m.label !== "string" || typeof m.color !== "string") {
-      return jsonAt(markerJson(m), 3);
-    }
+    if (!isMarkerShaped(m)) return jsonAt(markerJson(m), 3);
     let color = colorNames.get(m.color);
     if (color === undefined) colorNames.set(m.color, (color = JSON.stringify(otioMarkerColor(m.color))));
     return (
