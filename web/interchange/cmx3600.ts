@@ -167,12 +167,14 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
   if (layered) w.add("LAYERS_FLATTENED", "stacked video layers were flattened topmost-wins — only the visible frame survives");
   if (runs.some((r) => !r.clip)) w.add("GAP_DROPPED", "timeline gaps became BL (black) events — they come back as black media, not as gaps");
 
-  const byCut = new Map<string, (typeof doc.transitions)[number]>();
+  // Per track, then per edit frame: no key text to make for every clip.
+  const byCut = new Map<string, Map<number, (typeof doc.transitions)[number]>>();
   for (const t of doc.transitions) {
-    const key = `${t.trackId}\u0000${t.editFrame}`;
-    if (!byCut.has(key)) byCut.set(key, t);
+    let atTrack = byCut.get(t.trackId);
+    if (atTrack === undefined) byCut.set(t.trackId, (atTrack = new Map()));
+    if (!atTrack.has(t.editFrame)) atTrack.set(t.editFrame, t);
   }
-  const transitionAt = (trackId: string, frame: number) => byCut.get(`${trackId}\u0000${frame}`) ?? null;
+  const transitionAt = (trackId: string, frame: number) => byCut.get(trackId)?.get(frame) ?? null;
   for (const t of doc.transitions) {
     if (t.alignment !== "start") {
       w.add(
@@ -409,10 +411,19 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
     if (recIns[slot] === ri && recOuts[slot] === ro) return recTexts[slot];
     recIns[slot] = ri;
     recOuts[slot] = ro;
-    return (recTexts[slot] = tc(ri) + " " + tc(ro) + "\n");
+    return (recTexts[slot] = tcSpace(ri) + tc(ro) + "\n");
+  };
+  // A timecode and the space after it, kept the same way as the timecodes.
+  const spacedFrames = new Float64Array(4096).fill(NaN);
+  const spacedTexts: string[] = new Array(4096);
+  const tcSpace = (f: number) => {
+    const slot = f & 4095;
+    if (spacedFrames[slot] === f) return spacedTexts[slot];
+    spacedFrames[slot] = f;
+    return (spacedTexts[slot] = tc(f) + " ");
   };
   const line = (no: string, reel: string, code: string, trOperand: string, si: number, so: number, ri: number, ro: number) =>
-    no + headOf(reel, code) + trOperand + tc(si) + " " + tc(so) + " " + recordRange(ri, ro);
+    no + headOf(reel, code) + trOperand + tcSpace(si) + tcSpace(so) + recordRange(ri, ro);
   // A media's source file comment, once per path.
   const sourceLines = new Map<string, string>();
   const sourceLine = (path: string) => {

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { clip, demoFixture, makeDoc, meta, track, transition, videoInfo, writerInput } from "./testing/fixture";
+import { premiereTicks } from "./time";
 import { levelFromDb, sequenceToXmeml } from "./xmeml";
 import { parseXmeml } from "./xmemlImport";
 
@@ -45,6 +46,31 @@ describe("sequenceToXmeml", () => {
       m[1] ? m[2] : `${m[3]}-${m[4]}`,
     );
     expect(order).toEqual(["clipitem-1", "98-103", "clipitem-2", "200-205", "clipitem-3"]);
+  });
+
+  it("writes tick counts exactly, whatever their size and zeros", () => {
+    // 24 fps: 10,584,000,000 ticks a frame; 30000/1001: 8,475,667,200.
+    const cases: Array<[{ num: number; den: number }, number]> = [
+      [{ num: 24, den: 1 }, 0],
+      [{ num: 24, den: 1 }, 25],
+      [{ num: 24, den: 1 }, 26],
+      [{ num: 24, den: 1 }, 6],
+      [{ num: 24, den: 1 }, 851_000],
+      [{ num: 30000, den: 1001 }, 1],
+      [{ num: 30000, den: 1001 }, 4],
+      [{ num: 30000, den: 1001 }, 125],
+      [{ num: 30000, den: 1001 }, 1_062_734],
+    ];
+    for (const [rate, srcIn] of cases) {
+      const f = makeDoc({
+        settings: { frameRate: rate },
+        clips: [clip("a", "V1", "m", 0, 10, { srcIn })],
+        metas: { m: meta("m.mov", videoInfo({ frameRate: rate, nbFrames: 2_000_000 })) },
+      });
+      const text = sequenceToXmeml(writerInput(f, { target: "premiere" })).text;
+      expect(text).toContain(`<pproTicksIn>${premiereTicks(srcIn, rate)}</pproTicksIn>`);
+      expect(text).toContain(`<pproTicksOut>${premiereTicks(srcIn + 10, rate)}</pproTicksOut>`);
+    }
   });
 
   it("writes the dialect's extras", () => {

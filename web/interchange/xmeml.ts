@@ -20,7 +20,6 @@ import { checkedFrameRate, PREMIERE_TICKS_PER_SECOND, premiereTicks, timecodeAt,
 import type { ExportMediaMeta, ExportTarget, WriterInput, WriterResult } from "./types";
 import { ExportWarnings } from "./warnings";
 import {
-  escapeXmlAttr,
   fillTemplate,
   stripXmlControlChars,
   xmlAttr,
@@ -110,12 +109,20 @@ function motionEffect(name: string, id: string, params: XmlBuilderNode[]): XmlBu
   ]);
 }
 
+const ZEROS = ["", "0", "00", "000", "0000", "00000", "000000", "0000000"];
+/** A positive safe integer as text, in two parts small enough to skip the general double-to-text path. */
+function bigIntegerText(t: number): string {
+  const hi = Math.trunc(t / 1e8);
+  const lo = String(t - hi * 1e8);
+  return String(hi) + ZEROS[8 - lo.length] + lo;
+}
+
 /** Premiere ticks as text; exact in doubles when a frame is a whole number of ticks. */
 function ticksText(frames: number, rate: Rational): string {
   const scaled = rate.den * PREMIERE_TICKS_PER_SECOND;
   if (Number.isSafeInteger(scaled) && Number.isInteger(rate.num) && scaled % rate.num === 0) {
     const t = Math.trunc(frames) * (scaled / rate.num);
-    if (Number.isSafeInteger(t)) return String(t);
+    if (Number.isSafeInteger(t)) return t >= 1e9 ? bigIntegerText(t) : String(t);
   }
   return premiereTicks(frames, rate).toString();
 }
@@ -141,24 +148,28 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
   const mediaOrder: string[] = [];
   const mediaNumber = new Map<string, number>();
   const metas = new Map<string, ExportMediaMeta>();
+  const poolOf = new Map<string, ReturnType<typeof poolMediaOf>>();
   const items: ItemPlan[] = [];
-  const itemByClip = new Map<string, ItemPlan>();
+  // Each track's plans in its clips' order.
+  const plansOf = new Map<string, ItemPlan[]>();
   const unmappable = new Set<string>();
   for (const kind of ["video", "audio"] as const) {
     doc.tracksOf(kind).forEach((track, ti) => {
+      const plans: ItemPlan[] = [];
+      plansOf.set(track.id, plans);
       doc.clipsOf(track.id).forEach((clip, ci) => {
         if (!metas.has(clip.mediaId)) {
           const meta = input.media(clip.mediaId);
           checkedFrameRate(meta.info.frameRate);
           metas.set(clip.mediaId, meta);
+          poolOf.set(clip.mediaId, poolMediaOf(clip.mediaId, meta));
           mediaOrder.push(clip.mediaId);
           mediaNumber.set(clip.mediaId, mediaOrder.length);
         }
-        const meta = metas.get(clip.mediaId)!;
         let out: number;
         try {
           // A retimed clip is written at 100 % speed, as its warning says.
-          out = sourceEndExclusive(clip.speed ? { ...clip, speed: null } : clip, poolMediaOf(clip.mediaId, meta), s);
+          out = sourceEndExclusive(clip.speed ? { ...clip, speed: null } : clip, poolOf.get(clip.mediaId)!, s);
         } catch {
           unmappable.add(clip.mediaId);
           out = clip.srcIn + clip.recDur;
@@ -173,7 +184,7 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
           out,
         };
         items.push(plan);
-        itemByClip.set(clip.id, plan);
+        plans.push(plan);
       });
     });
   }
@@ -258,6 +269,7 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
   const headUnder = new Map<string, number>();
   const tailUnder = new Map<string, number>();
   if (d.minusOneAtTransitions) {
+    const itemByClip = new Map(items.map((p) => [p.clip.id, p]));
     const around = cutLookup(doc);
     for (const t of doc.transitions) {
       const z = transitionZone(t);
@@ -270,7 +282,6 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
   }
   const o = new XmlOut();
   const fileWritten = new Set<string>();
-  const poolOf = new Map(mediaOrder.map((id) => [id, poolMediaOf(id, metas.get(id)!)]));
 
   // A media's later clip items only refer to its file: that line is made once.
   const fileRefs = new Map<string, string>();
@@ -405,8 +416,35 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
 
   // Clip items all sit at one depth: the lines they share are made once.
   const sourceTracks = new Map<string, string>();
-  // What every clip item of a media repeats: its head lines and master clip id.
-  const mediaHeads = new Map<string, { lines: string; master: string }>();
+  // What every clip item of a media repeats (its master clip id, head lines
+  // and reel), joined once with the templates' fixed text around them, so a
+  // clip item costs a piece per value of its own and few more.
+  interface MediaHead {
+    headParts: string[];
+    afterId: string;
+    afterName: string;
+    tailParts?: string[];
+    tailMid?: string;
+  }
+  const mediaHeads = new Map<string, MediaHead>();
+  const headOf = (p: ItemPlan, headParts: string[]): MediaHead => {
+    const { clip } = p;
+    const h = mediaHeads.get(clip.mediaId);
+    if (h !== undefined && h.headParts === headParts) return h;
+    const meta = metas.get(clip.mediaId)!;
+    const lines = o.block(`clip head ${clip.mediaId}`, (b) => {
+      b.leaf("enabled", "TRUE").leaf("duration", int(mediaFrameCount(poolOf.get(clip.mediaId)!)));
+      rateOut(b, meta.info.frameRate);
+    });
+    const m = d.masterClipId ? 1 : 0;
+    const made: MediaHead = {
+      headParts,
+      afterId: m ? headParts[1] + xmlText(`masterclip-${p.mediaNo}`) + headParts[2] : headParts[1],
+      afterName: headParts[2 + m] + lines + headParts[3 + m],
+    };
+    mediaHeads.set(clip.mediaId, made);
+    return made;
+  };
   const clipItemOut = (p: ItemPlan): void => {
     const { clip } = p;
     const meta = metas.get(clip.mediaId)!;
@@ -416,7 +454,7 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
     const srcIn = clip.srcIn - (headFrames ?? 0);
     const srcOut = p.out + (tail ?? 0);
     // The lines before the file, from one template per depth.
-    const headLines = o.template("clipitem", (b) => {
+    const hp = o.template("clipitem", (b) => {
       b.start("clipitem", [["id", XML_HOLE]]);
       if (d.masterClipId) b.leaf("masterclipid", XML_HOLE);
       b.leaf("name", XML_HOLE).raw(XML_HOLE);
@@ -424,29 +462,26 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
       if (d.pproTicks) b.leaf("pproTicksIn", XML_HOLE).leaf("pproTicksOut", XML_HOLE);
     });
     o.enter("clipitem");
-    let head = mediaHeads.get(clip.mediaId);
-    if (head === undefined) {
-      head = {
-        lines: o.block(`clip head ${clip.mediaId}`, (b) => {
-          b.leaf("enabled", "TRUE").leaf("duration", int(mediaFrameCount(poolOf.get(clip.mediaId)!)));
-          rateOut(b, rate);
-        }),
-        master: xmlText(`masterclip-${p.mediaNo}`),
-      };
-      mediaHeads.set(clip.mediaId, head);
-    }
-    const values = [escapeXmlAttr(stripXmlControlChars(p.id))];
-    if (d.masterClipId) values.push(head.master);
-    values.push(
-      xmlText(clip.label ?? ""),
-      head.lines,
-      headFrames !== undefined ? "-1" : int(clip.recStart),
-      tail !== undefined ? "-1" : int(clipEnd(clip)),
-      int(srcIn),
-      int(srcOut),
-    );
-    if (d.pproTicks) values.push(ticksText(srcIn, rate), ticksText(srcOut, rate));
-    o.fill(headLines, values);
+    const head = headOf(p, hp);
+    const m = d.masterClipId ? 1 : 0;
+    const name = xmlText(clip.label ?? "");
+    let text =
+      hp[0] +
+      // Made above as "clipitem-<n>": nothing in it needs escaping.
+      p.id +
+      head.afterId +
+      name +
+      head.afterName +
+      (headFrames !== undefined ? "-1" : int(clip.recStart)) +
+      hp[4 + m] +
+      (tail !== undefined ? "-1" : int(clipEnd(clip))) +
+      hp[5 + m] +
+      int(srcIn) +
+      hp[6 + m] +
+      int(srcOut) +
+      hp[7 + m];
+    if (d.pproTicks) text += ticksText(srcIn, rate) + hp[8 + m] + ticksText(srcOut, rate) + hp[9 + m];
+    o.raw(text);
     fileOut(clip.mediaId, p.mediaNo);
     let sourceTrack = sourceTracks.get(clip.role);
     if (sourceTrack === undefined) {
@@ -457,16 +492,23 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
     linksOut(clip);
     filtersOut(clip, meta);
     if (d.loggingInfo || d.labels) {
-      const tailLines = o.template("clipitem tail", (b) => {
+      const tp = o.template("clipitem tail", (b) => {
         if (d.loggingInfo) {
           b.start("logginginfo").leaf("description", XML_HOLE).leaf("scene", "").leaf("shottake", "");
           b.leaf("lognote", XML_HOLE).leaf("good", "FALSE").close();
         }
         if (d.labels) b.start("labels").leaf("label2", XML_HOLE).close();
       });
-      const tailValues = d.loggingInfo ? [xmlText(clip.label ?? ""), xmlText(meta.reel ?? "")] : [];
-      if (d.labels) tailValues.push(clip.color ? "Rose" : "");
-      o.fill(tailLines, tailValues);
+      const label2 = clip.color ? "Rose" : "";
+      if (d.loggingInfo) {
+        if (head.tailParts !== tp) {
+          head.tailParts = tp;
+          head.tailMid = tp[1] + xmlText(meta.reel ?? "") + tp[2];
+        }
+        let t = tp[0] + name + head.tailMid;
+        if (d.labels) t += label2 + tp[3];
+        o.raw(t);
+      } else o.raw(tp[0] + label2 + tp[1]);
     }
     o.close();
   };
@@ -491,16 +533,18 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
     transitionsOf.get(t.trackId)!.push(t);
   }
   const trackOut = (track: Track): void => {
-    const entries: Array<{ at: number; rank: number; clip?: ItemPlan; transition?: TransitionRecord }> = [];
-    for (const clip of doc.clipsOf(track.id)) entries.push({ at: clip.recStart, rank: 1, clip: itemByClip.get(clip.id)! });
+    const plans = plansOf.get(track.id)!;
     // A transition comes before the clip that starts with it, as readers expect.
-    for (const t of transitionsOf.get(track.id) ?? []) entries.push({ at: transitionZone(t).start, rank: 0, transition: t });
-    entries.sort((a, b) => a.at - b.at || a.rank - b.rank);
+    const starts = (transitionsOf.get(track.id) ?? []).map((t) => ({ at: transitionZone(t).start, t }));
+    starts.sort((a, b) => a.at - b.at);
     o.start("track");
-    for (const e of entries) {
-      if (e.clip) clipItemOut(e.clip);
-      else transitionOut(e.transition!, track.kind);
+    // Clips come in record order (clipsOf sorts them): each transition goes in before the clips at or after its start.
+    let k = 0;
+    for (const p of plans) {
+      while (k < starts.length && starts[k].at <= p.clip.recStart) transitionOut(starts[k++].t, track.kind);
+      clipItemOut(p);
     }
+    while (k < starts.length) transitionOut(starts[k++].t, track.kind);
     o.leaf("enabled", flag(!track.muted)).leaf("locked", flag(track.locked));
     if (track.kind === "audio" && d.outputChannelIndex) o.leaf("outputchannelindex", int((track.index % 2) + 1));
     o.close();

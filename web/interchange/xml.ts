@@ -79,6 +79,22 @@ function leafTags(name: string, depth: number): [string, string] {
   return tags;
 }
 
+// The indented end tag line, and the start tag line of an element without attributes, per name and depth.
+const END_LINES: Array<Map<string, string>> = [];
+function endLine(name: string, depth: number): string {
+  const byName = (END_LINES[depth] ??= new Map());
+  let line = byName.get(name);
+  if (line === undefined) byName.set(name, (line = pad(depth) + "</" + name + ">\n"));
+  return line;
+}
+const START_LINES: Array<Map<string, string>> = [];
+function startLine(name: string, depth: number): string {
+  const byName = (START_LINES[depth] ??= new Map());
+  let line = byName.get(name);
+  if (line === undefined) byName.set(name, (line = pad(depth) + "<" + name + ">\n"));
+  return line;
+}
+
 type Attrs = ReadonlyArray<readonly [string, XmlAttrValue]>;
 
 /** One attribute as written in a start tag (nothing for a missing value). */
@@ -122,14 +138,14 @@ export class XmlOut {
 
   /** Opens an element that has element children; `close` ends it. */
   start(name: string, attrs?: Attrs | string): this {
-    this.parts.push(pad(this.depth) + startTag(name, attrs) + ">\n");
+    this.parts.push(attrs === undefined ? startLine(name, this.depth) : pad(this.depth) + startTag(name, attrs) + ">\n");
     this.names.push(name);
     return this;
   }
 
   close(): this {
-    const name = this.names.pop();
-    this.parts.push(pad(this.depth) + "</" + name + ">\n");
+    const name = this.names.pop()!;
+    this.parts.push(endLine(name, this.depth));
     return this;
   }
 

@@ -75,6 +75,7 @@ export function channelKeyframes(clip: KeyedClip, channel: KeyframeChannel): Key
 }
 
 export function hasKeyframes(clip: KeyedClip, channel?: KeyframeChannel): boolean {
+  if (!clip.keyframes) return false;
   if (channel !== undefined) return channelKeyframes(clip, channel) !== undefined;
   return KEYFRAME_CHANNELS.some((c) => channelKeyframes(clip, c) !== undefined);
 }
