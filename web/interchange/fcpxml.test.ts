@@ -1,5 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { sequenceToFcpxml } from "./fcpxml";
+import { attrValue, fcpxmlTimeAt, sequenceToFcpxml } from "./fcpxml";
+import { fcpxmlTime } from "./time";
+import { xmlAttr } from "./xml";
 import {
   clip,
   makeDoc,
@@ -192,5 +194,71 @@ describe("sequenceToFcpxml", () => {
     const f = makeDoc({ metas: {} });
     expect(sequenceToFcpxml(writerInput(f, { now: "yesterday" })).text).toContain('<project name="Demo Cut">');
     expect(() => sequenceToFcpxml(writerInput(makeDoc({ settings: { frameRate: { num: 24, den: -1 } }, metas: {} })))).toThrow(RangeError);
+  });
+
+  it("writes each clip's own volume and blend where clips of one lane share or mix them", () => {
+    const grade = { exposure: 0.5, contrast: 1, saturation: 1, temperature: 0, tint: 0 };
+    const f = makeDoc({
+      tracks: [track("V1", "video", 0), track("A1", "audio", 0)],
+      clips: [
+        clip("v1", "V1", "m", 0, 24, { opacity: 0.5 }),
+        clip("v2", "V1", "m", 24, 24, { opacity: 0.25 }),
+        clip("v3", "V1", "m", 48, 24, { opacity: 0.5, color: grade }),
+        clip("v4", "V1", "m", 72, 24),
+        clip("v5", "V1", "m", 96, 24, { opacity: 0.5 }),
+        // Connected to v1 on a lane of their own.
+        clip("a1", "A1", "m", 0, 6, { gainDb: -3 }),
+        clip("a2", "A1", "m", 6, 6, { gainDb: 6 }),
+        clip("a3", "A1", "m", 12, 6),
+        clip("a4", "A1", "m", 18, 6, { gainDb: -3 }),
+      ],
+      metas: { m: meta("m.mov", info) },
+    });
+    const lines = spine(write(f).text);
+    // The lines inside a clip, up to its end or its first connected clip.
+    const body = (name: string) => {
+      const i = lines.findIndex((l) => l.includes(`name="${name}"`));
+      if (lines[i].endsWith("/>")) return [];
+      const out: string[] = [];
+      for (let k = i + 1; lines[k] !== "</asset-clip>" && !lines[k].startsWith("<asset-clip"); k++) out.push(lines[k]);
+      return out;
+    };
+    expect(body("v1")).toEqual(['<adjust-blend amount="0.5"/>']);
+    expect(body("v2")).toEqual(['<adjust-blend amount="0.25"/>']);
+    expect(body("v3")).toEqual([
+      '<adjust-blend amount="0.5"/>',
+      '<filter-video ref="r3" name="Color Adjustments">',
+      '<param name="Exposure" value="0.5"/>',
+      '<param name="Contrast" value="0"/>',
+      '<param name="Saturation" value="0"/>',
+      "</filter-video>",
+    ]);
+    expect(body("v4")).toEqual([]);
+    expect(body("v5")).toEqual(['<adjust-blend amount="0.5"/>']);
+    expect(["a1", "a2", "a3", "a4"].map(body)).toEqual([
+      ['<adjust-volume amount="-3dB"/>'],
+      ['<adjust-volume amount="6dB"/>'],
+      [],
+      ['<adjust-volume amount="-3dB"/>'],
+    ]);
+  });
+
+  it("writes times and attribute values as the general forms do", () => {
+    const rates = [
+      { num: 24, den: 1 },
+      { num: 30000, den: 1001 },
+      { num: 48, den: 2 },
+      { num: 29.97, den: 1 },
+      { num: 90000, den: 1 },
+    ];
+    const frames = [0, -0.4, 1, 12.7, -25, 24, 48000, 1001, 2 ** 31 + 5, 2 ** 53 + 7, -(2 ** 60), NaN, Infinity];
+    for (const rate of rates) {
+      const at = fcpxmlTimeAt(rate);
+      // Twice: the second call reads what the first one kept.
+      for (const f of [...frames, ...frames]) expect([rate, f, at(f)]).toEqual([rate, f, fcpxmlTime(f, rate)]);
+    }
+    for (const text of ["shot 1", "", "a & b", "<x>", 'say "hi"', "it's", "ctl\u0001x\u001F", "tab\tlf\ncr\r", "é ü 日本", "\uFFFE\uFFFF"]) {
+      expect(' name="' + attrValue(text) + '"').toBe(xmlAttr("name", text));
+    }
   });
 });

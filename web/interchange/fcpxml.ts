@@ -12,6 +12,7 @@ import {
   type Clip,
   type Rational,
   type Track,
+  type Transform,
   type TransitionRecord,
 } from "../model";
 import { cutLookup, decimalText, poolMediaOf, sameRate, warnDeliverables } from "./common";
@@ -20,7 +21,16 @@ import { toFcpxmlTransform } from "./placement";
 import { checkedFrameRate, fcpxmlFrameDuration, fcpxmlTime, reduceRational } from "./time";
 import type { ExportMediaMeta, WriterInput, WriterResult } from "./types";
 import { ExportWarnings } from "./warnings";
-import { xmlAttr, xmlElement as el, xmlProlog, XmlOut, type XmlAttrValue, type XmlBuilderNode } from "./xml";
+import {
+  escapeXmlAttr,
+  stripXmlControlChars,
+  xmlAttr,
+  xmlElement as el,
+  xmlProlog,
+  XmlOut,
+  type XmlAttrValue,
+  type XmlBuilderNode,
+} from "./xml";
 
 export const FCPXML_VERSION = "1.11";
 export const RESOLVE_VERSION = "1.10";
@@ -33,26 +43,123 @@ const COLOR_ADJUSTMENTS = { name: "Color Adjustments", uid: "FxPlug:7E2022A5-202
 /** Attribute numbers: at most six decimals. */
 const n6 = (v: number) => decimalText(v, 6);
 
-interface FcpxmlItem {
-  tlStart: number;
-  tlEnd: number;
-  /** Rational seconds of the item's own time at its start. */
-  origin: { num: number; den: number };
-  name: "asset-clip" | "gap" | "transition";
-  rank: number;
-  /** The start tag's attributes, as written (a clip's are made when it is written). */
-  attrs: string;
-  clip: ClipPart | null;
-  children: XmlBuilderNode[] | null;
-  trailing: XmlBuilderNode[] | null;
+const CLIP = 0;
+const GAP = 1;
+const TRANSITION = 2;
+
+/**
+ * Where items are written: the primary storyline, one connected track, or one
+ * connected storyline. Its items share a depth and a lane, so the text around
+ * a clip's values is made once per place (and per media, per gain...).
+ */
+interface Place {
+  id: number;
+  /** The track its clips come from (none for the gap of an empty primary track). */
+  track: Track | null;
+  lane: number | null;
+  /** The depth its items were first written at; -1 before. */
+  depth: number;
+  /** The end of a clip holding only its volume or blend, per value. */
+  volumeEnds: Map<number, string>;
+  blendEnds: Map<number, string>;
+  /** A transition's lines after its start tag, per effect id. */
+  transitionEnds: Map<string, string>;
 }
 
-interface ClipPart {
-  clip: Clip;
-  track: Track;
-  lane: number | null;
-  offset: string;
+interface MediaRec {
+  id: string;
+  meta: ExportMediaMeta;
+  /** A source frame's time, followed by the duration attribute's start. */
+  startTime: (frames: number) => string;
+  /** A clip's start tag up to the offset's value, per place. */
+  heads: string[];
+  /** A clip's start tag from the duration's closing quote on, per muted flag and role. */
+  tails: string[];
 }
+
+/** A storyline connected to an anchor. */
+interface Storyline {
+  lane: number;
+  offset: string;
+  items: Item[];
+}
+
+class Item {
+  /** Connected clips and storylines, written inside the item. */
+  conn: Array<Item | Storyline> | null = null;
+  marks: XmlBuilderNode[] | null = null;
+  /** The item's own time at its start in rational seconds, once asked for. */
+  origin: { num: number; den: number } | null = null;
+  constructor(
+    readonly kind: typeof CLIP | typeof GAP | typeof TRANSITION,
+    readonly tlStart: number,
+    readonly tlEnd: number,
+    readonly place: Place,
+    /** The frame offsets count from, or the anchor they are in the time of. */
+    readonly from: number,
+    readonly anchor: Item | null,
+    /** A clip's source frame in sequence frames; a transition's duration. */
+    readonly frames: number,
+    readonly clip: Clip | null,
+    readonly media: MediaRec | null,
+    /** A video clip's transform when it is not the identity. */
+    readonly transform: Transform | null,
+    /** A transition's effect and its id. */
+    readonly effect: { name: string; filter: string } | null,
+    readonly effectId: string,
+  ) {}
+}
+
+const isItem = (c: Item | Storyline): c is Item => c instanceof Item;
+
+// Anything an attribute value needs changed for: a character to escape or one to remove.
+const ATTR_WORK = /[&<>"'\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]/;
+
+/** An attribute's value as xmlAttr writes it. */
+export function attrValue(text: string): string {
+  return ATTR_WORK.test(text) ? escapeXmlAttr(stripXmlControlChars(text)) : text;
+}
+
+function gcdOf(a: number, b: number): number {
+  while (b) {
+    const r = a % b;
+    a = b;
+    b = r;
+  }
+  return a;
+}
+
+/**
+ * fcpxmlTime for one rate, followed by `after`. A time's reduction depends
+ * only on its numerator modulo the rate's numerator, so the divisor and the
+ * text after the numerator are kept per residue, and a time costs one
+ * remainder and one number's text.
+ */
+export function fcpxmlTimeAt(rate: { num: number; den: number }, after = ""): (frames: number) => string {
+  const { num, den } = rate;
+  if (!Number.isInteger(num) || !Number.isInteger(den) || num <= 0 || num > 65536 || den <= 0) {
+    return (frames) => fcpxmlTime(frames, rate) + after;
+  }
+  const zero = "0s" + after;
+  const divisors = new Int32Array(num);
+  const tails: string[] = [];
+  return (frames) => {
+    const f = Math.trunc(frames);
+    if (f === 0) return zero;
+    const n = f * den;
+    const r = Math.abs(n) % num;
+    if (!(r >= 0)) return fcpxmlTime(frames, rate) + after;
+    let g = divisors[r];
+    if (g === 0) {
+      divisors[r] = g = gcdOf(num, r);
+      const d = num / g;
+      tails[r] = (d === 1 ? "s" : "/" + d + "s") + after;
+    }
+    return String(n / g) + tails[r];
+  };
+}
+
+const indent = (depth: number) => "  ".repeat(depth);
 
 function addSeconds(a: { num: number; den: number }, b: { num: number; den: number }) {
   return reduceRational(a.num * b.den + b.num * a.den, a.den * b.den);
@@ -120,17 +227,15 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
   formatFor(seqRate, s.width, s.height);
 
   const assets: XmlBuilderNode[] = [];
-  const assetIds = new Map<string, string>();
-  const metas = new Map<string, ExportMediaMeta>();
+  const medias = new Map<string, MediaRec>();
   const mediaIds = new Set(doc.mediaRefs.keys());
   for (const c of doc.clips) mediaIds.add(c.mediaId);
   for (const mediaId of mediaIds) {
     const m = input.media(mediaId);
     const info = m.info;
     const rate = checkedFrameRate(info.frameRate);
-    metas.set(mediaId, m);
     const id = nextRid();
-    assetIds.set(mediaId, id);
+    medias.set(mediaId, { id, meta: m, startTime: fcpxmlTimeAt(info.frameRate, '" duration="'), heads: [], tails: [] });
     if (!m.path) w.add("MEDIA_UNRESOLVED", `media "${m.name}" has no file path — the host will import it offline`, mediaId);
     if (info.isVfr) w.add("UNSUPPORTED_FEATURE", `media "${m.name}" is variable frame rate; FCPXML can only state its nominal rate`, mediaId);
     if (!sameRate(rate, seqRate)) {
@@ -186,8 +291,8 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
     let handled = false;
     if (incoming && outgoing) {
       try {
-        const mi = metas.get(incoming.mediaId) ?? input.media(incoming.mediaId);
-        const mo = metas.get(outgoing.mediaId) ?? input.media(outgoing.mediaId);
+        const mi = medias.get(incoming.mediaId)?.meta ?? input.media(incoming.mediaId);
+        const mo = medias.get(outgoing.mediaId)?.meta ?? input.media(outgoing.mediaId);
         handled =
           tailHandle(outgoing, poolMediaOf(outgoing.mediaId, mo), s) >= t.durFrames - h &&
           headHandle(incoming, poolMediaOf(incoming.mediaId, mi), s) >= h;
@@ -209,24 +314,41 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
   const audioTracks = doc.tracksOf("audio");
   const primary: Track | undefined = videoTracks[0] ?? audioTracks[0];
   const laneOf = (t: Track) => (t.kind === "video" ? t.index : videoTracks.length ? -(t.index + 1) : -t.index);
+  const seqTime = fcpxmlTimeAt(seqRate);
+  const NAME = '" name="';
+  const clipOffsetTime = fcpxmlTimeAt(seqRate, NAME);
 
-  // A clip's item keeps only what it is made from until it is written, so a
-  // long sequence holds few strings at once; the warnings and the grade's
-  // effect id are taken when the item is made, in the order of the items.
-  const clipItem = (clip: Clip, track: Track, lane: number | null, offset: string): FcpxmlItem => {
-    const m = metas.get(clip.mediaId)!;
-    const mrate = m.info.frameRate;
-    const srcFrame = m.sourceTcFrames + clip.srcIn;
+  let places = 0;
+  const newPlace = (track: Track | null, lane: number | null): Place => ({
+    id: places++,
+    track,
+    lane,
+    depth: -1,
+    volumeEnds: new Map(),
+    blendEnds: new Map(),
+    transitionEnds: new Map(),
+  });
+
+  // A clip's item keeps only numbers and the records it is made from until it
+  // is written, so a long sequence holds few strings at once; the warnings and
+  // the grade's effect id are taken when the item is made, in the order of the items.
+  const clipItem = (clip: Clip, place: Place, from: number, anchor: Item | null): Item => {
+    const media = medias.get(clip.mediaId)!;
+    const mrate = media.meta.info.frameRate;
+    const srcFrame = media.meta.sourceTcFrames + clip.srcIn;
     const originFrames = Math.round((srcFrame * mrate.den * seqRate.num) / (mrate.num * seqRate.den));
-    const label = clip.label ?? "";
+    let transform: Transform | null = null;
     if (clip.role === "video" && clip.transform) {
       const t = normalizeTransform(clip.transform);
-      if (!isIdentityTransform(t) && (t.anchorX !== 0 || t.anchorY !== 0)) {
-        w.add(
-          "TRANSFORM_APPROXIMATED",
-          "the anchor was folded into the position — the frame is identical, but re-rotating the clip in the host will pivot about its centre",
-          clip.id,
-        );
+      if (!isIdentityTransform(t)) {
+        transform = t;
+        if (t.anchorX !== 0 || t.anchorY !== 0) {
+          w.add(
+            "TRANSFORM_APPROXIMATED",
+            "the anchor was folded into the position — the frame is identical, but re-rotating the clip in the host will pivot about its centre",
+            clip.id,
+          );
+        }
       }
     }
     if (clip.color) {
@@ -235,45 +357,168 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
         w.add("COLOR_DROPPED", "temperature/tint have no Color Adjustments parameter and were dropped", clip.id);
       }
     }
-    if (clip.speed) w.add("SPEED_DROPPED", `clip "${label}" is retimed; this writer emits its timeline length at 100% speed`, clip.id);
-    if (clip.keyframes && hasKeyframes(clip)) w.add("KEYFRAMES_DROPPED", `clip "${label}" is animated; this writer emits the static value only`, clip.id);
-    return {
-      tlStart: clip.recStart,
-      tlEnd: clipEnd(clip),
-      origin: reduceRational(originFrames * seqRate.den, seqRate.num),
-      name: "asset-clip",
-      rank: 1,
-      attrs: "",
-      clip: { clip, track, lane, offset },
-      children: null,
-      trailing: null,
-    };
+    if (clip.speed) w.add("SPEED_DROPPED", `clip "${clip.label ?? ""}" is retimed; this writer emits its timeline length at 100% speed`, clip.id);
+    if (clip.keyframes && hasKeyframes(clip)) {
+      w.add("KEYFRAMES_DROPPED", `clip "${clip.label ?? ""}" is animated; this writer emits the static value only`, clip.id);
+    }
+    return new Item(CLIP, clip.recStart, clipEnd(clip), place, from, anchor, originFrames, clip, media, transform, null, "");
   };
 
-  const clipAttrs = ({ clip, track, lane, offset }: ClipPart): string => {
-    const m = metas.get(clip.mediaId)!;
-    const info = m.info;
-    const mrate = info.frameRate;
+  const gapItem = (start: number, end: number, place: Place, from: number): Item =>
+    new Item(GAP, start, end, place, from, null, 0, null, null, null, null, "");
+
+  /** Rational seconds of an anchor's own time at its start. */
+  const originOf = (a: Item) =>
+    (a.origin ??= a.kind === GAP ? { num: 3600, den: 1 } : reduceRational(a.frames * seqRate.den, seqRate.num));
+  const anchorTime = (a: Item, frame: number) =>
+    secondsText(addSeconds(originOf(a), { num: (frame - a.tlStart) * seqRate.den, den: seqRate.num }));
+
+  const storyline = (track: Track, clips: readonly Clip[], from: number, place: Place): Item[] => {
+    const items: Item[] = [];
+    let pos = from;
+    for (const clip of clips) {
+      if (clip.recStart > pos) items.push(gapItem(pos, clip.recStart, place, from));
+      items.push(clipItem(clip, place, from, null));
+      pos = Math.max(pos, clipEnd(clip));
+    }
+    const transitions = doc.transitions
+      .filter((t) => t.trackId === track.id)
+      .map((t) => ({ t, start: t.editFrame - headOf(t) }))
+      .sort((a, b) => a.start - b.start);
+    for (const { t, start } of transitions) {
+      const e = t.kind === "audio-crossfade" ? AUDIO_CROSSFADE : CROSS_DISSOLVE;
+      items.push(new Item(TRANSITION, start, start + t.durFrames, place, from, null, t.durFrames, null, null, null, e, effectFor(e)));
+    }
+    // Transitions go before the clips starting with them.
+    const rank = (i: Item) => (i.kind === TRANSITION ? 0 : 1);
+    return items.sort((a, b) => a.tlStart - b.tlStart || rank(a) - rank(b));
+  };
+
+  const primaryPlace = newPlace(primary ?? null, null);
+  let spineItems: Item[] = primary ? storyline(primary, doc.clipsOf(primary.id), 0, primaryPlace) : [];
+  if (spineItems.length === 0 && doc.clips.length > 0) spineItems = [gapItem(0, doc.durationFrames(), primaryPlace, 0)];
+  const anchors = spineItems.filter((i) => i.kind !== TRANSITION);
+  // The last anchor starting at or before the frame (anchors are sorted by start), else the first.
+  const anchorFor = (frame: number): Item => {
+    let lo = 0;
+    let hi = anchors.length - 1;
+    let found = 0;
+    while (lo <= hi) {
+      const mid = (lo + hi) >> 1;
+      if (anchors[mid].tlStart <= frame) {
+        found = mid;
+        lo = mid + 1;
+      } else hi = mid - 1;
+    }
+    return anchors[found];
+  };
+  // Connected clips and storylines, under their anchor; written with it.
+  const connect = (a: Item, c: Item | Storyline): void => {
+    if (a.conn) a.conn.push(c);
+    else a.conn = [c];
+  };
+
+  if (anchors.length) {
+    for (const track of doc.tracks) {
+      if (track === primary) continue;
+      const clips = doc.clipsOf(track.id);
+      if (clips.length === 0) continue;
+      const lane = laneOf(track);
+      const transitions = doc.transitions.filter((t) => t.trackId === track.id);
+      if (transitions.length) {
+        let i = clips[0].recStart;
+        for (const t of transitions) i = Math.min(i, t.editFrame - headOf(t));
+        const a = anchorFor(i);
+        connect(a, { lane, offset: anchorTime(a, i), items: storyline(track, clips, i, newPlace(track, null)) });
+      } else {
+        const place = newPlace(track, lane);
+        for (const clip of clips) {
+          const a = anchorFor(clip.recStart);
+          connect(a, clipItem(clip, place, 0, a));
+        }
+      }
+    }
+  }
+
+  if (doc.markers.length) {
+    w.add("UNSUPPORTED_FEATURE", "marker colours have no FCPXML equivalent (Final Cut colours markers by state)");
+  }
+  const sortedMarkers = [...doc.markers].sort((a, b) => a.frame - b.frame);
+  for (const m of sortedMarkers) {
+    // Primary items never overlap: only the last one starting at or before the frame can hold it.
+    const a = anchors.length ? anchorFor(m.frame) : undefined;
+    if (!a || !(a.tlStart <= m.frame && m.frame < a.tlEnd)) {
+      w.add("MARKERS_DROPPED", `marker "${m.label}" at frame ${m.frame} sits outside every clip and cannot be attached`, m.id);
+      continue;
+    }
+    const marker = el("marker", [
+      ["start", anchorTime(a, m.frame)],
+      ["duration", fcpxmlFrameDuration(seqRate)],
+      ["value", m.label],
+    ]);
+    if (a.marks) a.marks.push(marker);
+    else a.marks = [marker];
+  }
+
+  const offsetOf = (item: Item): string => (item.anchor ? anchorTime(item.anchor, item.tlStart) : seqTime(item.tlStart - item.from));
+
+  /** Lines made once for a place, at its depth. */
+  const linesAt = (depth: number, build: (o: XmlOut) => void): string => {
+    const o = new XmlOut(depth);
+    build(o);
+    return o.done();
+  };
+
+  /** A clip's start tag up to the offset's value (whose text brings the name attribute's start). */
+  const clipHead = (media: MediaRec, place: Place, depth: number): string => {
+    let head = place.depth === depth ? media.heads[place.id] : undefined;
+    if (head === undefined) {
+      head = indent(depth) + "<asset-clip" + xmlAttr("ref", media.id) + xmlAttr("lane", place.lane) + ' offset="';
+      if (place.depth === depth) media.heads[place.id] = head;
+    }
+    return head;
+  };
+
+  /** A clip's start tag from the duration's closing quote to its last attribute. */
+  const tailOf = (media: MediaRec, track: Track, role: string): string => {
+    const k = role === "video" ? 0 : role === "audio" ? 1 : -1;
+    const slot = k < 0 ? -1 : (track.muted ? 2 : 0) + k;
+    let tail = slot < 0 ? undefined : media.tails[slot];
+    if (tail === undefined) {
+      const info = media.meta.info;
+      tail =
+        '"' +
+        xmlAttr("format", resolve && info.hasVideo ? formatFor(info.frameRate, info.width, info.height) : null) +
+        xmlAttr("enabled", track.muted ? "0" : null) +
+        xmlAttr("srcEnable", info.hasVideo && info.hasAudio ? role : null);
+      if (slot >= 0) media.tails[slot] = tail;
+    }
+    return tail;
+  };
+
+  /** The clip's start tag, without its closing ">" or "/>". */
+  const clipTag = (item: Item, depth: number): string => {
+    const clip = item.clip!;
+    const media = item.media!;
     return (
-      xmlAttr("ref", assetIds.get(clip.mediaId)!) +
-      xmlAttr("lane", lane) +
-      xmlAttr("offset", offset) +
-      xmlAttr("name", clip.label ?? "") +
-      xmlAttr("start", fcpxmlTime(m.sourceTcFrames + clip.srcIn, mrate)) +
-      xmlAttr("duration", fcpxmlTime(clip.recDur, seqRate)) +
-      xmlAttr("format", resolve && info.hasVideo ? formatFor(mrate, info.width, info.height) : null) +
-      xmlAttr("enabled", track.muted ? "0" : null) +
-      xmlAttr("srcEnable", info.hasVideo && info.hasAudio ? clip.role : null)
+      clipHead(media, item.place, depth) +
+      (item.anchor ? anchorTime(item.anchor, item.tlStart) + NAME : clipOffsetTime(item.tlStart - item.from)) +
+      attrValue(clip.label ?? "") +
+      '" start="' +
+      media.startTime(media.meta.sourceTcFrames + clip.srcIn) +
+      seqTime(clip.recDur) +
+      tailOf(media, item.place.track!, clip.role)
     );
   };
 
   /** The adjust elements, written before everything else inside the clip. */
-  const clipChildren = (clip: Clip): XmlBuilderNode[] | null => {
+  const clipChildren = (item: Item): XmlBuilderNode[] | null => {
+    const clip = item.clip!;
     const children: XmlBuilderNode[] = [];
     if (clip.role === "video") {
-      const t = clip.transform ? normalizeTransform(clip.transform) : null;
-      if (t && !isIdentityTransform(t)) {
-        const info = metas.get(clip.mediaId)!.info;
+      const t = item.transform;
+      if (t) {
+        const info = item.media!.meta.info;
         const ft = toFcpxmlTransform(t, { width: info.width, height: info.height, rotation: info.rotation ?? 0 }, s);
         // The document type wants the crop before the transform.
         if (ft.trim) {
@@ -316,147 +561,97 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
     ];
   };
 
-  const gapItem = (from: number, to: number, offset: string): FcpxmlItem => ({
-    tlStart: from,
-    tlEnd: to,
-    origin: { num: 3600, den: 1 },
-    name: "gap",
-    rank: 1,
-    attrs: ' name="Gap"' + xmlAttr("offset", offset) + ' start="3600s"' + xmlAttr("duration", fcpxmlTime(to - from, seqRate)),
-    clip: null,
-    children: null,
-    trailing: null,
-  });
-
-  const storyline = (track: Track, from: number): FcpxmlItem[] => {
-    const off = (frame: number) => fcpxmlTime(frame - from, seqRate);
-    const items: FcpxmlItem[] = [];
-    let pos = from;
-    for (const clip of doc.clipsOf(track.id)) {
-      if (clip.recStart > pos) items.push(gapItem(pos, clip.recStart, off(pos)));
-      items.push(clipItem(clip, track, null, off(clip.recStart)));
-      pos = Math.max(pos, clipEnd(clip));
+  /**
+   * The rest of a clip holding at most one adjust element, from its start
+   * tag's end on; made once per place and value.
+   */
+  const simpleEnd = (clip: Clip, place: Place, depth: number): string => {
+    if (clip.role === "video") return clip.opacity === 1 ? "/>\n" : adjustEnd(place.blendEnds, clip.opacity, "adjust-blend", "", depth);
+    return clip.gainDb === 0 ? "/>\n" : adjustEnd(place.volumeEnds, clip.gainDb, "adjust-volume", "dB", depth);
+  };
+  const adjustEnd = (ends: Map<number, string>, value: number, name: string, unit: string, depth: number): string => {
+    let end = ends.get(value);
+    if (end === undefined) {
+      end = ">\n" + linesAt(depth, (sub) => sub.enter("asset-clip").node(el(name, [["amount", n6(value) + unit]])).close());
+      ends.set(value, end);
     }
-    const transitions = doc.transitions
-      .filter((t) => t.trackId === track.id)
-      .map((t) => ({ t, start: t.editFrame - headOf(t) }))
-      .sort((a, b) => a.start - b.start);
-    for (const { t, start } of transitions) {
-      const e = t.kind === "audio-crossfade" ? AUDIO_CROSSFADE : CROSS_DISSOLVE;
-      items.push({
-        tlStart: start,
-        tlEnd: start + t.durFrames,
-        origin: { num: 0, den: 1 },
-        name: "transition",
-        rank: 0,
-        attrs: xmlAttr("name", e.name) + xmlAttr("offset", off(start)) + xmlAttr("duration", fcpxmlTime(t.durFrames, seqRate)),
-        clip: null,
-        children: [el(e.filter, [["ref", effectFor(e)], ["name", e.name]])],
-        trailing: null,
-      });
-    }
-    return items.sort((a, b) => a.tlStart - b.tlStart || a.rank - b.rank);
+    return end;
   };
 
-  let spineItems: FcpxmlItem[] = primary ? storyline(primary, 0) : [];
-  if (spineItems.length === 0 && doc.clips.length > 0) spineItems = [gapItem(0, doc.durationFrames(), "0s")];
-  const anchors = spineItems.filter((i) => i.name !== "transition");
-  // The last anchor starting at or before the frame (anchors are sorted by start), else the first.
-  const anchorFor = (frame: number): FcpxmlItem => {
-    let lo = 0;
-    let hi = anchors.length - 1;
-    let found = 0;
-    while (lo <= hi) {
-      const mid = (lo + hi) >> 1;
-      if (anchors[mid].tlStart <= frame) {
-        found = mid;
-        lo = mid + 1;
-      } else hi = mid - 1;
-    }
-    return anchors[found];
-  };
-  const anchorTime = (a: FcpxmlItem, frame: number) =>
-    secondsText(addSeconds(a.origin, { num: (frame - a.tlStart) * seqRate.den, den: seqRate.num }));
-  // Connected clips and storylines, under their anchor; written with it.
-  type Connected = FcpxmlItem | { lane: number; offset: string; items: FcpxmlItem[] };
-  const connected = new Map<FcpxmlItem, Connected[]>();
-  const markersOf = new Map<FcpxmlItem, XmlBuilderNode[]>();
-  const connect = (a: FcpxmlItem, c: Connected): void => {
-    const list = connected.get(a);
-    if (list) list.push(c);
-    else connected.set(a, [c]);
-  };
-
-  if (anchors.length) {
-    for (const track of doc.tracks) {
-      if (track === primary) continue;
-      const clips = doc.clipsOf(track.id);
-      if (clips.length === 0) continue;
-      const lane = laneOf(track);
-      const transitions = doc.transitions.filter((t) => t.trackId === track.id);
-      if (transitions.length) {
-        let i = clips[0].recStart;
-        for (const t of transitions) i = Math.min(i, t.editFrame - headOf(t));
-        const a = anchorFor(i);
-        connect(a, { lane, offset: anchorTime(a, i), items: storyline(track, i) });
-      } else {
-        for (const clip of clips) {
-          const a = anchorFor(clip.recStart);
-          connect(a, clipItem(clip, track, lane, anchorTime(a, clip.recStart)));
-        }
-      }
-    }
-  }
-
-  if (doc.markers.length) {
-    w.add("UNSUPPORTED_FEATURE", "marker colours have no FCPXML equivalent (Final Cut colours markers by state)");
-  }
-  const sortedMarkers = [...doc.markers].sort((a, b) => a.frame - b.frame);
-  for (const m of sortedMarkers) {
-    // Primary items never overlap: only the last one starting at or before the frame can hold it.
-    const a = anchors.length ? anchorFor(m.frame) : undefined;
-    if (!a || !(a.tlStart <= m.frame && m.frame < a.tlEnd)) {
-      w.add("MARKERS_DROPPED", `marker "${m.label}" at frame ${m.frame} sits outside every clip and cannot be attached`, m.id);
-      continue;
-    }
-    if (!markersOf.has(a)) markersOf.set(a, []);
-    markersOf.get(a)!.push(
-      el("marker", [
-        ["start", anchorTime(a, m.frame)],
-        ["duration", fcpxmlFrameDuration(seqRate)],
-        ["value", m.label],
-      ]),
-    );
-  }
-
-  function itemOut(o: XmlOut, item: FcpxmlItem): void {
-    const conn = connected.get(item);
-    const marks = markersOf.get(item);
-    const part = item.clip;
-    const attrs = part ? clipAttrs(part) : item.attrs;
-    const children = part ? clipChildren(part.clip) : item.children;
-    const trailing = part ? clipTrailing(part.clip) : item.trailing;
-    if (!children && !conn && !marks && !trailing) {
-      o.empty(item.name, attrs);
+  function clipOut(o: XmlOut, item: Item): void {
+    const depth = o.depth;
+    const place = item.place;
+    if (place.depth < 0) place.depth = depth;
+    const clip = item.clip!;
+    const tag = clipTag(item, depth);
+    if (!item.conn && !item.marks && !clip.color && !item.transform && place.depth === depth) {
+      o.raw(tag + simpleEnd(clip, place, depth));
       return;
     }
-    o.start(item.name, attrs);
+  const children = clipChildren(item);
+    const trailing = clipTrailing(clip);
+    if (!children && !item.conn && !item.marks && !trailing) {
+      o.raw(tag + "/>\n");
+      return;
+    }
+    o.raw(tag + ">\n").enter("asset-clip");
     if (children) for (const c of children) o.node(c);
-    if (conn) {
-      for (const c of conn) {
-        if ("items" in c) {
+    inside(o, item);
+    if (trailing) for (const c of trailing) o.node(c);
+    o.close();
+  }
+
+  /** Connected items and markers. */
+  function inside(o: XmlOut, item: Item): void {
+    if (item.conn) {
+      for (const c of item.conn) {
+        if (isItem(c)) itemOut(o, c);
+        else {
           const attrs: Array<[string, XmlAttrValue]> = [["lane", c.lane], ["offset", c.offset]];
           if (c.items.length === 0) o.empty("spine", attrs);
           else {
             o.start("spine", attrs);
-            for (const item of c.items) itemOut(o, item);
+            for (const i of c.items) itemOut(o, i);
             o.close();
           }
-        } else itemOut(o, c);
+        }
       }
     }
-    if (marks) for (const m of marks) o.node(m);
-    if (trailing) for (const c of trailing) o.node(c);
+    if (item.marks) for (const m of item.marks) o.node(m);
+  }
+
+  function itemOut(o: XmlOut, item: Item): void {
+    if (item.kind === CLIP) return clipOut(o, item);
+    const offset = offsetOf(item);
+    if (item.kind === TRANSITION) {
+      const e = item.effect!;
+      const depth = o.depth;
+      const place = item.place;
+      if (place.depth < 0) place.depth = depth;
+      const tag =
+        indent(depth) +
+        "<transition" +
+        xmlAttr("name", e.name) +
+        ' offset="' +
+        offset +
+        '" duration="' +
+        seqTime(item.frames) +
+        '">\n';
+      let end = place.depth === depth ? place.transitionEnds.get(item.effectId) : undefined;
+      if (end === undefined) {
+        end = linesAt(depth, (sub) => sub.enter("transition").empty(e.filter, [["ref", item.effectId], ["name", e.name]]).close());
+        if (place.depth === depth) place.transitionEnds.set(item.effectId, end);
+      }
+      o.raw(tag + end);
+      return;
+    }
+    const attrs = ' name="Gap" offset="' + offset + '" start="3600s"' + xmlAttr("duration", seqTime(item.tlEnd - item.tlStart));
+    if (!item.conn && !item.marks) {
+      o.empty("gap", attrs);
+      return;
+    }
+    o.start("gap", attrs);
+    inside(o, item);
     o.close();
   }
 
