@@ -41,9 +41,6 @@ export function otioMarkerColor(hex: string): string {
 const sw = (v: unknown) => ({ [SW_NAMESPACE]: v });
 const copy = <T>(v: T): T => (v == null ? v : JSON.parse(JSON.stringify(v)));
 
-// The document is written as JSON.stringify(timeline, null, 2) writes it, but
-// without building the tree: the shapes every clip repeats are text with the
-// constant runs joined, and the rest goes through JSON.stringify at its depth.
 /**
  * The text as one string rather than the pieces it was built from: reading a
  * character joins them in place. Texts written for every clip are kept so, to
@@ -54,6 +51,9 @@ function flat(text: string): string {
   return text;
 }
 
+// The document is written as JSON.stringify(timeline, null, 2) writes it, but
+// without building the tree: the shapes every clip repeats are text with the
+// constant runs joined, and the rest goes through JSON.stringify at its depth.
 const INDENTS: string[] = [""];
 function indent(depth: number): string {
   while (INDENTS.length <= depth) INDENTS.push(flat(INDENTS[INDENTS.length - 1] + "  "));
