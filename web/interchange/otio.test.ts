@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { otioMarkerColor, sequenceToOtio } from "./otio";
-import { clip, makeDoc, meta, transition, videoInfo, writerInput } from "./testing/fixture";
+import type { Clip } from "../model";
+import { clip, makeDoc, meta, track, transition, videoInfo, writerInput } from "./testing/fixture";
 
 describe("sequenceToOtio", () => {
   it("places transitions before the clip they start and leftovers after the last clip", () => {
@@ -94,12 +95,17 @@ describe("sequenceToOtio: the text", () => {
         }),
         clip("b", "V1", "m", 30, 20, { gainDb: NaN }),
       ],
-      transitions: [transition("t", "V1", 30, 4)],
-      markers: [{ id: "k1", frame: 3, label: "<m>", color: "#FF0000" }],
+      transitions: [transition("t", "V1", 30, 4), transition("u", "V1", 50, 2)],
+      markers: [
+        { id: "k1", frame: 3, label: "<m>", color: "#FF0000" },
+        { id: "k2", frame: 9, label: "n", color: "#FF0000" },
+      ],
       metas: { m: meta("m.mov", videoInfo(), { extra: { Scene: "1" } }) },
     });
-    // A label the model would never hold: the built object drops it, as JSON.stringify does.
+    // Values the model would never hold: the built object drops them, as JSON.stringify does.
     (f.doc.clips[1] as { label?: string }).label = undefined;
+    (f.doc.transitions[1] as { fadeShape?: string }).fadeShape = undefined;
+    (f.doc.markers[1] as { label?: string }).label = undefined;
     const text = sequenceToOtio(writerInput(f)).text;
     const value = JSON.parse(text);
     expect(text).toBe(JSON.stringify(value, null, 2) + "\n");
@@ -108,5 +114,44 @@ describe("sequenceToOtio: the text", () => {
     expect(a.metadata.splicewright.keyframes.opacity[0].bezier).toEqual({ x1: 0, y1: 0, x2: 1, y2: 1 });
     expect("name" in b).toBe(false);
     expect(b.metadata.splicewright.gainDb).toBeNull();
+    expect(Object.keys(value.tracks.children[0].children[5].metadata.splicewright)).toEqual(["id", "editFrame", "durFrames", "kind", "alignment"]);
+    expect(value.tracks.markers.map((m: { name?: string }) => m.name ?? null)).toEqual(["<m>", null]);
+  });
+
+  it("gives each clip and gap its own length, gain, opacity and link where its neighbours share some of them", () => {
+    // start, length, gain, opacity, link
+    const rows: Array<[number, number, number, number, string | null]> = [
+      [0, 10, 0, 1, null],
+      [10, 10, -3, 1, null],
+      [20, 12, -3, 1, "g"],
+      [40, 12, -3, 0.5, null],
+      [60, 12, -3, 0.5, "g"],
+      [80, 5, 0, 1, null],
+      [98, 5, 0, 1, "h"],
+    ];
+    const f = makeDoc({
+      tracks: [track("A1", "audio", 0)],
+      clips: rows.map(([start, dur, gainDb, opacity, linkedGroupId], i) => clip(`c${i}`, "A1", "m", start, dur, { gainDb, opacity, linkedGroupId, srcIn: i })),
+      metas: { m: meta("m.mov", videoInfo()) },
+    });
+    const children = JSON.parse(sequenceToOtio(writerInput(f)).text).tracks.children[0].children;
+    type Child = { OTIO_SCHEMA: string; source_range: { duration: { value: number }; start_time: { value: number } }; metadata: { splicewright: Clip } };
+    expect(
+      children.map(({ OTIO_SCHEMA, source_range: r, metadata: { splicewright: c } }: Child) =>
+        OTIO_SCHEMA === "Gap.1" ? `gap ${r.duration.value}` : `${c.recStart} ${c.recDur}/${r.duration.value} ${c.gainDb} ${c.opacity} ${c.linkedGroupId} ${r.start_time.value}`,
+      ),
+    ).toEqual([
+      "0 10/10 0 1 null 0",
+      "10 10/10 -3 1 null 1",
+      "20 12/12 -3 1 g 2",
+      "gap 8",
+      "40 12/12 -3 0.5 null 3",
+      "gap 8",
+      "60 12/12 -3 0.5 g 4",
+      "gap 8",
+      "80 5/5 0 1 null 5",
+      "gap 13",
+      "98 5/5 0 1 h 6",
+    ]);
   });
 });

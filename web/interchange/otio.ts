@@ -41,12 +41,22 @@ export function otioMarkerColor(hex: string): string {
 const sw = (v: unknown) => ({ [SW_NAMESPACE]: v });
 const copy = <T>(v: T): T => (v == null ? v : JSON.parse(JSON.stringify(v)));
 
+/**
+ * The text as one string rather than the pieces it was built from: reading a
+ * character joins them in place. Texts written for every clip are kept so, to
+ * be one piece each time rather than all of theirs.
+ */
+function flat(text: string): string {
+  if (text.charCodeAt(0) === -1) throw new Error("unreachable");
+  return text;
+}
+
 // The document is written as JSON.stringify(timeline, null, 2) writes it, but
 // without building the tree: the shapes every clip repeats are text with the
 // constant runs joined, and the rest goes through JSON.stringify at its depth.
 const INDENTS: string[] = [""];
 function indent(depth: number): string {
-  while (INDENTS.length <= depth) INDENTS.push(INDENTS[INDENTS.length - 1] + "  ");
+  while (INDENTS.length <= depth) INDENTS.push(flat(INDENTS[INDENTS.length - 1] + "  "));
   return INDENTS[depth];
 }
 
@@ -59,8 +69,10 @@ function jsonAt(value: unknown, depth: number): string {
 /** A number as JSON writes it. */
 const num = (v: number): string => (Number.isFinite(v) ? String(v) : "null");
 
-// Depths of the repeated shapes: timeline 0, its stack 1, tracks 3, their children 5.
+// Depths of the repeated shapes: timeline 0, its stack 1, markers 3, tracks 3, their children 5.
 const CHILD = 5;
+const I3 = indent(3);
+const I4 = indent(4);
 const I5 = indent(5);
 const I6 = indent(6);
 const I7 = indent(7);
@@ -70,16 +82,16 @@ const I8 = indent(8);
 function rangeParts(rate: string): [string, string, string] {
   const rt = (key: string) => `${I7}"${key}": {\n${I8}"OTIO_SCHEMA": "RationalTime.1",\n${I8}"value": `;
   return [
-    `{\n${I7}"OTIO_SCHEMA": "TimeRange.1",\n${rt("duration")}`,
-    `,\n${I8}"rate": ${rate}\n${I7}},\n${rt("start_time")}`,
-    `,\n${I8}"rate": ${rate}\n${I7}}\n${I6}}`,
+    flat(`{\n${I7}"OTIO_SCHEMA": "TimeRange.1",\n${rt("duration")}`),
+    flat(`,\n${I8}"rate": ${rate}\n${I7}},\n${rt("start_time")}`),
+    flat(`,\n${I8}"rate": ${rate}\n${I7}}\n${I6}}`),
   ];
 }
 
-const CLIP_HEAD = `{\n${I6}"OTIO_SCHEMA": "Clip.1",\n${I6}"effects": `;
-const CLIP_REF = `,\n${I6}"enabled": true,\n${I6}"markers": [],\n${I6}"media_reference": `;
-const CLIP_META = `,\n${I6}"metadata": {\n${I7}"${SW_NAMESPACE}": {\n${I8}"id": `;
-const key8 = (k: string) => `,\n${I8}"${k}": `;
+const CLIP_HEAD = flat(`{\n${I6}"OTIO_SCHEMA": "Clip.1",\n${I6}"effects": `);
+const CLIP_REF = flat(`,\n${I6}"enabled": true,\n${I6}"markers": [],\n${I6}"media_reference": `);
+const CLIP_META = flat(`,\n${I6}"metadata": {\n${I7}"${SW_NAMESPACE}": {\n${I8}"id": `);
+const key8 = (k: string) => flat(`,\n${I8}"${k}": `);
 const [K_MEDIA, K_ROLE, K_START, K_DUR, K_SRCIN, K_GROUP, K_GAIN, K_OPACITY, K_COLOR, K_TRANSFORM, K_KEYFRAMES, K_SPEED] = [
   "mediaId",
   "role",
@@ -94,16 +106,28 @@ const [K_MEDIA, K_ROLE, K_START, K_DUR, K_SRCIN, K_GROUP, K_GAIN, K_OPACITY, K_C
   "keyframes",
   "speed",
 ].map(key8);
-const CLIP_NAME = `\n${I7}}\n${I6}},\n${I6}"name": `;
-const SOURCE_RANGE = `,\n${I6}"source_range": `;
-const CLOSE = `\n${I5}}`;
-const GAP_HEAD =
+const CLIP_NAME = flat(`\n${I7}}\n${I6}},\n${I6}"name": `);
+const SOURCE_RANGE = flat(`,\n${I6}"source_range": `);
+const CLOSE = flat(`\n${I5}}`);
+const GAP_HEAD = flat(
   `{\n${I6}"OTIO_SCHEMA": "Gap.1",\n${I6}"effects": [],\n${I6}"enabled": true,\n${I6}"markers": [],\n` +
-  `${I6}"metadata": {},\n${I6}"name": ""${SOURCE_RANGE}`;
-const CHILD_SEP = `,\n${I5}`;
+    `${I6}"metadata": {},\n${I6}"name": ""${SOURCE_RANGE}`,
+);
+const CHILD_SEP = flat(`,\n${I5}`);
+const FIRST_CHILD = flat(`[\n${I5}`);
+const RT_HEAD = flat(`{\n${I7}"OTIO_SCHEMA": "RationalTime.1",\n${I7}"value": `);
+const T_HEAD = flat(`{\n${I6}"OTIO_SCHEMA": "Transition.1",\n${I6}"in_offset": ${RT_HEAD}`);
+const [K_EDIT, K_TDUR, K_KIND, K_ALIGN, K_FADE] = ["editFrame", "durFrames", "kind", "alignment", "fadeShape"].map(key8);
+const T_NAME = flat(`\n${I7}}\n${I6}},\n${I6}"name": `);
+const T_OUT = flat(`,\n${I6}"out_offset": ${RT_HEAD}`);
+const M_HEAD = flat(`{\n${I4}"OTIO_SCHEMA": "Marker.2",\n${I4}"color": `);
+const M_COLOR = flat(`,\n${I6}"color": `);
+const M_NAME = flat(`\n${I5}}\n${I4}},\n${I4}"name": `);
+const M_END = flat(`\n${I3}}`);
 
-// A clip is written from its fields when each has the type the model gives it;
-// anything else goes through JSON.stringify as the built object.
+// A clip, transition or marker is written from its fields when each has the
+// type the model gives it; anything else goes through JSON.stringify as the
+// built object.
 const isClipShaped = (c: Clip) =>
   typeof c.id === "string" &&
   typeof c.mediaId === "string" &&
@@ -115,6 +139,15 @@ const isClipShaped = (c: Clip) =>
   typeof c.gainDb === "number" &&
   typeof c.opacity === "number" &&
   typeof c.label === "string";
+const isTransitionShaped = (t: TransitionRecord) =>
+  typeof t.id === "string" &&
+  typeof t.editFrame === "number" &&
+  typeof t.durFrames === "number" &&
+  typeof t.kind === "string" &&
+  typeof t.alignment === "string" &&
+  typeof t.fadeShape === "string";
+const isMarkerShaped = (m: Marker) =>
+  typeof m.id === "string" && typeof m.frame === "number" && typeof m.label === "string" && typeof m.color === "string";
 
 export function sequenceToOtio(input: WriterInput): WriterResult {
   const { doc } = input;
@@ -130,14 +163,30 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
     start_time: rt(start, rate),
   });
   const [RANGE_A, RANGE_B, RANGE_C] = rangeParts(num(seqFps));
+  const RANGE_END = flat(RANGE_C + CLOSE);
+  const RANGE_END_SEP = flat(RANGE_END + CHILD_SEP);
+  /** What comes before a child of a track after what `after` names (see clipOut). */
+  const separator = (after: number) => (after === 2 ? RANGE_END_SEP : after === 1 ? CHILD_SEP : FIRST_CHILD);
 
   // What a clip takes from its media, made once per media: its warnings on the
-  // first clip, and the media reference as written at a child's depth.
+  // first clip, the media reference as written at a child's depth, and the
+  // constant text of a clip up to its id after each kind of predecessor.
   interface MediaRef {
     meta: ExportMediaMeta;
     mfps: number;
     differs: boolean;
     text: string;
+    afterEffects: string;
+    /** After a clip or gap whose range end is still to be written. */
+    afterRange: string;
+    /** After any other child. */
+    afterChild: string;
+    /** The first child of its track. */
+    first: string;
+    /** The text from the media id to the record start for the role last seen, and for the others. */
+    role: string | undefined;
+    mid: string;
+    mids: Map<string, string>;
   }
   const refs = new Map<string, MediaRef>();
   const refOf = (id: string): MediaRef => {
@@ -165,7 +214,22 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
       name: m.name,
       target_url: fileUrl(m.path),
     };
-    ref = { meta: m, mfps, differs, text: jsonAt(reference, CHILD + 1) };
+    const text = jsonAt(reference, CHILD + 1);
+    const afterEffects = flat(CLIP_REF + text + CLIP_META);
+    const lead = CLIP_HEAD + "[]" + afterEffects;
+    ref = {
+      meta: m,
+      mfps,
+      differs,
+      text,
+      afterEffects,
+      afterRange: flat(RANGE_END_SEP + lead),
+      afterChild: flat(CHILD_SEP + lead),
+      first: flat(FIRST_CHILD + lead),
+      role: undefined,
+      mid: "",
+      mids: new Map(),
+    };
     refs.set(id, ref);
     return ref;
   };
@@ -206,65 +270,105 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
   });
 
   const valueAt = (v: object | null | undefined, depth: number) => (v == null ? "null" : jsonAt(v, depth));
-  // Runs of constant text are joined once, not per clip: the start of a clip
-  // up to its id per media, the text from its media id to its record start per
-  // media and role, and the metadata's unset values.
-  const leads = new Map<MediaRef, { lead: string; afterEffects: string; mids: Map<string, string> }>();
-  const leadOf = (ref: MediaRef) => {
-    let l = leads.get(ref);
-    if (l === undefined) {
-      const afterEffects = CLIP_REF + ref.text + CLIP_META;
-      leads.set(ref, (l = { lead: CLIP_HEAD + "[]" + afterEffects, afterEffects, mids: new Map() }));
-    }
-    return l;
-  };
-  const UNSET = K_COLOR + "null" + K_TRANSFORM + "null" + K_KEYFRAMES + "null" + K_SPEED + "null" + CLIP_NAME;
-  const RANGE_HEAD = SOURCE_RANGE + RANGE_A;
-  const RANGE_END = RANGE_C + CLOSE;
-  const clipText = (clip: Clip): string => {
+  const UNSET = flat(K_COLOR + "null" + K_TRANSFORM + "null" + K_KEYFRAMES + "null" + K_SPEED + "null" + CLIP_NAME);
+  const RANGE_HEAD = flat(SOURCE_RANGE + RANGE_A);
+  // Neighbouring clips mostly share their length, gain and opacity: the text
+  // around those values is kept from the clip before.
+  let lastDur = NaN;
+  let durText = "";
+  let rangeText = "";
+  let lastGain = NaN;
+  let lastOpacity = NaN;
+  let gainText = "";
+  let nullGroupGainText = "";
+  /**
+   * A clip's text from the separator before it, leaving the end of its range
+   * to whatever follows. `after` is what came before it in its track: 0
+   * nothing, 1 a complete child, 2 a clip or gap whose range end is pending.
+   * Returns what the next child follows.
+   */
+  const clipOut = (clip: Clip, after: number): number => {
     const ref = refOf(clip.mediaId);
-    if (!isClipShaped(clip)) return jsonAt(clipJson(clip, ref), CHILD);
-    const l = leadOf(ref);
-    let mid = l.mids.get(clip.role);
-    if (mid === undefined) l.mids.set(clip.role, (mid = K_MEDIA + JSON.stringify(clip.mediaId) + K_ROLE + JSON.stringify(clip.role) + K_START));
+    if (!isClipShaped(clip)) {
+      out.push(separator(after) + jsonAt(clipJson(clip, ref), CHILD));
+      return 1;
+    }
+    let mid = ref.mid;
+    if (clip.role !== ref.role) {
+      const known = ref.mids.get(clip.role);
+      mid = known ?? flat(K_MEDIA + JSON.stringify(clip.mediaId) + K_ROLE + JSON.stringify(clip.role) + K_START);
+      if (known === undefined) ref.mids.set(clip.role, mid);
+      ref.role = clip.role;
+      ref.mid = mid;
+    }
+    const dur = clip.recDur;
+    if (dur !== lastDur) {
+      lastDur = dur;
+      durText = flat(K_DUR + num(dur) + K_SRCIN);
+      rangeText = flat(RANGE_HEAD + num(Math.trunc(dur) || 0) + RANGE_B);
+    }
     const unset = clip.color == null && clip.transform == null && !clip.keyframes && clip.speed == null;
-    return (
-      (clip.speed ? CLIP_HEAD + jsonAt(effectsOf(clip), CHILD + 1) + l.afterEffects : l.lead) +
-      JSON.stringify(clip.id) +
-      mid +
-      num(clip.recStart) +
-      K_DUR +
-      num(clip.recDur) +
-      K_SRCIN +
-      num(clip.srcIn) +
-      K_GROUP +
-      (clip.linkedGroupId === null ? "null" : JSON.stringify(clip.linkedGroupId)) +
-      K_GAIN +
-      num(clip.gainDb) +
-      K_OPACITY +
-      num(clip.opacity) +
-      (unset
-        ? UNSET
-        : K_COLOR +
-          valueAt(clip.color, CHILD + 3) +
-          K_TRANSFORM +
-          valueAt(clip.transform, CHILD + 3) +
-          K_KEYFRAMES +
-          valueAt(clip.keyframes ? cloneKeyframes(clip.keyframes) : null, CHILD + 3) +
-          K_SPEED +
-          valueAt(clip.speed, CHILD + 3) +
-          CLIP_NAME) +
-      JSON.stringify(clip.label) +
-      RANGE_HEAD +
-      num(Math.trunc(clip.recDur) || 0) +
-      RANGE_B +
-      num(Math.trunc(sourceStart(clip, ref)) || 0) +
-      RANGE_END
+    let tail: string;
+    if (unset) {
+      if (clip.gainDb !== lastGain || clip.opacity !== lastOpacity) {
+        lastGain = clip.gainDb;
+        lastOpacity = clip.opacity;
+        gainText = flat(K_GAIN + num(lastGain) + K_OPACITY + num(lastOpacity) + UNSET);
+        nullGroupGainText = flat(K_GROUP + "null" + gainText);
+      }
+      tail = clip.linkedGroupId === null ? nullGroupGainText : K_GROUP + JSON.stringify(clip.linkedGroupId) + gainText;
+    } else {
+      tail =
+        K_GROUP +
+        (clip.linkedGroupId === null ? "null" : JSON.stringify(clip.linkedGroupId)) +
+        K_GAIN +
+        num(clip.gainDb) +
+        K_OPACITY +
+        num(clip.opacity) +
+        K_COLOR +
+        valueAt(clip.color, CHILD + 3) +
+        K_TRANSFORM +
+        valueAt(clip.transform, CHILD + 3) +
+        K_KEYFRAMES +
+        valueAt(clip.keyframes ? cloneKeyframes(clip.keyframes) : null, CHILD + 3) +
+        K_SPEED +
+        valueAt(clip.speed, CHILD + 3) +
+        CLIP_NAME;
+    }
+    out.push(
+      (clip.speed
+        ? separator(after) + CLIP_HEAD + jsonAt(effectsOf(clip), CHILD + 1) + ref.afterEffects
+        : after === 2
+          ? ref.afterRange
+          : after === 1
+            ? ref.afterChild
+            : ref.first) +
+        JSON.stringify(clip.id) +
+        mid +
+        num(clip.recStart) +
+        durText +
+        num(clip.srcIn) +
+        tail +
+        JSON.stringify(clip.label) +
+        rangeText +
+        num(Math.trunc(sourceStart(clip, ref)) || 0),
     );
+    return 2;
   };
-  const GAP_LEAD = GAP_HEAD + RANGE_A;
-  const GAP_END = RANGE_B + "0" + RANGE_C + CLOSE;
-  const gapText = (frames: number): string => GAP_LEAD + num(Math.trunc(frames) || 0) + GAP_END;
+  // A gap leaves its range end pending as a clip does.
+  const GAP_LEAD = flat(GAP_HEAD + RANGE_A);
+  let lastGap = NaN;
+  let gapText = "";
+  let gapAfterRange = "";
+  const gapOut = (frames: number, after: number): number => {
+    if (frames !== lastGap) {
+      lastGap = frames;
+      gapText = flat(GAP_LEAD + num(Math.trunc(frames) || 0) + RANGE_B + "0");
+      gapAfterRange = flat(RANGE_END_SEP + gapText);
+    }
+    out.push(after === 2 ? gapAfterRange : separator(after) + gapText);
+    return 2;
+  };
 
   const transitionJson = (t: TransitionRecord) => {
     const { head } = transitionHeadTail(t);
@@ -283,6 +387,34 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
       out_offset: rt(t.durFrames - head),
       transition_type: "SMPTE_Dissolve",
     };
+  };
+  const T_META = flat(`,\n${I7}"rate": ${num(seqFps)}\n${I6}},\n${I6}"metadata": {\n${I7}"${SW_NAMESPACE}": {\n${I8}"id": `);
+  const T_END = flat(`,\n${I7}"rate": ${num(seqFps)}\n${I6}},\n${I6}"transition_type": "SMPTE_Dissolve"${CLOSE}`);
+  const transitionText = (t: TransitionRecord): string => {
+    if (!isTransitionShaped(t)) return jsonAt(transitionJson(t), CHILD);
+    const { head } = transitionHeadTail(t);
+    const kind = JSON.stringify(t.kind);
+    return (
+      T_HEAD +
+      num(Math.trunc(head) || 0) +
+      T_META +
+      JSON.stringify(t.id) +
+      K_EDIT +
+      num(t.editFrame) +
+      K_TDUR +
+      num(t.durFrames) +
+      K_KIND +
+      kind +
+      K_ALIGN +
+      JSON.stringify(t.alignment) +
+      K_FADE +
+      JSON.stringify(t.fadeShape) +
+      T_NAME +
+      kind +
+      T_OUT +
+      num(Math.trunc(t.durFrames - head) || 0) +
+      T_END
+    );
   };
 
   const out = new TextChunks();
@@ -306,24 +438,25 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
     const atCut = new Map<number, TransitionRecord>();
     for (const t of own) if (!atCut.has(t.editFrame)) atCut.set(t.editFrame, t);
     const placed = new Set<TransitionRecord>();
-    let any = false;
-    const child = (text: string) => {
-      out.push(any ? CHILD_SEP + text : "[\n" + I5 + text);
-      any = true;
-    };
+    let after = 0;
     let pos = 0;
     for (const clip of doc.clipsOf(track.id)) {
-      if (clip.recStart > pos) child(gapText(clip.recStart - pos));
+      if (clip.recStart > pos) after = gapOut(clip.recStart - pos, after);
       const t = atCut.get(clip.recStart);
       if (t && !placed.has(t)) {
         placed.add(t);
-        child(jsonAt(transitionJson(t), CHILD));
+        out.push(separator(after) + transitionText(t));
+        after = 1;
       }
-      child(clipText(clip));
+      after = clipOut(clip, after);
       pos = Math.max(pos, clipEnd(clip));
     }
-    for (const t of own) if (!placed.has(t)) child(jsonAt(transitionJson(t), CHILD));
-    out.push(any ? "\n" + indent(4) + "]" : "[]");
+    for (const t of own) {
+      if (placed.has(t)) continue;
+      out.push(separator(after) + transitionText(t));
+      after = 1;
+    }
+    out.push(after === 2 ? RANGE_END + "\n" + indent(4) + "]" : after === 1 ? "\n" + indent(4) + "]" : "[]");
     out.push(
       restOf(
         {
@@ -349,6 +482,32 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
     name: m.label,
   });
 
+  const M_RANGE = flat(
+    `,\n${I4}"comment": "",\n${I4}"marked_range": {\n${I5}"OTIO_SCHEMA": "TimeRange.1",\n` +
+      `${I5}"duration": {\n${I6}"OTIO_SCHEMA": "RationalTime.1",\n${I6}"value": 0,\n${I6}"rate": ${num(seqFps)}\n${I5}},\n` +
+      `${I5}"start_time": {\n${I6}"OTIO_SCHEMA": "RationalTime.1",\n${I6}"value": `,
+  );
+  const M_META = flat(`,\n${I6}"rate": ${num(seqFps)}\n${I5}}\n${I4}},\n${I4}"metadata": {\n${I5}"${SW_NAMESPACE}": {\n${I6}"id": `);
+  const colorNames = new Map<string, string>();
+  const markerText = (m: Marker): string => {
+    if (!isMarkerShaped(m)) return jsonAt(markerJson(m), 3);
+    let color = colorNames.get(m.color);
+    if (color === undefined) colorNames.set(m.color, (color = JSON.stringify(otioMarkerColor(m.color))));
+    return (
+      M_HEAD +
+      color +
+      M_RANGE +
+      num(Math.trunc(m.frame) || 0) +
+      M_META +
+      JSON.stringify(m.id) +
+      M_COLOR +
+      JSON.stringify(m.color) +
+      M_NAME +
+      JSON.stringify(m.label) +
+      M_END
+    );
+  };
+
   const media: Record<string, unknown> = {};
   for (const id of [...doc.mediaRefs.keys()].sort()) media[id] = copy(doc.mediaRefs.get(id));
   const head = {
@@ -372,7 +531,7 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
     trackOut(track);
   });
   out.push(`,\n${indent(2)}"effects": [],\n${indent(2)}"enabled": true,\n${indent(2)}"markers": `);
-  children(doc.markers, 2, (m, first) => out.push((first ? "" : ",\n" + indent(3)) + jsonAt(markerJson(m), 3)));
+  children(doc.markers, 2, (m, first) => out.push((first ? "" : ",\n" + indent(3)) + markerText(m)));
   out.push(`,\n${indent(2)}"metadata": {},\n${indent(2)}"name": "tracks",\n${indent(2)}"source_range": null\n${indent(1)}}\n}\n`);
   return { text: out.text(), warnings: w.list };
 }
