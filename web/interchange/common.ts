@@ -64,6 +64,16 @@ export function cutLookup(doc: SequenceDoc) {
 }
 
 /**
+ * The text as one string rather than the pieces it was built from: reading a
+ * character joins them in place. A text written many times is kept so, to be
+ * one piece each time it is added to another rather than all of its own.
+ */
+export function flatText(text: string): string {
+  if (text.charCodeAt(0) === -1) throw new Error("unreachable");
+  return text;
+}
+
+/**
  * Text gathered in flat chunks: a line is appended to the current chunk, and a
  * full chunk is flattened before it is kept, so the many small strings of a
  * long document die young instead of living on until the end. The chunks are
@@ -78,9 +88,7 @@ export class TextChunks {
     if (this.cur.length > 16384) this.flush();
   }
   private flush(): void {
-    // Reading a character flattens the chunk's rope into one string.
-    if (this.cur.charCodeAt(0) === -1) throw new Error("unreachable");
-    this.chunks.push(this.cur);
+    this.chunks.push(flatText(this.cur));
     this.cur = "";
   }
   /** A line and its LF. */

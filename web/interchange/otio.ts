@@ -1,7 +1,7 @@
 // OpenTimelineIO JSON: the full track structure, with this system's own
 // fields under metadata.splicewright.
 import { cloneKeyframes, clipEnd, transitionHeadTail, type Clip, type Marker, type Track, type TransitionRecord } from "../model";
-import { parseHexColor, TextChunks, warnDeliverables } from "./common";
+import { flatText, parseHexColor, TextChunks, warnDeliverables } from "./common";
 import { fileUrl } from "./names";
 import { checkedFrameRate, otioRationalTime } from "./time";
 import type { ExportMediaMeta, WriterInput, WriterResult } from "./types";
@@ -41,22 +41,13 @@ export function otioMarkerColor(hex: string): string {
 const sw = (v: unknown) => ({ [SW_NAMESPACE]: v });
 const copy = <T>(v: T): T => (v == null ? v : JSON.parse(JSON.stringify(v)));
 
-/**
- * The text as one string rather than the pieces it was built from: reading a
- * character joins them in place. Texts written for every clip are kept so, to
- * be one piece each time rather than all of theirs.
- */
-function flat(text: string): string {
-  if (text.charCodeAt(0) === -1) throw new Error("unreachable");
-  return text;
-}
 
 // The document is written as JSON.stringify(timeline, null, 2) writes it, but
 // without building the tree: the shapes every clip repeats are text with the
 // constant runs joined, and the rest goes through JSON.stringify at its depth.
 const INDENTS: string[] = [""];
 function indent(depth: number): string {
-  while (INDENTS.length <= depth) INDENTS.push(flat(INDENTS[INDENTS.length - 1] + "  "));
+  while (INDENTS.length <= depth) INDENTS.push(flatText(INDENTS[INDENTS.length - 1] + "  "));
   return INDENTS[depth];
 }
 
@@ -82,16 +73,16 @@ const I8 = indent(8);
 function rangeParts(rate: string): [string, string, string] {
   const rt = (key: string) => `${I7}"${key}": {\n${I8}"OTIO_SCHEMA": "RationalTime.1",\n${I8}"value": `;
   return [
-    flat(`{\n${I7}"OTIO_SCHEMA": "TimeRange.1",\n${rt("duration")}`),
-    flat(`,\n${I8}"rate": ${rate}\n${I7}},\n${rt("start_time")}`),
-    flat(`,\n${I8}"rate": ${rate}\n${I7}}\n${I6}}`),
+    flatText(`{\n${I7}"OTIO_SCHEMA": "TimeRange.1",\n${rt("duration")}`),
+    flatText(`,\n${I8}"rate": ${rate}\n${I7}},\n${rt("start_time")}`),
+    flatText(`,\n${I8}"rate": ${rate}\n${I7}}\n${I6}}`),
   ];
 }
 
-const CLIP_HEAD = flat(`{\n${I6}"OTIO_SCHEMA": "Clip.1",\n${I6}"effects": `);
-const CLIP_REF = flat(`,\n${I6}"enabled": true,\n${I6}"markers": [],\n${I6}"media_reference": `);
-const CLIP_META = flat(`,\n${I6}"metadata": {\n${I7}"${SW_NAMESPACE}": {\n${I8}"id": `);
-const key8 = (k: string) => flat(`,\n${I8}"${k}": `);
+const CLIP_HEAD = flatText(`{\n${I6}"OTIO_SCHEMA": "Clip.1",\n${I6}"effects": `);
+const CLIP_REF = flatText(`,\n${I6}"enabled": true,\n${I6}"markers": [],\n${I6}"media_reference": `);
+const CLIP_META = flatText(`,\n${I6}"metadata": {\n${I7}"${SW_NAMESPACE}": {\n${I8}"id": `);
+const key8 = (k: string) => flatText(`,\n${I8}"${k}": `);
 const [K_MEDIA, K_ROLE, K_START, K_DUR, K_SRCIN, K_GROUP, K_GAIN, K_OPACITY, K_COLOR, K_TRANSFORM, K_KEYFRAMES, K_SPEED] = [
   "mediaId",
   "role",
@@ -106,24 +97,24 @@ const [K_MEDIA, K_ROLE, K_START, K_DUR, K_SRCIN, K_GROUP, K_GAIN, K_OPACITY, K_C
   "keyframes",
   "speed",
 ].map(key8);
-const CLIP_NAME = flat(`\n${I7}}\n${I6}},\n${I6}"name": `);
-const SOURCE_RANGE = flat(`,\n${I6}"source_range": `);
-const CLOSE = flat(`\n${I5}}`);
-const GAP_HEAD = flat(
+const CLIP_NAME = flatText(`\n${I7}}\n${I6}},\n${I6}"name": `);
+const SOURCE_RANGE = flatText(`,\n${I6}"source_range": `);
+const CLOSE = flatText(`\n${I5}}`);
+const GAP_HEAD = flatText(
   `{\n${I6}"OTIO_SCHEMA": "Gap.1",\n${I6}"effects": [],\n${I6}"enabled": true,\n${I6}"markers": [],\n` +
     `${I6}"metadata": {},\n${I6}"name": ""${SOURCE_RANGE}`,
 );
-const CHILD_SEP = flat(`,\n${I5}`);
-const FIRST_CHILD = flat(`[\n${I5}`);
-const RT_HEAD = flat(`{\n${I7}"OTIO_SCHEMA": "RationalTime.1",\n${I7}"value": `);
-const T_HEAD = flat(`{\n${I6}"OTIO_SCHEMA": "Transition.1",\n${I6}"in_offset": ${RT_HEAD}`);
+const CHILD_SEP = flatText(`,\n${I5}`);
+const FIRST_CHILD = flatText(`[\n${I5}`);
+const RT_HEAD = flatText(`{\n${I7}"OTIO_SCHEMA": "RationalTime.1",\n${I7}"value": `);
+const T_HEAD = flatText(`{\n${I6}"OTIO_SCHEMA": "Transition.1",\n${I6}"in_offset": ${RT_HEAD}`);
 const [K_EDIT, K_TDUR, K_KIND, K_ALIGN, K_FADE] = ["editFrame", "durFrames", "kind", "alignment", "fadeShape"].map(key8);
-const T_NAME = flat(`\n${I7}}\n${I6}},\n${I6}"name": `);
-const T_OUT = flat(`,\n${I6}"out_offset": ${RT_HEAD}`);
-const M_HEAD = flat(`{\n${I4}"OTIO_SCHEMA": "Marker.2",\n${I4}"color": `);
-const M_COLOR = flat(`,\n${I6}"color": `);
-const M_NAME = flat(`\n${I5}}\n${I4}},\n${I4}"name": `);
-const M_END = flat(`\n${I3}}`);
+const T_NAME = flatText(`\n${I7}}\n${I6}},\n${I6}"name": `);
+const T_OUT = flatText(`,\n${I6}"out_offset": ${RT_HEAD}`);
+const M_HEAD = flatText(`{\n${I4}"OTIO_SCHEMA": "Marker.2",\n${I4}"color": `);
+const M_COLOR = flatText(`,\n${I6}"color": `);
+const M_NAME = flatText(`\n${I5}}\n${I4}},\n${I4}"name": `);
+const M_END = flatText(`\n${I3}}`);
 
 // A clip, transition or marker is written from its fields when each has the
 // type the model gives it; anything else goes through JSON.stringify as the
@@ -163,8 +154,8 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
     start_time: rt(start, rate),
   });
   const [RANGE_A, RANGE_B, RANGE_C] = rangeParts(num(seqFps));
-  const RANGE_END = flat(RANGE_C + CLOSE);
-  const RANGE_END_SEP = flat(RANGE_END + CHILD_SEP);
+  const RANGE_END = flatText(RANGE_C + CLOSE);
+  const RANGE_END_SEP = flatText(RANGE_END + CHILD_SEP);
   /** What comes before a child of a track after what `after` names (see clipOut). */
   const separator = (after: number) => (after === 2 ? RANGE_END_SEP : after === 1 ? CHILD_SEP : FIRST_CHILD);
 
@@ -215,7 +206,7 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
       target_url: fileUrl(m.path),
     };
     const text = jsonAt(reference, CHILD + 1);
-    const afterEffects = flat(CLIP_REF + text + CLIP_META);
+    const afterEffects = flatText(CLIP_REF + text + CLIP_META);
     const lead = CLIP_HEAD + "[]" + afterEffects;
     ref = {
       meta: m,
@@ -223,9 +214,9 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
       differs,
       text,
       afterEffects,
-      afterRange: flat(RANGE_END_SEP + lead),
-      afterChild: flat(CHILD_SEP + lead),
-      first: flat(FIRST_CHILD + lead),
+      afterRange: flatText(RANGE_END_SEP + lead),
+      afterChild: flatText(CHILD_SEP + lead),
+      first: flatText(FIRST_CHILD + lead),
       role: undefined,
       mid: "",
       mids: new Map(),
@@ -270,8 +261,8 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
   });
 
   const valueAt = (v: object | null | undefined, depth: number) => (v == null ? "null" : jsonAt(v, depth));
-  const UNSET = flat(K_COLOR + "null" + K_TRANSFORM + "null" + K_KEYFRAMES + "null" + K_SPEED + "null" + CLIP_NAME);
-  const RANGE_HEAD = flat(SOURCE_RANGE + RANGE_A);
+  const UNSET = flatText(K_COLOR + "null" + K_TRANSFORM + "null" + K_KEYFRAMES + "null" + K_SPEED + "null" + CLIP_NAME);
+  const RANGE_HEAD = flatText(SOURCE_RANGE + RANGE_A);
   // Neighbouring clips mostly share their length, gain and opacity: the text
   // around those values is kept from the clip before.
   let lastDur = NaN;
@@ -296,7 +287,7 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
     let mid = ref.mid;
     if (clip.role !== ref.role) {
       const known = ref.mids.get(clip.role);
-      mid = known ?? flat(K_MEDIA + JSON.stringify(clip.mediaId) + K_ROLE + JSON.stringify(clip.role) + K_START);
+      mid = known ?? flatText(K_MEDIA + JSON.stringify(clip.mediaId) + K_ROLE + JSON.stringify(clip.role) + K_START);
       if (known === undefined) ref.mids.set(clip.role, mid);
       ref.role = clip.role;
       ref.mid = mid;
@@ -304,8 +295,8 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
     const dur = clip.recDur;
     if (dur !== lastDur) {
       lastDur = dur;
-      durText = flat(K_DUR + num(dur) + K_SRCIN);
-      rangeText = flat(RANGE_HEAD + num(Math.trunc(dur) || 0) + RANGE_B);
+      durText = flatText(K_DUR + num(dur) + K_SRCIN);
+      rangeText = flatText(RANGE_HEAD + num(Math.trunc(dur) || 0) + RANGE_B);
     }
     const unset = clip.color == null && clip.transform == null && !clip.keyframes && clip.speed == null;
     let tail: string;
@@ -313,8 +304,8 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
       if (clip.gainDb !== lastGain || clip.opacity !== lastOpacity) {
         lastGain = clip.gainDb;
         lastOpacity = clip.opacity;
-        gainText = flat(K_GAIN + num(lastGain) + K_OPACITY + num(lastOpacity) + UNSET);
-        nullGroupGainText = flat(K_GROUP + "null" + gainText);
+        gainText = flatText(K_GAIN + num(lastGain) + K_OPACITY + num(lastOpacity) + UNSET);
+        nullGroupGainText = flatText(K_GROUP + "null" + gainText);
       }
       tail = clip.linkedGroupId === null ? nullGroupGainText : K_GROUP + JSON.stringify(clip.linkedGroupId) + gainText;
     } else {
@@ -356,15 +347,15 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
     return 2;
   };
   // A gap leaves its range end pending as a clip does.
-  const GAP_LEAD = flat(GAP_HEAD + RANGE_A);
+  const GAP_LEAD = flatText(GAP_HEAD + RANGE_A);
   let lastGap = NaN;
   let gapText = "";
   let gapAfterRange = "";
   const gapOut = (frames: number, after: number): number => {
     if (frames !== lastGap) {
       lastGap = frames;
-      gapText = flat(GAP_LEAD + num(Math.trunc(frames) || 0) + RANGE_B + "0");
-      gapAfterRange = flat(RANGE_END_SEP + gapText);
+      gapText = flatText(GAP_LEAD + num(Math.trunc(frames) || 0) + RANGE_B + "0");
+      gapAfterRange = flatText(RANGE_END_SEP + gapText);
     }
     out.push(after === 2 ? gapAfterRange : separator(after) + gapText);
     return 2;
@@ -388,8 +379,8 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
       transition_type: "SMPTE_Dissolve",
     };
   };
-  const T_META = flat(`,\n${I7}"rate": ${num(seqFps)}\n${I6}},\n${I6}"metadata": {\n${I7}"${SW_NAMESPACE}": {\n${I8}"id": `);
-  const T_END = flat(`,\n${I7}"rate": ${num(seqFps)}\n${I6}},\n${I6}"transition_type": "SMPTE_Dissolve"${CLOSE}`);
+  const T_META = flatText(`,\n${I7}"rate": ${num(seqFps)}\n${I6}},\n${I6}"metadata": {\n${I7}"${SW_NAMESPACE}": {\n${I8}"id": `);
+  const T_END = flatText(`,\n${I7}"rate": ${num(seqFps)}\n${I6}},\n${I6}"transition_type": "SMPTE_Dissolve"${CLOSE}`);
   const transitionText = (t: TransitionRecord): string => {
     if (!isTransitionShaped(t)) return jsonAt(transitionJson(t), CHILD);
     const { head } = transitionHeadTail(t);
@@ -482,12 +473,12 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
     name: m.label,
   });
 
-  const M_RANGE = flat(
+  const M_RANGE = flatText(
     `,\n${I4}"comment": "",\n${I4}"marked_range": {\n${I5}"OTIO_SCHEMA": "TimeRange.1",\n` +
       `${I5}"duration": {\n${I6}"OTIO_SCHEMA": "RationalTime.1",\n${I6}"value": 0,\n${I6}"rate": ${num(seqFps)}\n${I5}},\n` +
       `${I5}"start_time": {\n${I6}"OTIO_SCHEMA": "RationalTime.1",\n${I6}"value": `,
   );
-  const M_META = flat(`,\n${I6}"rate": ${num(seqFps)}\n${I5}}\n${I4}},\n${I4}"metadata": {\n${I5}"${SW_NAMESPACE}": {\n${I6}"id": `);
+  const M_META = flatText(`,\n${I6}"rate": ${num(seqFps)}\n${I5}}\n${I4}},\n${I4}"metadata": {\n${I5}"${SW_NAMESPACE}": {\n${I6}"id": `);
   const colorNames = new Map<string, string>();
   const markerText = (m: Marker): string => {
     if (!isMarkerShaped(m)) return jsonAt(markerJson(m), 3);

@@ -13,7 +13,7 @@ import {
   type Track,
   type TransitionRecord,
 } from "../model";
-import { cutLookup, decimalText, parseHexColor, poolMediaOf, sameRate, warnDeliverables } from "./common";
+import { cutLookup, decimalText, flatText, parseHexColor, poolMediaOf, sameRate, warnDeliverables } from "./common";
 import { fileUrlLocalhost } from "./names";
 import { toXmemlMotion } from "./placement";
 import { checkedFrameRate, PREMIERE_TICKS_PER_SECOND, premiereTicks, timecodeAt, xmemlRate } from "./time";
@@ -290,7 +290,7 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
     if (fileWritten.has(mediaId)) {
       let ref = fileRefs.get(mediaId);
       if (ref === undefined) {
-        ref = fillTemplate(o.template("file ref", (b) => b.empty("file", XML_HOLE)), [xmlAttr("id", id)]);
+        ref = flatText(fillTemplate(o.template("file ref", (b) => b.empty("file", XML_HOLE)), [xmlAttr("id", id)]));
         fileRefs.set(mediaId, ref);
       }
       o.raw(ref);
@@ -409,7 +409,7 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
         });
         lines += fillTemplate(t, [xmlText(p.id), xmlText(p.clip.role), int(p.trackIndex), int(p.clipIndex)]);
       }
-      linkLines.set(g!, lines);
+      linkLines.set(g!, (lines = flatText(lines)));
     }
     o.raw(lines);
   };
@@ -439,8 +439,8 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
     const m = d.masterClipId ? 1 : 0;
     const made: MediaHead = {
       headParts,
-      afterId: m ? headParts[1] + xmlText(`masterclip-${p.mediaNo}`) + headParts[2] : headParts[1],
-      afterName: headParts[2 + m] + lines + headParts[3 + m],
+      afterId: m ? flatText(headParts[1] + xmlText(`masterclip-${p.mediaNo}`) + headParts[2]) : headParts[1],
+      afterName: flatText(headParts[2 + m] + lines + headParts[3 + m]),
     };
     mediaHeads.set(clip.mediaId, made);
     return made;
@@ -503,7 +503,7 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
       if (d.loggingInfo) {
         if (head.tailParts !== tp) {
           head.tailParts = tp;
-          head.tailMid = tp[1] + xmlText(meta.reel ?? "") + tp[2];
+          head.tailMid = flatText(tp[1] + xmlText(meta.reel ?? "") + tp[2]);
         }
         let t = tp[0] + name + head.tailMid;
         if (d.labels) t += label2 + tp[3];

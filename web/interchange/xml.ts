@@ -1,6 +1,6 @@
 // A small XML element builder and its serialiser: one element per line,
 // two-space indentation, LF line ends and a final LF.
-import { TextChunks } from "./common";
+import { flatText, TextChunks } from "./common";
 
 export type XmlAttrValue = string | number | null | undefined;
 export type XmlChild = XmlBuilderNode | string | null | undefined | false;
@@ -73,7 +73,7 @@ function leafTags(name: string, depth: number): [string, string] {
   const byName = (LEAF_TAGS[depth] ??= new Map());
   let tags = byName.get(name);
   if (tags === undefined) {
-    tags = [pad(depth) + "<" + name + ">", "</" + name + ">\n"];
+    tags = [flatText(pad(depth) + "<" + name + ">"), flatText("</" + name + ">\n")];
     byName.set(name, tags);
   }
   return tags;
@@ -84,14 +84,14 @@ const END_LINES: Array<Map<string, string>> = [];
 function endLine(name: string, depth: number): string {
   const byName = (END_LINES[depth] ??= new Map());
   let line = byName.get(name);
-  if (line === undefined) byName.set(name, (line = pad(depth) + "</" + name + ">\n"));
+  if (line === undefined) byName.set(name, (line = flatText(pad(depth) + "</" + name + ">\n")));
   return line;
 }
 const START_LINES: Array<Map<string, string>> = [];
 function startLine(name: string, depth: number): string {
   const byName = (START_LINES[depth] ??= new Map());
   let line = byName.get(name);
-  if (line === undefined) byName.set(name, (line = pad(depth) + "<" + name + ">\n"));
+  if (line === undefined) byName.set(name, (line = flatText(pad(depth) + "<" + name + ">\n")));
   return line;
 }
 
@@ -216,7 +216,7 @@ export class XmlOut {
     if (lines === undefined) {
       const sub = new XmlOut(this.depth, this.blocks);
       build(sub);
-      lines = sub.done();
+      lines = flatText(sub.done());
       this.blocks.set(k, lines);
     }
     return lines;
