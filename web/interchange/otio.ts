@@ -41,7 +41,6 @@ export function otioMarkerColor(hex: string): string {
 const sw = (v: unknown) => ({ [SW_NAMESPACE]: v });
 const copy = <T>(v: T): T => (v == null ? v : JSON.parse(JSON.stringify(v)));
 
-
 // The document is written as JSON.stringify(timeline, null, 2) writes it, but
 // without building the tree: the shapes every clip repeats are text with the
 // constant runs joined, and the rest goes through JSON.stringify at its depth.
