@@ -285,15 +285,18 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
 
   // A media's later clip items only refer to its file: that line is made once.
   const fileRefs = new Map<string, string>();
+  const fileRef = (mediaId: string, no: number): string => {
+    let ref = fileRefs.get(mediaId);
+    if (ref === undefined) {
+      ref = flatText(fillTemplate(o.template("file ref", (b) => b.empty("file", XML_HOLE)), [xmlAttr("id", `file-${no}`)]));
+      fileRefs.set(mediaId, ref);
+    }
+    return ref;
+  };
   const fileOut = (mediaId: string, no: number): void => {
     const id = `file-${no}`;
     if (fileWritten.has(mediaId)) {
-      let ref = fileRefs.get(mediaId);
-      if (ref === undefined) {
-        ref = flatText(fillTemplate(o.template("file ref", (b) => b.empty("file", XML_HOLE)), [xmlAttr("id", id)]));
-        fileRefs.set(mediaId, ref);
-      }
-      o.raw(ref);
+      o.raw(fileRef(mediaId, no));
       return;
     }
     fileWritten.add(mediaId);
@@ -423,8 +426,11 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
     headParts: string[];
     afterId: string;
     afterName: string;
+    /** The file reference and source track after the head, per role, once the file is written. */
+    refs: Map<string, string>;
     tailParts?: string[];
-    tailMid?: string;
+    /** The tail after the clip's name, with the end line, without and with a colour label. */
+    tailEnds?: [string, string];
   }
   const mediaHeads = new Map<string, MediaHead>();
   const headOf = (p: ItemPlan, headParts: string[]): MediaHead => {
@@ -441,6 +447,7 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
       headParts,
       afterId: m ? flatText(headParts[1] + xmlText(`masterclip-${p.mediaNo}`) + headParts[2]) : headParts[1],
       afterName: flatText(headParts[2 + m] + lines + headParts[3 + m]),
+      refs: new Map(),
     };
     mediaHeads.set(clip.mediaId, made);
     return made;
@@ -481,36 +488,46 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
       int(srcOut) +
       hp[7 + m];
     if (d.pproTicks) text += ticksText(srcIn, rate) + hp[8 + m] + ticksText(srcOut, rate) + hp[9 + m];
-    o.raw(text);
-    fileOut(clip.mediaId, p.mediaNo);
     let sourceTrack = sourceTracks.get(clip.role);
     if (sourceTrack === undefined) {
       sourceTrack = o.block(`sourcetrack ${clip.role}`, (b) => b.start("sourcetrack").leaf("mediatype", clip.role).leaf("trackindex", "1").close());
       sourceTracks.set(clip.role, sourceTrack);
     }
-    o.raw(sourceTrack);
+    if (fileWritten.has(clip.mediaId)) {
+      // Later clip items of a media: its file reference and the source track go with the head.
+      let refs = head.refs.get(clip.role);
+      if (refs === undefined) head.refs.set(clip.role, (refs = flatText(fileRef(clip.mediaId, p.mediaNo) + sourceTrack)));
+      o.raw(text + refs);
+    } else {
+      o.raw(text);
+      fileOut(clip.mediaId, p.mediaNo);
+      o.raw(sourceTrack);
+    }
     linksOut(clip);
     filtersOut(clip, meta);
-    if (d.loggingInfo || d.labels) {
-      const tp = o.template("clipitem tail", (b) => {
-        if (d.loggingInfo) {
-          b.start("logginginfo").leaf("description", XML_HOLE).leaf("scene", "").leaf("shottake", "");
-          b.leaf("lognote", XML_HOLE).leaf("good", "FALSE").close();
-        }
-        if (d.labels) b.start("labels").leaf("label2", XML_HOLE).close();
-      });
-      const label2 = clip.color ? "Rose" : "";
-      if (d.loggingInfo) {
-        if (head.tailParts !== tp) {
-          head.tailParts = tp;
-          head.tailMid = flatText(tp[1] + xmlText(meta.reel ?? "") + tp[2]);
-        }
-        let t = tp[0] + name + head.tailMid;
-        if (d.labels) t += label2 + tp[3];
-        o.raw(t);
-      } else o.raw(tp[0] + label2 + tp[1]);
+    if (!d.loggingInfo && !d.labels) {
+      o.close();
+      return;
     }
-    o.close();
+    const tp = o.template("clipitem tail", (b) => {
+      if (d.loggingInfo) {
+        b.start("logginginfo").leaf("description", XML_HOLE).leaf("scene", "").leaf("shottake", "");
+        b.leaf("lognote", XML_HOLE).leaf("good", "FALSE").close();
+      }
+      if (d.labels) b.start("labels").leaf("label2", XML_HOLE).close();
+    });
+    const colored = clip.color ? 1 : 0;
+    if (head.tailParts !== tp || head.tailEnds === undefined) {
+      head.tailParts = tp;
+      const end = o.leave();
+      o.enter("clipitem");
+      const label = (l: string) => (d.labels ? l + tp[d.loggingInfo ? 3 : 1] : "");
+      const reel = d.loggingInfo ? tp[1] + xmlText(meta.reel ?? "") + tp[2] : "";
+      head.tailEnds = [flatText(reel + label("") + end), flatText(reel + label("Rose") + end)];
+    }
+    // The description holds the clip's name; the rest, up to the end line, is the media's.
+    o.leave();
+    o.raw((d.loggingInfo ? tp[0] + name : tp[0]) + head.tailEnds[colored]);
   };
 
   const transitionOut = (t: TransitionRecord, mediatype: "video" | "audio"): void => {

@@ -155,6 +155,12 @@ export class XmlOut {
     return this;
   }
 
+  /** Ends the innermost element like `close`, but gives its end line to be written with other text. */
+  leave(): string {
+    const name = this.names.pop()!;
+    return endLine(name, this.depth);
+  }
+
   /**
    * Lines written once per depth with holes for values: `build` writes them
    * with `XML_HOLE` where a value goes, and `fill` puts values (text made by
