@@ -109,6 +109,18 @@ export function sanitizeEdlText(text: string): string {
   return (text ?? "").replace(/[^\x20-\x7E]/g, " ").replace(/\s+/g, " ").trim();
 }
 
+/** make(frame), keeping the latest text of each frame by its low bits. */
+function latestByFrame(make: (frame: number) => string): (frame: number) => string {
+  const frames = new Float64Array(4096).fill(NaN);
+  const texts: string[] = new Array(4096);
+  return (f) => {
+    const slot = f & 4095;
+    if (frames[slot] === f) return texts[slot];
+    frames[slot] = f;
+    return (texts[slot] = make(f));
+  };
+}
+
 // A cut's transition field and its empty operand.
 const CUT = "C        ";
 
@@ -375,14 +387,7 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
   // seqRate is already checked. An event's record in is mostly the one
   // before's record out, and events on other channels share both: the
   // latest text of each frame, by a few low bits, is kept.
-  const tcFrames = new Float64Array(4096).fill(NaN);
-  const tcTexts: string[] = new Array(4096);
-  const tc = (f: number) => {
-    const slot = f & 4095;
-    if (tcFrames[slot] === f) return tcTexts[slot];
-    tcFrames[slot] = f;
-    return (tcTexts[slot] = formatTimecode(f, seqRate, s.dropFrame));
-  };
+  const tc = latestByFrame((f) => formatTimecode(f, seqRate, s.dropFrame));
   // A loop, not a spread: a spread of every event overflows the call stack on long timelines.
   let reelWidth = 8;
   for (const e of ordered) reelWidth = Math.max(reelWidth, e.reel.length, e.outgoing?.reel.length ?? 0);
@@ -414,14 +419,7 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
     return (recTexts[slot] = tcSpace(ri) + tc(ro) + "\n");
   };
   // A timecode and the space after it, kept the same way as the timecodes.
-  const spacedFrames = new Float64Array(4096).fill(NaN);
-  const spacedTexts: string[] = new Array(4096);
-  const tcSpace = (f: number) => {
-    const slot = f & 4095;
-    if (spacedFrames[slot] === f) return spacedTexts[slot];
-    spacedFrames[slot] = f;
-    return (spacedTexts[slot] = tc(f) + " ");
-  };
+  const tcSpace = latestByFrame((f) => tc(f) + " ");
   const line = (no: string, reel: string, code: string, trOperand: string, si: number, so: number, ri: number, ro: number) =>
     no + headOf(reel, code) + trOperand + tcSpace(si) + tcSpace(so) + recordRange(ri, ro);
   // A media's source file comment, once per path.

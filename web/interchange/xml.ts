@@ -79,19 +79,13 @@ function leafTags(name: string, depth: number): [string, string] {
   return tags;
 }
 
-// The indented end tag line, and the start tag line of an element without attributes, per name and depth.
-const END_LINES: Array<Map<string, string>> = [];
-function endLine(name: string, depth: number): string {
-  const byName = (END_LINES[depth] ??= new Map());
+// The indented start tag line of an element without attributes ("<"), and the
+// end tag line ("</"), per name and depth.
+const TAG_LINES: Record<"<" | "</", Array<Map<string, string>>> = { "<": [], "</": [] };
+function tagLine(open: "<" | "</", name: string, depth: number): string {
+  const byName = (TAG_LINES[open][depth] ??= new Map());
   let line = byName.get(name);
-  if (line === undefined) byName.set(name, (line = flatText(pad(depth) + "</" + name + ">\n")));
-  return line;
-}
-const START_LINES: Array<Map<string, string>> = [];
-function startLine(name: string, depth: number): string {
-  const byName = (START_LINES[depth] ??= new Map());
-  let line = byName.get(name);
-  if (line === undefined) byName.set(name, (line = flatText(pad(depth) + "<" + name + ">\n")));
+  if (line === undefined) byName.set(name, (line = flatText(pad(depth) + open + name + ">\n")));
   return line;
 }
 
@@ -138,14 +132,14 @@ export class XmlOut {
 
   /** Opens an element that has element children; `close` ends it. */
   start(name: string, attrs?: Attrs | string): this {
-    this.parts.push(attrs === undefined ? startLine(name, this.depth) : pad(this.depth) + startTag(name, attrs) + ">\n");
+    this.parts.push(attrs === undefined ? tagLine("<", name, this.depth) : pad(this.depth) + startTag(name, attrs) + ">\n");
     this.names.push(name);
     return this;
   }
 
   close(): this {
     const name = this.names.pop()!;
-    this.parts.push(endLine(name, this.depth));
+    this.parts.push(tagLine("</", name, this.depth));
     return this;
   }
 
@@ -158,7 +152,7 @@ export class XmlOut {
   /** Ends the innermost element like `close`, but gives its end line to be written with other text. */
   leave(): string {
     const name = this.names.pop()!;
-    return endLine(name, this.depth);
+    return tagLine("</", name, this.depth);
   }
 
   /**
