@@ -516,18 +516,15 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
       }
       if (d.labels) b.start("labels").leaf("label2", XML_HOLE).close();
     });
-    const colored = clip.color ? 1 : 0;
+    const end = o.leave();
     if (head.tailParts !== tp || head.tailEnds === undefined) {
       head.tailParts = tp;
-      const end = o.leave();
-      o.enter("clipitem");
       const label = (l: string) => (d.labels ? l + tp[d.loggingInfo ? 3 : 1] : "");
       const reel = d.loggingInfo ? tp[1] + xmlText(meta.reel ?? "") + tp[2] : "";
       head.tailEnds = [flatText(reel + label("") + end), flatText(reel + label("Rose") + end)];
     }
     // The description holds the clip's name; the rest, up to the end line, is the media's.
-    o.leave();
-    o.raw((d.loggingInfo ? tp[0] + name : tp[0]) + head.tailEnds[colored]);
+    o.raw((d.loggingInfo ? tp[0] + name : tp[0]) + head.tailEnds[clip.color ? 1 : 0]);
   };
 
   const transitionOut = (t: TransitionRecord, mediatype: "video" | "audio"): void => {
