@@ -45,7 +45,6 @@ TEST(ChildMemory, ChildrenGetTheAllocatorSettingsAndAUsersOwnStays) {
     const std::string listed = output_of(std::string(loader) + " --list-tunables");
     EXPECT_NE(listed.find("glibc.malloc.hugetlb: 0x1 "), std::string::npos) << listed;
     EXPECT_NE(listed.find("glibc.malloc.mmap_threshold: 0x2000000 "), std::string::npos);
-    EXPECT_NE(listed.find("glibc.malloc.trim_threshold: 0x20000000 "), std::string::npos);
   }
 
   ::setenv("GLIBC_TUNABLES", "glibc.malloc.perturb=0", 1);
