@@ -588,7 +588,7 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
       o.raw(tag + simpleEnd(clip, place, depth));
       return;
     }
-  const children = clipChildren(item);
+    const children = clipChildren(item);
     const trailing = clipTrailing(clip);
     if (!children && !item.conn && !item.marks && !trailing) {
       o.raw(tag + "/>\n");
