@@ -205,9 +205,15 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // As the program does at its start; the peers' processes get it as well, so
-  // the comparison stays between the ways of making the file, not the settings.
-  sw::prefer_large_pages_for_children();
+  // The render's processes get the allocator settings the program gives its
+  // children (it sets them at its start); the peers run as a user runs them.
+  // A GLIBC_TUNABLES of the user's own stays for all of them.
+  const bool user_tunables = std::getenv("GLIBC_TUNABLES") != nullptr;
+  const auto as_the_program = [&](bool on) {
+    if (user_tunables) return;
+    if (on) sw::prefer_large_pages_for_children();
+    else ::unsetenv("GLIBC_TUNABLES");
+  };
   const std::string ffmpeg = argc > 1 ? argv[1] : "/usr/bin/ffmpeg";
   const fs::path dir = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "sw-render-bench";
   const std::string melt = argc > 3 ? argv[3] : "";
@@ -235,7 +241,11 @@ int main(int argc, char** argv) {
                                          (dir / "one-process.mp4").string());
 
   std::vector<Phase> phases;
-  phases.push_back({"render", [&] { must(sw::render_blocking(plan_text, map_text, (dir / "render.mp4").string(), info, workers)); }, {}, {}, {}});
+  phases.push_back({"render", [&] {
+                      as_the_program(true);
+                      must(sw::render_blocking(plan_text, map_text, (dir / "render.mp4").string(), info, workers));
+                      as_the_program(false);
+                    }, {}, {}, {}});
   phases.push_back({"one process", [&] { must(sw::run_ffmpeg(ffmpeg, one_args)); }, {}, {}, {}});
   if (!melt.empty()) {
     const auto args = melt_args(map, (dir / "melt.mp4").string(), cpus);
