@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { escapeXmlAttr, escapeXmlText, serializeXml, stripXmlControlChars, xmlAttr, xmlElement, XML_HOLE, xmlProlog, XmlOut, xmlText } from "./xml";
+import { escapeXmlAttr, escapeXmlText, fillTemplate, serializeXml, stripXmlControlChars, xmlAttr, xmlElement, XML_HOLE, xmlProlog, XmlOut, xmlText } from "./xml";
 
 describe("serializeXml", () => {
   it("writes declaration, doctype, indentation and one final LF", () => {
@@ -53,7 +53,7 @@ describe("XmlOut", () => {
     o.node(xmlElement("mixed", {}, ["line", xmlElement("inner", { z: "0" })])).close();
     // A template filled twice writes what the elements write, whatever the values hold.
     const item = o.template("item", (b) => b.start("item", [["id", XML_HOLE]]).leaf("v", XML_HOLE).raw(XML_HOLE).close());
-    o.fill(item, [escapeXmlAttr("1"), xmlText("a"), ""]).fill(item, [escapeXmlAttr(`"2"`), xmlText("<\u0080\u0001>"), "    <raw/>\n"]);
+    o.raw(fillTemplate(item, [escapeXmlAttr("1"), xmlText("a"), ""])).raw(fillTemplate(item, [escapeXmlAttr(`"2"`), xmlText("<\u0080\u0001>"), "    <raw/>\n"]));
     // Long enough to pass several chunks.
     for (let i = 0; i < 3000; i++) o.leaf("n", String(i));
     o.close();

@@ -157,7 +157,7 @@ export class XmlOut {
 
   /**
    * Lines written once per depth with holes for values: `build` writes them
-   * with `XML_HOLE` where a value goes, and `fill` puts values (text made by
+   * with `XML_HOLE` where a value goes, and `fillTemplate` puts values (text made by
    * xmlText, or lines already in this layout) into the holes, so a repeated
    * shape costs one piece per value instead of a few per line.
    */
@@ -171,11 +171,6 @@ export class XmlOut {
       byDepth[this.depth] = parts = sub.done().split(XML_HOLE);
     }
     return parts;
-  }
-
-  fill(parts: readonly string[], values: readonly string[]): this {
-    this.parts.push(fillTemplate(parts, values));
-    return this;
   }
 
   /** An element without children. */
