@@ -74,21 +74,31 @@ export function flatText(text: string): string {
 }
 
 /**
- * Text gathered in flat chunks: a line is appended to the current chunk, and a
- * full chunk is flattened before it is kept, so the many small strings of a
- * long document die young instead of living on until the end. The chunks are
- * then joined as a balanced rope, as JSON.stringify's own result is: the
- * single copy into one flat string happens where the text is used.
+ * How a writer's chunks are kept. "flat": a full chunk is copied into one
+ * string, so its many small pieces die young; best where most pieces are made
+ * for the line they stand in (an EDL's numbers). "pieces": a chunk stays the
+ * rope it was built as; best where most pieces are texts the writer keeps and
+ * reuses (the XML and OTIO writers' per-media lines), which a copy would
+ * duplicate, and which the collector would then move twice more on their way
+ * out of the young generation.
+ */
+export type ChunkMode = "flat" | "pieces";
+
+/**
+ * Text gathered in chunks of about 16 KB, then joined as a balanced rope, as
+ * JSON.stringify's own result is: the single copy into one flat string happens
+ * where the text is used.
  */
 export class TextChunks {
   private chunks: string[] = [];
   private cur = "";
+  constructor(private readonly mode: ChunkMode = "flat") {}
   push(text: string): void {
     this.cur += text;
     if (this.cur.length > 16384) this.flush();
   }
   private flush(): void {
-    this.chunks.push(flatText(this.cur));
+    this.chunks.push(this.mode === "flat" ? flatText(this.cur) : this.cur);
     this.cur = "";
   }
   /** A line and its LF. */

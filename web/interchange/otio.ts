@@ -407,7 +407,7 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
     );
   };
 
-  const out = new TextChunks();
+  const out = new TextChunks("pieces");
   /** An array of children at `depth` + 1 as JSON writes it, each child's text made by `each`. */
   const children = <T>(list: readonly T[], depth: number, each: (item: T, first: boolean) => void): void => {
     if (list.length === 0) {

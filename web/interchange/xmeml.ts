@@ -280,7 +280,7 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
       if (outgoing && incoming && p && p.out - outgoing.srcIn === outgoing.recDur) tailUnder.set(outgoing.id, z.end - t.editFrame);
     }
   }
-  const o = new XmlOut();
+  const o = new XmlOut(0, new Map(), "pieces");
   const fileWritten = new Set<string>();
 
   // A media's later clip items only refer to its file: that line is made once.

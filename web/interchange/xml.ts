@@ -1,6 +1,6 @@
 // A small XML element builder and its serialiser: one element per line,
 // two-space indentation, LF line ends and a final LF.
-import { flatText, TextChunks } from "./common";
+import { type ChunkMode, flatText, TextChunks } from "./common";
 
 export type XmlAttrValue = string | number | null | undefined;
 export type XmlChild = XmlBuilderNode | string | null | undefined | false;
@@ -116,7 +116,7 @@ function startTag(name: string, attrs: Attrs | string | undefined): string {
  * every line goes into one list of parts, and the text is joined once.
  */
 export class XmlOut {
-  private readonly parts = new TextChunks();
+  private readonly parts: TextChunks;
   private readonly names: string[] = [];
 
   private readonly templates = new Map<string, string[][]>();
@@ -124,7 +124,10 @@ export class XmlOut {
   constructor(
     private readonly base = 0,
     private readonly blocks = new Map<string, string>(),
-  ) {}
+    mode: ChunkMode = "flat",
+  ) {
+    this.parts = new TextChunks(mode);
+  }
 
   get depth(): number {
     return this.base + this.names.length;

@@ -1,0 +1,10 @@
+import { defineConfig } from "vitest/config";
+
+export default defineConfig({
+  test: {
+    include: ["bench/interchange.window.ts"],
+    environment: "node",
+    testTimeout: 900_000,
+    hookTimeout: 300_000,
+  },
+});
