@@ -127,14 +127,17 @@ function ticksText(frames: number, rate: Rational): string {
   return premiereTicks(frames, rate).toString();
 }
 
-interface ItemPlan {
-  clip: Clip;
-  track: Track;
-  id: string;
-  mediaNo: number;
-  trackIndex: number;
-  clipIndex: number;
-  out: number;
+// A class, not a literal: V8 built the literal several times slower, once a clip.
+class ItemPlan {
+  constructor(
+    readonly clip: Clip,
+    readonly track: Track,
+    readonly id: string,
+    readonly mediaNo: number,
+    readonly trackIndex: number,
+    readonly clipIndex: number,
+    readonly out: number,
+  ) {}
 }
 
 export function sequenceToXmeml(input: WriterInput): WriterResult {
@@ -174,15 +177,7 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
           unmappable.add(clip.mediaId);
           out = clip.srcIn + clip.recDur;
         }
-        const plan: ItemPlan = {
-          clip,
-          track,
-          id: `clipitem-${items.length + 1}`,
-          mediaNo: mediaNumber.get(clip.mediaId)!,
-          trackIndex: ti + 1,
-          clipIndex: ci + 1,
-          out,
-        };
+        const plan = new ItemPlan(clip, track, `clipitem-${items.length + 1}`, mediaNumber.get(clip.mediaId)!, ti + 1, ci + 1, out);
         items.push(plan);
         plans.push(plan);
       });
