@@ -161,8 +161,9 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
   const w = new ExportWarnings();
   const metas = new Map<string, ExportMediaMeta>();
   const metaOf = (id: string) => {
-    if (!metas.has(id)) metas.set(id, input.media(id));
-    return metas.get(id)!;
+    let m = metas.get(id);
+    if (m === undefined) metas.set(id, (m = input.media(id)));
+    return m;
   };
 
   // Sequence-wide losses.
@@ -225,16 +226,27 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
     }
   }
 
-  // Kept on the media's own record: a map keyed by these objects costs more than the rest of an event.
-  const fpsOf = new Map<string, number>();
-  /** The media's rate where it differs from the sequence's (the M2 speed), else null. */
-  const m2Of = (meta: ExportMediaMeta, mediaId: string): number | null => {
-    let mfps = fpsOf.get(mediaId);
-    if (mfps === undefined) {
-      const r = checkedFrameRate(meta.info.frameRate);
-      fpsOf.set(mediaId, (mfps = r.num / r.den));
-    }
-    return Math.abs(mfps - seqFps) < 0.000001 ? null : mfps;
+  // What an event needs of its media, worked out once per media: one lookup an event.
+  interface MediaFacts {
+    meta: ExportMediaMeta;
+    reel: string;
+    truncated: boolean;
+    /** The media's rate where it differs from the sequence's (the M2 speed), else null. */
+    m2: number | null;
+    /** Whether an event of its own has been made (the media's warnings come with the first). */
+    seen: boolean;
+  }
+  const facts = new Map<string, MediaFacts>();
+  const factsOf = (mediaId: string): MediaFacts => {
+    let f = facts.get(mediaId);
+    if (f !== undefined) return f;
+    const meta = metaOf(mediaId);
+    const r = sanitizeReel(meta.reel ?? "", d.reelLength);
+    const rate = checkedFrameRate(meta.info.frameRate);
+    const mfps = rate.num / rate.den;
+    f = { meta, reel: r.reel, truncated: r.truncated, m2: Math.abs(mfps - seqFps) < 0.000001 ? null : mfps, seen: false };
+    facts.set(mediaId, f);
+    return f;
   };
   /** Sequence frames in the media's frames. */
   const toMedia = (frames: number, mfps: number | null): number => {
@@ -242,27 +254,25 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
     const conv = Math.round((frames * mfps) / seqFps);
     return frames !== 0 ? Math.max(1, conv) : 0;
   };
-  // Per media, once: the reel and the warnings about the media itself.
-  const reels = new Map<string, string>();
-  const reelOf = (meta: ExportMediaMeta, mediaId: string) => {
-    let reel = reels.get(mediaId);
-    if (reel !== undefined) return reel;
-    const r = sanitizeReel(meta.reel ?? "", d.reelLength);
-    if (r.truncated) {
-      w.add("REEL_TRUNCATED", `reel "${meta.reel ?? ""}" was shortened to "${r.reel}" (${d.reelLength}-character limit)`, mediaId);
+  /** The media's facts for an event of its own; the first one brings the warnings about the media itself. */
+  const ownFacts = (mediaId: string): MediaFacts => {
+    const f = factsOf(mediaId);
+    if (f.seen) return f;
+    f.seen = true;
+    if (f.truncated) {
+      w.add("REEL_TRUNCATED", `reel "${f.meta.reel ?? ""}" was shortened to "${f.reel}" (${d.reelLength}-character limit)`, mediaId);
     }
-    if (!meta.path) w.add("MEDIA_UNRESOLVED", `media ${mediaId} has no path — the EDL carries its reel only`, mediaId);
-    reels.set(mediaId, (reel = r.reel));
-    return reel;
+    if (!f.meta.path) w.add("MEDIA_UNRESOLVED", `media ${mediaId} has no path — the EDL carries its reel only`, mediaId);
+    return f;
   };
   const nameOf = (clip: Clip, meta: ExportMediaMeta) => sanitizeEdlText(clip.label || meta.name);
 
   const dissolved = new Set<string>();
   const around = cutLookup(doc);
   const clipEvent = (clip: Clip, channel: string, t: number, l: number, allowDissolve: boolean): EdlEvent => {
-    const meta = metaOf(clip.mediaId);
-    const reel = reelOf(meta, clip.mediaId);
-    let m2 = m2Of(meta, clip.mediaId);
+    const own = ownFacts(clip.mediaId);
+    const { meta, reel } = own;
+    let m2 = own.m2;
     let head = toMedia(t - clip.recStart, m2);
     let len = toMedia(l - t, m2);
     if (m2 !== null && !d.m2Lines) {
@@ -294,11 +304,11 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
       ev.operand = tr.durFrames;
       const out = around(clip.trackId, clip.recStart).outgoing;
       if (out) {
-        const om = metaOf(out.mediaId);
+        const of = factsOf(out.mediaId);
         ev.outgoing = {
-          reel: sanitizeReel(om.reel ?? "", d.reelLength).reel,
-          name: nameOf(out, om),
-          srcFrame: om.sourceTcFrames + out.srcIn + toMedia(out.recDur, m2Of(om, out.mediaId)),
+          reel: of.reel,
+          name: nameOf(out, of.meta),
+          srcFrame: of.meta.sourceTcFrames + out.srcIn + toMedia(out.recDur, of.m2),
         };
       } else {
         ev.outgoing = { reel: "BL", name: "BL", srcFrame: 0 };
