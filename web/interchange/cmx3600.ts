@@ -304,11 +304,11 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
       ev.operand = tr.durFrames;
       const out = around(clip.trackId, clip.recStart).outgoing;
       if (out) {
-        const of = factsOf(out.mediaId);
+        const outFacts = factsOf(out.mediaId);
         ev.outgoing = {
-          reel: of.reel,
-          name: nameOf(out, of.meta),
-          srcFrame: of.meta.sourceTcFrames + out.srcIn + toMedia(out.recDur, of.m2),
+          reel: outFacts.reel,
+          name: nameOf(out, outFacts.meta),
+          srcFrame: outFacts.meta.sourceTcFrames + out.srcIn + toMedia(out.recDur, outFacts.m2),
         };
       } else {
         ev.outgoing = { reel: "BL", name: "BL", srcFrame: 0 };

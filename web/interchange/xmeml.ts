@@ -127,7 +127,7 @@ function ticksText(frames: number, rate: Rational): string {
   return premiereTicks(frames, rate).toString();
 }
 
-// A class, not a literal: V8 built the literal several times slower, once a clip.
+// A class, not a literal: V8 built the literal several times slower, and there is one per clip.
 class ItemPlan {
   constructor(
     readonly clip: Clip,
