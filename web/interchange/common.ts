@@ -41,7 +41,7 @@ export function parseHexColor(text: string | null | undefined): [number, number,
 /** clipsAroundEditPoint for many cuts at once: the first clip in list order
  * starting and ending at each frame of each track. A track's table is made
  * when it is first asked about: its clips' starts and ends in order, searched
- * by halving (a Map of every frame cost a browser's engine ~0.2 µs a lookup). */
+ * by halving (a Map of every frame cost the webview's engine ~0.4 µs an entry). */
 export function cutLookup(doc: SequenceDoc) {
   type C = SequenceDoc["clips"][number];
   const tables = new Map<string, { starts: FrameIndex<C>; ends: FrameIndex<C> }>();
