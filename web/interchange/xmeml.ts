@@ -382,23 +382,25 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
     }
   };
 
-  const groups = new Map<string, ItemPlan[]>();
+  // Every member of a link group writes the same links: they are made once per group.
+  interface LinkGroup {
+    members: ItemPlan[];
+    lines?: string;
+  }
+  const groups = new Map<string, LinkGroup>();
   for (const p of items) {
     const g = p.clip.linkedGroupId;
     if (!g) continue;
-    if (!groups.has(g)) groups.set(g, []);
-    groups.get(g)!.push(p);
+    let group = groups.get(g);
+    if (group === undefined) groups.set(g, (group = { members: [] }));
+    group.members.push(p);
   }
-  // Every member of a group writes the same links: they are made once per group.
-  const linkLines = new Map<string, string>();
   const linksOut = (clip: Clip): void => {
-    const g = clip.linkedGroupId;
-    const members = g ? (groups.get(g) ?? []) : [];
-    if (members.length < 2) return;
-    let lines = linkLines.get(g!);
-    if (lines === undefined) {
-      lines = "";
-      for (const p of members) {
+    const group = clip.linkedGroupId ? groups.get(clip.linkedGroupId) : undefined;
+    if (group === undefined || group.members.length < 2) return;
+    if (group.lines === undefined) {
+      let lines = "";
+      for (const p of group.members) {
         const audio = p.clip.role === "audio";
         const t = o.template(audio ? "link audio" : "link", (b) => {
           b.start("link").leaf("linkclipref", XML_HOLE).leaf("mediatype", XML_HOLE).leaf("trackindex", XML_HOLE).leaf("clipindex", XML_HOLE);
@@ -407,9 +409,9 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
         });
         lines += fillTemplate(t, [xmlText(p.id), xmlText(p.clip.role), int(p.trackIndex), int(p.clipIndex)]);
       }
-      linkLines.set(g!, (lines = flatText(lines)));
+      group.lines = flatText(lines);
     }
-    o.raw(lines);
+    o.raw(group.lines);
   };
 
   // Clip items all sit at one depth: the lines they share are made once.
