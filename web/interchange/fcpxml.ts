@@ -2,6 +2,7 @@
 // primary storyline, every other track is connected to it on a lane.
 import {
   clipEnd,
+  gcd,
   hasKeyframes,
   headHandle,
   isIdentityTransform,
@@ -23,6 +24,7 @@ import type { ExportMediaMeta, WriterInput, WriterResult } from "./types";
 import { ExportWarnings } from "./warnings";
 import {
   escapeXmlAttr,
+  pad,
   stripXmlControlChars,
   xmlAttr,
   xmlElement as el,
@@ -120,15 +122,6 @@ export function attrValue(text: string): string {
   return ATTR_WORK.test(text) ? escapeXmlAttr(stripXmlControlChars(text)) : text;
 }
 
-function gcdOf(a: number, b: number): number {
-  while (b) {
-    const r = a % b;
-    a = b;
-    b = r;
-  }
-  return a;
-}
-
 /**
  * fcpxmlTime for one rate, followed by `after`. A time's reduction depends
  * only on its numerator modulo the rate's numerator, so the divisor and the
@@ -151,15 +144,13 @@ export function fcpxmlTimeAt(rate: { num: number; den: number }, after = ""): (f
     if (!(r >= 0)) return fcpxmlTime(frames, rate) + after;
     let g = divisors[r];
     if (g === 0) {
-      divisors[r] = g = gcdOf(num, r);
+      divisors[r] = g = gcd(num, r);
       const d = num / g;
       tails[r] = (d === 1 ? "s" : "/" + d + "s") + after;
     }
     return String(n / g) + tails[r];
   };
 }
-
-const indent = (depth: number) => "  ".repeat(depth);
 
 function addSeconds(a: { num: number; den: number }, b: { num: number; den: number }) {
   return reduceRational(a.num * b.den + b.num * a.den, a.den * b.den);
@@ -473,7 +464,7 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
   const clipHead = (media: MediaRec, place: Place, depth: number): string => {
     let head = place.depth === depth ? media.heads[place.id] : undefined;
     if (head === undefined) {
-      head = indent(depth) + "<asset-clip" + xmlAttr("ref", media.id) + xmlAttr("lane", place.lane) + ' offset="';
+      head = pad(depth) + "<asset-clip" + xmlAttr("ref", media.id) + xmlAttr("lane", place.lane) + ' offset="';
       if (place.depth === depth) media.heads[place.id] = head;
     }
     return head;
@@ -629,7 +620,7 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
       const place = item.place;
       if (place.depth < 0) place.depth = depth;
       const tag =
-        indent(depth) +
+        pad(depth) +
         "<transition" +
         xmlAttr("name", e.name) +
         ' offset="' +

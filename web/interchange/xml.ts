@@ -60,7 +60,8 @@ export function escapeXmlAttr(text: string | null | undefined): string {
 export const XML_HOLE = "\u0080";
 
 const PADS: string[] = [""];
-function pad(depth: number): string {
+/** The indentation of a line at `depth`. */
+export function pad(depth: number): string {
   while (PADS.length <= depth) PADS.push(PADS[PADS.length - 1] + "  ");
   return PADS[depth];
 }
