@@ -1,6 +1,7 @@
 // Test fixtures: a small but complete sequence and helpers to build others.
 // No Node module here: benchmarks build their sequences in the webview too.
 import { SequenceDoc, type Clip, type MediaInfo, type SequenceSettings, type Track, type TransitionRecord } from "../../model";
+import { clip as modelClip, SETTINGS, track as modelTrack } from "../../model/testing/fixtures";
 import type { ExportMediaMeta, WriterInput } from "../types";
 
 export function counterIds(prefix = "id"): () => string {
@@ -23,40 +24,15 @@ export function videoInfo(over: Partial<MediaInfo> = {}): MediaInfo {
 }
 
 export function settings(over: Partial<SequenceSettings> = {}): SequenceSettings {
-  return {
-    frameRate: { num: 24, den: 1 },
-    width: 1920,
-    height: 1080,
-    startTcFrames: 0,
-    dropFrame: false,
-    audioSampleRate: 48000,
-    ...over,
-  };
+  return { ...SETTINGS, ...over };
 }
 
 export function track(id: string, kind: "video" | "audio", index: number, over: Partial<Track> = {}): Track {
-  return { id, kind, index, name: id, muted: false, solo: false, locked: false, ...over };
+  return { ...modelTrack(id, kind, index), ...over };
 }
 
 export function clip(id: string, trackId: string, mediaId: string, recStart: number, recDur: number, over: Partial<Clip> = {}): Clip {
-  return {
-    id,
-    trackId,
-    mediaId,
-    role: trackId.startsWith("A") ? "audio" : "video",
-    recStart,
-    recDur,
-    srcIn: 0,
-    linkedGroupId: null,
-    gainDb: 0,
-    opacity: 1,
-    color: null,
-    transform: null,
-    keyframes: null,
-    speed: null,
-    label: id,
-    ...over,
-  };
+  return modelClip(id, trackId, recStart, recDur, { mediaId, role: trackId.startsWith("A") ? "audio" : "video", label: id, ...over });
 }
 
 export function transition(id: string, trackId: string, editFrame: number, durFrames: number, over: Partial<TransitionRecord> = {}): TransitionRecord {
