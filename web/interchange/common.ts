@@ -17,6 +17,12 @@ export function sameRate(a: Rational, b: Rational): boolean {
   return a.num * b.den === b.num * a.den;
 }
 
+/** A span of sequence frames in the frames of media at `media` rate, to the nearest frame. */
+export function sequenceToMediaFrames(frames: number, media: Rational, seq: Rational): number {
+  if (sameRate(media, seq)) return frames;
+  return Math.round((frames * media.num * seq.den) / (media.den * seq.num));
+}
+
 export function poolMediaOf(id: string, meta: ExportMediaMeta): PoolMedia {
   return { id, info: meta.info, ptsTable: meta.ptsTable };
 }

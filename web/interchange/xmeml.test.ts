@@ -119,6 +119,57 @@ describe("sequenceToXmeml", () => {
     expect(back.doc.clipsOf(back.doc.tracksOf("video")[0].id).map((c) => `${c.recStart}+${c.recDur}`)).toEqual(["0+50", "100+50", "150+50", "200+50"]);
   });
 
+  // A clip at source 40 after a centred dissolve at 100: its "-1" start lies
+  // at the dissolve's start, so its in moves back by the head in its own frames.
+  const NTSC = { num: 30000, den: 1001 };
+  const R23 = { num: 24000, den: 1001 };
+  const R24 = { num: 24, den: 1 };
+  const R25 = { num: 25, den: 1 };
+  const R30 = { num: 30, den: 1 };
+  it.each<[string, { num: number; den: number }, { num: number; den: number }, number, number]>([
+    ["23.976 in 29.97, 10 frames", R23, NTSC, 10, 36],
+    ["23.976 in 29.97, 30 frames", R23, NTSC, 30, 28],
+    ["24 in 29.97, 10 frames", R24, NTSC, 10, 36],
+    ["24 in 29.97, 30 frames", R24, NTSC, 30, 28],
+    ["25 in 29.97, 30 frames", R25, NTSC, 30, 27],
+    ["23.976 in 30, 30 frames", R23, R30, 30, 28],
+    ["24 in 30, 10 frames", R24, R30, 10, 36],
+    ["25 in 30, 30 frames", R25, R30, 30, 27],
+    ["29.97 in 29.97, 30 frames", NTSC, NTSC, 30, 25],
+  ])("writes the fcp dialect's head under a dissolve in the clip's own frames: %s", (_, mediaRate, seqRate, d, wantIn) => {
+    const f = makeDoc({
+      settings: { frameRate: seqRate },
+      tracks: [track("V1", "video", 0)],
+      clips: [clip("a", "V1", "s", 0, 100, { srcIn: 10 }), clip("b", "V1", "m", 100, 50, { srcIn: 40 })],
+      transitions: [transition("x", "V1", 100, d)],
+      metas: {
+        s: meta("s.mov", videoInfo({ frameRate: seqRate, nbFrames: 1000 })),
+        m: meta("m.mov", videoInfo({ frameRate: mediaRate, nbFrames: 1000 })),
+      },
+    });
+    const b = block(sequenceToXmeml(writerInput(f, { target: "fcp" })).text, "clipitem", 1);
+    expect([b.match(/<start>(-?\d+)/)![1], b.match(/<in>(-?\d+)/)![1]]).toEqual(["-1", String(wantIn)]);
+  });
+
+  it("keeps a number for the start of a clip whose head in its own frames is too short", () => {
+    // 12 sequence frames of head are 10 frames of 24 fps media in 29.97: 9 are not enough, 10 are.
+    const doc = (srcIn: number) => makeDoc({
+      settings: { frameRate: NTSC },
+      tracks: [track("V1", "video", 0)],
+      clips: [clip("a", "V1", "s", 0, 100), clip("b", "V1", "m", 100, 50, { srcIn })],
+      transitions: [transition("x", "V1", 100, 24)],
+      metas: {
+        s: meta("s.mov", videoInfo({ frameRate: NTSC, nbFrames: 1000 })),
+        m: meta("m.mov", videoInfo({ frameRate: R24, nbFrames: 1000 })),
+      },
+    });
+    const edge = (srcIn: number) => {
+      const b = block(sequenceToXmeml(writerInput(doc(srcIn), { target: "fcp" })).text, "clipitem", 1);
+      return `${b.match(/<start>(-?\d+)/)![1]} ${b.match(/<in>(-?\d+)/)![1]}`;
+    };
+    expect([edge(9), edge(10)]).toEqual(["100 9", "-1 0"]);
+  });
+
   it("writes drop frame only at 30 and 60, and file timecodes non-drop", () => {
     const ntsc = { num: 30000, den: 1001 };
     const f = makeDoc({

@@ -13,7 +13,7 @@ import {
   type Track,
   type TransitionRecord,
 } from "../model";
-import { cutLookup, decimalText, flatText, parseHexColor, poolMediaOf, sameRate, warnDeliverables } from "./common";
+import { cutLookup, decimalText, flatText, parseHexColor, poolMediaOf, sameRate, sequenceToMediaFrames, warnDeliverables } from "./common";
 import { fileUrlLocalhost } from "./names";
 import { toXmemlMotion } from "./placement";
 import { checkedFrameRate, PREMIERE_TICKS_PER_SECOND, premiereTicks, timecodeAt, xmemlRate } from "./time";
@@ -261,6 +261,7 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
   // the transition (the incoming clip's in moves back to the transition's
   // start, the outgoing clip's out on to its end). Written only where the
   // media has that head, and where the clip plays its source one to one.
+  // The head is counted in the incoming clip's media frames, as its in is.
   const headUnder = new Map<string, number>();
   const tailUnder = new Map<string, number>();
   if (d.minusOneAtTransitions) {
@@ -270,7 +271,10 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
       const z = transitionZone(t);
       const { incoming, outgoing } = around(t.trackId, t.editFrame);
       const pre = t.editFrame - z.start;
-      if (incoming && (outgoing || pre > 0) && incoming.srcIn >= pre) headUnder.set(incoming.id, pre);
+      if (incoming && (outgoing || pre > 0)) {
+        const head = sequenceToMediaFrames(pre, metas.get(incoming.mediaId)!.info.frameRate, seqRate);
+        if (incoming.srcIn >= head) headUnder.set(incoming.id, head);
+      }
       const p = outgoing ? itemByClip.get(outgoing.id) : undefined;
       if (outgoing && incoming && p && p.out - outgoing.srcIn === outgoing.recDur) tailUnder.set(outgoing.id, z.end - t.editFrame);
     }

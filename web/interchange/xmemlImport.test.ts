@@ -372,6 +372,52 @@ describe("writer → importer round trip", () => {
     expect(codes(r)).toEqual(["UNSUPPORTED_FEATURE clipitem/labels", "MEDIA_OFFLINE"]);
   });
 
+  /** 29.97 sequence; 23.976, 24 and 25 fps media; centred, start- and end-aligned transitions, some on short heads. */
+  function mixedRates() {
+    const NTSC = { num: 30000, den: 1001 };
+    const media = (name: string, frameRate: { num: number; den: number }, hasVideo = true) =>
+      meta(name, videoInfo({ frameRate, nbFrames: 2000, hasVideo }), { reel: name.toUpperCase().slice(0, 4) });
+    return makeDoc({
+      settings: { frameRate: NTSC },
+      tracks: [track("V1", "video", 0), track("A1", "audio", 0)],
+      clips: [
+        clip("a", "V1", "s", 0, 100, { srcIn: 10 }),
+        clip("b", "V1", "m24", 100, 50, { srcIn: 40 }),
+        // Two frames of head: an end-aligned dissolve needs about eight.
+        clip("c", "V1", "m25", 150, 50, { srcIn: 2 }),
+        clip("d", "V1", "m23", 200, 60, { srcIn: 30 }),
+        clip("e", "V1", "m24", 260, 40, { srcIn: 4 }),
+        clip("x", "A1", "m24", 0, 80),
+        clip("y", "A1", "w25", 80, 80, { srcIn: 20 }),
+        clip("z", "A1", "m23", 160, 40, { srcIn: 1 }),
+      ],
+      transitions: [
+        transition("t1", "V1", 100, 10),
+        transition("t2", "V1", 150, 10, { alignment: "end" }),
+        transition("t3", "V1", 200, 8, { alignment: "start" }),
+        transition("t4", "V1", 260, 30),
+        transition("t5", "A1", 80, 6, { alignment: "end" }),
+        transition("t6", "A1", 160, 12),
+      ],
+      metas: {
+        s: media("s.mov", NTSC),
+        m24: media("m24.mov", { num: 24, den: 1 }),
+        m25: media("m25.mov", { num: 25, den: 1 }),
+        m23: media("m23.mov", { num: 24000, den: 1001 }),
+        w25: media("w25.wav", { num: 25, den: 1 }, false),
+      },
+    });
+  }
+
+  it.each(targets)("%s: a mixed-rate timeline with aligned transitions and short heads comes back and writes the same text", (target) => {
+    const f = mixedRates();
+    const first = sequenceToXmeml(writerInput(f, { target }));
+    const r = ok(first.text);
+    expect(summary(r.doc)).toEqual(summary(f.doc));
+    const second = sequenceToXmeml({ ...writerInput(f, { target }), doc: r.doc, media: reimportMetas(r), name: r.name });
+    expect(second.text).toBe(first.text);
+  });
+
   it("round-trips a drop-frame 29.97 sequence and the fcp dialect's -1 edges", () => {
     const ntsc = { num: 30000, den: 1001 };
     const info = videoInfo({ frameRate: ntsc, nbFrames: 3000 });
@@ -424,6 +470,29 @@ describe("parseXmeml on the standard transition layout", () => {
     expect(text).toMatch(/<start>0<\/start>\s*<end>-1<\/end>\s*<in>10<\/in>\s*<out>122<\/out>/);
     expect(text).toMatch(/<start>-1<\/start>\s*<end>150<\/end>\s*<in>488<\/in>\s*<out>550<\/out>/);
     expect(summary(ok(text).doc)[0]).toBe("V1: a@0+100/10 b@100+50/500 ~100/24/center");
+  });
+
+  const rateEl = (tb: number, ntsc: boolean) => `<rate><timebase>${tb}</timebase><ntsc>${ntsc ? "TRUE" : "FALSE"}</ntsc></rate>`;
+  it.each<[string, [number, boolean], [number, boolean], number, number]>([
+    ["23.976 in 29.97, 10 frames", [24, true], [30, true], 10, 36],
+    ["24 in 29.97, 10 frames", [24, false], [30, true], 10, 36],
+    ["24 in 29.97, 30 frames", [24, false], [30, true], 30, 28],
+    ["25 in 29.97, 30 frames", [25, false], [30, true], 30, 27],
+    ["23.976 in 30, 30 frames", [24, true], [30, false], 30, 28],
+    ["25 in 30, 30 frames", [25, false], [30, false], 30, 27],
+  ])("adds the head under a dissolve in the clip's own frames: %s", (_, media, seq, d, written) => {
+    // The clip's "-1" start is the dissolve's start; its source at the edit is 40.
+    const r = rateEl(...media);
+    const other = `<clipitem><name>a</name>${rateEl(...seq)}<start>0</start><end>-1</end><in>0</in><out>${100 + d / 2}</out><file id="s"><name>S</name>${rateEl(...seq)}<duration>1000</duration><media><video/></media></file></clipitem>`;
+    const b = `<clipitem><name>b</name>${r}<start>-1</start><end>150</end><in>${written}</in><out>80</out><file id="m"><name>M</name>${r}<duration>1000</duration><media><video/></media></file></clipitem>`;
+    const res = ok(xmeml(`<track>${other}${tr(100 - d / 2, 100 + d / 2)}${b}</track>`, "", rateEl(...seq)));
+    expect(summary(res.doc)[0]).toBe(`V1: a@0+100/0 b@100+50/40 ~100/${d}/center`);
+  });
+
+  it("keeps a short head's negative in until the edit", () => {
+    // Three frames of the transition lie before the media's first frame.
+    const body = item("a", 0, -1, 0, 105, fileDef) + tr(95, 105) + item("b", -1, -1, -3, 47);
+    expect(summary(ok(xmeml(`<track>${body}</track>`)).doc)[0]).toBe("V1: a@0+100/0 b@100+45/2 ~100/10/center");
   });
 
   it("counts in and out in the clipitem's own rate", () => {

@@ -14,6 +14,7 @@ import {
   type Track,
   type TransitionRecord,
 } from "../model";
+import { sequenceToMediaFrames } from "./common";
 import { fileUrlToPath } from "./names";
 import { fromXmemlMotion } from "./placement";
 import { parseTimecodeAt } from "./time";
@@ -289,20 +290,25 @@ export function parseXmeml(text: string, opts: { idFactory?: () => string } = {}
         : v;
     const toRecord = (v: number) =>
       itemRate ? Math.round((v * seqRate.num * itemRate.den) / (seqRate.den * itemRate.num)) : v;
-    const inRaw = Math.max(0, int(item, "in", 0));
-    const outRaw = int(item, "out", inRaw);
     const { before, after } = around;
     let start = int(item, "start", -1);
     let end = int(item, "end", -1);
     // A "-1" edge lies at the transition next to it: its start, or its end.
     if (start === -1) start = before ? before.start : prevEnd;
+    // Under a transition a short head reads as a negative in: it counts
+    // until the edit, where the clip's own source begins.
+    const underHead = before !== null && start < before.edit;
+    const inRaw = underHead ? int(item, "in", 0) : Math.max(0, int(item, "in", 0));
+    const outRaw = int(item, "out", inRaw);
     if (end === -1) end = after ? after.end : start + Math.max(1, toRecord(outRaw - inRaw));
     let srcIn = toSource(inRaw);
     // The media under a transition becomes a cut at its edit frame, with handles.
     if (before && start < before.edit && end > before.edit) {
-      srcIn += toSource(before.edit - start);
+      // Sequence frames before the edit, in the file's frames as srcIn is.
+      srcIn += sequenceToMediaFrames(before.edit - start, info.rate, seqRate);
       start = before.edit;
     }
+    srcIn = Math.max(0, srcIn);
     if (after && end > after.edit && start < after.edit) end = after.edit;
     if (start < 0) {
       w.add("UNSUPPORTED_FEATURE", `clipitem "${name}" started before frame 0 — its head was trimmed`, `clipitem/negative-start ${name}`);
