@@ -90,6 +90,32 @@ describe("sequenceToCmx3600", () => {
     );
   });
 
+  it("gives a black event the channels of the dissolve out of it where they are silent too", () => {
+    // V1 and A1 open with 50 frames of gap and dissolve out of it; A2 has sound under the gap.
+    const doc = (a2: boolean) => makeDoc({
+      tracks: [track("V1", "video", 0), track("A1", "audio", 0), track("A2", "audio", 1)],
+      clips: [
+        clip("v", "V1", "m", 50, 50, { srcIn: 100, label: "shot" }),
+        clip("a", "A1", "m", 50, 50, { srcIn: 100, label: "shot" }),
+        ...(a2 ? [clip("b", "A2", "m", 0, 100, { srcIn: 100, label: "shot" })] : []),
+      ],
+      transitions: [transition("tv", "V1", 50, 10, { alignment: "start" }), transition("ta", "A1", 50, 10, { alignment: "start" })],
+      metas,
+    });
+    const lines = (a2: boolean) => edl(doc(a2), "fcp").text.split("\n").filter((l) => /^\d{3} /.test(l));
+    expect(lines(false)).toEqual([
+      "001  BL       B     C        00:00:00:00 00:00:02:02 00:00:00:00 00:00:02:02",
+      "002  BL       B     C        00:00:00:00 00:00:00:00 00:00:02:02 00:00:02:02",
+      "002  R1       B     D    010 00:00:04:04 00:00:06:06 00:00:02:02 00:00:04:04",
+    ]);
+    expect(lines(true)).toEqual([
+      "001  BL       B     C        00:00:00:00 00:00:02:02 00:00:00:00 00:00:02:02",
+      "002  R1       A2    C        00:00:04:04 00:00:08:08 00:00:00:00 00:00:04:04",
+      "003  BL       B     C        00:00:00:00 00:00:00:00 00:00:02:02 00:00:02:02",
+      "003  R1       B     D    010 00:00:04:04 00:00:06:06 00:00:02:02 00:00:04:04",
+    ]);
+  });
+
   it("scales a source of another rate and writes its M2 line where the dialect has one", () => {
     const pal = videoInfo({ frameRate: { num: 25, den: 1 }, nbFrames: 5000 });
     const f = makeDoc({ clips: [clip("a", "V1", "p", 0, 100, { label: "pal" })], metas: { p: meta("p.mov", pal, { reel: "PAL" }) } });

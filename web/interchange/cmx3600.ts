@@ -387,6 +387,40 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
     m.outgoing = e.outgoing;
     merged.push(m);
   }
+  // A black event takes on the audio channels of the event after it that are
+  // silent through the gap too, so a dissolve out of black does not open
+  // those channels (readers refuse a track that begins with a transition).
+  const blacks = merged.filter((e) => e.mediaId === null && e.channel === "V");
+  if (blacks.length > 0) {
+    const videoAt = new Map<number, EdlEvent>();
+    for (const e of merged) if (e.channel.split(",").includes("V")) videoAt.set(e.recIn, e);
+    // Each audio channel's events, in record order and never overlapping.
+    const audio = new Map<string, EdlEvent[]>();
+    for (const e of events) {
+      if (e.channel === "V") continue;
+      let list = audio.get(e.channel);
+      if (list === undefined) audio.set(e.channel, (list = []));
+      list.push(e);
+    }
+    const silent = (ch: string, from: number, to: number) => {
+      const list = audio.get(ch) ?? [];
+      let lo = 0;
+      let hi = list.length;
+      while (lo < hi) {
+        const mid = (lo + hi) >> 1;
+        if (list[mid].recIn < to) lo = mid + 1;
+        else hi = mid;
+      }
+      // The last event starting before the gap's end reaches furthest.
+      return lo === 0 || list[lo - 1].recOut <= from;
+    };
+    for (const black of blacks) {
+      const after = videoAt.get(black.recOut);
+      if (!after) continue;
+      const channels = after.channel.split(",").filter((ch) => ch === "V" || silent(ch, black.recIn, black.recOut));
+      if (channels.length > 1 && CMX_CHANNEL_CODES[channels.join(",")]) black.channel = channels.join(",");
+    }
+  }
   const collator = new Intl.Collator();
   // Channels are sorted, so an event holding video starts with V.
   const rank = new Uint8Array(merged.length);
