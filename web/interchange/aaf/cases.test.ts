@@ -8,7 +8,7 @@ import { aafLocatorUrl, aafMobId } from "./objects";
 import { fitDissolveToHandles } from "./tracks";
 import { CLASS } from "./metaClasses";
 import {
-  auidText, child, hex, i64, items, prop, rational, readAafFile, str, u16, u32, u8, weak, type ReadObject,
+  auidText, child, hex, i64, items, prop, rational, readAafFile, readAafFileWithCfb, str, u16, u32, u8, weak, type ReadObject,
 } from "./testing/aafReader";
 
 const TRANSFORM: Transform = {
@@ -17,12 +17,12 @@ const TRANSFORM: Transform = {
 };
 const DELIVERABLE = { id: "d", name: "Square", kind: "video", audio: null, width: 1080, height: 1080, fit: "crop", bitrate: null, overrides: {}, opacityOverrides: {} } as const;
 
-function composition(bytes: Uint8Array): ReadObject {
-  return items(child(readAafFile(bytes).header, 0x3b03), 0x1901)[0];
+function composition(bytes: Uint8Array, read = readAafFile): ReadObject {
+  return items(child(read(bytes).header, 0x3b03), 0x1901)[0];
 }
 /** Components of the sequence in composition slot n (1-based) as [class name, length, extra]. */
-function components(bytes: Uint8Array, slotNo: number): Array<[string, number, number?]> {
-  const seq = child(items(composition(bytes), 0x4403)[slotNo - 1], 0x4803);
+function components(bytes: Uint8Array, slotNo: number, read = readAafFile): Array<[string, number, number?]> {
+  const seq = child(items(composition(bytes, read), 0x4403)[slotNo - 1], 0x4803);
   const names = new Map(Object.entries(CLASS).map(([k, v]) => [v, k]));
   return items(seq, 0x1001).map((c) => {
     const name = names.get(c.classAuid) ?? c.classAuid;
@@ -33,12 +33,14 @@ function components(bytes: Uint8Array, slotNo: number): Array<[string, number, n
 }
 
 /** Two clips meeting at 100 on V1 with a dissolve; outgoing media of `frames` frames. */
-function dissolveDoc(opts: { d: number; inSrc: number; frames: number; outSrc?: number; kind?: "video" | "audio" }) {
+function dissolveDoc(opts: {
+  d: number; inSrc: number; frames: number; outSrc?: number; kind?: "video" | "audio"; alignment?: "center" | "start" | "end";
+}) {
   const t = opts.kind === "audio" ? "A1" : "V1";
   return makeDoc({
     tracks: [track(t, opts.kind ?? "video", 0)],
     clips: [clip("o", t, "m", 50, 50, { srcIn: opts.outSrc ?? 0 }), clip("i", t, "n", 100, 40, { srcIn: opts.inSrc })],
-    transitions: [transition("t", t, 100, opts.d)],
+    transitions: [transition("t", t, 100, opts.d, { alignment: opts.alignment ?? "center" })],
     metas: { m: meta("m.mov", videoInfo({ nbFrames: opts.frames })), n: meta("n.mov", videoInfo()) },
   });
 }
@@ -72,6 +74,29 @@ describe("sequenceToAaf: dissolves, gaps and clips", () => {
       ["Filler", 50], ["SourceClip", 62, 0], ["Transition", 24, 12], ["SourceClip", 52, 18],
     ]);
     expect(warnings.filter((x) => x.code.startsWith("TRANSITIONS"))).toEqual([]);
+  });
+
+  // A 10-frame dissolve at 100 between o (50-100, source 0) and i (100-140):
+  // its cut point is where the timeline has the edit inside it, and the
+  // outgoing clip runs on by length - cut, the incoming starts cut frames early.
+  it.each<[string, "start" | "end", number, number, Array<[string, number, number?]>, string | null]>([
+    ["start-aligned: the dissolve begins at the cut", "start", 30, 100,
+      [["Filler", 50], ["SourceClip", 60, 0], ["Transition", 10, 0], ["SourceClip", 40, 30]], null],
+    ["end-aligned: the dissolve ends at the cut", "end", 30, 100,
+      [["Filler", 50], ["SourceClip", 50, 0], ["Transition", 10, 10], ["SourceClip", 50, 20]], null],
+    ["end-aligned needs no tail", "end", 30, 50,
+      [["Filler", 50], ["SourceClip", 50, 0], ["Transition", 10, 10], ["SourceClip", 50, 20]], null],
+    ["end-aligned with a short head starts late", "end", 4, 100,
+      [["Filler", 50], ["SourceClip", 56, 0], ["Transition", 10, 4], ["SourceClip", 44, 0]],
+      'the end-aligned dissolve at frame 100 on "V1" starts 6 frame(s) late (cut point 4 of 10) because the incoming shot has only 4 frames of head handle'],
+    ["start-aligned with a short tail is shortened", "start", 30, 53,
+      [["Filler", 50], ["SourceClip", 53, 0], ["Transition", 3, 0], ["SourceClip", 40, 30]],
+      'the dissolve at frame 100 on "V1" was shortened from 10 to 3 frames — that is all the handle the media has'],
+  ])("places an aligned dissolve where the timeline has it: %s", (_, alignment, inSrc, frames, want, message) => {
+    const { bytes, warnings } = sequenceToAaf(writerInput(dissolveDoc({ d: 10, inSrc, frames, alignment })));
+    expect(components(bytes, 2)).toEqual(want);
+    expect(components(bytes, 2, readAafFileWithCfb)).toEqual(want);
+    expect(warnings.filter((x) => x.code.startsWith("TRANSITIONS")).map((x) => x.message)).toEqual(message ? [message] : []);
   });
 
   it("writes an off-centre dissolve when the incoming head is short", () => {

@@ -5,10 +5,11 @@
 //        gap     ^ dissolve            (B' runs on by length - cut, C' starts cut frames earlier)
 //
 // Cases: clips after a gap (Filler first), a dissolve with both clips and
-// enough handle (centred), too little head (off-centre), too little tail
+// enough handle (where the timeline has it: centred, or aligned to the start
+// or end of the cut), too little head (later than that), too little tail
 // (shortened), no usable handle or a clip on only one side (dropped, a cut).
 
-import type { Clip, SequenceDoc, Track, TransitionRecord } from "../../model";
+import { transitionHeadTail, type Clip, type SequenceDoc, type Track, type TransitionRecord } from "../../model";
 import { cutLookup } from "../common";
 import type { ExportWarnings } from "../warnings";
 import * as objects from "./objects";
@@ -22,7 +23,12 @@ export type FittedDissolve = { editFrame: number; length: number; cutPoint: numb
 
 export type MediaEntry = { masterId: Uint8Array; name: string; frames: number; slotOf: ReadonlyMap<DataKind, number> };
 
-/** The dissolve as long and as centred as the head and tail handles allow, or null. */
+/**
+ * The dissolve where the timeline has it (its cut point the frames of its
+ * zone before the edit: half for a centred one, 0 for start-aligned, all for
+ * end-aligned), as long and as near that as the head and tail handles allow,
+ * or null.
+ */
 export function fitDissolveToHandles(
   tr: TransitionRecord,
   outgoing: Clip,
@@ -32,8 +38,8 @@ export function fitDissolveToHandles(
   w: ExportWarnings,
 ): FittedDissolve | null {
   const d = tr.durFrames;
-  const half = Math.floor(d / 2);
-  const cut = Math.min(half, incoming.srcIn);
+  const wanted = transitionHeadTail(tr).head;
+  const cut = Math.min(wanted, incoming.srcIn);
   const after = d - cut;
   const tail = Math.max(0, outgoingFrames - (outgoing.srcIn + outgoing.recDur));
   const length = cut + Math.min(after, tail);
@@ -52,10 +58,16 @@ export function fitDissolveToHandles(
       `the dissolve at frame ${at} on "${trackName}" was shortened from ${d} to ${length} frames — that is all the handle the media has`,
       tr.id,
     );
-  } else if (cut !== half) {
+  } else if (cut !== wanted && tr.alignment === "center") {
     w.add(
       "TRANSITIONS_APPROXIMATED",
       `the dissolve at frame ${at} on "${trackName}" is off-centre (cut point ${cut} of ${length}) because the incoming shot has only ${incoming.srcIn} frames of head handle`,
+      tr.id,
+    );
+  } else if (cut !== wanted) {
+    w.add(
+      "TRANSITIONS_APPROXIMATED",
+      `the ${tr.alignment}-aligned dissolve at frame ${at} on "${trackName}" starts ${wanted - cut} frame(s) late (cut point ${cut} of ${length}) because the incoming shot has only ${incoming.srcIn} frames of head handle`,
       tr.id,
     );
   }

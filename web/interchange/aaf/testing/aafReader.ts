@@ -2,6 +2,7 @@
 // compound file back into objects with their raw property values, following
 // strong references, vectors and sets through their index streams.
 
+import { npmCfbTree } from "../../cfb/testing/independent";
 import { childOf, readCompoundFile, type ReadNode } from "../../cfb/testing/reader";
 
 export type ReadProp = {
@@ -76,7 +77,15 @@ export function readObject(node: ReadNode): ReadObject {
 export type AafFile = { meta: ReadObject; header: ReadObject; root: ReadNode };
 
 export function readAafFile(bytes: Uint8Array): AafFile {
-  const root = readCompoundFile(bytes).root;
+  return readAafRoot(readCompoundFile(bytes).root);
+}
+
+/** The same objects read through the npm `cfb` package instead of the project's own compound-file reader. */
+export function readAafFileWithCfb(bytes: Uint8Array): AafFile {
+  return readAafRoot(npmCfbTree(bytes));
+}
+
+function readAafRoot(root: ReadNode): AafFile {
   return { meta: readObject(childOf(root, "MetaDictionary-1")), header: readObject(childOf(root, "Header-2")), root };
 }
 

@@ -7,6 +7,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createHash } from "node:crypto";
 import * as CFB from "cfb";
+import type { ReadNode } from "./reader";
 
 export type StreamDigest = { size: number; sha256: string };
 
@@ -25,6 +26,34 @@ export function npmCfbStreams(bytes: Uint8Array): Map<string, StreamDigest> {
     out.set(path, { size: e.size, sha256: sha256(content.subarray(0, e.size)) });
   });
   return out;
+}
+
+/**
+ * The storages and streams as the npm reader sees them, in the shape of the
+ * project's own reader (without its raw directory entries), so the AAF
+ * object reader can walk a file through either.
+ */
+export function npmCfbTree(bytes: Uint8Array): ReadNode {
+  const file = CFB.read(bytes, { type: "buffer" });
+  const byPath = new Map<string, ReadNode>();
+  let root: ReadNode | undefined;
+  file.FileIndex.forEach((e, i) => {
+    const path = file.FullPaths[i].replace(/\/$/, "");
+    const content = e.content ? Uint8Array.from(e.content as ArrayLike<number>).subarray(0, e.size) : new Uint8Array(0);
+    const node: ReadNode = {
+      name: e.name,
+      type: e.type === 5 ? "root" : e.type === 1 ? "storage" : "stream",
+      clsid: Uint8Array.from(Buffer.from(e.clsid ?? "", "hex")),
+      entry: undefined as never,
+      children: [],
+      data: e.type === 2 ? content : new Uint8Array(0),
+    };
+    byPath.set(path, node);
+    if (e.type === 5) root = node;
+    else byPath.get(path.slice(0, path.lastIndexOf("/")))?.children.push(node);
+  });
+  if (!root) throw new Error("no root entry");
+  return root;
 }
 
 const OLEFILE_SCRIPT = `
