@@ -189,7 +189,7 @@ describe("sequenceToAaf: rates and timecode", () => {
     const tc = (m: ReadObject) => child(items(m, 0x4403).at(m === mobs[0] ? 0 : -1)!, 0x4803);
     expect([u16(tc(mobs[0]), 0x1502), u8(tc(mobs[0]), 0x1503)]).toEqual([30, 1]);
     expect([u16(tc(mobs[1]), 0x1502), u8(tc(mobs[1]), 0x1503)]).toEqual([30, 1]);
-    expect([u16(tc(mobs[4]), 0x1502), u8(tc(mobs[4]), 0x1503)]).toEqual([25, 0]);
+    expect([u16(tc(mobs[5]), 0x1502), u8(tc(mobs[5]), 0x1503)]).toEqual([25, 0]);
     // Edit rates are reduced; the descriptor's sample rate too.
     const editRate = new DataView(items(mobs[1], 0x4403)[0].props.get(0x4b01)!.value.buffer);
     expect([editRate.getInt32(0, true), editRate.getInt32(4, true)]).toEqual([30000, 1001]);
@@ -337,29 +337,54 @@ describe("sequenceToAaf: what other readers look for", () => {
     expect(checked).toBe(4 + 2 * (2 + 1 + 1));
     const slotsOf = (name: string) => items(mobs.find((m) => str(m, 0x4402) === name)!, 0x4403).map(slotKind);
     expect(slotsOf("shot.mov")).toEqual([PICTURE, SOUND]);
-    expect(slotsOf("shot.mov.PHYS")).toEqual([PICTURE, SOUND]);
+    const files = (name: string) => mobs.filter((m) => str(m, 0x4402) === name).map((m) => items(m, 0x4403).map(slotKind));
+    expect(files("shot.mov.PHYS")).toEqual([[PICTURE], [SOUND]]);
     expect(slotsOf("music.wav")).toEqual([SOUND]);
     expect(slotsOf("other.mov")).toEqual([PICTURE]);
     const tapes = mobs.filter((m) => m.props.has(0x4701) && child(m, 0x4701).classAuid === CLASS.ImportDescriptor);
     expect(tapes.map((t) => items(t, 0x4403).map(slotKind))).toEqual([[PICTURE, SOUND, TIMECODE], [SOUND, TIMECODE], [PICTURE, TIMECODE]]);
   });
 
-  it("describes each file source's slots with a descriptor of their own kind", () => {
+  it("gives each file source one slot and a descriptor of its kind, picture and sound of one media apart", () => {
     const mobs = mobsOf(sequenceToAaf(writerInput(av())).bytes);
     const kindOfDescriptor = new Map([[CLASS.CDCIDescriptor, PICTURE], [CLASS.PCMDescriptor, SOUND]]);
     const described = mobs.filter((m) => str(m, 0x4402).endsWith(".PHYS")).map((file) => {
       const d = child(file, 0x4701);
-      const subs = d.classAuid === CLASS.MultipleDescriptor ? items(d, 0x3f01) : [d];
-      const slots = new Map(items(file, 0x4403).map((s) => [u32(s, 0x4801), slotKind(s)]));
-      // A single descriptor describes the only slot; inside a MultipleDescriptor each names its slot.
-      const linked = subs.map((x) => [kindOfDescriptor.get(x.classAuid), slots.get(subs.length === 1 ? 1 : u32(x, 0x3006))]);
-      return [str(file, 0x4402), d.classAuid === CLASS.MultipleDescriptor, linked];
+      return [str(file, 0x4402), items(file, 0x4403).map(slotKind), kindOfDescriptor.get(d.classAuid), d.props.has(0x3006)];
     });
     expect(described).toEqual([
-      ["shot.mov.PHYS", true, [[PICTURE, PICTURE], [SOUND, SOUND]]],
-      ["music.wav.PHYS", false, [[SOUND, SOUND]]],
-      ["other.mov.PHYS", false, [[PICTURE, PICTURE]]],
+      ["shot.mov.PHYS", [PICTURE], PICTURE, false],
+      ["shot.mov.PHYS", [SOUND], SOUND, false],
+      ["music.wav.PHYS", [SOUND], SOUND, false],
+      ["other.mov.PHYS", [PICTURE], PICTURE, false],
     ]);
+  });
+
+  it("leads every sound clip, through the mob chain, to a PCM descriptor with channels, rate and length in samples", () => {
+    // Read through the npm compound-file reader, as a reader of sound would:
+    // from the composition's sound clip to the master clip's slot, then to
+    // the first source mob, whose descriptor states the sound.
+    const f = av();
+    const mobs = items(child(readAafFileWithCfb(sequenceToAaf(writerInput(f)).bytes).header, 0x3b03), 0x1901);
+    const byId = new Map(mobs.map((m) => [hex(m, 0x4401), m]));
+    const follow = (clip: ReadObject): ReadObject => {
+      const target = byId.get(hex(clip, 0x1101))!;
+      if (target.classAuid === CLASS.SourceMob) return target;
+      const slot = items(target, 0x4403).find((s) => u32(s, 0x4801) === u32(clip, 0x1102))!;
+      return follow(child(slot, 0x4803));
+    };
+    const soundSlots = items(mobs[0], 0x4403).filter((s) => slotKind(s) === SOUND);
+    const reached = soundSlots.flatMap((s) => items(child(s, 0x4803), 0x1001)).map((c) => {
+      const source = follow(c);
+      const d = child(source, 0x4701);
+      return [str(source, 0x4402), d.classAuid, u32(d, 0x3d07), rational(d, 0x3d03), rational(d, 0x3001), i64(d, 0x3002)];
+    });
+    // shot.mov: 480 frames at 24 fps, 20 s; music.wav: 20 s.
+    expect(reached).toEqual([
+      ["shot.mov.PHYS", CLASS.PCMDescriptor, 2, [48000, 1], [48000, 1], 960000],
+      ["music.wav.PHYS", CLASS.PCMDescriptor, 2, [48000, 1], [48000, 1], 960000],
+    ]);
+    expect(f.doc.clips.filter((c) => c.role === "audio")).toHaveLength(2);
   });
 
   it("names the tapes of media without a reel apart", () => {

@@ -68,7 +68,7 @@ describe("meta-dictionary", () => {
     }
     expect([...seen].sort()).toEqual([
       "CDCIDescriptor", "ClassDefinition", "CompositionMob", "ContentStorage", "DataDefinition", "Dictionary", "Filler", "Header",
-      "Identification", "ImportDescriptor", "MasterMob", "MetaDictionary", "MultipleDescriptor", "NetworkLocator", "OperationDefinition",
+      "Identification", "ImportDescriptor", "MasterMob", "MetaDictionary", "NetworkLocator", "OperationDefinition",
       "OperationGroup", "PCMDescriptor", "PropertyDefinition", "Sequence", "SourceClip", "SourceMob", "Timecode",
       "TimelineMobSlot", "Transition", "TypeDefinitionEnumeration", "TypeDefinitionFixedArray", "TypeDefinitionInteger",
       "TypeDefinitionRecord", "TypeDefinitionRename", "TypeDefinitionSet", "TypeDefinitionStream",

@@ -189,13 +189,14 @@ function locator(e: AafEncoder, path: string): AafRef {
 
 const ZERO_PAIR = new Uint8Array(8);
 
-function pictureDescriptor(e: AafEncoder, meta: ExportMediaMeta, frames: number, linkedSlot?: number, locators?: AafRef[]): AafRef {
+function pictureDescriptor(e: AafEncoder, meta: ExportMediaMeta, frames: number, locators?: AafRef[]): AafRef {
   const info = meta.info;
   const r = reduceRational(info.frameRate.num, info.frameRate.den);
   const aspect = info.height === 0 ? { num: 16, den: 9 } : reduceRational(info.width, info.height);
-  e.begin(CLASS.CDCIDescriptor).rational(0x3001, r.num, r.den).int64(0x3002, frames);
-  if (linkedSlot !== undefined) e.uint32(0x3006, linkedSlot);
-  e.uint32(0x3203, info.width)
+  e.begin(CLASS.CDCIDescriptor)
+    .rational(0x3001, r.num, r.den)
+    .int64(0x3002, frames)
+    .uint32(0x3203, info.width)
     .uint32(0x3202, info.height)
     .uint8(0x320c, 0)
     .data(0x320d, ZERO_PAIR)
@@ -206,12 +207,13 @@ function pictureDescriptor(e: AafEncoder, meta: ExportMediaMeta, frames: number,
   return e.end();
 }
 
-function soundDescriptor(e: AafEncoder, meta: ExportMediaMeta, frames: number, audioRate: number, linkedSlot?: number, locators?: AafRef[]): AafRef {
+function soundDescriptor(e: AafEncoder, meta: ExportMediaMeta, frames: number, audioRate: number, locators?: AafRef[]): AafRef {
   const r = reduceRational(meta.info.frameRate.num, meta.info.frameRate.den);
   // Sound essence is counted in samples at its sampling rate, not in frames.
-  e.begin(CLASS.PCMDescriptor).rational(0x3001, audioRate, 1).int64(0x3002, Math.round((frames * audioRate * r.den) / r.num));
-  if (linkedSlot !== undefined) e.uint32(0x3006, linkedSlot);
-  e.rational(0x3d03, audioRate, 1)
+  e.begin(CLASS.PCMDescriptor)
+    .rational(0x3001, audioRate, 1)
+    .int64(0x3002, Math.round((frames * audioRate * r.den) / r.num))
+    .rational(0x3d03, audioRate, 1)
     .uint32(0x3d01, 24)
     .uint32(0x3d07, 2)
     .uint32(0x3d09, audioRate * 6)
@@ -221,32 +223,19 @@ function soundDescriptor(e: AafEncoder, meta: ExportMediaMeta, frames: number, a
 }
 
 /**
- * The file mob's essence descriptor for the slots it has: CDCI for picture
- * alone, PCM for sound alone, and for picture and sound a MultipleDescriptor
- * holding one of each, linked to its slot. The locator sits on the outer one.
+ * A file mob's essence descriptor: CDCI for picture, PCM for sound. Media
+ * with both get a file mob of each kind, so every reader finds the sound's
+ * channels and rate on the mob its sound clips lead to.
  */
 export function aafEssenceDescriptor(
   e: AafEncoder,
   meta: ExportMediaMeta,
   frames: number,
   audioRate: number,
-  slots: { Picture?: number; Sound?: number } = meta.info.hasVideo ? { Picture: 1 } : { Sound: 1 },
+  kind: DataKind = meta.info.hasVideo ? "Picture" : "Sound",
 ): AafRef {
-  if (slots.Picture !== undefined && slots.Sound !== undefined) {
-    const r = reduceRational(meta.info.frameRate.num, meta.info.frameRate.den);
-    const subs = [pictureDescriptor(e, meta, frames, slots.Picture), soundDescriptor(e, meta, frames, audioRate, slots.Sound)];
-    const locators = meta.path !== "" ? [locator(e, meta.path)] : undefined;
-    e.begin(CLASS.MultipleDescriptor)
-      .rational(0x3001, r.num, r.den)
-      .int64(0x3002, frames)
-      .strongVector(0x3f01, "FileDescriptors", subs);
-    if (locators) e.strongVector(0x2f01, "Locator", locators);
-    return e.end();
-  }
   const locators = meta.path !== "" ? [locator(e, meta.path)] : undefined;
-  return slots.Picture !== undefined
-    ? pictureDescriptor(e, meta, frames, undefined, locators)
-    : soundDescriptor(e, meta, frames, audioRate, undefined, locators);
+  return kind === "Picture" ? pictureDescriptor(e, meta, frames, locators) : soundDescriptor(e, meta, frames, audioRate, locators);
 }
 
 export function contentStorage(e: AafEncoder, mobs: ReadonlyArray<{ id: Uint8Array; mob: AafRef }>): AafRef {

@@ -89,7 +89,10 @@ describe("sequenceToAaf: the object tree", () => {
   it("chains master clip, file source and tape source for every media item", () => {
     expect(mobs.map((m) => hex(m, 0x4401))).toEqual([
       idHex("Demo Cut#composition"),
-      ...["m1", "m2", "a1"].flatMap((id) => [idHex(`${id}#tape`), idHex(`${id}#file`), idHex(`${id}#master`, id === "m1" ? UMID : undefined)]),
+      ...["m1", "m2"].flatMap((id) => [
+        idHex(`${id}#tape`), idHex(`${id}#file`), idHex(`${id}#file-sound`), idHex(`${id}#master`, id === "m1" ? UMID : undefined),
+      ]),
+      idHex("a1#tape"), idHex("a1#file"), idHex("a1#master"),
     ]);
     const tape = mobOf("m2#tape");
     expect(tape.classAuid).toBe(CLASS.SourceMob);
@@ -103,35 +106,40 @@ describe("sequenceToAaf: the object tree", () => {
     expect(child(tape, 0x4701).classAuid).toBe(CLASS.ImportDescriptor);
     expect(child(tape, 0x4701).props.size).toBe(0);
 
+    // Picture and sound each have a file source of their own, with a descriptor of that kind.
     const file = mobOf("m2#file");
     expect(str(file, 0x4402)).toBe("shot2.mov.PHYS");
-    expect(items(file, 0x4403).map((x) => slot(x).segment)).toEqual([
-      ["clip", "P", 252, 0, idHex("m2#tape"), 1], ["clip", "S", 252, 0, idHex("m2#tape"), 2],
+    expect(items(file, 0x4403).map(slot)).toEqual([
+      { id: 1, name: null, rate: [24, 1], origin: 0, track: null, segment: ["clip", "P", 252, 0, idHex("m2#tape"), 1] },
     ]);
-    // Picture and sound: one descriptor of each kind inside a MultipleDescriptor, each linked to its slot.
-    const multiple = child(file, 0x4701);
-    expect(multiple.classAuid).toBe(CLASS.MultipleDescriptor);
-    expect([...multiple.props.keys()]).toEqual([0x3001, 0x3002, 0x3f01, 0x2f01]);
-    expect([rational(multiple, 0x3001), i64(multiple, 0x3002)]).toEqual([[24, 1], 252]);
-    const [cdci, pcm] = items(multiple, 0x3f01);
+    const cdci = child(file, 0x4701);
     expect(cdci.classAuid).toBe(CLASS.CDCIDescriptor);
-    expect([...cdci.props.keys()]).toEqual([0x3001, 0x3002, 0x3006, 0x3203, 0x3202, 0x320c, 0x320d, 0x320e, 0x3301, 0x3302]);
-    expect([rational(cdci, 0x3001), i64(cdci, 0x3002), u32(cdci, 0x3006), u32(cdci, 0x3203), u32(cdci, 0x3202), u8(cdci, 0x320c)])
-      .toEqual([[24, 1], 252, 1, 1280, 720, 0]);
+    expect([...cdci.props.keys()]).toEqual([0x3001, 0x3002, 0x3203, 0x3202, 0x320c, 0x320d, 0x320e, 0x3301, 0x3302, 0x2f01]);
+    expect([rational(cdci, 0x3001), i64(cdci, 0x3002), u32(cdci, 0x3203), u32(cdci, 0x3202), u8(cdci, 0x320c)])
+      .toEqual([[24, 1], 252, 1280, 720, 0]);
     expect([hex(cdci, 0x320d), rational(cdci, 0x320e), u32(cdci, 0x3301), u32(cdci, 0x3302)]).toEqual(["0000000000000000", [16, 9], 8, 2]);
+    const sound = mobOf("m2#file-sound");
+    expect(str(sound, 0x4402)).toBe("shot2.mov.PHYS");
+    expect(items(sound, 0x4403).map(slot)).toEqual([
+      { id: 1, name: null, rate: [24, 1], origin: 0, track: null, segment: ["clip", "S", 252, 0, idHex("m2#tape"), 2] },
+    ]);
+    const pcm = child(sound, 0x4701);
     expect(pcm.classAuid).toBe(CLASS.PCMDescriptor);
+    expect([...pcm.props.keys()]).toEqual([0x3001, 0x3002, 0x3d03, 0x3d01, 0x3d07, 0x3d09, 0x3d0a, 0x2f01]);
     // 252 frames at 24 fps are 10.5 s: 504,000 samples at 48 kHz.
-    expect([rational(pcm, 0x3001), i64(pcm, 0x3002), u32(pcm, 0x3006), rational(pcm, 0x3d03)]).toEqual([[48000, 1], 504000, 2, [48000, 1]]);
-    const [locator] = items(multiple, 0x2f01);
-    expect(locator.classAuid).toBe(CLASS.NetworkLocator);
-    expect(str(locator, 0x4001)).toBe("file:///C%3A/Media/take%201.mov");
+    expect([rational(pcm, 0x3001), i64(pcm, 0x3002), rational(pcm, 0x3d03), u32(pcm, 0x3d07)]).toEqual([[48000, 1], 504000, [48000, 1], 2]);
+    for (const d of [cdci, pcm]) {
+      const [locator] = items(d, 0x2f01);
+      expect(locator.classAuid).toBe(CLASS.NetworkLocator);
+      expect(str(locator, 0x4001)).toBe("file:///C%3A/Media/take%201.mov");
+    }
 
     const master = mobOf("m2#master");
     expect(master.classAuid).toBe(CLASS.MasterMob);
     expect(str(master, 0x4402)).toBe("shot2.mov");
     expect(master.props.has(0x4701)).toBe(false);
     expect(items(master, 0x4403).map((x) => slot(x).segment)).toEqual([
-      ["clip", "P", 252, 0, idHex("m2#file"), 1], ["clip", "S", 252, 0, idHex("m2#file"), 2],
+      ["clip", "P", 252, 0, idHex("m2#file"), 1], ["clip", "S", 252, 0, idHex("m2#file-sound"), 1],
     ]);
     expect([...master.props.keys()]).toEqual([0x4401, 0x4402, 0x4405, 0x4404, 0x4403]);
     expect(hex(master, 0x4405)).toBe("ea07030405060700");
@@ -201,7 +209,7 @@ describe("sequenceToAaf: the object tree", () => {
     // file's bytes means printing sha256(bytes) here and pasting it in.
     expect({ size: bytes.length, sha256: sha256(bytes) }).toEqual({
       size: 425984,
-      sha256: "17a7c6433f61b069852ebc7d5442b53dbe2e20e29e558a025f316ed062799487",
+      sha256: "5bb2df539ea5e8fe5cc978e8d1be4ad16ac444b67fa43ad7da63b311cdc78920",
     });
   });
 });

@@ -127,18 +127,23 @@ function aafHeader(e: AafEncoder, input: WriterInput, w: ExportWarnings): AafRef
     const kinds = mediaKinds(m.info.hasVideo, m.info.hasAudio, kindsUsed.get(id));
     const slotOf = new Map(kinds.map((k, i) => [k, i + 1] as const));
     const tapeId = aafMobId(`${id}#tape`);
-    const fileId = aafMobId(`${id}#file`);
     const masterId = aafMobId(`${id}#master`, m.umid);
     const fps = Math.round(rateToFps(rate));
-    // Each mob has one slot per data kind, and every clip points at the slot of its own kind.
-    const chain = (target: Uint8Array) => kinds.map((k, i) => timelineSlot(e, i + 1, "", r, sourceClip(e, k, length, 0, target, i + 1)));
-    const tapeSlots = chain(ZERO_MOB_ID);
+    // The tape and the master clip have one slot per data kind, and every
+    // clip points at the slot of its own kind. Each kind has a file mob of
+    // its own, with a descriptor of that kind.
+    const tapeSlots = kinds.map((k, i) => timelineSlot(e, i + 1, "", r, sourceClip(e, k, length, 0, ZERO_MOB_ID, i + 1)));
     tapeSlots.push(timelineSlot(e, kinds.length + 1, "", r, timecodeSegment(e, length, m.sourceTcFrames, fps, s.dropFrame && isNtscRate(r))));
-    const tapeMob = mob(e, "SourceMob", tapeId, tape.reel, now, tapeSlots, importDescriptor(e));
-    const fileSlots = chain(tapeId);
-    const fileMob = mob(e, "SourceMob", fileId, `${m.name}.PHYS`, now, fileSlots, aafEssenceDescriptor(e, m, frames, s.audioSampleRate, Object.fromEntries(slotOf)));
-    const masterMob = mob(e, "MasterMob", masterId, m.name, now, chain(fileId));
-    mediaMobs.push({ id: tapeId, mob: tapeMob }, { id: fileId, mob: fileMob }, { id: masterId, mob: masterMob });
+    mediaMobs.push({ id: tapeId, mob: mob(e, "SourceMob", tapeId, tape.reel, now, tapeSlots, importDescriptor(e)) });
+    const fileIds = kinds.map((k, i) => {
+      const fileId = aafMobId(i === 0 ? `${id}#file` : `${id}#file-${k.toLowerCase()}`);
+      const slot = timelineSlot(e, 1, "", r, sourceClip(e, k, length, 0, tapeId, i + 1));
+      const descriptor = aafEssenceDescriptor(e, m, frames, s.audioSampleRate, k);
+      mediaMobs.push({ id: fileId, mob: mob(e, "SourceMob", fileId, `${m.name}.PHYS`, now, [slot], descriptor) });
+      return fileId;
+    });
+    const masterSlots = kinds.map((k, i) => timelineSlot(e, i + 1, "", r, sourceClip(e, k, length, 0, fileIds[i], 1)));
+    mediaMobs.push({ id: masterId, mob: mob(e, "MasterMob", masterId, m.name, now, masterSlots) });
     entries.set(id, { masterId, name: m.name, frames, slotOf });
   }
 
