@@ -4,7 +4,9 @@ import { aafClassDefinitions, aafTypeDefinitions, buildMetaDictionary } from "./
 import { CLASS, type AafPropertyRow } from "./metaClasses";
 import type { AafTypeRow } from "./metaTypes";
 import { aafObjectStorage } from "./storage";
-import { auid, auidText, items, readAafFile, readObject, str, u16, u8, utf16, weak, type ReadObject } from "./testing/aafReader";
+import {
+  auid, auidText, items, readAafFile, readAafFileWithCfb, readObject, str, u16, u8, utf16, weak, type ReadObject,
+} from "./testing/aafReader";
 import { smallInput } from "./testing/fixtures";
 import type { CfbStorage } from "../cfb/writer";
 import type { ReadNode } from "../cfb/testing/reader";
@@ -74,7 +76,7 @@ describe("meta-dictionary", () => {
       "TypeDefinitionRecord", "TypeDefinitionRename", "TypeDefinitionSet", "TypeDefinitionStream",
       "TypeDefinitionStrongObjectReference", "TypeDefinitionString", "TypeDefinitionVariableArray",
       "TypeDefinitionWeakObjectReference", "TypeDefinitionCharacter", "TypeDefinitionExtendibleEnumeration",
-      "TypeDefinitionIndirect", "TypeDefinitionOpaque", "TypeDefinitionGenericCharacter",
+      "TypeDefinitionIndirect", "TypeDefinitionOpaque",
     ].sort());
   });
 
@@ -108,6 +110,48 @@ describe("meta-dictionary", () => {
       }
     }
     expect(count).toBeGreaterThan(100);
+  });
+
+  it("loads whole in a reader that knows only the baseline meta-classes, through either compound-file reader", () => {
+    const bytes = sequenceToAaf(smallInput()).bytes;
+    const known = new Set(Object.entries(CLASS).filter(([k]) => k.startsWith("TypeDefinition")).map(([, v]) => v));
+    for (const read of [readAafFile, readAafFileWithCfb]) {
+      const f = read(bytes);
+      const classObjs = new Map(items(f.meta, 3).map((o) => [auid(o, 5), o]));
+      const typeObjs = new Map(items(f.meta, 4).map((o) => [auid(o, 5), o]));
+      // What each definition needs loaded first: a class its parent and its
+      // properties' types, a type the types and classes it is built on.
+      const needs = new Map<string, string[]>();
+      for (const [id, o] of classObjs) {
+        needs.set(id, [weak(o, 8)[1], ...(o.props.has(9) ? items(o, 9).map((p) => auid(p, 11)) : [])]);
+      }
+      for (const [id, o] of typeObjs) {
+        const refs = [17, 18, 20, 23, 25, 26, 27, 30].filter((pid) => o.props.has(pid)).map((pid) => weak(o, pid)[1]);
+        if (o.props.has(28)) {
+          const idx = o.props.get(28)!.index!;
+          for (let k = 0; k < idx[0]; k++) refs.push(auidText(idx.subarray(9 + 16 * k, 25 + 16 * k)));
+        }
+        needs.set(id, refs);
+      }
+      // Everything fails that is of an unknown meta-class or needs what is missing or fails.
+      const failed = new Set([...typeObjs].filter(([, o]) => !known.has(o.classAuid)).map(([id]) => id));
+      for (let grew = true; grew;) {
+        grew = false;
+        for (const [id, refs] of needs) {
+          if (failed.has(id) || refs.every((r) => needs.has(r) && !failed.has(r))) continue;
+          failed.add(id);
+          grew = true;
+        }
+      }
+      const name = (id: string) => str((classObjs.get(id) ?? typeObjs.get(id))!, 6);
+      expect([...failed].map(name)).toEqual([]);
+      // Only what depends on an extension meta-class and is not used is left out.
+      const missing = [...aafClassDefinitions, ...aafTypeDefinitions].filter((d) => !needs.has(d.auid)).map((d) => d.name);
+      expect(missing).toEqual([
+        "MCALabelSubDescriptor", "AudioChannelLabelSubDescriptor", "SoundfieldGroupLabelSubDescriptor",
+        "GroupOfSoundfieldGroupsLabelSubDescriptor", "aafISO7", "aafChar",
+      ]);
+    }
   });
 
   it("keeps its tables closed: parents, property types, element types and referenced classes all exist", () => {
@@ -162,7 +206,7 @@ describe("meta-dictionary", () => {
     expect(utf16(au.props.get(29)!.value)).toBe("Data1");
     expect(au.props.get(28)!.form).toBe(0x12);
     expect(auidText(t.get("ClassDefinitionWeakReference")!.props.get(19)!.value.subarray(16, 32))).toBe("06010107-0700-0000-060e-2b3401010102");
-    expect(items(stored, 4).length).toBe(aafTypeDefinitions.length);
+    expect([items(stored, 3).length, items(stored, 4).length]).toEqual([aafClassDefinitions.length - 4, aafTypeDefinitions.length - 2]);
     const gc = byName.get("TypeDefinitionGenericCharacter")!;
     expect([auid(gc, 5), weak(gc, 8)[1]]).toEqual(["0e040101-0000-0000-060e-2b3402060101", CLASS.TypeDefinition]);
     expect(gc.props.get(9)!.items!.map((p) => [str(p, 6), u16(p, 13), auid(p, 11)])).toEqual([["CharacterSize", 0xffbc, "01010100-0000-0000-060e-2b3401040101"]]);

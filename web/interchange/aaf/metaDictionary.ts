@@ -143,17 +143,82 @@ function typeObject(row: AafTypeRow): AafObject {
   return { classAuid: TYPE_CLASS[row.kind], props };
 }
 
+/** The meta-classes of the baseline meta-model, which every reader knows. */
+const BASELINE_META_CLASSES: ReadonlySet<string> = new Set(
+  Object.values(CLASS).filter((auid) => auid.startsWith("0d010101-02")),
+);
+
+function typeRefsOf(t: AafTypeRow): { types: string[]; classes: string[] } {
+  switch (t.kind) {
+    case "rename": case "enum": return { types: [t.base], classes: [] };
+    case "record": return { types: t.members.map(([, m]) => m), classes: [] };
+    case "fixedArray": case "varArray": case "set": case "string": return { types: [t.element], classes: [] };
+    case "strongRef": case "weakRef": return { types: [], classes: [t.refClass] };
+    default: return { types: [], classes: [] };
+  }
+}
+
+/**
+ * The class and type rows to store: every row except those that a reader
+ * knowing only the baseline meta-classes cannot load (a type of an
+ * extension meta-class, and whatever is built on one) and that nothing the
+ * writer stores needs. Such a reader reports an error for each one it meets.
+ */
+export function storedDefinitions(
+  used: Iterable<string> = Object.values(CLASS),
+): { classes: AafClassRow[]; types: AafTypeRow[] } {
+  const classes = new Map(aafClassDefinitions.map((c) => [c.auid, c]));
+  const types = new Map(aafTypeDefinitions.map((t) => [t.auid, t]));
+  // What the stored objects need: their classes' ancestry and property types, all the way down.
+  const needed = new Set<string>();
+  const work = [...used];
+  while (work.length > 0) {
+    const auid = work.pop()!;
+    if (needed.has(auid)) continue;
+    needed.add(auid);
+    const c = classes.get(auid);
+    if (c) work.push(c.parent, ...c.props.map((p) => p.type));
+    const t = types.get(auid);
+    if (t) {
+      const refs = typeRefsOf(t);
+      work.push(...refs.types, ...refs.classes);
+    }
+  }
+  const unloadable = new Set<string>();
+  for (let changed = true; changed;) {
+    changed = false;
+    for (const t of aafTypeDefinitions) {
+      if (unloadable.has(t.auid)) continue;
+      const refs = typeRefsOf(t);
+      if (!BASELINE_META_CLASSES.has(TYPE_CLASS[t.kind]) || [...refs.types, ...refs.classes].some((a) => unloadable.has(a))) {
+        unloadable.add(t.auid);
+        changed = true;
+      }
+    }
+    for (const c of aafClassDefinitions) {
+      if (unloadable.has(c.auid)) continue;
+      if (unloadable.has(c.parent) || c.props.some((p) => unloadable.has(p.type))) {
+        unloadable.add(c.auid);
+        changed = true;
+      }
+    }
+  }
+  const kept = (auid: string) => !unloadable.has(auid) || needed.has(auid);
+  return { classes: aafClassDefinitions.filter((c) => kept(c.auid)), types: aafTypeDefinitions.filter((t) => kept(t.auid)) };
+}
+
 export function buildMetaDictionary(): AafObject {
+  const { classes, types } = storedDefinitions();
   return {
     classAuid: CLASS.MetaDictionary,
     props: new Map<number, AafProperty>([
       [META_PID.ClassDefinitions, {
         form: "strongSet", name: "ClassDefinitions", keyPid: META_PID.AUID,
-        items: aafClassDefinitions.map(classObject), keys: aafClassDefinitions.map((c) => auidBytes(c.auid)),
+        items: classes.map(classObject), keys: classes.map((c) => auidBytes(c.auid)),
       }],
       [META_PID.TypeDefinitions, {
         form: "strongSet", name: "TypeDefinitions", keyPid: META_PID.AUID,
-        items: aafTypeDefinitions.map(typeObject), keys: aafTypeDefinitions.map((t) => auidBytes(t.auid)),
+        items: types.map(typeObject), keys: types.map((t) => auidBytes(t.auid)),
       }],
     ]),
   };

@@ -208,8 +208,8 @@ describe("sequenceToAaf: the object tree", () => {
     // The digest of sequenceToAaf(smallInput()); a deliberate change of the
     // file's bytes means printing sha256(bytes) here and pasting it in.
     expect({ size: bytes.length, sha256: sha256(bytes) }).toEqual({
-      size: 425984,
-      sha256: "5bb2df539ea5e8fe5cc978e8d1be4ad16ac444b67fa43ad7da63b311cdc78920",
+      size: 413696,
+      sha256: "119cef8e71634b4a08bec9d66da24b17b93151bb114ffea6775a005dbd60f251",
     });
   });
 });
