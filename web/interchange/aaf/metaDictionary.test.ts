@@ -149,7 +149,7 @@ describe("meta-dictionary", () => {
       const missing = [...aafClassDefinitions, ...aafTypeDefinitions].filter((d) => !needs.has(d.auid)).map((d) => d.name);
       expect(missing).toEqual([
         "MCALabelSubDescriptor", "AudioChannelLabelSubDescriptor", "SoundfieldGroupLabelSubDescriptor",
-        "GroupOfSoundfieldGroupsLabelSubDescriptor", "aafISO7", "aafChar",
+        "GroupOfSoundfieldGroupsLabelSubDescriptor", "aafChar", "aafISO7",
       ]);
     }
   });
@@ -207,6 +207,8 @@ describe("meta-dictionary", () => {
     expect(au.props.get(28)!.form).toBe(0x12);
     expect(auidText(t.get("ClassDefinitionWeakReference")!.props.get(19)!.value.subarray(16, 32))).toBe("06010107-0700-0000-060e-2b3401010102");
     expect([items(stored, 3).length, items(stored, 4).length]).toEqual([aafClassDefinitions.length - 4, aafTypeDefinitions.length - 2]);
+    // Stored in table order.
+    expect(items(stored, 4).map((o) => str(o, 6))).toEqual(aafTypeDefinitions.map((x) => x.name).filter((n) => n !== "aafChar" && n !== "aafISO7"));
     const gc = byName.get("TypeDefinitionGenericCharacter")!;
     expect([auid(gc, 5), weak(gc, 8)[1]]).toEqual(["0e040101-0000-0000-060e-2b3402060101", CLASS.TypeDefinition]);
     expect(gc.props.get(9)!.items!.map((p) => [str(p, 6), u16(p, 13), auid(p, 11)])).toEqual([["CharacterSize", 0xffbc, "01010100-0000-0000-060e-2b3401040101"]]);
@@ -234,7 +236,17 @@ describe("meta-dictionary", () => {
       "AvidTrackManTrackerDataClass", "AvidTrackManTrackedParamClass", "Avid MC Mob Reference",
     ]);
     expect(aafClassDefinitions.slice(0, 4).map((c) => c.name)).toEqual(["InterchangeObject", "Component", "Segment", "EdgeCode"]);
-    expect(aafTypeDefinitions.slice(0, 3).map((t) => t.name)).toEqual(["aafUInt8", "aafUInt16", "aafUInt32"]);
+    // The type table in its published order.
+    const typeNames = aafTypeDefinitions.map((t) => t.name);
+    expect(typeNames.slice(0, 3)).toEqual(["aafUInt8", "aafUInt16", "aafUInt32"]);
+    expect(typeNames.slice(12, 21)).toEqual(["AUID", "MobIDType", "aafUUID", "Boolean", "aafCharacter", "aafString", "aafChar", "aafISO7", "ProductReleaseType"]);
+    expect(typeNames.slice(typeNames.indexOf("Rational"), typeNames.indexOf("Rational") + 3)).toEqual(["Rational", "ProductVersion", "VersionType"]);
+    expect(typeNames.slice(typeNames.indexOf("PropertyDefinitionWeakReference"), typeNames.indexOf("PropertyDefinitionWeakReference") + 3))
+      .toEqual(["PropertyDefinitionWeakReference", "kAAFTypeID_ContentStorageStrongReference", "kAAFTypeID_DictionaryStrongReference"]);
+    expect(typeNames.slice(typeNames.indexOf("HeaderStrongRefence") - 1, typeNames.indexOf("HeaderStrongRefence") + 2))
+      .toEqual(["MetaDictionaryStrongReference", "HeaderStrongRefence", "kAAFTypeID_DataDefinitionWeakReferenceSet"]);
+    expect(typeNames.slice(-24, -21)).toEqual(["AvidGlobalKeyFrame", "AvidEssenceElementSizeKind", "AvidManifestElement"]);
+    expect(typeNames.at(-1)).toBe("AvidStrongReference");
   });
 });
 

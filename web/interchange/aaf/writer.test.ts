@@ -209,7 +209,7 @@ describe("sequenceToAaf: the object tree", () => {
     // file's bytes means printing sha256(bytes) here and pasting it in.
     expect({ size: bytes.length, sha256: sha256(bytes) }).toEqual({
       size: 413696,
-      sha256: "119cef8e71634b4a08bec9d66da24b17b93151bb114ffea6775a005dbd60f251",
+      sha256: "1ef28221d01f4d298d68ef48ebfd41b9fb5fb86339d73f0c03621fe6fada7f83",
     });
   });
 });
