@@ -61,7 +61,7 @@ describe("hostExportMovie", () => {
   });
 
   // Media the sequence registers but no clip uses still decide the engine and count.
-  it.each([
+  it.each<{ name: string; origins: Record<string, AssetRecord["origin"]>; engine: string; map?: Record<string, string> }>([
     {
       name: "an unused native file is mapped and counted",
       origins: { m: native("/m/a.mp4"), u: native("/m/unused.mov") },
