@@ -198,7 +198,7 @@ describe("browser sign-in", () => {
   });
 });
 
-describe("failures that used to end silently or unhandled", () => {
+describe("account failures that end in a message", () => {
   it("a sign-in whose verifier could not be sealed ends its wait with the sign-in failure when the link arrives", async () => {
     const w = await world();
     w.actions.setServerUrl(A);
