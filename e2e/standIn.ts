@@ -1,7 +1,9 @@
 // The local stand-in service for end-to-end tests: its own database, a free
 // port, its log kept for the test to read (e-mail codes arrive there).
 import { spawn, spawnSync, type ChildProcess } from "node:child_process";
+import { randomBytes } from "node:crypto";
 import { mkdtempSync } from "node:fs";
+import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { freePort, removeDir, request, sleep, until, type Session } from "./harness";
@@ -50,6 +52,27 @@ export class StandIn {
     });
     const json = (await res.json()) as { data: T; error?: string };
     return { status: res.status, ...json };
+  }
+
+  /**
+   * Adds an analysed take with its bytes to a project, as the maker's footage
+   * pipeline would (the service has no endpoint for it); answers its id.
+   */
+  addTake(projectId: string, take: { label: string; bytes: Buffer; contentType: string; media: unknown }): string {
+    const Database = createRequire(resolve("service", "package.json"))("better-sqlite3");
+    const db = new Database(this.dbPath);
+    try {
+      const blobId = `blob_${randomBytes(8).toString("hex")}`;
+      const id = `take_${randomBytes(8).toString("hex")}`;
+      db.prepare("INSERT INTO blobs (id, content_type, size, data) VALUES (?, ?, ?, ?)").run(blobId, take.contentType, take.bytes.length, take.bytes);
+      const rank = db.prepare("SELECT count(*) AS n FROM takes WHERE project_id = ?").get(projectId).n;
+      db.prepare(
+        "INSERT INTO takes (id, project_id, label, slate, media, pts_table, unprobed, scene_id, timeline_id, blob_id, rank) VALUES (?, ?, ?, ?, ?, NULL, 0, NULL, NULL, ?, ?)",
+      ).run(id, projectId, take.label, JSON.stringify({ circled: false }), JSON.stringify(take.media), blobId, rank);
+      return id;
+    } finally {
+      db.close();
+    }
   }
 
   /** The last e-mail code the service "mailed" to the address. */

@@ -243,19 +243,47 @@ describe("sendAssistantMessage", () => {
     });
   });
 
-  it("New chat while streaming keeps the old answer out of the new chat", async () => {
+  it("New chat while streaming keeps the old answer, its live steps and its waiting out of the new chat", async () => {
     await createRoot(async (dispose) => {
       const s = createAssistantState();
-      let release!: () => void;
-      const hold = new Promise<void>((r) => (release = r));
+      const ctx = fakeContext();
+      let releaseOld!: () => void;
+      const holdOld = new Promise<void>((r) => (releaseOld = r));
       s.setDraft("hi");
-      const p = sendAssistantMessage(s, deps(async () => streamResponse(['{"type":"tool","label":"x"}\n', '{"type":"final","reply":"old","conversationId":"old"}\n'], hold)));
-      await new Promise((r) => setTimeout(r, 10));
+      const old = sendAssistantMessage(
+        s,
+        deps(
+          async () =>
+            streamResponse(
+              [
+                '{"type":"tool","label":"early"}\n',
+                '{"type":"tool","label":"late","mutation":{"resource":"sequence","op":"ops"}}\n{"type":"final","reply":"old","conversationId":"old"}\n',
+              ],
+              holdOld,
+            ),
+          ctx,
+        ),
+      );
+      await vi.waitFor(() => expect(s.liveActivity()).toEqual([{ label: "early", ok: true }]));
       startNewChat(s);
-      release();
-      await p;
-      expect(s.messages()).toEqual([]);
-      expect(s.conversationId()).toBe(null);
+      expect([s.sending(), s.liveActivity(), s.messages()]).toEqual([false, [], []]);
+
+      // The new chat can ask at once; the old stream's end leaves its waiting alone.
+      let releaseNew!: () => void;
+      const holdNew = new Promise<void>((r) => (releaseNew = r));
+      s.setDraft("again");
+      const next = sendAssistantMessage(s, deps(async () => streamResponse(['{"type":"tool","label":"mine"}\n', '{"type":"final","reply":"new"}\n'], holdNew)));
+      await vi.waitFor(() => expect(s.liveActivity()).toEqual([{ label: "mine", ok: true }]));
+      releaseOld();
+      await old;
+      expect([s.sending(), s.liveActivity(), s.conversationId()]).toEqual([true, [{ label: "mine", ok: true }], null]);
+      expect(s.messages().map((m) => m.content)).toEqual(["again"]);
+      // What the old answer changed on the service still reaches the editor.
+      await vi.waitFor(() => expect(ctx.calls).toEqual(["refresh", "open:s1"]));
+      releaseNew();
+      await next;
+      expect(s.messages().map((m) => m.content)).toEqual(["again", "new"]);
+      expect([s.sending(), s.liveActivity()]).toEqual([false, []]);
       dispose();
     });
   });

@@ -38,10 +38,11 @@ export async function sendAssistantMessage(state: AssistantState, deps: ChatDeps
   const text = state.draft().trim();
   const projectId = deps.projectId;
   if (text === "" || state.sending() || !projectId) return;
-  // Messages land only while this chat is still the one shown.
+  // Messages, live steps and the waiting state show only while this chat is still the one shown.
   const generation = chatGeneration(state);
+  const current = () => chatGeneration(state) === generation;
   const append = (msg: Omit<ChatMessage, "id">) => {
-    if (chatGeneration(state) !== generation) return;
+    if (!current()) return;
     state.setMessages((list) => [...list, { id: newMessageId(), ...msg }]);
   };
   state.setDraft("");
@@ -68,10 +69,10 @@ export async function sendAssistantMessage(state: AssistantState, deps: ChatDeps
     if (type.includes("ndjson") && res.body) {
       const splitter = ndjsonLineSplitter((record) => {
         const event = readAgentEvent(record, turn);
-        state.setLiveActivity([...turn.activity]);
+        if (current()) state.setLiveActivity([...turn.activity]);
         if (event.mutation) void applyChatMutation(event.mutation, deps.mutationContext);
         const final = event.final;
-        if (!final || chatGeneration(state) !== generation) return;
+        if (!final || !current()) return;
         if (final.conversationId) state.setConversationId(final.conversationId);
         if (final.errored) {
           append({ role: "system", content: final.reply });
@@ -94,7 +95,7 @@ export async function sendAssistantMessage(state: AssistantState, deps: ChatDeps
     } else {
       const json = (await res.json()) as { data?: { reply?: unknown; conversationId?: unknown; agentName?: unknown } };
       const data = json?.data ?? {};
-      if (chatGeneration(state) === generation && typeof data.conversationId === "string" && data.conversationId !== "") {
+      if (current() && typeof data.conversationId === "string" && data.conversationId !== "") {
         state.setConversationId(data.conversationId);
       }
       const msg: Omit<ChatMessage, "id"> = { role: "assistant", content: typeof data.reply === "string" ? data.reply : "…" };
@@ -105,9 +106,12 @@ export async function sendAssistantMessage(state: AssistantState, deps: ChatDeps
     deps.reportError(error, { operation: "AssistantPanel.send" });
     append({ role: "system", content: NO_ANSWER });
   } finally {
-    state.setSending(false);
-    state.setLiveActivity([]);
-    deps.focusBox?.();
+    // A chat shown since then has its own waiting state (maybe its own answer under way).
+    if (current()) {
+      state.setSending(false);
+      state.setLiveActivity([]);
+      deps.focusBox?.();
+    }
   }
 }
 
@@ -116,9 +120,16 @@ function chatGeneration(state: AssistantState): number {
   return generations.get(state) ?? 0;
 }
 
+/** Another chat is shown: an answer still arriving no longer shows in it, and the box is free again. */
+function leaveChat(state: AssistantState): void {
+  generations.set(state, chatGeneration(state) + 1);
+  state.setSending(false);
+  state.setLiveActivity([]);
+}
+
 /** A new chat: an answer still arriving no longer lands in it. */
 export function startNewChat(state: AssistantState): void {
-  generations.set(state, chatGeneration(state) + 1);
+  leaveChat(state);
   state.setConversationId(null);
   state.setMessages([]);
   state.setShowHistory(false);
@@ -142,7 +153,7 @@ export async function openConversation(id: string, state: AssistantState, deps: 
     const json = (await res.json()) as { data?: { id: string; messages?: ChatMessage[] } };
     const data = json?.data;
     if (!data) return;
-    generations.set(state, chatGeneration(state) + 1);
+    leaveChat(state);
     state.setConversationId(data.id);
     state.setMessages((data.messages ?? []).map((m) => ({ id: m.id, role: m.role, content: m.content })));
     state.setShowHistory(false);

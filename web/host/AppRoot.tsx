@@ -53,8 +53,14 @@ function EditorRoot(): JSX.Element {
     .catch(() => undefined)
     .then(() => store.restoreLocalProject());
 
+  // Footage dropped on this window or on a pop-out: its bookmark kept, then imported.
+  const importDropped = (paths: string[]) => {
+    void saveBookmarks(paths);
+    void store.importPaths(paths);
+  };
+
   // Pop-out windows exist only inside the shell.
-  const hub = currentLabel() !== "" ? createPanelHub(nle, desktopHubPlatform()) : null;
+  const hub = currentLabel() !== "" ? createPanelHub(nle, desktopHubPlatform(), { importDropped }) : null;
 
   const [exportBusy, setExportBusy] = createSignal(false);
   // Accounts, telemetry, the settings tabs, the feedback slot and the probe view.
@@ -111,9 +117,7 @@ function EditorRoot(): JSX.Element {
     listeners.push(
       onDragDrop((event) => {
         const paths = importableDroppedPaths(event.paths);
-        if (paths.length === 0) return;
-        void saveBookmarks(paths);
-        void store.importPaths(paths);
+        if (paths.length > 0) importDropped(paths);
       }),
     );
   });

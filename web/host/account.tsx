@@ -12,6 +12,7 @@ import { shellSecretBox } from "../server/secret-box";
 import { HOST_LABEL } from "../server/sign-in";
 import { diagLog } from "../telemetry/diag-log";
 import { telemetryReport } from "../telemetry/entry-points";
+import { showToast } from "../workspace/toasts";
 import { createAccountActions, type AccountActions, type AccountStore } from "./accountActions";
 
 // Shown only in the settings dialog: loaded with it.
@@ -33,6 +34,7 @@ export function createPageAccount(store: AccountStore, showEditor: () => void): 
     log: (tag, message) => diagLog(tag, message),
     clearModelsCache,
     showEditor,
+    toast: (message) => showToast(message, "error"),
   });
 }
 

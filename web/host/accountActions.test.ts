@@ -6,7 +6,7 @@ import { createServerRouting } from "../server/routing";
 import { createServerLink } from "../server/server-link";
 import { createVerifierStore, PKCE_VERIFIER_KEY, pkceChallenge } from "../server/pkce";
 import { fakeSecretShell, memoryStorage } from "../server/test-fakes";
-import { createAccountActions, NOT_A_PAIRING_CODE, UNRECOGNIZED_CODE } from "./accountActions";
+import { createAccountActions, NOT_A_PAIRING_CODE, PROJECT_OPEN_FAILED, SIGN_IN_FAILED, UNRECOGNIZED_CODE } from "./accountActions";
 
 const A = "http://127.0.0.1:9001";
 const B = "http://127.0.0.1:9002";
@@ -23,7 +23,8 @@ async function world(
   options: { stored?: Record<string, string>; projects?: Record<string, unknown[]>; openUrl?: (url: string) => Promise<void> } = {},
 ) {
   const storage = memoryStorage(options.stored);
-  const { box } = fakeSecretShell();
+  const { box, options: secretShell } = fakeSecretShell();
+  const toasts: string[] = [];
   const reports: [string, unknown, string | undefined, unknown][] = [];
   const logs: string[] = [];
   const opened: string[] = [];
@@ -87,10 +88,11 @@ async function world(
       log: (tag, message) => void logs.push(`[${tag}] ${message}`),
       clearModelsCache: () => void logs.push("[models] cleared"),
       showEditor: () => void views++,
+      toast: (message) => void toasts.push(message),
     }),
   );
   await link.settled();
-  return { storage, link, actions, sent, on, reports, logs, opened, store, views: () => views };
+  return { storage, link, actions, sent, on, reports, logs, opened, store, toasts, secretShell, views: () => views };
 }
 
 const tokenOf = (token: string) => ({ status: 200, body: { data: { token } } });
@@ -193,6 +195,65 @@ describe("browser sign-in", () => {
     w.actions.onDeepLink(["lwkwrenly://x?code=hx_1"]);
     await flush();
     expect(exchanges(w.sent)).toEqual([]);
+  });
+});
+
+describe("account failures that end in a message", () => {
+  it("a sign-in whose verifier could not be sealed ends its wait with the sign-in failure when the link arrives", async () => {
+    const w = await world();
+    w.actions.setServerUrl(A);
+    w.secretShell.down = true;
+    w.actions.onProviderSignIn("google");
+    await vi.waitFor(() => expect(w.opened).toHaveLength(1));
+    expect(w.reports.map((r) => r[0])).toEqual(["wrenly.auth.pkce_store"]);
+    w.actions.onDeepLink(["lwkwrenly://x?code=hx_1"]);
+    await vi.waitFor(() => expect(w.actions.signingIn()).toBe(false));
+    expect(w.actions.authError()).toBe(SIGN_IN_FAILED);
+    expect(SIGN_IN_FAILED).toBe("Sign-in failed");
+    expect(exchanges(w.sent)).toEqual([]);
+  });
+
+  it("switching to a pairing that is not there still has the tab re-read the list", async () => {
+    const w = await world();
+    await w.actions.switchAccount(3);
+    expect(w.actions.version()).toBe(1);
+  });
+
+  const stored = JSON.stringify([
+    { serverUrl: A, token: "tA", projectId: "p1", label: "Harbour · a" },
+    { serverUrl: B, token: "tB", projectId: "b1", label: "Other · b" },
+  ]);
+  type World = Awaited<ReturnType<typeof world>>;
+  it.each<[string, (w: World) => void | Promise<void>, "refresh" | "open", string]>([
+    ["binding at start", (w) => w.actions.start(), "open", `${PROJECT_OPEN_FAILED}: Load failed`],
+    ["the project switcher", (w) => w.actions.hostProject()!.select("p1"), "open", `${PROJECT_OPEN_FAILED}: Load failed`],
+    ["switching to another pairing", (w) => w.actions.switchAccount(1), "open", `${PROJECT_OPEN_FAILED}: Load failed`],
+    ["a sequence list that cannot be fetched", (w) => w.actions.start(), "refresh", `${PROJECT_OPEN_FAILED}: Load failed`],
+  ])("a project that cannot be fetched (%s) is shown and reported, never unhandled", async (_name, act, failing, shown) => {
+    const unhandled: unknown[] = [];
+    const onUnhandled = (reason: unknown) => void unhandled.push(reason);
+    process.on("unhandledRejection", onUnhandled);
+    try {
+      const w = await world({ stored: { "lwkwrenly-accounts": stored } });
+      w.store.lists.p1 = [{ id: "s1" }];
+      w.store.lists.b1 = [{ id: "s9" }];
+      const offline = async () => {
+        throw new TypeError("Load failed");
+      };
+      if (failing === "open") w.store.openSequence = offline;
+      else w.store.refreshSequences = offline;
+      await act(w);
+      await vi.waitFor(() => expect(w.reports.map((r) => r[0])).toContain("wrenly.projects.bind"));
+      expect(w.actions.authError()).toBe(shown);
+      expect(w.toasts).toEqual([shown]);
+      expect(w.reports.filter((r) => r[0] === "wrenly.projects.bind")).toEqual([["wrenly.projects.bind", "Load failed", "error", {}]]);
+      // The binding itself stands: the next attempt can open the project.
+      expect(w.actions.currentProjectId()).not.toBeNull();
+      await flush();
+      expect(unhandled).toEqual([]);
+    } finally {
+      process.off("unhandledRejection", onUnhandled);
+    }
   });
 });
 

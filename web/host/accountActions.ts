@@ -56,6 +56,8 @@ export interface AccountDeps {
   clearModelsCache: () => void;
   /** The page root's view returns to the editor when a project is bound. */
   showEditor?: () => void;
+  /** An error toast in the window. */
+  toast?: (message: string) => void;
 }
 
 export const projectLabel = (p: ProjectSummary): string => p.title || p.name || p.id;
@@ -64,6 +66,8 @@ export const NOT_A_PAIRING_CODE =
   "That doesn't look like a pairing code — click the QR in the dashboard to copy it, then paste it unchanged.";
 export const UNRECOGNIZED_CODE =
   "Unrecognized code — expected the QR's pairing code (click the QR to copy it), a qr_… code, or an hx_… hand-off code.";
+export const SIGN_IN_FAILED = "Sign-in failed";
+export const PROJECT_OPEN_FAILED = "Could not open the project";
 const pairingFailed = (status: number) =>
   `Pairing failed (${status}) — codes expire after 5 minutes; generate a fresh QR and try again.`;
 
@@ -174,7 +178,7 @@ export function createAccountActions(deps: AccountDeps) {
       }
       await adoptAccountToken(token, server);
     } catch (error) {
-      setAuthError(errorText(error, "Sign-in failed"));
+      setAuthError(errorText(error, SIGN_IN_FAILED));
       deps.report(error, "wrenly.auth.exchange", {}, "error");
     } finally {
       setSigningIn(false);
@@ -198,7 +202,9 @@ export function createAccountActions(deps: AccountDeps) {
     pending = null;
     const verifier = await deps.verifier.take();
     if (verifier === null) {
+      // The verifier could not be sealed or read back: without it the code cannot be exchanged safely.
       deps.log("deep-link", "a sign-in link arrived but its sign-in has no verifier; ignored");
+      setAuthError(SIGN_IN_FAILED);
       setSigningIn(false);
       return;
     }
@@ -312,25 +318,37 @@ export function createAccountActions(deps: AccountDeps) {
     }
   }
 
-  /** Rejects when the store cannot send its requests (the caller's handler shows it). */
+  /** Never rejects: a sequence that cannot be fetched is shown and reported like the other account failures. */
   async function bindProject(projectId: string): Promise<void> {
     const active = link.activePairing();
     setCurrentProjectId(projectId);
     void link.rememberLastProject(link.activePairingIndex(), projectId);
     boundThrough = active ? { serverUrl: active.serverUrl, projectId: active.projectId } : null;
-    store.bindPersistence({ projectId, initialSequences: [] });
-    deps.showEditor?.();
-    await store.refreshSequences?.();
-    const list = store.sequences();
-    if (list.length === 0) return;
-    const last = link.activePairing()?.lastSequenceId;
-    const target = list.find((s) => s.id === last) ?? list[0];
-    await store.openSequence?.(target.id);
+    try {
+      store.bindPersistence({ projectId, initialSequences: [] });
+      deps.showEditor?.();
+      await store.refreshSequences?.();
+      const list = store.sequences();
+      if (list.length === 0) return;
+      const last = link.activePairing()?.lastSequenceId;
+      const target = list.find((s) => s.id === last) ?? list[0];
+      await store.openSequence?.(target.id);
+    } catch (error) {
+      const reason = errorText(error, "");
+      const message = reason === "" ? PROJECT_OPEN_FAILED : `${PROJECT_OPEN_FAILED}: ${reason}`;
+      setAuthError(message);
+      deps.toast?.(message);
+      deps.report(error, "wrenly.projects.bind", {}, "error");
+    }
   }
 
   async function switchAccount(index: number): Promise<void> {
     const next = link.listPairings()[index];
-    if (!next) return;
+    if (!next) {
+      // The tab re-reads the list, which may have changed under it.
+      bump();
+      return;
+    }
     await leaveBinding(next);
     const pairing = link.switchPairing(index);
     bump();
@@ -378,7 +396,6 @@ export function createAccountActions(deps: AccountDeps) {
     if (connection.token !== null) void loadProjects();
     const active = link.activePairing();
     const project = active?.projectId ?? active?.lastProjectId;
-    // Unhandled on purpose when it fails: the page root's handler logs, reports and shows it.
     if (project) void bindProject(project);
   }
 

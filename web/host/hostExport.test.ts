@@ -5,6 +5,10 @@ import { EXPORT_FAILED_TOAST_MS, hostExportMovie, type HostExportDeps } from "./
 
 function setup(timeline: string, origins: Record<string, AssetRecord["origin"]>, overrides: Partial<HostExportDeps> = {}) {
   const { store } = makeStore({ timeline });
+  // The notation registers every test medium; keep only what the clips use.
+  const doc = store.session.doc;
+  const used = new Set(doc.clips.map((c) => c.mediaId));
+  for (const id of [...doc.mediaRefs.keys()]) if (!used.has(id)) doc.mediaRefs.delete(id);
   for (const [assetId, origin] of Object.entries(origins)) {
     store.resolver.registerRemote({ assetId, origin, label: assetId } as AssetRecord);
   }
@@ -54,6 +58,30 @@ describe("hostExportMovie", () => {
     const { deps, events } = setup("V1: A0-48#m B48-96#s", { m: native("/m/a.mp4"), s: { kind: "local-handle", name: "b.mp4" } });
     await hostExportMovie(deps);
     expect(events).toEqual([["flight", "wrenly.export.movie", { frames: 96, media: 2, engine: "webcodecs" }], ["in-page"]]);
+  });
+
+  // Media the sequence registers but no clip uses still decide the engine and count.
+  it.each<{ name: string; origins: Record<string, AssetRecord["origin"]>; engine: string; map?: Record<string, string> }>([
+    {
+      name: "an unused native file is mapped and counted",
+      origins: { m: native("/m/a.mp4"), u: native("/m/unused.mov") },
+      engine: "sidecar",
+      map: { m: "/m/a.mp4", u: "/m/unused.mov" },
+    },
+    {
+      name: "an unused browser file forces the page's export",
+      origins: { m: native("/m/a.mp4"), u: { kind: "local-handle" as const, name: "u.mp4" } },
+      engine: "webcodecs",
+    },
+    { name: "an unused reference the resolver does not know forces the page's export", origins: { m: native("/m/a.mp4") }, engine: "webcodecs" },
+  ])("$name", async ({ origins, engine, map }) => {
+    const { deps, events, store } = setup("V1: A0-48#m", origins);
+    store.session.doc.mediaRefs.set("u", { kind: "local", id: "u" });
+    await hostExportMovie(deps);
+    const flight = events.find((e) => e[0] === "flight");
+    expect(flight).toEqual(["flight", "wrenly.export.movie", expect.objectContaining({ frames: 48, media: 2, engine })]);
+    if (map) expect(events.find((e) => e[0] === "render")?.[2]).toEqual(map);
+    else expect(deps.saveDialog).not.toHaveBeenCalled();
   });
 
   it("leaves busy false and shows nothing when the dialog is cancelled", async () => {

@@ -27,8 +27,8 @@ export async function hostExportMovie(deps: HostExportDeps): Promise<void> {
   const frames = doc.durationFrames();
   if (frames === 0) return;
 
-  // The media the cut uses; a registered but unused reference needs no file.
-  const mediaIds = [...new Set(doc.clips.map((c) => c.mediaId))];
+  // Every media id the sequence references, used by a clip or only registered.
+  const mediaIds = [...new Set([...doc.mediaRefs.keys(), ...doc.clips.map((c) => c.mediaId)])];
   const mediaMap: Record<string, string> = {};
   let allNative = true;
   for (const id of mediaIds) {

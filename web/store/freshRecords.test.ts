@@ -232,6 +232,7 @@ const CALLS: Record<string, Call> = {
     s.setReadOnly(false);
   },
   unbindPersistence: (s) => s.unbindPersistence(),
+  adoptMediaUrls: (s) => s.adoptMediaUrls({ take1: "https://storage.example/t1?sig=a" }),
   dispose: (s) => s.dispose(),
 };
 
@@ -240,7 +241,7 @@ const READS = [
   "session", "pool", "resolver", "derived", "native", "hasNativePlatform", "docVersion", "activeDoc", "readOnly",
   "selection", "marks", "focusedPanel", "editingMarkerId", "clipboard", "targetTracks", "accent", "timelinePrefs",
   "playhead", "playing", "zoom", "scrollFrame", "tool", "snapping", "profile", "segmentMode", "gestureVersion", "bin",
-  "importing", "selectedBinId", "binFolders", "backupFolderId", "sequences", "activeSequenceId", "deliverables",
+  "mediaUrls", "importing", "selectedBinId", "binFolders", "backupFolderId", "sequences", "activeSequenceId", "deliverables",
   "previewDeliverableId", "previewFormat", "saveStatus", "uploads", "exporting", "sourceAssetId",
 ];
 

@@ -108,6 +108,19 @@ const CLOSED_SOURCE: SourceCommandContext = {
   close: () => {},
 };
 
+/** The service's media addresses by take or media id; a changed address is announced. */
+class WatchedUrls extends Map<string, string> {
+  constructor(private readonly changed: () => void) {
+    super();
+  }
+  override set(key: string, value: string): this {
+    if (this.get(key) === value) return this;
+    super.set(key, value);
+    this.changed?.();
+    return this;
+  }
+}
+
 export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
   const services = options.services ?? defaultStoreServices();
   const profileById = services.behaviorProfileById ?? behaviorProfileById;
@@ -120,8 +133,10 @@ export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
   const pool = new MediaPool();
   const session = new EditSession(new SequenceDoc({ settings: DEFAULT_SEQUENCE_SETTINGS }), pool);
 
-  // 3–4. Remote URLs and the resolver.
-  const remoteUrls = new Map<string, string>();
+  // 3–4. Remote URLs and the resolver. Pop-out windows read service media
+  // through the addresses this window holds, so a change is observable.
+  const [mediaUrlsVersion, setMediaUrlsVersion] = createSignal(0);
+  const remoteUrls = new WatchedUrls(() => setMediaUrlsVersion((v) => v + 1));
   const getRemoteUrl = (origin: AssetOrigin): string | null => {
     const key = origin.kind === "take" ? origin.takeId : origin.kind === "project-media" ? origin.mediaId : null;
     return key === null ? null : (remoteUrls.get(key) ?? null);
@@ -547,6 +562,13 @@ export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
     derived,
 
     bin,
+    mediaUrls: () => {
+      mediaUrlsVersion();
+      return Object.fromEntries(remoteUrls);
+    },
+    adoptMediaUrls(urls) {
+      for (const [id, url] of Object.entries(urls)) if (typeof url === "string" && url !== "") remoteUrls.set(id, url);
+    },
     importing,
     hasNativePlatform: native !== null,
     native,

@@ -132,6 +132,10 @@ export interface NleStore extends SequenceMembers, ExportMembers {
   // Media and bins: the state persistence keeps (the import, source-monitor
   // and backup members come with their own module).
   bin: Accessor<ResolverEntry[]>;
+  /** The service's media addresses (signed storage URLs) by take or media id; changes when one does. */
+  mediaUrls: Accessor<Record<string, string>>;
+  /** Addresses another window holds, for media this store cannot look up itself. */
+  adoptMediaUrls: (urls: Record<string, string>) => void;
   importing: Accessor<boolean>;
   hasNativePlatform: boolean;
   native: NativeAdapter | null;

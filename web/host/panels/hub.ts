@@ -2,6 +2,7 @@
 // state, selection and playhead out, and applies what they send back.
 import { createEffect, on, onCleanup, untrack } from "solid-js";
 import { serializeSequence } from "../../model";
+import { importableDroppedPaths } from "../pageRoot";
 import type { NleStore } from "../../store/types";
 import type { EventMessage, Unlisten } from "../platform/events";
 import {
@@ -44,6 +45,10 @@ export type HubStore = Pick<
   | "sequences"
   | "activeSequenceId"
   | "pickAndImport"
+  | "importPaths"
+  | "reconnectAsset"
+  | "bin"
+  | "mediaUrls"
   | "appendToTimeline"
   | "renameBinAsset"
   | "removeBinAssets"
@@ -76,7 +81,13 @@ export interface PanelHub {
   popout(panel: PopoutPanel, onClosed: () => void): void;
 }
 
-export function createPanelHub(store: HubStore, platform: HubPlatform): PanelHub {
+export interface HubOptions {
+  /** Files dropped on a panel window, imported as the main window imports its own drops. */
+  importDropped?: (paths: string[]) => void;
+}
+
+export function createPanelHub(store: HubStore, platform: HubPlatform, options: HubOptions = {}): PanelHub {
+  const importDropped = options.importDropped ?? ((paths: string[]) => void store.importPaths(paths));
   const windows = new Map<PopoutPanel, PanelWindowHandle>();
   const closing = new Map<PopoutPanel, () => void>();
   let applyingPanelPlayhead = false;
@@ -102,6 +113,7 @@ export function createPanelHub(store: HubStore, platform: HubPlatform): PanelHub
         binFolders: store.binFolders(),
       },
       source: { assetId: store.source.assetId(), marks: { ...store.source.marks() } },
+      mediaUrls: store.mediaUrls(),
     }));
   const selectionPayload = (origin: string): SelectionPayload =>
     untrack(() => {
@@ -114,9 +126,20 @@ export function createPanelHub(store: HubStore, platform: HubPlatform): PanelHub
     return panelWindowTitle("timeline", name);
   };
 
+  // The bin's list (imports, renames, labels, removals) and the media addresses
+  // are part of what a panel window shows, as much as the document is.
   createEffect(
     on(
-      [store.docVersion, store.source.assetId, store.source.marks, store.binFolders, store.marks, store.targetTracks],
+      [
+        store.docVersion,
+        store.source.assetId,
+        store.source.marks,
+        store.binFolders,
+        store.bin,
+        store.marks,
+        store.targetTracks,
+        store.mediaUrls,
+      ],
       () => sendAll(PANEL_EVENTS.state, statePayload),
     ),
   );
@@ -180,6 +203,14 @@ export function createPanelHub(store: HubStore, platform: HubPlatform): PanelHub
         return withOrigin(a.origin, () => store.applySelection(a.clipIds, a.editPoints));
       case "source-marks":
         applySourceMarks(store.source, a);
+        return;
+      case "import-paths": {
+        const paths = Array.isArray(a.paths) ? importableDroppedPaths(a.paths.filter((p): p is string => typeof p === "string")) : [];
+        if (paths.length > 0) importDropped(paths);
+        return;
+      }
+      case "bin-reconnect":
+        if (typeof a.assetId === "string") void store.reconnectAsset(a.assetId);
         return;
       default:
         return;

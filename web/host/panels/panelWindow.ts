@@ -4,6 +4,7 @@ import { createEffect, on, onCleanup, untrack } from "solid-js";
 import { commandById } from "../../commands/registry";
 import type { LocalProjectStoreLike, LocalSnapshot, NleStore } from "../../store/types";
 import type { EventMessage, Unlisten } from "../platform/events";
+import { DRAG_DROP_EVENT } from "../platform/drop";
 import {
   MAIN_WINDOW_LABEL,
   PANEL_EVENTS,
@@ -40,6 +41,10 @@ export type PanelStore = Pick<
   | "renameBinAsset"
   | "removeBinAssets"
   | "setBinLabelColor"
+  | "importFiles"
+  | "reconnectAsset"
+  | "resolver"
+  | "adoptMediaUrls"
 >;
 
 export interface PanelPlatform {
@@ -114,6 +119,10 @@ export function connectPanelWindow(
       own.setBinLabelColor(assetIds, labelId);
       action({ action: "bin-label", assetIds, labelId });
     };
+    // A drop's files reach this page without paths; the window's native drop
+    // event carries them (below) to the main window, which imports them.
+    store.importFiles = async () => undefined;
+    store.reconnectAsset = async (assetId) => action({ action: "bin-reconnect", assetId });
     // The bin window shows no monitor: opening an asset is the main window's business.
     store.source.open = (assetId) => {
       action({ action: "source-open", assetId });
@@ -183,6 +192,8 @@ export function connectPanelWindow(
   let stateChain: Promise<void> = Promise.resolve();
   const onState = (payload: StatePayload) => {
     project.set(payload.snapshot);
+    // Service media resolve through the main window's addresses.
+    if (payload.mediaUrls && typeof payload.mediaUrls === "object") store.adoptMediaUrls(payload.mediaUrls);
     const noted = pending ?? {
       ...untrack(() => ({ clipIds: [...store.selection().clipIds], editPoints: [...store.selection().editPoints] })),
       binSelectedId: untrack(store.selectedBinId),
@@ -191,6 +202,9 @@ export function connectPanelWindow(
       // The restore clears the selection for a moment; that is not the user's doing.
       applyingSelection = true;
       try {
+        // Assets the main window no longer has leave this copy too; the restore only adds and updates.
+        const kept = new Set(payload.snapshot.media.map((r) => r.assetId));
+        for (const entry of store.resolver.list()) if (!kept.has(entry.record.assetId)) store.resolver.remove(entry.record.assetId);
         await store.restoreLocalProject();
       } finally {
         applyingSelection = false;
@@ -228,6 +242,14 @@ export function connectPanelWindow(
     }),
     platform.listen<{ command: string }>(PANEL_EVENTS.transportCmd, (m) => localDispatch(m.payload.command)),
   ];
+  if (panel === "bin") {
+    stops.push(
+      platform.listen<{ paths: unknown }>(DRAG_DROP_EVENT, (m) => {
+        const paths = Array.isArray(m.payload?.paths) ? m.payload.paths.filter((p): p is string => typeof p === "string") : [];
+        if (paths.length > 0) action({ action: "import-paths", paths });
+      }),
+    );
+  }
   // Buttons and keys of this window's panels route like its key bindings.
   store.dispatch = run;
   onCleanup(() => {

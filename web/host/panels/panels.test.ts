@@ -5,8 +5,10 @@ import { makeDispatcher } from "../../commands/dispatcher";
 import { TEST_MEDIA } from "../../ops/testing/media";
 import type { AssetRecord } from "../../store/services";
 import { makeStore } from "../../store/testing/storeFixture";
+import { storeInternals } from "../../store";
 import type { EventMessage } from "../platform/events";
-import { createPanelHub, type HubPlatform } from "./hub";
+import { createPanelHub, type HubOptions, type HubPlatform } from "./hub";
+import { probingResolver } from "../../store/testing/fakes";
 import { connectPanelWindow, snapshotProject } from "./panelWindow";
 import { applySourceMarks, isTrustedSender, panelWindowLabel, type PopoutPanel } from "./protocol";
 
@@ -47,14 +49,16 @@ const settle = async () => {
   for (let i = 0; i < 5; i++) await new Promise((r) => setTimeout(r, 0));
 };
 
-function setup(timeline = "V1: A0-100 B100-200; A1: a0-100") {
+type StoreServicesOverride = NonNullable<Parameters<typeof makeStore>[0]>["services"];
+
+function setup(timeline = "V1: A0-100 B100-200; A1: a0-100", mainServices?: StoreServicesOverride, hubOptions?: HubOptions) {
   const bus = memoryBus();
   const toasts: string[] = [];
   const opened: { label: string; options: unknown; events: { destroyed(): void; failed(e: string): void }; handle: Record<string, ReturnType<typeof vi.fn>> }[] = [];
   const disposers: (() => void)[] = [];
   const main = createRoot((dispose) => {
     disposers.push(dispose);
-    const m = makeStore({ timeline });
+    const m = makeStore({ timeline, services: mainServices });
     const platform: HubPlatform = {
       ...bus.platform("main"),
       openWindow(label, options, events) {
@@ -65,10 +69,10 @@ function setup(timeline = "V1: A0-100 B100-200; A1: a0-100") {
       toast: (message) => void toasts.push(message),
       onUnload: () => undefined,
     };
-    return { ...m, hub: createPanelHub(m.store, platform) };
+    return { ...m, hub: createPanelHub(m.store, platform, hubOptions) };
   });
   const closed: string[] = [];
-  async function open(panel: PopoutPanel, services?: NonNullable<Parameters<typeof makeStore>[0]>["services"]) {
+  async function open(panel: PopoutPanel, services?: StoreServicesOverride) {
     main.hub.popout(panel, () => closed.push(panel));
     const win = createRoot((dispose) => {
       disposers.push(dispose);
@@ -85,7 +89,8 @@ function setup(timeline = "V1: A0-100 B100-200; A1: a0-100") {
 }
 
 let current: ReturnType<typeof setup> | null = null;
-const world = (timeline?: string) => (current = setup(timeline));
+const world = (timeline?: string, mainServices?: StoreServicesOverride, hubOptions?: HubOptions) =>
+  (current = setup(timeline, mainServices, hubOptions));
 afterEach(() => {
   current?.dispose();
   current = null;
@@ -349,5 +354,103 @@ describe("the timeline window's title", () => {
     setActive(null);
     expect(titles.slice(-3)).toEqual(["Splicewright — Timeline — Refused", "Splicewright — Timeline — Cut 2", "Splicewright — Timeline"]);
     dispose();
+  });
+});
+
+describe("the bin window", () => {
+  const probe = probingResolver(async () => ({
+    media: { ...TEST_MEDIA[0].info },
+    ptsTable: null,
+    rotation: 0,
+    pixelAspect: { num: 1, den: 1 },
+    startTimecode: null,
+    videoTrackCount: 1,
+    audioTrackCount: 0,
+  }));
+  const labels = (store: { bin(): { record: AssetRecord }[] }) => store.bin().map((e) => `${e.record.label}${e.record.labelColor ? ":" + e.record.labelColor : ""}`);
+
+  it("lists what the main window imports, renames, labels and removes, with no other edit between", async () => {
+    const w = world(undefined, { createResolver: probe });
+    const bin = await w.open("bin");
+    expect(labels(bin.store)).toEqual([]);
+    const docVersion = w.main.store.docVersion();
+    await w.main.store.importFiles([new File([new Uint8Array([1, 2, 3])], "Harbour.mp4"), new File([new Uint8Array([4, 5])], "Pier.mp4")]);
+    await settle();
+    // The document did not change: the bin's list alone brought the state.
+    expect(w.main.store.docVersion()).toBe(docVersion);
+    expect(labels(bin.store)).toEqual(["Harbour.mp4", "Pier.mp4"]);
+    const [harbour, pier] = w.main.store.bin().map((e) => e.record.assetId);
+
+    w.main.store.renameBinAsset(harbour, "Harbour wide");
+    w.main.store.setBinLabelColor([pier], "red");
+    await settle();
+    expect(labels(bin.store)).toEqual(["Harbour wide", "Pier.mp4:red"]);
+
+    w.main.store.removeBinAssets([harbour]);
+    await settle();
+    expect(labels(bin.store)).toEqual(["Pier.mp4:red"]);
+    expect(w.main.store.docVersion()).toBe(docVersion);
+  });
+
+  it("hands files dropped on it and reconnects to the main window, and keeps no copy of its own", async () => {
+    const imported: string[][] = [];
+    const w = world(undefined, undefined, { importDropped: (paths) => void imported.push(paths) });
+    const reconnects: string[] = [];
+    w.main.store.reconnectAsset = async (id) => void reconnects.push(id);
+    const bin = await w.open("bin");
+    const ownImports = vi.spyOn(bin.world.resolver(), "importLocal");
+
+    // The page's drop brings files without paths; the window's native drop brings the paths.
+    await bin.store.importFiles([new File([new Uint8Array([1])], "a.mov")]);
+    const drop = w.bus.platform("shell");
+    await drop.emitTo("panel-bin", "drag-drop://drop", { paths: ["/m/a.MOV", "/m/notes.txt", "/m/c.webm"], position: { x: 10, y: 10 } });
+    await drop.emitTo("panel-bin", "drag-drop://drop", { paths: ["/m/notes.txt"], position: { x: 10, y: 10 } });
+    await bin.store.reconnectAsset("m");
+    await settle();
+    expect(ownImports).not.toHaveBeenCalled();
+    expect(imported).toEqual([["/m/a.MOV", "/m/c.webm"]]);
+    expect(reconnects).toEqual(["m"]);
+    expect(w.sent("panel:action").map((s) => (s.payload as { action: string }).action)).toEqual(["import-paths", "import-paths", "bin-reconnect"]);
+  });
+
+  it("the main window imports only footage paths a panel names", async () => {
+    const imported: string[][] = [];
+    const w = world(undefined, undefined, { importDropped: (paths) => void imported.push(paths) });
+    await w.open("bin");
+    const from = w.bus.platform("panel-bin");
+    for (const paths of [["/m/x.mp4", 7, "/m/y.txt"], "not a list", []]) await from.emitTo("main", "panel:action", { action: "import-paths", paths });
+    await settle();
+    expect(imported).toEqual([["/m/x.mp4"]]);
+  });
+});
+
+describe("service media in a panel window", () => {
+  const take = (id: string): AssetRecord => ({
+    assetId: id,
+    origin: { kind: "take", takeId: id },
+    fingerprint: { v: 1, bytes: 0, headHash: "", tailHash: "" },
+    asset: { media: TEST_MEDIA[0].info, ptsTable: null, rotation: 0 },
+    label: id,
+  });
+
+  it("resolves through the main window's addresses, and follows when one is refreshed", async () => {
+    const w = world();
+    storeInternals(w.main.store).remoteUrls.set("take1", "https://storage.example/t1?sig=a");
+    w.main.world.resolver().registerRemote(take("take1"));
+    const program = await w.open("program");
+    const lookup = program.world.resolver().getRemoteUrl;
+    expect(lookup({ kind: "take", takeId: "take1" })).toBe("https://storage.example/t1?sig=a");
+    expect(lookup({ kind: "project-media", mediaId: "pm9" })).toBeNull();
+
+    const states = w.sent("panel:state").length;
+    storeInternals(w.main.store).remoteUrls.set("take1", "https://storage.example/t1?sig=a");
+    await settle();
+    expect(w.sent("panel:state")).toHaveLength(states);
+    storeInternals(w.main.store).remoteUrls.set("take1", "https://storage.example/t1?sig=b");
+    storeInternals(w.main.store).remoteUrls.set("pm9", "https://storage.example/pm9?sig=c");
+    await settle();
+    expect(w.sent("panel:state").length).toBeGreaterThan(states);
+    expect(lookup({ kind: "take", takeId: "take1" })).toBe("https://storage.example/t1?sig=b");
+    expect(lookup({ kind: "project-media", mediaId: "pm9" })).toBe("https://storage.example/pm9?sig=c");
   });
 });

@@ -74,6 +74,8 @@ export interface SourceState {
 export interface StatePayload {
   snapshot: LocalSnapshot;
   source: SourceState;
+  /** The main window's addresses of service media (takes, project media), by take or media id. */
+  mediaUrls?: Record<string, string>;
 }
 
 export interface SelectionPayload {
@@ -100,7 +102,11 @@ export type PanelAction =
   | { action: "toggle-target"; trackId: string }
   | { action: "match-source"; clipId: string }
   | { action: "apply-selection"; clipIds: string[]; editPoints: EditPoint[]; origin: string }
-  | { action: "source-marks"; assetId: string; marks: Marks };
+  | { action: "source-marks"; assetId: string; marks: Marks }
+  // Files dropped on a panel window, and reconnecting a missing file: the
+  // main window imports and picks, so the project gets them.
+  | { action: "import-paths"; paths: string[] }
+  | { action: "bin-reconnect"; assetId: string };
 
 interface MarkStore {
   source: { assetId(): string | null; marks(): Marks };
