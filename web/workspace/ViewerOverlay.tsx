@@ -42,6 +42,11 @@ export function ViewerOverlay(props: { store: NleStore; canvas: () => HTMLElemen
 
   onMount(() => {
     measure();
+    // The layer lets the pointer through to the scrolling monitor beneath it,
+    // so a double-click is heard on the monitor area that holds both.
+    const area = root.parentElement;
+    area?.addEventListener("dblclick", onDoubleClick);
+    onCleanup(() => area?.removeEventListener("dblclick", onDoubleClick));
     const observer = typeof ResizeObserver !== "undefined" ? new ResizeObserver(measure) : null;
     observer?.observe(root);
     const canvas = props.canvas();
@@ -135,14 +140,14 @@ export function ViewerOverlay(props: { store: NleStore; canvas: () => HTMLElemen
   };
 
   return (
-    <div ref={root} class="absolute inset-0 overflow-hidden" data-viewer-overlay onDblClick={onDoubleClick}>
+    <div ref={root} class="pointer-events-none absolute inset-0 overflow-hidden" data-viewer-overlay>
       <Show when={showHandles() && transform()}>
         {(t) => {
           const box = () => boxPixelRect(rect()!, t());
           return (
             <div
               ref={handleBox}
-              class="absolute border border-accent-70"
+              class="pointer-events-auto absolute border border-accent-70"
               style={{
                 left: `${box().left}px`,
                 top: `${box().top}px`,
