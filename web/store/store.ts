@@ -234,6 +234,10 @@ export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
       programPlayer?.invalidate();
       programPlayer?.seek(frame);
     },
+    mediaReadable: () => {
+      programPlayer?.invalidate();
+      source.redraw();
+    },
     eventTarget,
   });
 
@@ -585,6 +589,7 @@ export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
     unbindPersistence: () => persistence.unbindPersistence(),
     saveStatus: persistence.saveStatus,
     saveNow: () => persistence.saveNow(),
+    settleSaves: () => persistence.settleSaves(),
     refreshMediaUrls: () => persistence.refreshMediaUrls(),
     refreshProjectFootage: (o) => persistence.refreshProjectFootage(o),
 
