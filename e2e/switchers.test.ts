@@ -57,14 +57,15 @@ describe("the switchers", () => {
     const helper = buildXInput(dir);
     // Two clips the bin imports in the last test.
     const clips = ["dawn.mp4", "dusk.mp4"].map((name) => join(dir, name));
-    for (const clip of clips) {
+    // Different pictures: the bin takes one asset per content.
+    for (const [clip, source] of [[clips[0], "testsrc2"], [clips[1], "smptebars"]]) {
       execFileSync("ffmpeg", [
-        "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=160x90:rate=30:duration=1",
+        "-v", "error", "-y", "-f", "lavfi", "-i", `${source}=size=160x90:rate=30:duration=1`,
         "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", clip,
       ]);
     }
     const answers = join(dir, "answers.json");
-    writeFileSync(answers, JSON.stringify({ open: [clips] }));
+    writeFileSync(answers, JSON.stringify({ open: clips.map((c) => [c]) }));
     driver = new Driver(env);
     s = await driver.start([`--dialog-answers=${answers}`]);
     ui = new UserInput(s, helper, env);
@@ -152,9 +153,11 @@ describe("the switchers", () => {
   });
 
   it("keeps the bin's selection and the panels themselves across a project switch", async () => {
-    await ui.clickAt(STARTING_WITH, "Import", "[data-panel=bin]", "button");
     const rows = "[data-panel=bin] [data-bin-asset]";
-    await until("both clips in the bin", () => s.run<boolean>(`return document.querySelectorAll(args[0]).length === 2;`, rows));
+    for (const n of [1, 2]) {
+      await ui.clickAt(STARTING_WITH, "Import", "[data-panel=bin]", "button");
+      await until(`${n} clips in the bin`, () => s.run<boolean>(`return document.querySelectorAll(args[0]).length === args[1];`, rows, n));
+    }
     const row = (i: number) => `return document.querySelectorAll(args[0])[${i}].querySelector("span[title]");`;
     await ui.clickAt(row(0), rows);
     await ui.clickHolding("Control_L", row(1), rows);
