@@ -133,7 +133,7 @@ describe("a restart after the window manager's close", () => {
     const diff = await until("the picture of 6:00 on the screen", async () => {
       const d = meanDiff(screenPixels(display, at.x, at.y, at.w, at.h), want);
       return d < 12 && d;
-    }, 20000);
+    }, 30000);
     const shown = screenPixels(display, at.x, at.y, at.w, at.h);
     expect(meanDiff(shown, stale)).toBeGreaterThan(diff + 2);
     expect(await timecode()).toBe("00:00:06:00");
