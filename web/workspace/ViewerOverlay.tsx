@@ -47,9 +47,9 @@ export function ViewerOverlay(props: { store: NleStore; canvas: () => HTMLElemen
     measure();
     // The layer lets the pointer through to the scrolling monitor beneath it,
     // so a double-click is heard on the monitor area that holds both.
-    const area = root.parentElement;
-    area?.addEventListener("dblclick", onDoubleClick);
-    onCleanup(() => area?.removeEventListener("dblclick", onDoubleClick));
+    const monitor = root.parentElement;
+    monitor?.addEventListener("dblclick", onDoubleClick);
+    onCleanup(() => monitor?.removeEventListener("dblclick", onDoubleClick));
     const observer = typeof ResizeObserver !== "undefined" ? new ResizeObserver(measure) : null;
     observer?.observe(root);
     const canvas = props.canvas();
