@@ -1,7 +1,10 @@
 // The project and sequence switchers in the real window against the stand-in:
 // bind a project from the header, open another sequence, rename one (Escape
-// renames nothing), and restore a checkpoint of a sequence that is not open.
-import { existsSync } from "node:fs";
+// renames nothing), restore a checkpoint of a sequence that is not open, and
+// switch projects with the bin's selection kept.
+import { execFileSync } from "node:child_process";
+import { existsSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
 import { BINARY, Driver, privateEnv, removeDir, Session, sleep, until } from "./harness";
@@ -46,13 +49,25 @@ describe("the switchers", () => {
       ids[name] = (await service.api<{ id: string }>("/api/sequence", { token, method: "POST", body: { projectId, name } })).data.id;
     }
     await service.api("/api/sequence-revision", { token, method: "POST", body: { sequenceId: ids["Fine cut"], note: "Before the trim" } });
+    service.cli("--new-project", ACCOUNT, "Rooftop Pickups");
 
     ({ dir, env } = privateEnv());
     // No Secret Service in the private tree: the shell keeps its key in the key file.
     delete env.DBUS_SESSION_BUS_ADDRESS;
     const helper = buildXInput(dir);
+    // Two clips the bin imports in the last test.
+    const clips = ["dawn.mp4", "dusk.mp4"].map((name) => join(dir, name));
+    // Different pictures: the bin takes one asset per content.
+    for (const [clip, source] of [[clips[0], "testsrc2"], [clips[1], "smptebars"]]) {
+      execFileSync("ffmpeg", [
+        "-v", "error", "-y", "-f", "lavfi", "-i", `${source}=size=160x90:rate=30:duration=1`,
+        "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", clip,
+      ]);
+    }
+    const answers = join(dir, "answers.json");
+    writeFileSync(answers, JSON.stringify({ open: clips.map((c) => [c]) }));
     driver = new Driver(env);
-    s = await driver.start();
+    s = await driver.start([`--dialog-answers=${answers}`]);
     ui = new UserInput(s, helper, env);
     await until("the workspace", () => s.run<boolean>(`return !!document.querySelector("[data-testid=workspace]");`), 30000);
     // A pairing as an earlier version kept it; the page takes it up on the next start.
@@ -135,5 +150,31 @@ describe("the switchers", () => {
     // The open sequence stays open.
     expect(await text(seqButton)).toBe("SeqAssembly0:00▾");
     await ui.screenshot(dir, "switchers-restored");
+  });
+
+  it("keeps the bin's selection and the panels themselves across a project switch", async () => {
+    const rows = "[data-panel=bin] [data-bin-asset]";
+    for (const n of [1, 2]) {
+      await ui.clickAt(STARTING_WITH, "Import", "[data-panel=bin]", "button");
+      await until(`${n} clips in the bin`, () => s.run<boolean>(`return document.querySelectorAll(args[0]).length === args[1];`, rows, n));
+    }
+    const row = (i: number) => `return document.querySelectorAll(args[0])[${i}].querySelector("span[title]");`;
+    await ui.clickAt(row(0), rows);
+    await ui.clickHolding("Control_L", row(1), rows);
+    const selected = () =>
+      s.run<boolean[]>(`return [...document.querySelectorAll(args[0])].map((r) => (r.closest("[data-bin-asset]") ?? r).classList.contains("bg-accent-20"));`, rows);
+    await until("both clips selected", async () => (await selected()).join() === "true,true");
+    // Marks on the live elements: a panel made again would not carry them.
+    await s.run(`document.querySelector("[data-panel=bin] [data-bin-list]").dataset.kept = "1"; document.querySelector("[data-testid=program-canvas]").dataset.kept = "1";`);
+
+    await ui.click("[data-project-switcher] button[title='Switch production']");
+    await press("Rooftop Pickups", "[data-project-switcher] [role=menu]", "[role=menuitem]");
+    await until("the other project", async () => (await text("[data-project-switcher] button")) === "ProjRooftop Pickups▾");
+    await until("its sequence list", async () => (await text(seqButton))?.startsWith("Seq") ?? false);
+    expect(await selected()).toEqual([true, true]);
+    expect(
+      await s.run(`return [document.querySelector("[data-panel=bin] [data-bin-list]")?.dataset.kept, document.querySelector("[data-testid=program-canvas]")?.dataset.kept];`),
+    ).toEqual(["1", "1"]);
+    await ui.screenshot(dir, "switchers-bin-kept");
   });
 });

@@ -32,6 +32,12 @@ export class UserInput {
     await xInput(this.helper, this.env, "click", x, y);
   }
 
+  /** A click with a key held (an X keysym name: Control_L, Shift_L). */
+  async clickHolding(key: string, find: string, ...args: unknown[]): Promise<void> {
+    const [x, y] = await this.point(find, ...args);
+    await xInput(this.helper, this.env, "click", x, y, key);
+  }
+
   async dblClickAt(find: string, ...args: unknown[]): Promise<void> {
     const [x, y] = await this.point(find, ...args);
     await xInput(this.helper, this.env, "dblclick", x, y);

@@ -2,13 +2,16 @@
  *   x-input drag X Y PATH...   drags the files from a window of its own onto the screen point
  *   x-input key KEYNAME        presses and releases one key (an X keysym name: Escape, Return),
  *                              or a chord with the held keys first: Shift_L+k, Control_L+x
- *   x-input click X Y          moves the pointer to the screen point and clicks button 1
+ *   x-input click X Y [KEY]    moves the pointer to the screen point and clicks button 1, holding the
+ *                              key (an X keysym name: Control_L, Shift_L) while it clicks
  *   x-input dblclick X Y       the same with two clicks in quick succession
  *   x-input move X Y           moves the pointer there without a click
  *   x-input pointer-drag X1 Y1 X2 Y2   presses at the first point, moves in steps, releases at the second
  *   x-input type TEXT          types printable ASCII text, with Shift where the key needs it
  *   x-input icons PID          for each shown top-level window of the process: its title, then each
- *                              _NET_WM_ICON image as WxH and its ARGB pixels in hex, one line each */
+ *                              _NET_WM_ICON image as WxH and its ARGB pixels in hex, one line each
+ *   x-input close PID          asks each shown top-level window of the process to close, as a window
+ *                              manager does when the user closes it (WM_DELETE_WINDOW) */
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <X11/XKBlib.h>
@@ -86,6 +89,13 @@ static int pointer(int argc, char **argv) {
   pause_ms(60);
   if (g_str_equal(argv[1], "click") || g_str_equal(argv[1], "dblclick")) {
     int clicks = g_str_equal(argv[1], "dblclick") ? 2 : 1;
+    KeyCode held = argc == 5 ? XKeysymToKeycode(d, XStringToKeysym(argv[4])) : 0;
+    if (argc == 5 && !held) return 4;
+    if (held) {
+      XTestFakeKeyEvent(d, held, True, 0);
+      XSync(d, False);
+      pause_ms(30);
+    }
     for (int i = 0; i < clicks; ++i) {
       XTestFakeButtonEvent(d, 1, True, 0);
       XSync(d, False);
@@ -94,6 +104,7 @@ static int pointer(int argc, char **argv) {
       XSync(d, False);
       pause_ms(60);
     }
+    if (held) XTestFakeKeyEvent(d, held, False, 0);
   } else if (g_str_equal(argv[1], "pointer-drag") && argc == 6) {
     int x2 = atoi(argv[4]), y2 = atoi(argv[5]);
     const int steps = 16;
@@ -181,11 +192,51 @@ static int icons(const char *pid_text) {
   return 0;
 }
 
+/* The shown top-level windows of a process, as icons() finds them. */
+static int shown_windows(Display *d, unsigned long pid, Window *out, int max) {
+  Window root, parent, *children = NULL;
+  unsigned int n = 0;
+  int found = 0;
+  XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
+  for (unsigned int i = 0; i < n && found < max; ++i) {
+    unsigned long count;
+    unsigned char *owner = property(d, children[i], "_NET_WM_PID", XA_CARDINAL, &count);
+    int ours = owner && count == 1 && *(unsigned long *)owner == pid;
+    if (owner) XFree(owner);
+    XWindowAttributes attributes;
+    if (ours && XGetWindowAttributes(d, children[i], &attributes) && attributes.map_state == IsViewable) out[found++] = children[i];
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+static int close_windows(const char *pid_text) {
+  Display *d = XOpenDisplay(NULL);
+  if (!d) return 3;
+  Window windows[16];
+  int n = shown_windows(d, strtoul(pid_text, NULL, 10), windows, 16);
+  for (int i = 0; i < n; ++i) {
+    XEvent event = {0};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = windows[i];
+    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, windows[i], False, NoEventMask, &event);
+  }
+  XSync(d, False);
+  XCloseDisplay(d);
+  return n > 0 ? 0 : 5;
+}
+
 int main(int argc, char **argv) {
+  if (argc == 3 && g_str_equal(argv[1], "close")) return close_windows(argv[2]);
   if (argc == 3 && g_str_equal(argv[1], "icons")) return icons(argv[2]);
   if (argc == 3 && g_str_equal(argv[1], "type")) return type_text(argv[2]);
   if (argc == 3 && g_str_equal(argv[1], "key")) return key(argv[2]);
   if ((argc == 4 && (g_str_equal(argv[1], "click") || g_str_equal(argv[1], "dblclick") || g_str_equal(argv[1], "move"))) ||
+      (argc == 5 && g_str_equal(argv[1], "click")) ||
       (argc == 6 && g_str_equal(argv[1], "pointer-drag")))
     return pointer(argc, argv);
   gtk_init(&argc, &argv);

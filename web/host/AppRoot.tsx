@@ -4,6 +4,7 @@ import { Show, createSignal, onCleanup, onMount, type JSX } from "solid-js";
 import { saveDialog } from "./platform/dialogs";
 import { onDragDrop } from "./platform/drop";
 import type { Unlisten } from "./platform/events";
+import { currentWindow, onCloseRequested } from "./platform/windows";
 import { currentLabel } from "./platform/bridge";
 import * as link from "../server/link";
 import { configureReportError } from "../telemetry/report-error";
@@ -15,6 +16,7 @@ import { showToast } from "../workspace/toasts";
 import { ToastHost } from "../workspace/ToastHost";
 import { WrenlyWorkspace } from "../workspace/WrenlyWorkspace";
 import { restoreSavedBookmarks, saveBookmarks } from "./bookmarks";
+import { closeAfterUnload } from "./closeRequest";
 import { installDiagLogSink, runSidecarRender } from "./hostFunctions";
 import { hostExportMovie } from "./hostExport";
 import { nativeAdapter } from "./nativeAdapter";
@@ -114,6 +116,14 @@ function EditorRoot(): JSX.Element {
     window.addEventListener("unhandledrejection", onRejection);
     // Outside the shell (a plain browser) there is no event bridge.
     if (currentLabel() === "") return;
+    // The window manager's close: the unload handlers run and their saves finish first.
+    listeners.push(
+      onCloseRequested(
+        closeAfterUnload(window, { settleSaves: () => store.settleSaves(), close: () => currentWindow().close() }, (error) =>
+          telemetryReport(error, "app.close"),
+        ),
+      ),
+    );
     listeners.push(
       onDragDrop((event) => {
         const paths = importableDroppedPaths(event.paths);

@@ -219,6 +219,7 @@ const CALLS: Record<string, Call> = {
   bindPersistence: (s) => s.bindPersistence({ projectId: "p1" }),
   refreshSequences: (s) => s.refreshSequences(),
   saveNow: (s) => s.saveNow(),
+  settleSaves: (s) => s.settleSaves(),
   refreshMediaUrls: (s) => s.refreshMediaUrls(),
   refreshProjectFootage: (s) => s.refreshProjectFootage({ force: true }),
   backupToProject: (s) => s.backupToProject([asset(s)], "f1"),

@@ -129,6 +129,33 @@ describe("autosave", () => {
     store.dispose();
   });
 
+  it("settleSaves sends a pending bin save at once and answers only when the unload's autosave and that save have answered", async () => {
+    const { store, service } = boundStore();
+    await settle();
+    const autosave = deferred<{ status: number; body: unknown }>();
+    const binSave = deferred<{ status: number; body: unknown }>();
+    service.on("PUT /api/sequence", () => autosave.promise);
+    service.on("PUT /api/wrenly-bin", () => binSave.promise);
+    store.runOps([mark(1)]);
+    store.updateBinFolders({ folders: [{ id: "f1", name: "F", parentId: null }], assignments: {} });
+    window.dispatchEvent(new Event("beforeunload"));
+    let settled = false;
+    void store.settleSaves().then(() => (settled = true));
+    await settle();
+    expect([service.sent("PUT /api/sequence").length, service.sent("PUT /api/wrenly-bin").length]).toEqual([1, 1]);
+    autosave.resolve(ok({ docRevision: 4 }));
+    await settle();
+    expect(settled).toBe(false);
+    binSave.resolve(ok({}));
+    await settle();
+    expect(settled).toBe(true);
+    expect(store.saveStatus()).toBe("saved");
+    // Nothing was left for the timers.
+    await vi.advanceTimersByTimeAsync(5000);
+    expect([service.sent("PUT /api/sequence").length, service.sent("PUT /api/wrenly-bin").length]).toEqual([1, 1]);
+    store.dispose();
+  });
+
   it("dispose flushes a pending autosave", async () => {
     const { store, service } = boundStore();
     store.runOps([mark(1)]);

@@ -175,6 +175,30 @@ describe("restoreLocalProject", () => {
     expect(world.pcmLoads).toEqual(sound);
   });
 
+  it.each([
+    ["readable", true, 1],
+    ["offline", false, 0],
+  ])("draws the program monitor again once a restored asset turns out %s", async (_name, readable, more) => {
+    const rec: AssetRecord = {
+      assetId: "m1",
+      origin: { kind: "native-path", path: "/clips/m1.mp4" },
+      fingerprint: { v: 1, bytes: 4, headHash: "h", tailHash: "t" },
+      asset: { media: { durationSec: 1, hasVideo: true, hasAudio: false, width: 64, height: 36, frameRate: { num: 24, den: 1 }, isVfr: false, nbFrames: 24 }, ptsTable: null, rotation: 0 },
+      label: "m1",
+    };
+    const project = memoryProject(snapshotOf("V1: A0-10", { media: [rec], playhead: 6 }));
+    const { store, world } = makeStore({ localProject: project });
+    store.attachCanvas({});
+    const program = world.players.at(-1)!;
+    if (readable) world.resolver().bytes.set("m1", new Blob([new Uint8Array(4)]));
+    const before = program.invalidations;
+    expect(await store.restoreLocalProject()).toBe(true);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(program.seeks.at(-1)).toBe(6);
+    // One redraw for the restored playhead, one more once the media can be read.
+    expect(program.invalidations - before).toBe(1 + more);
+  });
+
   it("keeps an asset the resolver holds and takes over its label", async () => {
     const rec = {
       assetId: "x",

@@ -57,6 +57,8 @@ export interface PersistenceHost {
   sourceAssetId(): string | null;
   /** After a restore: observable values follow the session; the monitor seeks to the restored playhead. */
   afterRestore(playhead: number): void;
+  /** A restored asset's bytes became readable: the monitors that drew without them draw again. */
+  mediaReadable(assetId: string): void;
   /** The rescue of undecodable video of the import module, when present. */
   rescueAsset?(assetId: string): Promise<void>;
   /** Whether a restore asks for derived media and sound of what it restored. */
@@ -74,6 +76,8 @@ export interface Persistence {
   /** Leaves the bound project: nothing more goes to it and its timers stop; the document stays open. */
   unbindPersistence(): void;
   saveNow(): Promise<void>;
+  /** Runs a pending bin-state save now; answers once every local save, autosave and bin-state save under way has finished. */
+  settleSaves(): Promise<void>;
   refreshMediaUrls(): Promise<void>;
   refreshProjectFootage(options?: { force?: boolean }): Promise<void>;
   scheduleLocalSave(): void;
@@ -131,6 +135,13 @@ export function createPersistence(host: PersistenceHost): Persistence {
   let footageRun: Promise<void> | null = null;
   let saveChain: Promise<void> = Promise.resolve();
   let checkpointRunning: Promise<void> | null = null;
+  // Saves under way, so a window about to close can wait for them.
+  const underWay = new Set<Promise<unknown>>();
+  const track = <T,>(work: Promise<T>): Promise<T> => {
+    underWay.add(work);
+    void work.finally(() => underWay.delete(work)).catch(() => undefined);
+    return work;
+  };
 
   let localTimer: Timer | null = null;
   let autosaveTimer: Timer | null = null;
@@ -159,7 +170,11 @@ export function createPersistence(host: PersistenceHost): Persistence {
     };
   }
 
-  async function saveLocalNow(): Promise<void> {
+  function saveLocalNow(): Promise<void> {
+    return track(saveLocalOnce());
+  }
+
+  async function saveLocalOnce(): Promise<void> {
     localTimer = clear(localTimer);
     if (binding) return;
     let snapshot: LocalSnapshot;
@@ -250,6 +265,7 @@ export function createPersistence(host: PersistenceHost): Persistence {
       records.map(async (record) => {
         const entry = await host.resolver.resolve(record.assetId, { interactive: false });
         if (!entry?.bytes) return;
+        host.mediaReadable(record.assetId);
         const media = host.pool.get(record.assetId);
         if (!media) return;
         if (host.restoreLoads.derived) {
@@ -320,7 +336,15 @@ export function createPersistence(host: PersistenceHost): Persistence {
     // with the revision that answer gave.
     const run = saveChain.then(saveOnce, saveOnce);
     saveChain = run.catch(() => {});
-    return run.catch((error) => reportError(error, { operation: "sequence:autosave" }));
+    return track(run.catch((error) => reportError(error, { operation: "sequence:autosave" })));
+  }
+
+  async function settleSaves(): Promise<void> {
+    if (binTimer !== null) {
+      binTimer = clear(binTimer);
+      if (binding) sendBinState(binding.projectId);
+    }
+    while (underWay.size > 0) await Promise.allSettled([...underWay]);
   }
 
   function setActiveSequence(id: string | null, revision: number): void {
@@ -378,14 +402,20 @@ export function createPersistence(host: PersistenceHost): Persistence {
     binTimer = clear(binTimer);
     binTimer = setTimeout(() => {
       binTimer = null;
-      void apiRequest({
+      sendBinState(projectId);
+    }, BIN_SAVE_MS);
+  }
+
+  function sendBinState(projectId: string): void {
+    void track(
+      apiRequest({
         url: "/api/wrenly-bin",
         method: "PUT",
         body: { projectId, state: host.binFolders() },
         operation: "wrenly-bin:save",
         errorMessage: "",
-      });
-    }, BIN_SAVE_MS);
+      }),
+    );
   }
 
   // ---- Media URLs and footage ----
@@ -573,6 +603,7 @@ export function createPersistence(host: PersistenceHost): Persistence {
     bindPersistence,
     unbindPersistence,
     saveNow,
+    settleSaves,
     refreshMediaUrls,
     refreshProjectFootage,
     scheduleLocalSave,

@@ -27,6 +27,8 @@ export interface SourceMonitor {
   scrubTo: (frame: number) => void;
   togglePlay: () => void;
   shuttle: (rate: number) => void;
+  /** Draws the shown frame again (its media became readable). */
+  redraw: () => void;
   dispose: () => void;
 }
 
@@ -221,6 +223,9 @@ export function createSourceMonitor(host: SourceMonitorHost): SourceMonitor {
         setPlayRate(rate);
       });
       startWatch();
+    },
+    redraw() {
+      player?.invalidate();
     },
     dispose() {
       stopWatch();

@@ -249,6 +249,10 @@ export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
       programPlayer?.invalidate();
       programPlayer?.seek(frame);
     },
+    mediaReadable: () => {
+      programPlayer?.invalidate();
+      source.redraw();
+    },
     eventTarget,
   });
 
@@ -607,6 +611,7 @@ export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
     unbindPersistence: () => persistence.unbindPersistence(),
     saveStatus: persistence.saveStatus,
     saveNow: () => persistence.saveNow(),
+    settleSaves: () => persistence.settleSaves(),
     refreshMediaUrls: () => persistence.refreshMediaUrls(),
     refreshProjectFootage: (o) => persistence.refreshProjectFootage(o),
 

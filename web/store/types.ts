@@ -164,6 +164,8 @@ export interface NleStore extends SequenceMembers, ExportMembers {
   unbindPersistence: () => void;
   saveStatus: Accessor<SaveStatus>;
   saveNow: () => Promise<void>;
+  /** Runs a pending bin-state save now; answers once every save under way has finished (a window about to close waits for it). */
+  settleSaves: () => Promise<void>;
   refreshMediaUrls: () => Promise<void>;
   refreshProjectFootage: (options?: { force?: boolean }) => Promise<void>;
 

@@ -17,7 +17,11 @@ export interface HeaderButtonProps {
 }
 
 export function HeaderButton(props: HeaderButtonProps) {
-  const showIcon = () => props.icon && (props.prefs.showIcons || !props.prefs.showLabels);
+  const showKey = () => !!(props.prefs.showKeys && props.shortcut);
+  const showIcon = () => !!props.icon && props.prefs.showIcons;
+  // A button the preferences would leave empty (no shortcut to show, or no
+  // icon) falls back to its label rather than going blank.
+  const showLabel = () => props.prefs.showLabels || (!showIcon() && !showKey());
   return (
     <button
       type="button"
@@ -34,11 +38,11 @@ export function HeaderButton(props: HeaderButtonProps) {
       onClick={() => props.onClick()}
     >
       <Show when={showIcon()}>{props.icon!({ size: 14 })}</Show>
-      <Show when={props.prefs.showLabels}>
-        <span classList={{ "ml-1": !!showIcon() }}>{props.label}</span>
+      <Show when={showLabel()}>
+        <span classList={{ "ml-1": showIcon() }}>{props.label}</span>
       </Show>
-      <Show when={props.prefs.showKeys && props.shortcut}>
-        <span class="ml-1.5 font-mono text-[10px] opacity-50">{props.shortcut}</span>
+      <Show when={showKey()}>
+        <span class="font-mono text-[10px] opacity-50" classList={{ "ml-1.5": showIcon() || showLabel() }}>{props.shortcut}</span>
       </Show>
     </button>
   );

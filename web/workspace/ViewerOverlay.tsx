@@ -12,6 +12,7 @@ import {
   cornerDragBox,
   dragAngle,
   fromPixel,
+  knobOutsideArea,
   overlayReadout,
   pickClipAt,
   snapRotation,
@@ -26,6 +27,7 @@ export function ViewerOverlay(props: { store: NleStore; canvas: () => HTMLElemen
   const { clip, deliverable } = useInspected(props.store);
   const platform = usePlatform();
   const [rect, setRect] = createSignal<Rect | null>(null);
+  const [area, setArea] = createSignal<{ width: number; height: number } | null>(null);
   const [dragging, setDragging] = createSignal(false);
   let root!: HTMLDivElement;
   let handleBox: HTMLDivElement | undefined;
@@ -38,10 +40,16 @@ export function ViewerOverlay(props: { store: NleStore; canvas: () => HTMLElemen
     // A hidden or collapsed canvas keeps the last good measurement.
     if (c.width < 1 || c.height < 1) return;
     setRect({ left: c.left - o.left, top: c.top - o.top, width: c.width, height: c.height });
+    setArea({ width: o.width, height: o.height });
   };
 
   onMount(() => {
     measure();
+    // The layer lets the pointer through to the scrolling monitor beneath it,
+    // so a double-click is heard on the monitor area that holds both.
+    const monitor = root.parentElement;
+    monitor?.addEventListener("dblclick", onDoubleClick);
+    onCleanup(() => monitor?.removeEventListener("dblclick", onDoubleClick));
     const observer = typeof ResizeObserver !== "undefined" ? new ResizeObserver(measure) : null;
     observer?.observe(root);
     const canvas = props.canvas();
@@ -135,14 +143,15 @@ export function ViewerOverlay(props: { store: NleStore; canvas: () => HTMLElemen
   };
 
   return (
-    <div ref={root} class="absolute inset-0 overflow-hidden" data-viewer-overlay onDblClick={onDoubleClick}>
+    <div ref={root} class="pointer-events-none absolute inset-0 overflow-hidden" data-viewer-overlay>
       <Show when={showHandles() && transform()}>
         {(t) => {
           const box = () => boxPixelRect(rect()!, t());
+          const knobInside = () => knobOutsideArea(box(), area());
           return (
             <div
               ref={handleBox}
-              class="absolute border border-accent-70"
+              class="pointer-events-auto absolute border border-accent-70"
               style={{
                 left: `${box().left}px`,
                 top: `${box().top}px`,
@@ -174,10 +183,10 @@ export function ViewerOverlay(props: { store: NleStore; canvas: () => HTMLElemen
                   />
                 )}
               </For>
-              <div class="absolute left-1/2 h-[16px] w-px -translate-x-1/2 bg-accent-80" style={{ top: "-16px" }} />
+              <div class="absolute left-1/2 h-[16px] w-px -translate-x-1/2 bg-accent-80" style={{ top: knobInside() ? "0px" : "-16px" }} />
               <div
                 class="absolute left-1/2 size-2.5 -translate-x-1/2 cursor-grab rounded-full border border-accent bg-[#0c0c0f]"
-                style={{ top: "-26px" }}
+                style={{ top: knobInside() ? "16px" : "-26px" }}
                 title={`Rotate (${shift()} snaps to 15°)`}
                 data-handle="rotate"
                 onPointerDown={(e) => startDrag(e, { kind: "rotate" })}

@@ -207,18 +207,27 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
       title={panelTitle(id, store)}
       state={panel(id)}
       setState={(patch) => ws.setPanel(id, patch)}
+      // Built untracked, with the project-dependent values read lazily by the
+      // panels: signing in or switching projects must not re-create a panel
+      // (the bin would lose its selection and the monitors their canvases).
       render={() =>
-        panelContents(id, {
-          store,
-          programZoom,
-          setProgramZoom,
-          projectId: props.projectId,
-          assistantState,
-          hostExport: props.hostExport,
-          shortcut,
-          onImport: () => void onImport(),
-          onBackup: props.projectId && !store.readOnly() ? (ids) => setBackupRequest(ids) : undefined,
-        })
+        untrack(() =>
+          panelContents(id, {
+            store,
+            programZoom,
+            setProgramZoom,
+            get projectId() {
+              return props.projectId;
+            },
+            assistantState,
+            hostExport: props.hostExport,
+            shortcut,
+            onImport: () => void onImport(),
+            get onBackup() {
+              return props.projectId && !store.readOnly() ? (ids: string[]) => setBackupRequest(ids) : undefined;
+            },
+          }),
+        )
       }
       floatClass={PANEL_FLOAT_CLASS[id]}
       closable={PANEL_CLOSABLE[id]}

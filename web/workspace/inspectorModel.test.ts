@@ -4,6 +4,7 @@ import { parseTimeline } from "../ops/testing/notation";
 import {
   cornerDragBox,
   dragAngle,
+  knobOutsideArea,
   keyframePositionLabel,
   parseTypedTimecode,
   pickClipAt,
@@ -77,6 +78,18 @@ describe("speed", () => {
 
 describe("overlay geometry", () => {
   const t = (patch: Partial<Transform>): Transform => ({ ...IDENTITY_TRANSFORM, ...patch });
+
+  // A 400 × 225 picture in a 500 × 300 monitor area, by where it stands and how it is turned.
+  it.each([
+    ["centred, with room above", { left: 50, top: 37.5, rotation: 0 }, false],
+    ["touching the area's top", { left: 50, top: 0, rotation: 0 }, true],
+    ["touching the top, turned on its side", { left: 50, top: 0, rotation: 90 }, false],
+    ["touching the top, turned right over", { left: 50, top: 75, rotation: 180 }, true],
+    ["no area measured yet", null, false],
+  ])("the knob stays inside the box when above it would leave the area: %s", (_name, at, inside) => {
+    const area = at ? { width: 500, height: 300 } : null;
+    expect(knobOutsideArea({ left: 0, top: 0, rotation: 0, ...at, width: 400, height: 225 }, area)).toBe(inside);
+  });
 
   it("a corner drag keeps the opposite corner, flips past it with positive scales, Shift takes the larger half", () => {
     expect(cornerDragBox(-1, -1, 0, 0.5, false)).toEqual({ scaleX: 0.5, scaleY: 0.75, positionX: -0.5, positionY: -0.25 });

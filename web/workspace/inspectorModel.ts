@@ -275,6 +275,27 @@ export function boxPixelRect(rect: Rect, t: Transform): Rect & { rotation: numbe
   return { left: a.x, top: a.y, width: Math.max(0, z.x - a.x), height: Math.max(0, z.y - a.y), rotation: t.rotation };
 }
 
+// The knob's centre sits this far above the top edge's centre.
+const KNOB_REACH = 21;
+
+/**
+ * Whether the knob above the box would fall outside the monitor area (a picture
+ * that fills the monitor's height leaves no room above it): it then sits the
+ * same distance inside the top edge, where it can still be grabbed.
+ */
+export function knobOutsideArea(
+  box: { left: number; top: number; width: number; height: number; rotation: number },
+  area: { width: number; height: number } | null,
+): boolean {
+  if (!area) return false;
+  const theta = (box.rotation * Math.PI) / 180;
+  const reach = box.height / 2 + KNOB_REACH;
+  const x = box.left + box.width / 2 + reach * Math.sin(theta);
+  const y = box.top + box.height / 2 - reach * Math.cos(theta);
+  const margin = 5;
+  return x < margin || y < margin || x > area.width - margin || y > area.height - margin;
+}
+
 export function pointInTransformBox(t: Transform, x: number, y: number, aspect: number): boolean {
   const b = transformBox(t);
   const cx = (b.left + b.right) / 2;

@@ -9,7 +9,7 @@ import { makeDispatcher } from "../commands/dispatcher";
 // The real personalities and command dispatch, over the fake media world.
 const realCommands = { behaviorProfileById, effectiveBehavior, makeDispatcher };
 import type { NleStore } from "../store";
-import { LAYOUT_STORAGE_KEY } from "./layout";
+import { LAYOUT_STORAGE_KEY, PANEL_IDS } from "./layout";
 import { WrenlyWorkspace } from "./WrenlyWorkspace";
 import { reloadFromServer, RELOAD_QUESTION } from "./ConflictBanner";
 
@@ -87,6 +87,22 @@ describe("workspace header", () => {
     expect(dialog?.textContent).toContain("Workspace");
   });
 
+  // [prefs, Select's contents, Export MP4's contents]: Select has a shortcut, Export has none.
+  it.each([
+    [{ showIcons: false, showLabels: false, showKeys: true }, { icon: false, text: "V" }, { icon: false, text: "Export MP4" }],
+    [{ showIcons: true, showLabels: false, showKeys: true }, { icon: true, text: "V" }, { icon: true, text: "" }],
+    [{ showIcons: false, showLabels: true, showKeys: false }, { icon: false, text: "Select" }, { icon: false, text: "Export MP4" }],
+    [{ showIcons: true, showLabels: true, showKeys: true }, { icon: true, text: "SelectV" }, { icon: true, text: "Export MP4" }],
+  ])("with toolbar preferences %j draws Select as %j and Export MP4 as %j", (prefs, select, exportButton) => {
+    localStorage.setItem("tolvo-wrenly-toolbar", JSON.stringify({ ...prefs, hidden: [] }));
+    mount();
+    for (const [name, want] of [["Select", select], ["Export MP4", exportButton]] as const) {
+      const button = screen.getByRole("button", { name });
+      expect({ icon: !!button.querySelector("svg"), text: button.textContent }).toEqual(want);
+      expect(button.title).not.toBe("");
+    }
+  });
+
   it("toggles a panel open and keeps a hidden item's shortcut working", () => {
     localStorage.setItem("tolvo-wrenly-toolbar", JSON.stringify({ showIcons: true, showLabels: true, showKeys: true, hidden: ["snap"] }));
     const { store } = mount();
@@ -140,6 +156,32 @@ describe("workspace regions", () => {
     expect([grow("source"), grow("program")]).toEqual(["200", "800"]);
     drag("split-timeline", 0, -40);
     expect((document.querySelector("[data-region=bottom]") as HTMLElement).style.height).toBe("320px");
+  });
+});
+
+describe("panels across a project change", () => {
+  it("keeps every open panel's content mounted when the project or the read-only state changes", () => {
+    localStorage.setItem(
+      LAYOUT_STORAGE_KEY,
+      JSON.stringify({ v: 1, kind: "splicewright-layout", panels: { color: { mode: "docked", x: 0, y: 0, open: true }, assistant: { mode: "docked", x: 0, y: 0, open: true } } }),
+    );
+    const { store } = makeStore({ timeline: "V1: A0-48", services: realCommands });
+    const [projectId, setProjectId] = createSignal<string | undefined>(undefined);
+    render(() => <WrenlyWorkspace store={store} assistant projectId={projectId()} fetch={refused} />);
+    const contents = () =>
+      [...document.querySelectorAll("section[data-panel]")]
+        .filter((p) => (PANEL_IDS as readonly string[]).includes(p.getAttribute("data-panel")!))
+        .map((p) => [p.getAttribute("data-panel"), p.children[1]?.firstElementChild] as const);
+    const canvas = screen.getByTestId("program-canvas");
+    const before = contents();
+    expect(before.map(([id]) => id)).toEqual(["bin", "program", "color", "assistant", "timeline"]);
+    setProjectId("p1");
+    setProjectId("p2");
+    store.setReadOnly(true);
+    store.setReadOnly(false);
+    expect(contents()).toEqual(before);
+    for (const [i, [id, el]] of contents().entries()) expect([id, el === before[i][1]]).toEqual([id, true]);
+    expect(screen.getByTestId("program-canvas")).toBe(canvas);
   });
 });
 

@@ -33,7 +33,12 @@ struct WindowEntry {
   std::vector<std::string> drag_paths;
   bool drop_pending = false;
   int drop_x = 0, drop_y = 0;
+  // A close the window manager asked for, waiting for the page to finish its unload work.
+  guint close_wait = 0;
 };
+
+// How long a page that listens for close requests may take before its window goes anyway.
+inline constexpr guint close_wait_ms = 5000;
 
 struct Services {
   bool single_instance = false, dialog = false, http = false, deep_link = false, opener = false;
@@ -85,6 +90,8 @@ class Runtime final : public AppHandle {
   WindowEntry* find_view(WebKitWebView* view);
   std::vector<std::string> labels() const;
   void window_destroyed(WebKitWebView* view);
+  // The window manager's close request: handed to a page that listens for it, else the window goes.
+  bool close_requested(GtkWidget* window);
   std::expected<std::string, std::string> resolve_page_url(std::string_view url) const;
   bool is_own_url(std::string_view uri) const;
   std::string dev_origin() const;

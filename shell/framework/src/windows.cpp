@@ -187,6 +187,10 @@ WindowEntry* Runtime::add_window(const std::string& label, GtkWidget* window, We
   auto* raw = entry.get();
   windows_[label] = std::move(entry);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer self) -> gboolean {
+                     return static_cast<Runtime*>(self)->close_requested(w);
+                   }),
+                   this);
   g_signal_connect(view, "destroy", G_CALLBACK(+[](GtkWidget* v, gpointer self) {
                      static_cast<Runtime*>(self)->window_destroyed(WEBKIT_WEB_VIEW(v));
                    }),
@@ -263,9 +267,36 @@ void Runtime::create_startup_windows() {
   }
 }
 
+bool Runtime::close_requested(GtkWidget* window) {
+  WindowEntry* entry = nullptr;
+  for (auto& [label, e] : windows_)
+    if (e->window == window) entry = e.get();
+  if (!entry || !entry->listening.contains(events::window_close_requested)) return false;
+  // A second request while the page is still at it changes nothing: the wait is bounded.
+  if (entry->close_wait) return true;
+  entry->close_wait = g_timeout_add(
+      close_wait_ms,
+      +[](gpointer self) -> gboolean {
+        auto* rt = static_cast<Runtime*>(self);
+        guint id = g_source_get_id(g_main_current_source());
+        for (auto& [label, e] : rt->windows_)
+          if (e->close_wait == id) {
+            e->close_wait = 0;
+            std::fprintf(stderr, "window %s did not finish closing in %u ms; closing it\n", label.c_str(), close_wait_ms);
+            gtk_widget_destroy(e->window);
+            break;
+          }
+        return G_SOURCE_REMOVE;
+      },
+      this);
+  deliver(*entry, events::window_close_requested, Json{{"label", entry->label}});
+  return true;
+}
+
 void Runtime::window_destroyed(WebKitWebView* view) {
   auto* entry = find_view(view);
   if (!entry) return;
+  if (entry->close_wait) g_source_remove(entry->close_wait);
   std::string label = entry->label;
   windows_.erase(label);
   emit(events::window_destroyed, Json{{"label", label}});

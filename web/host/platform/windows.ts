@@ -6,6 +6,7 @@ import { invoke } from "./ipc";
 export const WINDOW_CREATED = "window://created";
 export const WINDOW_DESTROYED = "window://destroyed";
 export const WINDOW_ERROR = "window://error";
+export const WINDOW_CLOSE_REQUESTED = "window://close-requested";
 
 export interface WindowOptions {
   /** A page of the application, relative to its root ("index.html?panel=bin"). */
@@ -61,6 +62,14 @@ export function onWindowCreated(handler: (label: string) => void): Promise<Unlis
 }
 export function onWindowDestroyed(handler: (label: string) => void): Promise<Unlisten> {
   return listen<{ label: string }>(WINDOW_DESTROYED, (m) => handler(m.payload.label));
+}
+/**
+ * The window manager asked to close this page's window. While a page listens,
+ * the shell keeps the window until the page closes it itself, or for a short
+ * bounded wait.
+ */
+export function onCloseRequested(handler: () => void): Promise<Unlisten> {
+  return listen(WINDOW_CLOSE_REQUESTED, () => handler());
 }
 /** Creation failures of windows this page asked for. */
 export function onWindowError(handler: (label: string, error: string) => void): Promise<Unlisten> {

@@ -61,17 +61,21 @@ export function ProgramMonitorView(props: ProgramMonitorViewProps) {
 
   return (
     <div class="flex h-full min-h-0 flex-col">
-      <div ref={viewportEl} class="relative flex min-h-0 flex-1 overflow-auto bg-black" onWheel={onWheel} data-testid="program-viewport">
-        <div class="relative m-auto shrink-0" style={{ width: `${size().width}px`, height: `${size().height}px` }}>
-          <canvas
-            ref={setCanvasEl}
-            class="block h-full w-full"
-            data-testid="program-canvas"
-            width={Math.max(1, Math.round(format().width))}
-            height={Math.max(1, Math.round(format().height))}
-          />
-          <ViewerOverlay store={store} canvas={canvasEl} />
+      {/* The handle layer covers the whole monitor area, not just the picture,
+          so the rotate knob and corners of a full-frame clip stay reachable. */}
+      <div class="relative flex min-h-0 flex-1">
+        <div ref={viewportEl} class="relative flex min-h-0 flex-1 overflow-auto bg-black" onWheel={onWheel} data-testid="program-viewport">
+          <div class="relative m-auto shrink-0" style={{ width: `${size().width}px`, height: `${size().height}px` }}>
+            <canvas
+              ref={setCanvasEl}
+              class="block h-full w-full"
+              data-testid="program-canvas"
+              width={Math.max(1, Math.round(format().width))}
+              height={Math.max(1, Math.round(format().height))}
+            />
+          </div>
         </div>
+        <ViewerOverlay store={store} canvas={canvasEl} />
       </div>
       <div class="flex shrink-0 items-center gap-1 border-t border-white/5 px-1 py-1">
         <div class="min-w-0 flex-1">

@@ -134,6 +134,9 @@ namespace swfw::events {
 inline constexpr std::string_view window_created = "window://created";      // {"label"}
 inline constexpr std::string_view window_destroyed = "window://destroyed";  // {"label"}
 inline constexpr std::string_view deep_link_new_url = "deep-link://new-url";  // [url]
+// Emitted to the webview of a window the window manager asked to close, when it listens: the
+// window stays until the page closes it ("window|close") or the framework's bounded wait ends.
+inline constexpr std::string_view window_close_requested = "window://close-requested";  // {"label"}
 // Emitted to the webview that asked to create the window.
 inline constexpr std::string_view window_error = "window://error";  // {"label", "error"}
 // Emitted to the webview of the window the files were dropped on.

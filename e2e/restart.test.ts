@@ -1,0 +1,192 @@
+// Closing the window as the window manager does and starting again: the
+// playhead and the program monitor's picture come back as they were left.
+// Then, in the restarted window, the on-picture rotate knob of a full-frame
+// clip and the header's "shortcut only" buttons.
+import { execFileSync } from "node:child_process";
+import { existsSync } from "node:fs";
+import { join } from "node:path";
+import { PNG } from "pngjs";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+
+import { alive, BINARY, Driver, privateEnv, removeDir, Session, until } from "./harness";
+import { restoreSnapshot, savedLocalSnapshot, snapshotOf } from "./localProject";
+import { UserInput } from "./ui";
+import { buildXInput, xInput } from "./xinput";
+
+const W = 320;
+const H = 180;
+const RATE = { num: 30, den: 1 };
+const FRAMES = 300;
+
+/** ffmpeg's RGB picture of frame n at the shown size. */
+function ffmpegFrame(path: string, n: number, w: number, h: number): Uint8Array {
+  return new Uint8Array(
+    execFileSync("ffmpeg", [
+      "-hide_banner", "-loglevel", "error", "-i", path,
+      "-vf", `select=eq(n\\,${n}),scale=${w}:${h}:in_color_matrix=bt709:out_range=full:flags=bilinear`,
+      "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-",
+    ], { maxBuffer: 1 << 26 }),
+  );
+}
+
+/** The X server's own pixels of a screen rectangle, through ffmpeg's X11 capture. */
+function screenPixels(display: string, x: number, y: number, w: number, h: number): Uint8Array {
+  const png = execFileSync("ffmpeg", [
+    "-hide_banner", "-loglevel", "error", "-f", "x11grab", "-video_size", `${w}x${h}`, "-i", `${display}+${x},${y}`,
+    "-frames:v", "1", "-f", "image2pipe", "-vcodec", "png", "-",
+  ], { maxBuffer: 1 << 26 });
+  const image = PNG.sync.read(png);
+  const rgb = new Uint8Array(w * h * 3);
+  for (let i = 0; i < w * h; i++) for (let c = 0; c < 3; c++) rgb[i * 3 + c] = image.data[i * 4 + c];
+  return rgb;
+}
+
+const meanDiff = (a: Uint8Array, b: Uint8Array) => {
+  let sum = 0;
+  for (let i = 0; i < a.length; i++) sum += Math.abs(a[i] - b[i]);
+  return sum / a.length;
+};
+
+describe("a restart after the window manager's close", () => {
+  let dir = "";
+  let env: NodeJS.ProcessEnv;
+  let driver: Driver;
+  let s: Session;
+  let ui: UserInput;
+  let helper = "";
+  let clip = "";
+
+  const PROGRAM_TC = "[data-panel=program] [data-testid=transport] input";
+  const timecode = () => s.run<string>(`return document.querySelector(args[0])?.value ?? "";`, PROGRAM_TC);
+  const jumpTo = async (typed: string, shown: string) => {
+    await ui.click(PROGRAM_TC);
+    await until("the timecode field's focus", () => s.run<boolean>(`return document.activeElement === document.querySelector(args[0]);`, PROGRAM_TC));
+    await ui.key("Control_L+a");
+    await ui.type(typed);
+    await ui.key("Return");
+    await until(`the playhead at ${shown}`, async () => (await timecode()) === shown);
+  };
+  const headerButton = (label: string) => ui.click(`[data-testid=workspace-header] button[aria-label='${label}']`);
+
+  /** The program canvas on the screen: its rectangle in screen pixels. */
+  const programOnScreen = async () => {
+    const win = await s.cmd<{ x: number; y: number }>("GET", "/window/rect");
+    const box = await s.run<{ x: number; y: number; w: number; h: number }>(`
+      const b = document.querySelector("[data-testid=program-canvas]").getBoundingClientRect();
+      return { x: Math.round(b.left), y: Math.round(b.top), w: Math.round(b.width), h: Math.round(b.height) };`);
+    return { x: win.x + box.x, y: win.y + box.y, w: box.w, h: box.h };
+  };
+
+  beforeAll(async () => {
+    expect(existsSync(BINARY), "build the shell first (make build)").toBe(true);
+    ({ dir, env } = privateEnv());
+    helper = buildXInput(dir);
+    clip = join(dir, "clip.mp4");
+    execFileSync("ffmpeg", [
+      "-v", "error", "-y",
+      "-f", "lavfi", "-i", `testsrc2=size=${W}x${H}:rate=30:duration=${FRAMES / 30}`,
+      "-f", "lavfi", "-i", `sine=frequency=440:sample_rate=48000:duration=${FRAMES / 30}`,
+      "-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-pix_fmt", "yuv420p",
+      "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+      "-c:a", "aac", "-shortest", clip,
+    ]);
+    driver = new Driver(env);
+    s = await driver.start();
+    ui = new UserInput(s, helper, env);
+    await restoreSnapshot(s, snapshotOf({ clip, width: W, height: H, rate: RATE, frames: FRAMES }).snapshot);
+  }, 120_000);
+
+  afterEach(async (ctx) => {
+    if (ctx.task.result?.state === "fail") await ui.screenshot(dir, `restart-failed-${ctx.task.name.replace(/\W+/g, "-")}`).catch(() => undefined);
+  });
+
+  afterAll(async () => {
+    await driver?.stop();
+    if (dir) removeDir(dir);
+  });
+
+  it("comes back with the playhead and the program picture where they were left", async () => {
+    // The inspector opened at 3:00 writes a layout (and its view) at that moment.
+    await jumpTo("300", "00:00:03:00");
+    await headerButton("Inspector");
+    await until("the inspector", () => s.run<boolean>(`return !!document.querySelector("[data-region=color]");`));
+    await jumpTo("600", "00:00:06:00");
+    // At once, before the snapshot's own 800 ms: the close itself must save.
+    const pid = driver.appPid;
+    await xInput(helper, env, "close", pid);
+    await until("the app to end by itself", async () => !alive(pid), 15000);
+    await driver.stop();
+
+    driver = new Driver(env);
+    s = await driver.start();
+    ui = new UserInput(s, helper, env);
+    await until("the restored sequence", () => s.run<boolean>(`const b = document.querySelector("[data-testid=export-mp4]"); return !!b && !b.disabled;`), 30000);
+    expect((await savedLocalSnapshot<{ playhead: number }>(s))?.playhead).toBe(180);
+    await until("the restored playhead", async () => (await timecode()) === "00:00:06:00");
+
+    // The X server's pixels of the monitor against ffmpeg's frame 180 (and not frame 90).
+    const at = await programOnScreen();
+    expect(at.w).toBeGreaterThan(100);
+    const display = String(env.DISPLAY);
+    const want = ffmpegFrame(clip, 180, at.w, at.h);
+    const stale = ffmpegFrame(clip, 90, at.w, at.h);
+    const diff = await until("the picture of 6:00 on the screen", async () => {
+      const d = meanDiff(screenPixels(display, at.x, at.y, at.w, at.h), want);
+      return d < 12 && d;
+    }, 30000);
+    const shown = screenPixels(display, at.x, at.y, at.w, at.h);
+    expect(meanDiff(shown, stale)).toBeGreaterThan(diff + 2);
+    expect(await timecode()).toBe("00:00:06:00");
+    await ui.screenshot(dir, "restart-restored");
+  });
+
+  it("rotates a full-frame clip by a real drag of the knob", async () => {
+    await ui.clickAt(`
+      const c = document.querySelector("[data-testid=timeline-canvas] canvas").getBoundingClientRect();
+      return { getBoundingClientRect: () => new DOMRect(c.left + 30, c.top + 40, 20, 16), scrollIntoView() {} };`);
+    const KNOB = `return document.querySelector("[data-viewer-overlay] [data-handle=rotate]");`;
+    // The knob is drawn inside the monitor area, where the pointer lands on it.
+    await until("the knob under the pointer", () =>
+      s.run<boolean>(`
+        const k = (() => { ${KNOB} })();
+        if (!k) return false;
+        const r = k.getBoundingClientRect();
+        return document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2) === k;`),
+    );
+    await ui.dragBy(KNOB, 120, 0);
+    const rotation = await until("the rotated clip", async () => {
+      const doc = (await savedLocalSnapshot<{ doc: { clips: { id: string; transform: { rotation?: number } | null }[] } }>(s))?.doc;
+      const r = doc?.clips.find((c) => c.id === "cv")?.transform?.rotation;
+      return typeof r === "number" && r !== 0 && r;
+    });
+    expect(rotation).toBeGreaterThan(5);
+    expect(rotation).toBeLessThan(90);
+    await ui.screenshot(dir, "restart-rotated");
+  });
+
+  it("draws the header buttons with shortcuts only: no icon, and a label where a button has no shortcut", async () => {
+    await headerButton("Settings");
+    const dialog = "[role=dialog][aria-label=Settings]";
+    await until("the settings", () => s.run<boolean>(`return !!document.querySelector(args[0]);`, dialog));
+    await ui.clickAt(`return [...document.querySelectorAll(args[0] + " button")].find((b) => b.textContent.trim() === "Toolbar");`, dialog);
+    for (const flag of ["Icons", "Labels"]) {
+      await ui.clickAt(`return [...document.querySelectorAll(args[0] + " [data-settings-tab] button")].find((b) => b.textContent.trim() === args[1]);`, dialog, flag);
+    }
+    const prefs = () => s.run<{ showIcons: boolean; showLabels: boolean; showKeys: boolean }>(`return JSON.parse(localStorage.getItem("tolvo-wrenly-toolbar"));`);
+    await until("shortcut only", async () => {
+      const p = await prefs();
+      return !p.showIcons && !p.showLabels && p.showKeys;
+    });
+    await ui.key("Escape");
+    const buttons = await s.run<[string, string, boolean][]>(
+      `return [...document.querySelectorAll("[data-testid=workspace-header] button[aria-label]")].map((b) => [b.getAttribute("aria-label"), b.textContent, !!b.querySelector("svg")]);`,
+    );
+    const shown = Object.fromEntries(buttons.map(([label, text, icon]) => [label, { text, icon }]));
+    expect(shown.Select).toEqual({ text: "V", icon: false });
+    expect(shown.Undo).toEqual({ text: "Ctrl+Z", icon: false });
+    expect(shown["Export MP4"]).toEqual({ text: "Export MP4", icon: false });
+    // Only the settings button keeps its icon: it has nothing else to show.
+    expect(buttons.filter(([, , icon]) => icon).map(([label]) => label)).toEqual(["Settings"]);
+    await ui.screenshot(dir, "restart-shortcut-only");
+  });
+});
