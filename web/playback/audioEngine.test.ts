@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { MediaPool } from "../model/mediaPool";
 import { clip, docOf, track, transition } from "../model/testing/fixtures";
 import type { Clip } from "../model/types";
-import { AudioEngine, LOOKAHEAD_SEC, spanCurve } from "./audioEngine";
+import { AudioEngine, LOOKAHEAD_SEC, READ_AHEAD_SEC, spanCurve } from "./audioEngine";
 import type { AudioSpan } from "./layers";
 import { PcmCache } from "./pcmCache";
 import { fakePcmTrack } from "./testing/fakePcmTrack";
@@ -172,6 +172,24 @@ describe("AudioEngine pieces while playing", () => {
     expect(next.started![1]).toBe(0);
     expect([next.buffer!.channels[0][0], next.buffer!.channels[0].length]).toEqual([PIECE, PIECE]);
     expect(pcm.decodes.at(-1)).toEqual([2 * PIECE, 3 * PIECE]);
+  });
+
+  it("decodes and schedules nothing for a clip until it comes within the lookahead and read-ahead", async () => {
+    const { doc, pool, engine, fake, pcm, feed } = await setup([aclip("a", 0, 25), aclip("b", 2500, 250, { srcIn: 1250 })], {}, { cached: false });
+    engine.start(doc, pool, 0);
+    await tick();
+    await tick();
+    // Clip a (1 s from sample 0) only; b starts 100 s on, at sample 400,000.
+    expect(pcm.decodes).toEqual([[0, PIECE]]);
+    fake.ctx.currentTime = 10.03 + 100 - LOOKAHEAD_SEC - READ_AHEAD_SEC + 0.01;
+    feed();
+    await tick();
+    expect(pcm.decodes.at(-1)).toEqual([400_000, 440_000]);
+    expect(fake.made).toHaveLength(1);
+    fake.ctx.currentTime = 10.03 + 100 - LOOKAHEAD_SEC + 0.01;
+    feed();
+    expect(fake.made).toHaveLength(2);
+    expect(fake.made[1].source.started![0]).toBeCloseTo(110.03, 9);
   });
 
   it("plays a piece that was not decoded at the start from where the output has reached once it is", async () => {

@@ -16,8 +16,10 @@ const CURVE_POINTS_PER_SEC = 200;
 const CURVE_MAX_POINTS = 48_000;
 // The lowest rate an audio buffer takes; a slower track is raised to it.
 const MIN_BUFFER_RATE = 8000;
-/** Sound scheduled ahead of the output; the next piece is decoded ahead of that. */
-export const LOOKAHEAD_SEC = 2;
+/** Sound scheduled ahead of the output. */
+export const LOOKAHEAD_SEC = 3;
+/** Sound decoded ahead of what is scheduled (about one piece), so a long sequence never decodes everything at its start. */
+export const READ_AHEAD_SEC = 6;
 /** How often a playback tops up what it has scheduled. */
 export const FEED_INTERVAL_MS = 250;
 /** Sound that arrives after its time starts this long after it arrived, at the place it should have reached. */
@@ -58,7 +60,6 @@ interface Stream {
   at: number;
   /** Next output sample to schedule. */
   next: number;
-  scheduledUntil: number;
   waiting: boolean;
   gain: GainNode;
 }
@@ -230,7 +231,6 @@ export class AudioEngine {
       offset,
       at,
       next: Math.floor(offset),
-      scheduledUntil: -Infinity,
       waiting: false,
       gain,
     };
@@ -258,7 +258,8 @@ export class AudioEngine {
     if (!ctx) return;
     const length = s.last - s.first;
     const run = this.playback;
-    while (!s.waiting && s.next < length && s.scheduledUntil < ctx.currentTime + LOOKAHEAD_SEC) {
+    const due = (from: number) => s.at + (from - s.offset) / (s.info.sampleRate * s.speed);
+    while (!s.waiting && s.next < length && due(s.next) < ctx.currentTime + LOOKAHEAD_SEC) {
       const win = AudioEngine.windowAt(s, s.next);
       const cached = this.store.peek(s.mediaId, win.srcFrom, win.srcTo);
       if (cached) {
@@ -275,7 +276,7 @@ export class AudioEngine {
       });
       return;
     }
-    if (s.next < length) {
+    if (s.next < length && due(s.next) < ctx.currentTime + LOOKAHEAD_SEC + READ_AHEAD_SEC) {
       const ahead = AudioEngine.windowAt(s, s.next);
       this.store.prefetch(s.mediaId, ahead.srcFrom, ahead.srcTo);
     }
@@ -286,7 +287,6 @@ export class AudioEngine {
     const begins = s.at + (win.from - s.offset) / perSec;
     const ends = s.at + (win.to - s.offset) / perSec;
     s.next = win.to;
-    s.scheduledUntil = ends;
     let when = Math.max(begins, s.at);
     if (late) when = Math.max(when, ctx.currentTime + LATE_LEAD_SEC);
     if (when >= ends || pcmFrames(pcm) === 0) return;
