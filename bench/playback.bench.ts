@@ -2,7 +2,8 @@
 // bench/webkitPage.ts), or in Chromium with PLAYBACK_BROWSER=chromium:
 // 1080p30 playback with a grade, decode throughput through the SourceManager
 // against a bare decoder loop, random seeks against one GOP's decode, and the
-// peaks of a one-hour stereo file.
+// peaks of a one-hour stereo file, and a two-hour file's sound (the decoded
+// PCM held while it plays, and the time from a seek to the first sound).
 // Run: xvfb-run -a -s "-screen 0 1920x1080x24" npx vitest bench --run --config bench/vitest.playback.config.ts
 // (-t "<name>" runs one of them).
 // Targets: ≤ 1 % dropped frames; throughput ratio ≥ 0.9; seek p95 ≤ 4× one GOP; peaks heap growth within 256 MiB.
@@ -18,6 +19,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, bench, describe } from "vitest";
 import { openBrowserPage } from "../web/playback/testing/chromium";
+import { twoHourToneFile } from "../web/playback/testing/longAudio";
 import { openWebKitPage } from "./webkitPage";
 
 const DIR = join(tmpdir(), "splicewright-playback-bench");
@@ -62,7 +64,7 @@ beforeAll(async () => {
   const hd = ffmpeg("hd10.mp4", ["-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=10", "-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-pix_fmt", "yuv420p"]);
   const minute = ffmpeg("tone60.m4a", ["-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=60", "-ac", "2", "-c:a", "aac", "-b:a", "96k"]);
   const hour = ffmpeg("tone3600.m4a", ["-stream_loop", "59", "-i", minute, "-c", "copy"]);
-  const files = { "hd10.mp4": hd, "tone3600.m4a": hour };
+  const files = { "hd10.mp4": hd, "tone3600.m4a": hour, "long.m4a": twoHourToneFile() };
   if (process.env.PLAYBACK_BROWSER === "chromium") {
     const b = await openBrowserPage(files);
     page = { evaluate: (fn, arg) => b.page.evaluate(fn, arg), close: () => b.close() };
@@ -87,6 +89,14 @@ describe("playback", () => {
   bench("page thread while decoding", async () => console.log("mainthread", JSON.stringify(await call("mainThreadDuringDecode", "hd10.mp4"))), once);
   bench("decode trace", async () => console.log("trace", JSON.stringify(await call("decodeTrace", "hd10.mp4", Number(process.env.HOLD ?? 0)))), once);
   bench("random seeks", async () => console.log("seeks", await call("seeks", "hd10.mp4", 40)), once);
+  bench(
+    "two-hour sound: decoded PCM while playing, seek to first sound",
+    async () => {
+      const { result, growth } = await residentGrowth(() => call("longAudio", "long.m4a", 268_435_456, 10, true));
+      console.log("longAudio", JSON.stringify(result), growth === null ? "" : `resident growth ${(growth / 2 ** 20).toFixed(0)} MiB`);
+    },
+    once,
+  );
   bench(
     "peaks of one hour",
     async () => {

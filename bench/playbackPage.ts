@@ -456,3 +456,119 @@ export async function mainThreadDuringDecode(name: string) {
   };
   return { decodeMs: Math.round(ms), idle: stat(idle), decoding: stat(gaps) };
 }
+
+/**
+ * A two-hour file's sound: the decoded sound the cache holds while playing it
+ * from 1:59:00 for `seconds`, and the time from a seek to the first sound
+ * heard behind the engine (a seek into a piece not yet decoded, the same seek
+ * again from the cache, and one decode of the whole track, which is what the
+ * first sound waited for when the cache kept whole tracks).
+ */
+export async function longAudio(name: string, budget: number, seconds: number, whole: boolean) {
+  const { PcmCache } = await import("../web/playback/pcmCache");
+  const { openPcmTrack } = await import("../web/playback/audioDecode");
+  const { AudioEngine } = await import("../web/playback/audioEngine");
+  const file = await fileOf(name);
+  const cache = new PcmCache({ open: async () => file, openTrack: openPcmTrack, maxBytes: budget });
+  const durationSec = 7200;
+  const pool = new MediaPool();
+  pool.add({ id: "l", info: { durationSec, hasVideo: false, hasAudio: true, width: 0, height: 0, frameRate: { num: 25, den: 1 }, isVfr: false, nbFrames: null }, ptsTable: null });
+  const doc = new SequenceDoc({
+    settings: { frameRate: { num: 25, den: 1 }, width: 1920, height: 1080, startTcFrames: 0, dropFrame: false, audioSampleRate: 48000 },
+    clips: [],
+  });
+  const audioTrack = doc.tracksOf("audio")[0];
+  doc.clips.push({
+    id: "a", trackId: audioTrack.id, mediaId: "l", role: "audio", recStart: 0, recDur: durationSec * 25, srcIn: 0, linkedGroupId: null, gainDb: 0, opacity: 1,
+    color: null, transform: null, keyframes: null, speed: null, label: "",
+  });
+  // The first sample above silence behind the engine's master, in context time.
+  let heardAt: number | null = null;
+  let listenFrom = 0;
+  // What was heard right after the first sound of the first seek: the share of its power at 15 kHz.
+  const heard: Float32Array[] = [];
+  let ctx: AudioContext | null = null;
+  const engine = new AudioEngine(cache, () => {
+    const c = new AudioContext({ sampleRate: 48000 });
+    const tap = c.createScriptProcessor(1024, 2, 2);
+    tap.onaudioprocess = (e) => {
+      if (e.playbackTime < listenFrom) return;
+      const data = e.inputBuffer.getChannelData(0);
+      if (heardAt !== null) {
+        if (heard.length < 24) heard.push(new Float32Array(data));
+        return;
+      }
+      const i = data.findIndex((v) => Math.abs(v) > 1e-3);
+      if (i >= 0) heardAt = e.playbackTime + i / c.sampleRate;
+    };
+    tap.connect(c.destination);
+    Object.defineProperty(c, "destination", { value: tap });
+    ctx = c;
+    return c;
+  });
+  const t0 = performance.now();
+  await cache.load("l");
+  const openMs = performance.now() - t0;
+  let most = 0;
+  const watch = setInterval(() => (most = Math.max(most, cache.cachedBytes())), 20);
+  const seekToSound = async (frame: number) => {
+    // Blocks of an earlier playback still on their way out are not this seek's sound.
+    engine.stop();
+    await new Promise((r) => setTimeout(r, 300));
+    heardAt = null;
+    engine.start(doc, pool, frame);
+    const c = ctx!;
+    const at = c.currentTime;
+    listenFrom = at;
+    const wall = performance.now();
+    while (heardAt === null && performance.now() - wall < 5000) await new Promise((r) => setTimeout(r, 5));
+    return heardAt === null ? null : Math.round(((heardAt as number) - at) * 1000);
+  };
+  // The audio output started once, as after a first play: a silent stretch.
+  engine.start(doc, pool, 30 * 60 * 25);
+  await new Promise((r) => setTimeout(r, 500));
+  const from = 119 * 60 * 25;
+  const cold = await seekToSound(from);
+  await new Promise((r) => setTimeout(r, seconds * 1000));
+  const toneShare = goertzelShare(heard.slice(2), 48000, 15000);
+  const playedFrames = cache.cachedBytes();
+  engine.stop();
+  const warm = await seekToSound(from);
+  // A seek a minute back, again into a piece not decoded yet.
+  const coldAgain = await seekToSound(118 * 60 * 25 + 10 * 25);
+  engine.stop();
+  clearInterval(watch);
+  engine.dispose();
+  let wholeMs: number | null = null;
+  if (whole) {
+    const t1 = performance.now();
+    await decodeAudioTrack(file, (d) => d.close());
+    wholeMs = Math.round(performance.now() - t1);
+  }
+  return {
+    openMs: Math.round(openMs),
+    seekToSoundMs: { cold, warm, coldAgain },
+    toneShareAt15kHz: Math.round(toneShare * 1000) / 1000,
+    pcmBytesWhilePlaying: { most, afterPlaying: playedFrames, budget, wholeTrackAtFullRate: 7200 * 48000 * 2 * 4 },
+    wholeTrackDecodeMs: wholeMs,
+  };
+}
+
+function goertzelShare(blocks: Float32Array[], rate: number, hz: number): number {
+  const coeff = 2 * Math.cos((2 * Math.PI * hz) / rate);
+  let s1 = 0;
+  let s2 = 0;
+  let total = 0;
+  let n = 0;
+  for (const b of blocks) {
+    for (const x of b) {
+      const s0 = x + coeff * s1 - s2;
+      s2 = s1;
+      s1 = s0;
+      total += x * x;
+      n++;
+    }
+  }
+  const power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
+  return total > 0 ? (2 * power) / (n * total) : 0;
+}

@@ -1,9 +1,10 @@
 // Decoding a file's audio track with the webview's audio decoder.
 import type { ByteSource } from "../media/byteSource";
 import { demuxFile } from "../media/demux";
+import type { SampleEntry } from "../media/demuxTypes";
 import { readSamples } from "../media/readSamples";
 import { interleaveChannels, type PcmBuffer } from "./pcm";
-import { PCM_CACHE_BYTES } from "./pcmCache";
+import type { PcmTrack } from "./pcmCache";
 
 const BATCH = 128;
 const MAX_QUEUED = 256;
@@ -114,74 +115,114 @@ export function audioDataToPlanar(d: AudioData): Float32Array {
   return interleaveChannels(planes);
 }
 
+/** Index of the first sample whose time is at or after `us` (samples in time order). */
+function firstAtOrAfter(samples: readonly SampleEntry[], us: number): number {
+  let lo = 0;
+  let hi = samples.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (samples[mid].ctsUs < us) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
 /**
- * Averages groups of `factor` frames, carrying a partial group between calls,
- * so a long file can be kept at a lower rate instead of whole.
+ * Opens a file's audio track for decoding any stretch of it. Decoded chunks
+ * are placed by their timestamps (frame = time × rate, so priming before time
+ * 0 is left out); a stretch starts one chunk early, whose output is dropped,
+ * so the codec's overlap with the previous chunk is there and a stretch has
+ * the same samples as a decode of the whole track.
  */
-export function createDecimator(channels: number, factor: number) {
-  const acc = new Float64Array(channels);
-  let held = 0;
+export async function openPcmTrack(file: ByteSource): Promise<PcmTrack> {
+  const demux = await demuxFile(file);
+  const track = demux.audio;
+  if (!track) throw new Error("no audio track");
+  const config: AudioDecoderConfig = {
+    codec: track.codec,
+    sampleRate: track.sampleRate,
+    numberOfChannels: track.numberOfChannels,
+    ...(track.description ? { description: track.description } : {}),
+  };
+  let supported = false;
+  try {
+    supported = (await AudioDecoder.isConfigSupported(config)).supported === true;
+  } catch {
+    supported = false;
+  }
+  if (!supported) throw new Error(`browser cannot decode audio codec "${track.codec}"`);
+  const samples = track.samples;
+  const rate = track.sampleRate;
+  const channels = track.numberOfChannels;
+  const n = samples.length;
+  const lastDurUs = n > 1 ? samples[n - 1].ctsUs - samples[n - 2].ctsUs : n === 1 ? (1024 / rate) * 1e6 : 0;
+  const endUs = n > 0 ? samples[n - 1].ctsUs + lastDurUs : 0;
+  const frames = Math.max(0, Math.round((endUs * rate) / 1e6));
   return {
-    push(samples: Float32Array): Float32Array {
-      const frames = Math.floor(samples.length / channels);
-      const out = new Float32Array(Math.floor((held + frames) / factor) * channels);
-      let o = 0;
-      for (let f = 0; f < frames; f++) {
-        for (let c = 0; c < channels; c++) acc[c] += samples[f * channels + c];
-        if (++held === factor) {
-          for (let c = 0; c < channels; c++) out[o++] = acc[c] / factor;
-          acc.fill(0);
-          held = 0;
+    sampleRate: rate,
+    numberOfChannels: channels,
+    frames,
+    async decode(from, to) {
+      const out = new Float32Array(Math.max(0, to - from) * channels);
+      if (to <= from || n === 0) return out;
+      // The chunk that covers `from` and every chunk that starts before `to`.
+      const first = Math.max(0, firstAtOrAfter(samples, (from / rate) * 1e6) - 1);
+      const end = firstAtOrAfter(samples, (to / rate) * 1e6);
+      const lead = first > 0 ? 1 : 0;
+      const keepFrom = first > 0 ? Math.trunc(samples[first].ctsUs) - 1 : -Infinity;
+      let failure: unknown = null;
+      const place = (d: AudioData) => {
+        try {
+          if (d.timestamp < keepFrom) return;
+          const at = Math.round((d.timestamp * rate) / 1e6);
+          const a = Math.max(from, at);
+          const b = Math.min(to, at + d.numberOfFrames);
+          if (b <= a) return;
+          const data = audioDataToPlanar(d);
+          const dc = d.numberOfChannels;
+          for (let f = a; f < b; f++) {
+            const src = (f - at) * dc;
+            const dst = (f - from) * channels;
+            for (let c = 0; c < channels; c++) out[dst + c] = data[src + (c % dc)];
+          }
+        } finally {
+          d.close();
         }
+      };
+      const decoder = new AudioDecoder({
+        output: place,
+        error: (e) => {
+          failure ??= e;
+        },
+      });
+      try {
+        decoder.configure(config);
+        for (let i = first - lead; i < end && !failure; i += BATCH) {
+          const batch = samples.slice(i, Math.min(end, i + BATCH));
+          const payloads = await readSamples(file, batch);
+          if (failure) break;
+          for (let k = 0; k < batch.length; k++) {
+            const s = batch[k];
+            decoder.decode(new EncodedAudioChunk({ type: s.isSync ? "key" : "delta", timestamp: s.ctsUs, data: payloads[k] }));
+          }
+          while (decoder.decodeQueueSize > MAX_QUEUED && !failure) await yieldTimer();
+        }
+        if (!failure) await decoder.flush().catch((e) => void (failure ??= e));
+      } finally {
+        if (decoder.state !== "closed") decoder.close();
       }
+      if (failure) throw failure;
       return out;
-    },
-    finish(): Float32Array {
-      if (held === 0) return new Float32Array(0);
-      const tail = Float32Array.from(acc, (v) => v / held);
-      held = 0;
-      acc.fill(0);
-      return tail;
     },
   };
 }
 
-/** The decimation that keeps a track's decoded size within the budget. */
-export function pcmDecimation(durationSec: number, sampleRate: number, channels: number, maxBytes: number): number {
-  const bytes = Math.ceil(durationSec * sampleRate) * Math.max(1, channels) * 4;
-  return bytes <= maxBytes ? 1 : Math.ceil(bytes / maxBytes);
-}
-
-/**
- * The whole audio track as one buffer. A track whose decoded form would pass
- * `maxBytes` is kept at an integer fraction of its rate, so a long file cannot
- * exhaust memory.
- */
-export async function decodePcm(file: ByteSource, options: { maxBytes?: number } = {}): Promise<PcmBuffer> {
-  const maxBytes = options.maxBytes ?? PCM_CACHE_BYTES;
-  const demux = await demuxFile(file);
-  const audio = demux.audio;
-  const channels0 = audio?.numberOfChannels ?? 1;
-  const factor = audio ? pcmDecimation(demux.durationSec, audio.sampleRate, channels0, maxBytes) : 1;
-  const pieces: Float32Array[] = [];
-  let decimator: ReturnType<typeof createDecimator> | null = null;
-  const info = await decodeAudioTrack(file, (d) => {
-    try {
-      const interleaved = audioDataToPlanar(d);
-      if (factor === 1) pieces.push(interleaved);
-      else pieces.push((decimator ??= createDecimator(d.numberOfChannels, factor)).push(interleaved));
-    } finally {
-      d.close();
-    }
-  });
-  if (decimator) pieces.push((decimator as ReturnType<typeof createDecimator>).finish());
-  let length = 0;
-  for (const p of pieces) length += p.length;
-  const data = new Float32Array(length);
-  let at = 0;
-  for (const p of pieces) {
-    data.set(p, at);
-    at += p.length;
-  }
-  return { sampleRate: info.sampleRate / factor, numberOfChannels: info.numberOfChannels, data };
+/** The whole audio track as one buffer, at its own rate. */
+export async function decodePcm(file: ByteSource): Promise<PcmBuffer> {
+  const track = await openPcmTrack(file);
+  const data = new Float32Array(track.frames * track.numberOfChannels);
+  // In stretches, so no one decoder grows with the whole track (see DECODER_PIECE).
+  const step = Math.max(1, Math.round(40 * track.sampleRate));
+  for (let f = 0; f < track.frames; f += step) data.set(await track.decode(f, Math.min(track.frames, f + step)), f * track.numberOfChannels);
+  return { sampleRate: track.sampleRate, numberOfChannels: track.numberOfChannels, data };
 }

@@ -2,9 +2,10 @@ import { describe, expect, it } from "vitest";
 import { MediaPool } from "../model/mediaPool";
 import { clip, docOf, track, transition } from "../model/testing/fixtures";
 import type { Clip } from "../model/types";
-import { AudioEngine, spanCurve } from "./audioEngine";
+import { AudioEngine, LOOKAHEAD_SEC, READ_AHEAD_SEC, spanCurve } from "./audioEngine";
 import type { AudioSpan } from "./layers";
-import type { PcmBuffer } from "./pcm";
+import { PcmCache } from "./pcmCache";
+import { fakePcmTrack } from "./testing/fakePcmTrack";
 
 class FakeParam {
   value = 1;
@@ -62,50 +63,65 @@ function fakeContext() {
   return { ctx, made, gains };
 }
 
-// One PCM frame per sample value: sample i holds i, so slices show where they start.
-const ramp = (seconds: number, rate = 8000): PcmBuffer => ({ sampleRate: rate, numberOfChannels: 1, data: Float32Array.from({ length: seconds * rate }, (_, i) => i) });
+// 8,000 frames a second, mono, sample f holds f (so a buffer shows where it starts); 5 s pieces of 40,000 frames.
+const RATE = 8000;
+const PIECE = 40_000;
 
-function setup(clips: Clip[], extra: Parameters<typeof docOf>[1] = {}) {
+function engineOver(cache: PcmCache, fake: ReturnType<typeof fakeContext>) {
+  const feeds: (() => void)[] = [];
+  const engine = new AudioEngine(
+    cache,
+    () => fake.ctx as unknown as AudioContext,
+    (fn) => {
+      feeds.push(fn);
+      return () => feeds.splice(feeds.indexOf(fn), 1);
+    },
+  );
+  return { engine, feed: () => feeds.forEach((f) => f()), feeds };
+}
+
+async function setup(clips: Clip[], extra: Parameters<typeof docOf>[1] = {}, opts: { cached?: boolean; rate?: number } = {}) {
   const doc = docOf(clips, { tracks: [track("V1"), track("A1", "audio")], ...extra });
   doc.settings.frameRate = { num: 25, den: 1 };
   const pool = new MediaPool();
   pool.add({ id: "m", info: { durationSec: 100, hasVideo: false, hasAudio: true, width: 0, height: 0, frameRate: { num: 25, den: 1 }, isVfr: false, nbFrames: null }, ptsTable: null });
-  const loads: string[] = [];
-  const pcm = ramp(100);
+  const rate = opts.rate ?? RATE;
+  const pcm = fakePcmTrack(100 * rate, rate, 1);
+  const cache = new PcmCache({ open: async (id) => ({ id }) as never, openTrack: async (b) => ((b as unknown as { id: string }).id === "m" ? pcm : Promise.reject(new Error("no audio track"))) });
+  // Everything decoded up front unless a test wants to see the decoding.
+  if (opts.cached !== false) await cache.read("m", 0, pcm.frames);
   const fake = fakeContext();
-  const engine = new AudioEngine(
-    { peek: (id) => (id === "m" ? pcm : null), load: async (id) => (loads.push(id), null) },
-    () => fake.ctx as unknown as AudioContext,
-  );
-  // gains[0] is the master; each voice adds one.
+  const { engine, feed, feeds } = engineOver(cache, fake);
+  // gains[0] is the master; each span (or snippet) adds one.
   const voiceGain = (i: number) => fake.gains[i + 1];
-  return { doc, pool, engine, fake, loads, voiceGain };
+  return { doc, pool, engine, fake, pcm, cache, voiceGain, feed, feeds };
 }
 const aclip = (id: string, s: number, d: number, extra: Partial<Clip> = {}) => clip(id, "A1", s, d, { role: "audio", ...extra });
+const tick = () => new Promise((r) => setTimeout(r, 0));
 
 describe("AudioEngine.start", () => {
-  it("starts a clip 10 frames in, part-way into its buffer, 0.03 s after the call, at its level", () => {
-    const { doc, pool, engine, fake, voiceGain } = setup([aclip("a", 0, 100, { srcIn: 25, gainDb: -6 })]);
+  it("starts a clip 10 frames in from the sample it has reached, 0.03 s after the call, at its level", async () => {
+    const { doc, pool, engine, fake, voiceGain } = await setup([aclip("a", 0, 100, { srcIn: 25, gainDb: -6 })]);
     const clock = engine.start(doc, pool, 10);
     const { source } = fake.made[0];
     expect(source.started![0]).toBeCloseTo(10.03, 9);
-    expect(source.started![1]).toBeCloseTo(0.4, 9);
-    // The buffer starts at the clip's srcIn (1 s at 25 fps = sample 8000).
-    expect(source.buffer!.channels[0][0]).toBe(8000);
+    expect(source.started![1]).toBe(0);
+    // srcIn (1 s at 25 fps = sample 8000) plus 10 frames (3200 samples), to the end of that piece.
+    expect([source.buffer!.channels[0][0], source.buffer!.channels[0].length]).toEqual([11200, PIECE - 11200]);
     expect(voiceGain(0).calls).toEqual([["set", expect.closeTo(0.501, 3), expect.closeTo(10.03, 9)]]);
     expect(clock()).toBe(10);
     fake.ctx.currentTime = 11.03;
     expect(clock()).toBeCloseTo(35, 9);
   });
 
-  it("is silent at −96 dB", () => {
-    const { doc, pool, engine, voiceGain } = setup([aclip("a", 0, 100, { gainDb: -96 })]);
+  it("is silent at −96 dB", async () => {
+    const { doc, pool, engine, voiceGain } = await setup([aclip("a", 0, 100, { gainDb: -96 })]);
     engine.start(doc, pool, 0);
     expect(voiceGain(0).calls[0][1]).toBe(0);
   });
 
-  it("plays speed 2 at playback rate 2 and a reversed clip backwards from its srcIn frame", () => {
-    const { doc, pool, engine, fake } = setup([aclip("a", 0, 50, { speed: { num: 2, den: 1 } }), aclip("r", 50, 25, { srcIn: 49, speed: { num: -1, den: 1 } })]);
+  it("plays speed 2 at playback rate 2 and a reversed clip backwards from its srcIn frame", async () => {
+    const { doc, pool, engine, fake } = await setup([aclip("a", 0, 50, { speed: { num: 2, den: 1 } }), aclip("r", 50, 25, { srcIn: 49, speed: { num: -1, den: 1 } })]);
     engine.start(doc, pool, 0);
     const [fast, rev] = fake.made.map((m) => m.source);
     expect(fast.playbackRate.value).toBe(2);
@@ -116,16 +132,8 @@ describe("AudioEngine.start", () => {
     expect(rev.started![0]).toBeCloseTo(12.03, 9);
   });
 
-  it("leaves media without PCM silent and starts loading it", () => {
-    const { doc, pool, engine, fake, loads } = setup([aclip("a", 0, 50, { mediaId: "other" })]);
-    pool.add({ ...pool.get("m")!, id: "other" });
-    engine.start(doc, pool, 0);
-    expect(fake.made.length).toBe(0);
-    expect(loads).toEqual(["other"]);
-  });
-
-  it("applies a crossfade as a value curve from the start offset", () => {
-    const { doc, pool, engine, voiceGain } = setup([aclip("a", 0, 50), aclip("b", 50, 50, { srcIn: 100 })], {
+  it("applies a crossfade as a value curve from the start offset", async () => {
+    const { doc, pool, engine, voiceGain } = await setup([aclip("a", 0, 50), aclip("b", 50, 50, { srcIn: 100 })], {
       transitions: [transition("t", "A1", 50, { kind: "audio-crossfade", durFrames: 10, fadeShape: "linear" })],
     });
     engine.start(doc, pool, 0);
@@ -135,18 +143,90 @@ describe("AudioEngine.start", () => {
     expect(curve[0]).toBe(0);
     expect(curve[curve.length - 1]).toBe(1);
   });
-});
 
-describe("low-rate PCM", () => {
-  it("raises PCM kept at a reduced rate to a rate an audio buffer takes", () => {
-    const { doc, pool, fake } = setup([aclip("a", 0, 25)]);
-    const slow: PcmBuffer = { sampleRate: 4000, numberOfChannels: 1, data: new Float32Array(4000 * 2) };
-    const engine = new AudioEngine({ peek: () => slow, load: async () => null }, () => fake.ctx as unknown as AudioContext);
+  it("raises a track slower than an audio buffer takes to 8 kHz", async () => {
+    const { doc, pool, engine, fake } = await setup([aclip("a", 0, 25)], {}, { rate: 4000 });
     engine.start(doc, pool, 0);
     expect([fake.made[0].source.buffer!.sampleRate, fake.made[0].source.buffer!.channels[0].length]).toEqual([8000, 8000]);
   });
 });
 
+describe("AudioEngine pieces while playing", () => {
+  it("decodes the next piece ahead and schedules it to follow the last to the sample", async () => {
+    const { doc, pool, engine, fake, pcm, cache, feed } = await setup([aclip("a", 0, 2500, { srcIn: 25 })], {}, { cached: false });
+    await cache.read("m", 0, 1);
+    engine.start(doc, pool, 10);
+    expect(fake.made).toHaveLength(1);
+    await tick();
+    // The second piece was asked for while the first plays.
+    expect(pcm.decodes).toEqual([[0, PIECE], [PIECE, 2 * PIECE]]);
+    // Nothing more is scheduled until the output comes within the lookahead of the first piece's end.
+    fake.ctx.currentTime = 10.03 + 3.6 - LOOKAHEAD_SEC - 0.01;
+    feed();
+    expect(fake.made).toHaveLength(1);
+    fake.ctx.currentTime += 0.02;
+    feed();
+    const next = fake.made[1].source;
+    // The first piece ran from sample 11,200: 28,800 samples = 3.6 s.
+    expect(next.started![0]).toBeCloseTo(10.03 + 3.6, 9);
+    expect(next.started![1]).toBe(0);
+    expect([next.buffer!.channels[0][0], next.buffer!.channels[0].length]).toEqual([PIECE, PIECE]);
+    expect(pcm.decodes.at(-1)).toEqual([2 * PIECE, 3 * PIECE]);
+  });
+
+  it("decodes and schedules nothing for a clip until it comes within the lookahead and read-ahead", async () => {
+    const { doc, pool, engine, fake, pcm, feed } = await setup([aclip("a", 0, 25), aclip("b", 2500, 250, { srcIn: 1250 })], {}, { cached: false });
+    engine.start(doc, pool, 0);
+    await tick();
+    await tick();
+    // Clip a (1 s from sample 0) only; b starts 100 s on, at sample 400,000.
+    expect(pcm.decodes).toEqual([[0, PIECE]]);
+    fake.ctx.currentTime = 10.03 + 100 - LOOKAHEAD_SEC - READ_AHEAD_SEC + 0.01;
+    feed();
+    await tick();
+    expect(pcm.decodes.at(-1)).toEqual([400_000, 440_000]);
+    expect(fake.made).toHaveLength(1);
+    fake.ctx.currentTime = 10.03 + 100 - LOOKAHEAD_SEC + 0.01;
+    feed();
+    expect(fake.made).toHaveLength(2);
+    expect(fake.made[1].source.started![0]).toBeCloseTo(110.03, 9);
+  });
+
+  it("plays a piece that was not decoded at the start from where the output has reached once it is", async () => {
+    const { doc, pool, engine, fake, pcm } = await setup([aclip("a", 0, 2500)], {}, { cached: false });
+    let open!: () => void;
+    pcm.gate = new Promise((r) => (open = r));
+    engine.start(doc, pool, 0);
+    await tick();
+    expect(fake.made).toHaveLength(0);
+    fake.ctx.currentTime = 10.5;
+    open();
+    await tick();
+    await tick();
+    const { source } = fake.made[0];
+    expect(source.started![0]).toBeCloseTo(10.51, 9);
+    expect(source.started![1]).toBeCloseTo(0.48, 9);
+    expect(source.buffer!.channels[0][0]).toBe(0);
+  });
+
+  it("opens a track that was not open yet and drops what arrives after a stop", async () => {
+    const { doc, pool, engine, fake, pcm } = await setup([aclip("a", 0, 2500)], {}, { cached: false });
+    engine.start(doc, pool, 0);
+    await tick();
+    await tick();
+    await tick();
+    expect(fake.made).toHaveLength(1);
+    let open!: () => void;
+    pcm.gate = new Promise((r) => (open = r));
+    engine.start(doc, pool, 1000);
+    engine.stop();
+    open();
+    await tick();
+    await tick();
+    expect(fake.made).toHaveLength(1);
+    expect(fake.made[0].source.stopped).toBe(true);
+  });
+});
 describe("spanCurve", () => {
   const span = (recDur: number): AudioSpan =>
     ({ recDur, gainDb: 0, gainKeyframes: null, fadeInFrames: 25, fadeOutFrames: 0, fadeInShape: "linear", fadeOutShape: "equal-power" }) as AudioSpan;
@@ -160,8 +240,8 @@ describe("spanCurve", () => {
 });
 
 describe("AudioEngine.scrub", () => {
-  it("makes one snippet per 40 ms, with an enveloped 80 ms slice", () => {
-    const { doc, pool, engine, fake, voiceGain } = setup([aclip("a", 0, 100)]);
+  it("makes one snippet per 40 ms, with an enveloped 80 ms slice", async () => {
+    const { doc, pool, engine, fake, voiceGain } = await setup([aclip("a", 0, 100)]);
     engine.scrub(doc, pool, 25);
     fake.ctx.currentTime += 0.02;
     engine.scrub(doc, pool, 26);
@@ -177,10 +257,24 @@ describe("AudioEngine.scrub", () => {
     expect(calls[1][1]).toBe(1);
   });
 
-  it("reads a speed-2 clip at the position it would have at speed 1", () => {
-    const { doc, pool, engine, fake } = setup([aclip("a", 0, 100, { speed: { num: 2, den: 1 }, srcIn: 25 })]);
+  it("reads a speed-2 clip at the position it would have at speed 1", async () => {
+    const { doc, pool, engine, fake } = await setup([aclip("a", 0, 100, { speed: { num: 2, den: 1 }, srcIn: 25 })]);
     engine.scrub(doc, pool, 25);
     expect(fake.made[0].source.buffer!.channels[0][0]).toBe(16000);
     expect(fake.made[0].source.playbackRate.value).toBe(1);
+  });
+
+  it("sounds a snippet whose piece was not decoded once it is, unless a newer scrub came first", async () => {
+    const { doc, pool, engine, fake, cache } = await setup([aclip("a", 0, 2500)], {}, { cached: false });
+    await cache.load("m");
+    await tick();
+    engine.scrub(doc, pool, 1000);
+    fake.ctx.currentTime += 0.05;
+    engine.scrub(doc, pool, 1500);
+    await tick();
+    await tick();
+    // Frame 1500 is sample 480,000; the snippet for frame 1000 came too late to play.
+    expect(fake.made.map((m) => m.source.buffer!.channels[0][0])).toEqual([480_000]);
+    expect(fake.made[0].source.started![0]).toBeCloseTo(fake.ctx.currentTime + 0.005, 9);
   });
 });

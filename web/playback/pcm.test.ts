@@ -1,5 +1,4 @@
 import { describe, expect, it } from "vitest";
-import { createDecimator, pcmDecimation } from "./audioDecode";
 import {
   conformPcm,
   encodeWav,
@@ -14,7 +13,6 @@ import {
   stretchPcm,
   type PcmBuffer,
 } from "./pcm";
-import { PcmCache } from "./pcmCache";
 
 const buf = (channels: number, data: number[], rate = 48000): PcmBuffer => ({
   sampleRate: rate,
@@ -112,60 +110,5 @@ describe("encodeWav", () => {
     const v = new DataView(wav.buffer);
     expect(wav.length).toBe(52);
     expect([v.getUint16(20, true), v.getFloat32(44, true), v.getFloat32(48, true)]).toEqual([3, 0.25, -1]);
-  });
-});
-
-describe("PcmCache", () => {
-  const big = (mib: number) => buf(1, []) && { sampleRate: 48000, numberOfChannels: 1, data: new Float32Array((mib * 1048576) / 4) };
-
-  it("shares one load, keeps a lone oversize buffer and evicts it for the next", async () => {
-    let decodes = 0;
-    const sizes: Record<string, number> = { a: 300, b: 1 };
-    const cache = new PcmCache({
-      open: async (id) => ({ size: 1, slice: () => ({ arrayBuffer: async () => new ArrayBuffer(0) }), id }) as never,
-      decode: async (bytes) => {
-        decodes++;
-        return big(sizes[(bytes as unknown as { id: string }).id]);
-      },
-    });
-    const [x, y] = await Promise.all([cache.load("a"), cache.load("a")]);
-    expect(x).toBe(y);
-    expect(decodes).toBe(1);
-    expect(cache.cachedBytes()).toBe(300 * 1048576);
-    await cache.load("b");
-    expect(cache.peek("a")).toBeNull();
-    expect(cache.cachedBytes()).toBe(1048576);
-  });
-
-  it("answers null on failure and tries again next time", async () => {
-    let fail = true;
-    const cache = new PcmCache({
-      open: async () => {
-        if (fail) throw new Error("media m is offline");
-        return {} as never;
-      },
-      decode: async () => buf(1, [1]),
-    });
-    expect(await cache.load("m")).toBeNull();
-    fail = false;
-    expect(await cache.load("m")).not.toBeNull();
-    cache.clear();
-    expect([cache.peek("m"), cache.cachedBytes()]).toEqual([null, 0]);
-  });
-});
-
-describe("decoded-audio budget", () => {
-  it("keeps a two-hour stereo track within 256 MiB by decimating", () => {
-    const factor = pcmDecimation(7200, 48000, 2, 268_435_456);
-    expect(factor).toBe(11);
-    expect(Math.ceil((7200 * 48000) / factor) * 2 * 4).toBeLessThanOrEqual(268_435_456);
-    expect(pcmDecimation(60, 48000, 2, 268_435_456)).toBe(1);
-  });
-
-  it("averages groups across chunk boundaries and keeps the tail", () => {
-    const d = createDecimator(2, 3);
-    const a = d.push(Float32Array.from([1, 0, 2, 0]));
-    const b = d.push(Float32Array.from([3, 3, 4, 6, 5, 6, 9, 9, 3, 3]));
-    expect([...a, ...b, ...d.finish()]).toEqual([2, 1, 6, 7, 3, 3]);
   });
 });

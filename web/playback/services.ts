@@ -1,7 +1,7 @@
 // The playback implementations the editor store is built over.
 import type { StoreServices } from "../store/services";
 import { AudioEngine } from "./audioEngine";
-import { decodePcm } from "./audioDecode";
+import { openPcmTrack } from "./audioDecode";
 import { useDerivedStore } from "./derived";
 import { videoDecodeIssue } from "./frameSource";
 import { PcmCache } from "./pcmCache";
@@ -10,13 +10,13 @@ import { SourceManager } from "./sourceManager";
 
 export type PlaybackServices = Pick<
   StoreServices,
-  "createSourceManager" | "createPcmCache" | "decodePcm" | "createAudioEngine" | "createMonitorPlayer" | "useDerivedStore" | "videoDecodeIssue"
+  "createSourceManager" | "createPcmCache" | "openPcmTrack" | "createAudioEngine" | "createMonitorPlayer" | "useDerivedStore" | "videoDecodeIssue"
 >;
 
 export const playbackServices: PlaybackServices = {
   createSourceManager: ({ open }, options) => new SourceManager({ open }, options),
   createPcmCache: (deps) => new PcmCache(deps),
-  decodePcm: (bytes) => decodePcm(bytes),
+  openPcmTrack: (bytes) => openPcmTrack(bytes),
   createAudioEngine: (cache) => new AudioEngine(cache),
   createMonitorPlayer: (deps) => new MonitorPlayer(deps as ConstructorParameters<typeof MonitorPlayer>[0]),
   useDerivedStore: ({ open }) => useDerivedStore({ open }),

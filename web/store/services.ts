@@ -128,9 +128,30 @@ export interface PcmBuffer {
   data: Float32Array;
 }
 
+/** An audio track's facts: frames are counted at its own rate. */
+export interface PcmTrackInfo {
+  sampleRate: number;
+  numberOfChannels: number;
+  frames: number;
+  pieceFrames: number;
+}
+
+/** An opened audio track that decodes any stretch of itself. */
+export interface PcmTrack {
+  sampleRate: number;
+  numberOfChannels: number;
+  frames: number;
+  decode(from: number, to: number): Promise<Float32Array>;
+}
+
+/** Decoded sound in bounded pieces, shared by the monitors and the page's export. */
 export interface PcmCache {
-  load(mediaId: string): Promise<PcmBuffer | null>;
-  peek(mediaId: string): PcmBuffer | null;
+  info(mediaId: string): PcmTrackInfo | null;
+  load(mediaId: string): Promise<PcmTrackInfo | null>;
+  peek(mediaId: string, from: number, to: number): PcmBuffer | null;
+  read(mediaId: string, from: number, to: number): Promise<PcmBuffer | null>;
+  prefetch(mediaId: string, from: number, to: number): void;
+  cachedBytes(): number;
   clear(): void;
 }
 
@@ -230,8 +251,8 @@ export interface TimelineGestures {
 export interface StoreServices {
   createResolver(getRemoteUrl: RemoteUrlLookup, openNative?: (path: string) => Promise<NativeFileBlob>): MediaResolver;
   createSourceManager(deps: { open: MediaOpener }, options: SourceManagerOptions): SourceManager;
-  createPcmCache(deps: { open: MediaOpener; decode: (bytes: MediaBytes) => Promise<PcmBuffer> }): PcmCache;
-  decodePcm(bytes: MediaBytes): Promise<PcmBuffer>;
+  createPcmCache(deps: { open: MediaOpener; openTrack: (bytes: MediaBytes) => Promise<PcmTrack> }): PcmCache;
+  openPcmTrack(bytes: MediaBytes): Promise<PcmTrack>;
   createAudioEngine(cache: PcmCache): AudioEngine;
   createMonitorPlayer(deps: MonitorPlayerDeps): MonitorPlayer;
   useDerivedStore(deps: { open: MediaOpener }): DerivedStore;

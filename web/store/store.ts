@@ -163,7 +163,7 @@ export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
       },
     },
   );
-  const pcm = services.createPcmCache({ open, decode: (bytes) => services.decodePcm(bytes) });
+  const pcm = services.createPcmCache({ open, openTrack: (bytes) => services.openPcmTrack(bytes) });
   const programAudio = services.createAudioEngine(pcm);
   const sourceAudio = services.createAudioEngine(pcm);
   const derived = services.useDerivedStore({ open });

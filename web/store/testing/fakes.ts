@@ -183,10 +183,14 @@ export function fakeWorld(): FakeWorld {
         pcmLoads.push(id);
         return null;
       },
+      info: () => null,
       peek: () => null,
+      read: async () => null,
+      prefetch: () => {},
+      cachedBytes: () => 0,
       clear: () => void disposed.push("pcm"),
     }),
-    decodePcm: async () => ({ sampleRate: 48000, numberOfChannels: 2, data: new Float32Array(0) }),
+    openPcmTrack: async () => ({ sampleRate: 48000, numberOfChannels: 2, frames: 0, decode: async () => new Float32Array(0) }),
     createAudioEngine: engine,
     createMonitorPlayer: (deps) => {
       const p = new FakePlayer(deps);

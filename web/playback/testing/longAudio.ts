@@ -1,0 +1,36 @@
+// Test-only: a two-hour 48 kHz stereo AAC file that stays a few MB on disk:
+// 118 minutes of silence, then two minutes of a 15 kHz tone, joined from two
+// one-minute encodes without re-encoding. Made once per machine in the temp
+// directory.
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, renameSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+export const LONG_TONE_HZ = 15_000;
+/** Where the tone starts in the file, in seconds. */
+export const LONG_TONE_FROM_SEC = 118 * 60;
+export const LONG_SECONDS = 120 * 60;
+
+function ffmpeg(args: string[]): void {
+  execFileSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-y", ...args]);
+}
+
+export function twoHourToneFile(): string {
+  const dir = join(tmpdir(), "splicewright-long-audio");
+  const out = join(dir, "two-hours-15k.m4a");
+  if (existsSync(out)) return out;
+  mkdirSync(dir, { recursive: true });
+  // A low bitrate keeps it small; the cutoff keeps the encoder from filtering the tone away.
+  const aac = ["-ac", "2", "-c:a", "aac", "-b:a", "24k", "-cutoff", "20000"];
+  const silence = join(dir, "silence60.m4a");
+  const tone = join(dir, "tone60.m4a");
+  ffmpeg(["-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo", "-t", "60", ...aac, silence]);
+  ffmpeg(["-f", "lavfi", "-i", `sine=frequency=${LONG_TONE_HZ}:sample_rate=48000:duration=60`, ...aac, tone]);
+  const list = join(dir, "list.txt");
+  writeFileSync(list, [...Array(118).fill(silence), tone, tone].map((p) => `file '${p}'\n`).join(""));
+  const temp = `${out}.${process.pid}.m4a`;
+  ffmpeg(["-f", "concat", "-safe", "0", "-i", list, "-c", "copy", temp]);
+  renameSync(temp, out);
+  return out;
+}
