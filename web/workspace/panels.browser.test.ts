@@ -91,3 +91,24 @@ describe("panel pictures", () => {
     expect(diff / (actual.width * actual.height)).toBeLessThan(0.004);
   });
 });
+
+describe("transport sizes", () => {
+  it("buttons, the play button and the timecode field have their sizes, compact and not", async () => {
+    const page = chrome.page;
+    await page.setContent(`<!doctype html><html class="dark"><head><style>${built.css}</style></head><body style="margin:0"><div id="root"></div></body></html>`);
+    await page.addScriptTag({ content: built.js });
+    const sizes = await page.evaluate(() => {
+      (window as unknown as { panels: { mount(n: string): unknown } }).panels.mount("transport");
+      const box = (e: Element) => `${e.getBoundingClientRect().height}×${e.getBoundingClientRect().width}`;
+      return Object.fromEntries(
+        [...document.querySelectorAll("[data-compact]")].map((row) => [
+          row.getAttribute("data-compact") === "true" ? "compact" : "full",
+          [...row.querySelectorAll("[data-testid=transport] > *")].map(box),
+        ]),
+      );
+    });
+    // Height × width, in CSS pixels: six buttons around the wider play button, then the field.
+    const row = (button: string, play: string, field: string) => [button, button, button, play, button, button, button, field];
+    expect(sizes).toEqual({ compact: row("24×28", "24×36", "24×96"), full: row("32×36", "32×48", "32×112") });
+  });
+});

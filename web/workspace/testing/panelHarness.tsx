@@ -6,6 +6,7 @@ import { KeymapEditor } from "../../commands/KeymapEditor";
 import { storeInternals, type NleStore } from "../../store";
 import { makeStore } from "../../store/testing/storeFixture";
 import { defaultTimelinePrefs } from "../../timeline/prefs";
+import { TransportControls } from "../../timeline/TransportControls";
 import { accentCssVariables } from "../accents";
 import { addBinFolder, emptyBinState } from "../binState";
 import { BinPanel } from "../BinPanel";
@@ -145,6 +146,28 @@ const panels: Record<string, (store: NleStore) => JSX.Element> = {
       </div>
     ));
   },
+  transport: () =>
+    frame(520, 100, () => (
+      <div class="flex flex-col gap-2 p-2">
+        {[true, false].map((compact) => (
+          <div data-compact={String(compact)}>
+            <TransportControls
+              compact={compact}
+              playing={false}
+              frame={30}
+              frameRate={{ num: 24, den: 1 }}
+              dropFrame={false}
+              onHome={noop}
+              onEnd={noop}
+              onShuttle={noop}
+              onStep={noop}
+              onTogglePlay={noop}
+              onJump={noop}
+            />
+          </div>
+        ))}
+      </div>
+    )),
   overlay: (store) => {
     store.applySelection(["T"]);
     let canvas: HTMLDivElement | undefined;
