@@ -112,3 +112,21 @@ describe("transport sizes", () => {
     expect(sizes).toEqual({ compact: row("24×28", "24×36", "24×96"), full: row("32×36", "32×48", "32×112") });
   });
 });
+
+describe("dialog stacking", () => {
+  it("the backup dialog opens above the settings dialog", async () => {
+    const page = chrome.page;
+    await page.setContent(`<!doctype html><html class="dark"><head><style>${built.css}</style></head><body style="margin:0"><div id="root"></div></body></html>`);
+    await page.addScriptTag({ content: built.js });
+    await page.setViewportSize({ width: 700, height: 500 });
+    const top = await page.evaluate(() => {
+      (window as unknown as { panels: { mount(n: string): unknown } }).panels.mount("stacking");
+      const box = document.querySelector("[role=dialog][aria-label='Back up to project']")!.getBoundingClientRect();
+      const hit = (x: number, y: number) => document.elementFromPoint(x, y)?.closest("[role=dialog], [data-testid=backup-dialog], [data-settings-backdrop]");
+      const name = (e: Element | null | undefined) => e?.getAttribute("aria-label") ?? e?.getAttribute("data-testid") ?? (e ? "settings backdrop" : "nothing");
+      // Inside the backup box, and on its backdrop beside it.
+      return [name(hit(box.left + box.width / 2, box.top + 10)), name(hit(4, 4))];
+    });
+    expect(top).toEqual(["Back up to project", "backup-dialog"]);
+  });
+});

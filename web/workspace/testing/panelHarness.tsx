@@ -9,6 +9,7 @@ import { defaultTimelinePrefs } from "../../timeline/prefs";
 import { TransportControls } from "../../timeline/TransportControls";
 import { accentCssVariables } from "../accents";
 import { addBinFolder, emptyBinState } from "../binState";
+import { BackupDialog } from "../BackupDialog";
 import { BinPanel } from "../BinPanel";
 import { ColorInspector } from "../ColorInspector";
 import { DeliverablesPanel } from "../DeliverablesPanel";
@@ -131,6 +132,13 @@ const panels: Record<string, (store: NleStore) => JSX.Element> = {
       />
     ));
   },
+  // The backup dialog opened over the settings dialog.
+  stacking: (store) => (
+    <>
+      {panels.settings(store)}
+      <BackupDialog projectId="p1" clipCount={2} current={null} accent="#FB702C" onCancel={noop} onChoose={noop} />
+    </>
+  ),
   switchers: (store) => {
     const summary = (id: string, name: string, durationFrames: number) => ({
       id, name, docRevision: 1, frameRateNum: 24, frameRateDen: 1, durationFrames, updatedAt: "",
