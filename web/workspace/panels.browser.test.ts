@@ -130,3 +130,44 @@ describe("dialog stacking", () => {
     expect(top).toEqual(["Back up to project", "backup-dialog"]);
   });
 });
+
+describe("browser pop-up of a panel", () => {
+  it("takes clicks and keys in the pop-up, follows the title, and docks when it closes", async () => {
+    const page = chrome.page;
+    await page.setContent(`<!doctype html><html class="dark"><head><style>${built.css}</style></head><body style="margin:0"><div id="root"></div></body></html>`);
+    await page.addScriptTag({ content: built.js });
+    await page.evaluate(() => (window as unknown as { panels: { mount(n: string): unknown } }).panels.mount("popup"));
+    type Probe = { popupProbe: { clicks: number; keys: string[]; setTitle(t: string): void; mode(): string } };
+    const probe = () => page.evaluate(() => {
+      const p = (window as unknown as Probe).popupProbe;
+      return { clicks: p.clicks, keys: [...p.keys], mode: p.mode() };
+    });
+    const popOut = async () => {
+      const [popup] = await Promise.all([page.context().waitForEvent("page"), page.click("button[title='Open in its own window (drag to another monitor)']")]);
+      return popup;
+    };
+
+    const popup = await popOut();
+    expect(await popup.title()).toBe("Splicewright — Assistant");
+    expect(await page.locator("section[data-panel=assistant]").count()).toBe(0);
+    await popup.click("text=Send");
+    await popup.keyboard.press("j");
+    expect(await probe()).toEqual({ clicks: 1, keys: ["j"], mode: "windowed" });
+    await page.evaluate(() => (window as unknown as Probe).popupProbe.setTitle("Assistant — Harbour"));
+    expect(await popup.title()).toBe("Splicewright — Assistant — Harbour");
+    expect(await popup.locator("span[title]").textContent()).toBe("Assistant — Harbour");
+    // The pop-up's header carries the page's styles: its title is drawn in upper case.
+    expect(await popup.locator("span[title]").evaluate((e) => getComputedStyle(e).textTransform)).toBe("uppercase");
+
+    const closed = popup.waitForEvent("close");
+    await popup.click("button[title='Return to the workspace']");
+    await closed;
+    expect((await probe()).mode).toBe("docked");
+    expect(await page.locator("section[data-panel=assistant]").count()).toBe(1);
+
+    // Closed by the user: the panel docks.
+    const again = await popOut();
+    await again.close({ runBeforeUnload: true });
+    await expect.poll(async () => (await probe()).mode).toBe("docked");
+  });
+});

@@ -9,10 +9,12 @@ import { defaultTimelinePrefs } from "../../timeline/prefs";
 import { TransportControls } from "../../timeline/TransportControls";
 import { accentCssVariables } from "../accents";
 import { addBinFolder, emptyBinState } from "../binState";
+import type { PanelState } from "../layout";
 import { BackupDialog } from "../BackupDialog";
 import { BinPanel } from "../BinPanel";
 import { ColorInspector } from "../ColorInspector";
 import { DeliverablesPanel } from "../DeliverablesPanel";
+import { FloatingPanel } from "../FloatingPanel";
 import { KeyframeEditor } from "../KeyframeEditor";
 import { MarkerEditor } from "../MarkerEditor";
 import { MarkersPanel } from "../MarkersPanel";
@@ -129,6 +131,29 @@ const panels: Record<string, (store: NleStore) => JSX.Element> = {
         onResetLayout={noop}
         keybindings={{ keymap: () => "premiere", overrides: () => ({}), setOverrides: noop }}
         extraTabs={[{ id: "account", label: "Account", render: () => <p>Account</p> }]}
+      />
+    ));
+  },
+  // A panel frame whose pop-out takes the browser's pop-up; the test drives it through `popupProbe`.
+  popup: () => {
+    const [state, setState] = createSignal<PanelState>({ mode: "docked", x: 80, y: 96, open: true });
+    const [title, setTitle] = createSignal("Assistant");
+    const probe = { clicks: 0, keys: [] as string[], setTitle, mode: () => state().mode };
+    (window as unknown as { popupProbe: typeof probe }).popupProbe = probe;
+    return frame(400, 200, () => (
+      <FloatingPanel
+        id="assistant"
+        title={title()}
+        state={state()}
+        setState={(patch) => setState((s) => ({ ...s, ...patch }))}
+        render={() => (
+          <button type="button" onClick={() => probe.clicks++}>
+            Send
+          </button>
+        )}
+        onWindowKeyDown={(e) => probe.keys.push(e.key)}
+        accent="#FB702C"
+        closable
       />
     ));
   },
