@@ -134,6 +134,8 @@ describe("dialog stacking", () => {
 describe("browser pop-up of a panel", () => {
   it("takes clicks and keys in the pop-up, follows the title, and docks when it closes", async () => {
     const page = chrome.page;
+    // A fresh document: setContent reopens the old one, whose listeners go while its delegation marks stay.
+    await page.goto(`${chrome.origin}/__blank`);
     await page.setContent(`<!doctype html><html class="dark"><head><style>${built.css}</style></head><body style="margin:0"><div id="root"></div></body></html>`);
     await page.addScriptTag({ content: built.js });
     await page.evaluate(() => (window as unknown as { panels: { mount(n: string): unknown } }).panels.mount("popup"));
