@@ -130,12 +130,14 @@ describe("a newcomer's first cut", () => {
     void lane;
     // Dropped where the first clip ends (2 px per frame): snapping lands it on the cut.
     await xInput(helper, env, "pointer-drag", b.x, b.y, Math.round(origin.x + canvasLeft + 96), Math.round(origin.y + canvasTop + 48));
-    const both = await until("the dragged clip", async () => {
+    const both = await until("the dragged clip on the first one's track", async () => {
       const d = await savedDoc();
-      return d && d.clips.filter((c) => c.trackId === placed!.clips[0].trackId || true).length >= 4 ? d : null;
+      return d && d.clips.some((c) => c.mediaId === second && c.trackId === placedTrack) ? d : null;
     }, 15000);
     const starts = both.clips.map((c) => c.recStart).sort((x, y) => x - y);
     expect(starts).toEqual([0, 0, 48, 48]);
+    const onTrack = both.clips.filter((c) => c.trackId === placedTrack).map((c) => [c.mediaId, c.recStart, c.recDur]);
+    expect(onTrack.sort((x, y) => Number(x[1]) - Number(y[1]))).toEqual([[first, 0, 48], [second, 48, 48]]);
   });
 
   it("trims the second clip's tail with a pointer drag and adds a dissolve at the cut", async () => {

@@ -11,6 +11,7 @@ import { join, resolve } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { Driver, freePort, privateEnv, removeDir, request, sleep, until, type Session } from "./harness";
+import { UserInput } from "./ui";
 import { buildXInput } from "./xinput";
 
 const SERVICE = resolve("scripts", "service");
@@ -50,6 +51,10 @@ function bin(s: Session): Promise<BinRow[] | null> {
       path: e.record.origin.path ?? "",
     }));`);
 }
+
+/** A page script that finds the first element under `args[1]` matching `args[2]` whose text is `args[0]`. */
+const BY_TEXT = `const root = document.querySelector(args[1]);
+  return root && [...root.querySelectorAll(args[2])].find((e) => e.textContent.trim() === args[0] && e.getClientRects().length);`;
 
 const toastTexts = (s: Session) =>
   s.run<string[]>(`return [...document.querySelectorAll("[role=status], [role=alert], [data-toast]")].map((t) => t.textContent ?? "");`);
@@ -194,14 +199,35 @@ describe("media import", () => {
     );
     await sleep(1000);
     await until("the store", () => s.run<boolean>(`return !!window.__splicewrightStore && document.readyState === "complete";`), 30000);
-    await s.run(
-      `${STORE}
-       store.bindPersistence({ projectId: args[0], initialSequences: [] });
-       store.setBackupFolderId(args[1]);
-       await store.pickAndImport();`,
-      projectId,
-      folder.data.id,
+    const ui = new UserInput(s, helper, driver!.env);
+    const text = (selector: string) => s.run<string | null>(`const e = document.querySelector(args[0]); return e ? e.textContent : null;`, selector);
+    // Bind the project from the header, import the file with the bin's button, select it, and back it up through the dialog.
+    await until("the project switcher", async () => !!(await text("[data-project-switcher]")), 30000);
+    await ui.click("[data-project-switcher] button[title='Switch production']");
+    await ui.clickAt(
+      `return [...document.querySelectorAll("[data-project-switcher] [role=menuitem]")].find((e) => e.textContent.trim().startsWith(args[0]));`,
+      "Harbour Night Shoot",
     );
+    await until("the bound project", async () => (await text("[data-project-switcher] button")) === "ProjHarbour Night Shoot▾");
+    await ui.clickText("Import", "[data-panel=bin]");
+    const imported = await until("the import", async () => (await bin(s))?.find((r) => r.label === "Backup.mp4"), 30000);
+    expect(imported.projectMediaId).toBeNull();
+    const assetId = await s.run<string>(`${STORE} return store.bin().find((e) => e.record.label === "Backup.mp4").record.assetId;`);
+    await ui.click(`[data-panel=bin] [data-bin-asset='${assetId}'] img, [data-panel=bin] [data-bin-asset='${assetId}'] canvas`);
+    await until("the backup button for the one clip", async () => (await text("[data-panel=bin]"))?.includes("☁ Back up 1"));
+    await ui.clickText("☁ Back up 1", "[data-panel=bin]");
+    const dialog = "[role=dialog][aria-label='Back up to project']";
+    await until("the dialog's folders", async () => (await text(dialog))?.includes("Dailies"));
+    expect(await text(`${dialog} p`)).toBe(
+      "1 clip will be copied to the project's storage, so this sequence can be cut on the website or another machine. The originals stay where they are.",
+    );
+    await ui.clickAt(BY_TEXT, "📁DailiesOnly people granted this folder", dialog, "button");
+    await until("Dailies chosen", () =>
+      s.run<boolean>(`return [...document.querySelectorAll(args[0] + " button[aria-pressed=true]")].map((b) => b.textContent).join() === "📁DailiesOnly people granted this folder";`, dialog),
+    );
+    await ui.screenshot(dir, "media-backup-dialog");
+    await ui.clickText("Back up", dialog);
+    await until("the dialog to close", async () => (await text(dialog)) === null);
     let last: unknown = null;
     const row = await until("the backup", async () => {
       const uploads = await s.run<{ label: string; state: string; message?: string }[]>(`${STORE} return store.uploads();`);
@@ -213,6 +239,8 @@ describe("media import", () => {
       throw new Error(`${String(e)}: ${JSON.stringify(last)}`);
     });
     expect(row?.projectMediaId).toMatch(/\S/);
+    // The box was ticked: later imports go to the same folder.
+    expect(await s.run(`return localStorage.getItem(args[0]);`, `tolvo-wrenly-backup-folder:${projectId}`)).toBe(folder.data.id);
 
     const require = createRequire(resolve("service", "package.json"));
     const Database = require("better-sqlite3");

@@ -266,6 +266,49 @@ describe("the panels in the window", () => {
     expect(placed.map((c) => [c.trackId, c.recDur])).toEqual([["V1", 60], ["A1", 60]]);
   });
 
+  it("Delete, Backspace and Ctrl+V in a bin with nothing selected leave the timeline's selected clip alone", async () => {
+    const STORE = `const store = window.__splicewrightStore;`;
+    const state = () =>
+      s.run<{ clips: string[]; selected: string[]; bin: string | null; inBin: boolean; toasts: string[] }>(`${STORE}
+        return {
+          clips: store.session.doc.clips.map((c) => c.id),
+          selected: [...store.selection().clipIds],
+          bin: store.selectedBinId(),
+          inBin: !!document.activeElement?.closest("[data-panel=bin]"),
+          toasts: [...document.querySelectorAll("[role=status]")].map((t) => t.textContent),
+        };`);
+    await ui.clickAt(`
+      const c = document.querySelector("[data-testid=timeline-canvas] canvas").getBoundingClientRect();
+      return { getBoundingClientRect: () => new DOMRect(c.left + 30, c.top + 40, 20, 16), scrollIntoView() {} };`);
+    await until("the clip selected", async () => (await state()).selected.includes("cv"));
+    // The empty foot of the bin's list: focuses the bin and deselects its clip.
+    await ui.clickAt(`const r = document.querySelector("[data-panel=bin] [data-bin-list]").getBoundingClientRect();
+      return { getBoundingClientRect: () => new DOMRect(r.left + 10, r.bottom - 20, 20, 10), scrollIntoView() {} };`);
+    await until("the bin focused with nothing selected", async () => {
+      const now = await state();
+      return now.inBin && now.bin === null;
+    });
+    const before = await state();
+    await ui.key("Delete");
+    await ui.key("BackSpace");
+    await ui.key("Control_L+v");
+    // A click on a bin clip after the keys: once it shows, the keys before it have been handled.
+    await ui.clickAt(`return document.querySelector("[data-panel=bin] [data-bin-asset='${harbour}'] span[title]");`);
+    await until("the bin clip selected", async () => (await state()).bin === harbour);
+    const after = await state();
+    expect(after.clips).toEqual(before.clips);
+    expect(after.selected).toEqual(before.selected);
+    expect(after.toasts.filter((t) => t.startsWith("Nothing to paste"))).toEqual([]);
+    expect((await saved())!.doc.clips.map((c) => c.id)).toEqual(before.clips);
+
+    // Outside the bin the same key does delete the selected clip; Undo brings it back.
+    await ui.click("section[data-panel=timeline] span");
+    await ui.key("Delete");
+    await until("the clip deleted from the timeline", async () => !(await state()).clips.includes("cv"));
+    await headerButton("Undo");
+    await until("the clip back", async () => (await state()).clips.includes("cv"));
+  });
+
   it("records Shift+K for Mark In in the keymap editor, which then marks the in point; ↺ gives its key back", async () => {
     await headerButton("Settings");
     await until("the settings", async () => !!(await text("[role=dialog][aria-label=Settings]")));

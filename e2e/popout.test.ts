@@ -168,6 +168,42 @@ describe("a pop-out panel window", () => {
     expect(await s.handles()).toEqual([mainHandle]);
     await shot("popout-docked");
   }, 120_000);
+  it("pops the inspector out as the grade card alone, for the clip selected in the main window", async () => {
+    await click("[data-testid=workspace-header] button[aria-label=Inspector]");
+    await until("the inspector", () => s.run<boolean>(`return !!document.querySelector("section[data-panel=color]");`));
+    const popped = await popOut("color");
+    await s.switchTo(popped);
+    const cards = () =>
+      s.run<{ cards: string[]; text: string } | null>(`const w = document.querySelector("[data-panel-window=color]");
+        return w && { cards: [...w.querySelectorAll("[data-inspector]")].map((c) => c.dataset.inspector), text: w.textContent };`);
+    await until("the empty colour window", async () => (await cards())?.text === "Select a clip (in any window) to grade it.", 30000);
+
+    // Clip A under the real pointer in the main window (zoom 2: x 30 is frame 15, V1's lane from y 24).
+    await s.switchTo(mainHandle);
+    await toFront();
+    const rect = await s.cmd<{ x: number; y: number }>("GET", "/window/rect");
+    const box = await s.run<{ x: number; y: number }>(
+      `const b = document.querySelector("[data-testid=timeline-canvas] canvas").getBoundingClientRect(); return { x: b.left, y: b.top };`,
+    );
+    await xInput(helper, env, "click", Math.round(rect.x + box.x + 30), Math.round(rect.y + box.y + 40));
+    await until("A selected", () => s.run<boolean>(`return window.__splicewrightStore.selection().clipIds[0] === "A";`));
+    await s.switchTo(popped);
+    const shown = await until("the grade card", async () => {
+      const c = await cards();
+      return c && c.cards.length > 0 && c;
+    });
+    expect(shown.cards).toEqual(["color"]);
+    expect(shown.text).toContain("Exposure");
+    expect(shown.text).not.toContain("No clip selected.");
+    await shot("popout-color");
+
+    await s.closeWindow();
+    await s.switchTo(mainHandle);
+    await until("the inspector docked again", () => s.run<boolean>(`return !!document.querySelector("[data-region=color] section[data-panel=color]");`));
+    await click("[data-testid=workspace-header] button[aria-label=Inspector]");
+    await until("the inspector closed", () => s.run<boolean>(`return !document.querySelector("section[data-panel=color]");`));
+  }, 120_000);
+
   it("marks the main window's clip in the source window and cuts it into the timeline with its buttons", async () => {
     await s.switchTo(mainHandle);
     await click("[data-bin-asset]", "dblclick");

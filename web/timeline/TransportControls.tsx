@@ -3,7 +3,7 @@
 import { createMemo, createSignal, For } from "solid-js";
 import { formatTimecode, type Rational } from "../model";
 import { reportError } from "../telemetry/report-error";
-import { parseTypedTimecode } from "../workspace/inspectorModel";
+import { parseTypedTimecode, timecodeInputFilter } from "../workspace/inspectorModel";
 
 export interface TransportControlsProps {
   compact: boolean;
@@ -35,11 +35,6 @@ export function transportDisplay(frame: number, rate: Rational, dropFrame: boole
   }
 }
 
-/** Typed text keeps digits and the separators only. */
-export function cleanTypedTimecode(text: string): string {
-  return text.replace(/[^0-9:;]/g, "");
-}
-
 function Icon(props: { d: string }) {
   return (
     <svg viewBox="0 0 16 16" width="14" height="14" fill="currentColor" aria-hidden="true">
@@ -52,7 +47,7 @@ export function TransportControls(props: TransportControlsProps) {
   const [pending, setPending] = createSignal<string | null>(null);
   let field!: HTMLInputElement;
   const display = createMemo(() => transportDisplay(props.frame, props.frameRate, props.dropFrame, props.startTcFrames));
-  const size = () => (props.compact ? "h-6 w-7" : "h-9 w-8");
+  const size = () => (props.compact ? "h-6 w-7" : "h-8 w-9");
   const playSize = () => (props.compact ? "h-6 w-9" : "h-8 w-12");
 
   const commit = () => {
@@ -107,7 +102,7 @@ export function TransportControls(props: TransportControlsProps) {
           field.select();
         }}
         onInput={(e) => {
-          const clean = cleanTypedTimecode(e.currentTarget.value);
+          const clean = timecodeInputFilter(e.currentTarget.value);
           e.currentTarget.value = clean;
           setPending(clean);
         }}

@@ -83,9 +83,10 @@ export function BackupDialog(props: BackupDialogProps) {
     if (e.key === "Escape") props.onCancel();
   };
 
+  // Stacked above the settings dialog (z 950) and below the toasts.
   return (
     <div
-      class="fixed inset-0 z-[900] flex items-center justify-center bg-black/60"
+      class="fixed inset-0 z-[960] flex items-center justify-center bg-black/60"
       style={accentCssVariables(props.accent) as unknown as JSX.CSSProperties}
       onPointerDown={(e) => e.target === e.currentTarget && props.onCancel()}
       onKeyDown={onKeyDown}

@@ -298,14 +298,18 @@ export function BinPanel(props: BinPanelProps) {
     let handled = true;
     if (mod && key === "x") {
       setCut(multi().size > 0 ? [...multi()] : selected ? [selected] : []);
-    } else if (mod && key === "v" && cut().length > 0) {
-      const t = targetted();
-      applyFiling(cut(), t);
-      setCut([]);
+    } else if (mod && key === "v") {
+      // Consumed even with nothing cut: a paste meant for the bin must not
+      // land on the timeline.
+      if (cut().length > 0) {
+        applyFiling(cut(), targetted());
+        setCut([]);
+      }
     } else if (!mod && (e.key === "Backspace" || e.key === "Delete")) {
+      // Consumed even with nothing selected, so the window's Delete never
+      // removes a timeline clip while the bin has the focus.
       const ids = multi().size > 0 ? [...multi()] : selected ? [selected] : [];
       if (ids.length > 0) props.removeAssets(ids);
-      else handled = false;
     } else if (e.key === "Escape" && cut().length > 0) {
       setCut([]);
     } else if (!mod && (e.key === "F2" || e.key === "Enter") && selected && !isSequenceBinItem(selected)) {

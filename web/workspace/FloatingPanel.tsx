@@ -1,7 +1,7 @@
 // The frame every panel is drawn in: docked in its region, floating above the
 // workspace, or in a window of its own (native, else a browser pop-up).
-import { createEffect, createSignal, onCleanup, Show, type JSX } from "solid-js";
-import { Portal, render } from "solid-js/web";
+import { createEffect, createSignal, onCleanup, Show, untrack, type JSX } from "solid-js";
+import { clearDelegatedEvents, delegateEvents, DelegatedEvents, Portal, render } from "solid-js/web";
 import { accentCssVariables } from "./accents";
 import { clampPanelPosition, NO_SELECT_CLASS, type PanelState } from "./layout";
 import { showToast } from "./toasts";
@@ -118,17 +118,22 @@ export function FloatingPanel(props: FloatingPanelProps) {
 
   // The browser pop-up of panels without a native window.
   const [popup, setPopup] = createSignal<Window | null>(null);
+  let disposePopup: (() => void) | undefined;
+  const closePopup = () => {
+    const open = popup();
+    if (!open) return;
+    setPopup(null);
+    disposePopup?.();
+    disposePopup = undefined;
+    open.close();
+  };
   createEffect(() => {
     const wanted = props.state.open && props.state.mode === "windowed" && !props.nativePopout;
     if (!wanted) {
-      const open = popup();
-      if (open) {
-        setPopup(null);
-        open.close();
-      }
+      closePopup();
       return;
     }
-    if (popup()) return;
+    if (untrack(popup)) return;
     const win = typeof window.open === "function" ? window.open("", `tolvo-wrenly-${props.id}`, POPUP_FEATURES) : null;
     if (!win) {
       showToast("Pop-out windows aren't available here — floating the panel instead", "info");
@@ -136,20 +141,27 @@ export function FloatingPanel(props: FloatingPanelProps) {
       return;
     }
     setPopup(win);
-    mountPopup(win);
+    disposePopup = mountPopup(win);
   });
-  onCleanup(() => popup()?.close());
+  // Out here, not inside the effect above, so a re-run of that effect cannot drop it.
+  createEffect(() => {
+    const win = popup();
+    if (win) win.document.title = `Splicewright — ${props.title}`;
+  });
+  onCleanup(closePopup);
 
-  const mountPopup = (win: Window) => {
+  const mountPopup = (win: Window): (() => void) => {
     const doc = win.document;
-    doc.title = `Splicewright — ${props.title}`;
     for (const node of document.querySelectorAll('style, link[rel="stylesheet"]')) doc.head.appendChild(node.cloneNode(true));
     const body = doc.body;
     Object.assign(body.style, { margin: "0", background: "#0c0c0f", padding: "8px", overflow: "hidden", color: "#e4e4e7", fontSize: "12px" });
     body.style.boxSizing = "border-box";
     body.style.height = "100vh";
+    // The page's handlers listen on its own document; the pop-up's document needs them too.
+    delegateEvents([...DelegatedEvents], doc);
+    // On the window, after the panel's own handlers, so keys a panel consumes stay there.
     const onKey = (e: KeyboardEvent) => props.onWindowKeyDown?.(e);
-    doc.addEventListener("keydown", onKey);
+    win.addEventListener("keydown", onKey);
     const dispose = render(
       () => (
         <div class="flex h-full flex-col" style={accentStyle(props.accent)}>
@@ -169,14 +181,18 @@ export function FloatingPanel(props: FloatingPanelProps) {
       ),
       body,
     );
-    createEffect(() => (doc.title = `Splicewright — ${props.title}`));
     win.addEventListener("pagehide", () => {
-      dispose();
-      if (popup() === win) {
-        setPopup(null);
-        props.setState({ mode: "docked" });
-      }
+      if (popup() !== win) return;
+      setPopup(null);
+      disposePopup?.();
+      disposePopup = undefined;
+      props.setState({ mode: "docked" });
     });
+    return () => {
+      win.removeEventListener("keydown", onKey);
+      clearDelegatedEvents(doc);
+      dispose();
+    };
   };
 
   return (

@@ -228,6 +228,23 @@ describe("BinPanel", () => {
     expect(folderRow("f1").textContent).toContain("Interviews");
   });
 
+  it("with nothing selected or cut, Delete, Backspace and Ctrl+V stay in the bin", () => {
+    const { calls } = setup();
+    const leaked = vi.fn();
+    window.addEventListener("keydown", leaked);
+    fireEvent.pointerDown(list());
+    expect(document.activeElement).toBe(panel());
+    for (const init of [{ key: "Delete" }, { key: "Backspace" }, { key: "v", ctrlKey: true }, { key: "V", metaKey: true }]) {
+      const ev = new KeyboardEvent("keydown", { ...init, bubbles: true, cancelable: true });
+      panel().dispatchEvent(ev);
+      expect(ev.defaultPrevented, init.key).toBe(true);
+    }
+    fireEvent.keyDown(panel(), { key: "Delete", ctrlKey: true });
+    window.removeEventListener("keydown", leaked);
+    expect(leaked).toHaveBeenCalledTimes(1);
+    expect(calls.filter((c) => c[0] === "remove")).toEqual([]);
+  });
+
   it("the label menu colours the whole multi-selection, clears a colour they all have, and closes on a press outside", () => {
     const { calls } = setup();
     fireEvent.click(row("a"));

@@ -69,6 +69,11 @@ describe("layout record", () => {
     expect(parseViewState({ playhead: -5, scrollFrame: Infinity, programZoom: 0.01, focusedPanel: "source" })).toMatchObject({
       playhead: 0, scrollFrame: 0, programZoom: 0.25, focusedPanel: "source",
     });
+    // Frames stay within the exact integers, and rounding never lands past the largest one.
+    const max = Number.MAX_SAFE_INTEGER;
+    for (const [stored, read] of [[2 ** 60, max], [max, max], [2 ** 53, max], [2 ** 52 + 1, 2 ** 52 + 1], [0.49999999999999994, 0], [2.5, 3]]) {
+      expect(parseViewState({ playhead: stored, scrollFrame: stored }), String(stored)).toMatchObject({ playhead: read, scrollFrame: read });
+    }
   });
 
   it("writes the file with its keys in order, two-space indented, and reads it back", () => {

@@ -3,6 +3,7 @@
 import { reportError } from "../telemetry/report-error";
 import { parseTimelinePrefs, defaultTimelinePrefs } from "../timeline/prefs";
 import type { TimelinePrefs } from "../store/services";
+import { roundHalfUp } from "../model/rational";
 import { accentOrDefault, DEFAULT_ACCENT } from "./accents";
 
 export const PANEL_IDS = ["bin", "source", "program", "color", "timeline", "deliverables", "assistant"] as const;
@@ -161,10 +162,10 @@ export function clampPanelPosition(x: number, y: number, windowWidth: number, wi
 
 const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 const isFiniteNumber = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
-const roundHalfUp = (v: number) => Math.floor(v + 0.5);
 
+// Rounded before the clamp: floor(v + 0.5) near 2^53 lands on 2^53 itself.
 function frameField(v: unknown): number {
-  return isFiniteNumber(v) ? roundHalfUp(clamp(v, 0, Number.MAX_SAFE_INTEGER)) : 0;
+  return isFiniteNumber(v) ? clamp(roundHalfUp(v), 0, Number.MAX_SAFE_INTEGER) : 0;
 }
 
 function oneOf<T extends string>(value: unknown, options: readonly T[], fallback: T): T {

@@ -91,3 +91,85 @@ describe("panel pictures", () => {
     expect(diff / (actual.width * actual.height)).toBeLessThan(0.004);
   });
 });
+
+describe("transport sizes", () => {
+  it("buttons, the play button and the timecode field have their sizes, compact and not", async () => {
+    const page = chrome.page;
+    await page.setContent(`<!doctype html><html class="dark"><head><style>${built.css}</style></head><body style="margin:0"><div id="root"></div></body></html>`);
+    await page.addScriptTag({ content: built.js });
+    const sizes = await page.evaluate(() => {
+      (window as unknown as { panels: { mount(n: string): unknown } }).panels.mount("transport");
+      const box = (e: Element) => `${e.getBoundingClientRect().height}×${e.getBoundingClientRect().width}`;
+      return Object.fromEntries(
+        [...document.querySelectorAll("[data-compact]")].map((row) => [
+          row.getAttribute("data-compact") === "true" ? "compact" : "full",
+          [...row.querySelectorAll("[data-testid=transport] > *")].map(box),
+        ]),
+      );
+    });
+    // Height × width, in CSS pixels: six buttons around the wider play button, then the field.
+    const row = (button: string, play: string, field: string) => [button, button, button, play, button, button, button, field];
+    expect(sizes).toEqual({ compact: row("24×28", "24×36", "24×96"), full: row("32×36", "32×48", "32×112") });
+  });
+});
+
+describe("dialog stacking", () => {
+  it("the backup dialog opens above the settings dialog", async () => {
+    const page = chrome.page;
+    await page.setContent(`<!doctype html><html class="dark"><head><style>${built.css}</style></head><body style="margin:0"><div id="root"></div></body></html>`);
+    await page.addScriptTag({ content: built.js });
+    await page.setViewportSize({ width: 700, height: 500 });
+    const top = await page.evaluate(() => {
+      (window as unknown as { panels: { mount(n: string): unknown } }).panels.mount("stacking");
+      const box = document.querySelector("[role=dialog][aria-label='Back up to project']")!.getBoundingClientRect();
+      const hit = (x: number, y: number) => document.elementFromPoint(x, y)?.closest("[role=dialog], [data-testid=backup-dialog], [data-settings-backdrop]");
+      const name = (e: Element | null | undefined) => e?.getAttribute("aria-label") ?? e?.getAttribute("data-testid") ?? (e ? "settings backdrop" : "nothing");
+      // Inside the backup box, and on its backdrop beside it.
+      return [name(hit(box.left + box.width / 2, box.top + 10)), name(hit(4, 4))];
+    });
+    expect(top).toEqual(["Back up to project", "backup-dialog"]);
+  });
+});
+
+describe("browser pop-up of a panel", () => {
+  it("takes clicks and keys in the pop-up, follows the title, and docks when it closes", async () => {
+    const page = chrome.page;
+    // A fresh document: setContent reopens the old one, whose listeners go while its delegation marks stay.
+    await page.goto(`${chrome.origin}/__blank`);
+    await page.setContent(`<!doctype html><html class="dark"><head><style>${built.css}</style></head><body style="margin:0"><div id="root"></div></body></html>`);
+    await page.addScriptTag({ content: built.js });
+    await page.evaluate(() => (window as unknown as { panels: { mount(n: string): unknown } }).panels.mount("popup"));
+    type Probe = { popupProbe: { clicks: number; keys: string[]; setTitle(t: string): void; mode(): string } };
+    const probe = () => page.evaluate(() => {
+      const p = (window as unknown as Probe).popupProbe;
+      return { clicks: p.clicks, keys: [...p.keys], mode: p.mode() };
+    });
+    const popOut = async () => {
+      const [popup] = await Promise.all([page.context().waitForEvent("page"), page.click("button[title='Open in its own window (drag to another monitor)']")]);
+      return popup;
+    };
+
+    const popup = await popOut();
+    expect(await popup.title()).toBe("Splicewright — Assistant");
+    expect(await page.locator("section[data-panel=assistant]").count()).toBe(0);
+    await popup.click("text=Send");
+    await popup.keyboard.press("j");
+    expect(await probe()).toEqual({ clicks: 1, keys: ["j"], mode: "windowed" });
+    await page.evaluate(() => (window as unknown as Probe).popupProbe.setTitle("Assistant — Harbour"));
+    expect(await popup.title()).toBe("Splicewright — Assistant — Harbour");
+    expect(await popup.locator("span[title]").textContent()).toBe("Assistant — Harbour");
+    // The pop-up's header carries the page's styles: its title is drawn in upper case.
+    expect(await popup.locator("span[title]").evaluate((e) => getComputedStyle(e).textTransform)).toBe("uppercase");
+
+    const closed = popup.waitForEvent("close");
+    await popup.click("button[title='Return to the workspace']");
+    await closed;
+    expect((await probe()).mode).toBe("docked");
+    expect(await page.locator("section[data-panel=assistant]").count()).toBe(1);
+
+    // Closed by the user: the panel docks.
+    const again = await popOut();
+    await again.close({ runBeforeUnload: true });
+    await expect.poll(async () => (await probe()).mode).toBe("docked");
+  });
+});

@@ -1,6 +1,6 @@
 // The whole page of a pop-out panel window: one panel on a copy of the
 // project that the main window keeps up to date.
-import { Show, createSignal, onCleanup, onMount, type JSX } from "solid-js";
+import { createSignal, onCleanup, onMount, type JSX } from "solid-js";
 import { DEFAULT_PROFILE_ID } from "../../commands/behavior";
 import { shortcutLabel } from "../../commands/display";
 import { useKeyBindings, usePlatform } from "../../commands/keyHooks";
@@ -20,6 +20,7 @@ import { emitTo, listen } from "../platform/events";
 import { nativeAdapter } from "../nativeAdapter";
 import { connectPanelWindow, snapshotProject } from "./panelWindow";
 import type { PopoutPanel } from "./protocol";
+import { ColorWindowView } from "./ColorWindowView";
 import { SourceWindowView } from "./SourceWindowView";
 
 const UNCAUGHT_TOAST_MS = 10_000;
@@ -100,22 +101,19 @@ export function PanelWindowApp(props: { panel: PopoutPanel }): JSX.Element {
     >
       <ToastHost />
       <div class="flex min-h-0 flex-1 flex-col overflow-hidden">
-        <Show
-          when={panel !== "color" || store.selection().clipIds.length > 0}
-          fallback={<div class="p-4 text-[12px] text-gray-500">Select a clip (in any window) to grade it.</div>}
-        >
-          {panel === "source" ? (
-            <SourceWindowView store={store} run={link.run} shortcut={shortcut} />
-          ) : (
-            panelContents(panel, {
-              store,
-              programZoom,
-              setProgramZoom,
-              shortcut,
-              onImport: () => void store.pickAndImport(),
-            })
-          )}
-        </Show>
+        {panel === "source" ? (
+          <SourceWindowView store={store} run={link.run} shortcut={shortcut} />
+        ) : panel === "color" ? (
+          <ColorWindowView store={store} />
+        ) : (
+          panelContents(panel, {
+            store,
+            programZoom,
+            setProgramZoom,
+            shortcut,
+            onImport: () => void store.pickAndImport(),
+          })
+        )}
       </div>
     </div>
   );

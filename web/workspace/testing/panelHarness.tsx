@@ -6,11 +6,15 @@ import { KeymapEditor } from "../../commands/KeymapEditor";
 import { storeInternals, type NleStore } from "../../store";
 import { makeStore } from "../../store/testing/storeFixture";
 import { defaultTimelinePrefs } from "../../timeline/prefs";
+import { TransportControls } from "../../timeline/TransportControls";
 import { accentCssVariables } from "../accents";
 import { addBinFolder, emptyBinState } from "../binState";
+import type { PanelState } from "../layout";
+import { BackupDialog } from "../BackupDialog";
 import { BinPanel } from "../BinPanel";
 import { ColorInspector } from "../ColorInspector";
 import { DeliverablesPanel } from "../DeliverablesPanel";
+import { FloatingPanel } from "../FloatingPanel";
 import { KeyframeEditor } from "../KeyframeEditor";
 import { MarkerEditor } from "../MarkerEditor";
 import { MarkersPanel } from "../MarkersPanel";
@@ -130,6 +134,36 @@ const panels: Record<string, (store: NleStore) => JSX.Element> = {
       />
     ));
   },
+  // A panel frame whose pop-out takes the browser's pop-up; the test drives it through `popupProbe`.
+  popup: () => {
+    const [state, setState] = createSignal<PanelState>({ mode: "docked", x: 80, y: 96, open: true });
+    const [title, setTitle] = createSignal("Assistant");
+    const probe = { clicks: 0, keys: [] as string[], setTitle, mode: () => state().mode };
+    (window as unknown as { popupProbe: typeof probe }).popupProbe = probe;
+    return frame(400, 200, () => (
+      <FloatingPanel
+        id="assistant"
+        title={title()}
+        state={state()}
+        setState={(patch) => setState((s) => ({ ...s, ...patch }))}
+        render={() => (
+          <button type="button" onClick={() => probe.clicks++}>
+            Send
+          </button>
+        )}
+        onWindowKeyDown={(e) => probe.keys.push(e.key)}
+        accent="#FB702C"
+        closable
+      />
+    ));
+  },
+  // The backup dialog opened over the settings dialog.
+  stacking: (store) => (
+    <>
+      {panels.settings(store)}
+      <BackupDialog projectId="p1" clipCount={2} current={null} accent="#FB702C" onCancel={noop} onChoose={noop} />
+    </>
+  ),
   switchers: (store) => {
     const summary = (id: string, name: string, durationFrames: number) => ({
       id, name, docRevision: 1, frameRateNum: 24, frameRateDen: 1, durationFrames, updatedAt: "",
@@ -145,6 +179,28 @@ const panels: Record<string, (store: NleStore) => JSX.Element> = {
       </div>
     ));
   },
+  transport: () =>
+    frame(520, 100, () => (
+      <div class="flex flex-col gap-2 p-2">
+        {[true, false].map((compact) => (
+          <div data-compact={String(compact)}>
+            <TransportControls
+              compact={compact}
+              playing={false}
+              frame={30}
+              frameRate={{ num: 24, den: 1 }}
+              dropFrame={false}
+              onHome={noop}
+              onEnd={noop}
+              onShuttle={noop}
+              onStep={noop}
+              onTogglePlay={noop}
+              onJump={noop}
+            />
+          </div>
+        ))}
+      </div>
+    )),
   overlay: (store) => {
     store.applySelection(["T"]);
     let canvas: HTMLDivElement | undefined;
