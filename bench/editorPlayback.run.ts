@@ -227,8 +227,19 @@ class Editor {
     ).catch(async (e) => {
       throw new Error(`${String(e)}: ${await state()}`);
     });
-    // The first picture, the PCM of the sound and the filmstrip settle first.
-    await new Promise((r) => setTimeout(r, 5000));
+    // The first picture, the sound's PCM, the filmstrip and the peaks settle first: wait until
+    // the derived media have not changed for 3 s (at most 90 s).
+    await s.run(`
+      const store = window.__splicewrightStore;
+      let version = store.derived.version();
+      let since = performance.now();
+      for (const end = performance.now() + 90000; performance.now() < end && performance.now() - since < 3000; ) {
+        await new Promise((r) => setTimeout(r, 250));
+        if (store.derived.version() !== version) {
+          version = store.derived.version();
+          since = performance.now();
+        }
+      }`);
     return s.run(`const b = document.querySelector("[data-testid=program-canvas]").getBoundingClientRect(); return { width: Math.round(b.width), height: Math.round(b.height) };`);
   }
 
