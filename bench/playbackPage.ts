@@ -102,7 +102,14 @@ export async function seeks(name: string, count: number) {
  * frames after decoding them into the cache, so only drawing and showing
  * them is measured.
  */
-export async function playback(name: string, seconds: number, shown = { width: 960, height: 540 }, cachedOnly = false, atShownSize = false) {
+export async function playback(
+  name: string,
+  seconds: number,
+  shown = { width: 960, height: 540 },
+  cachedOnly = false,
+  atShownSize = false,
+  output = { width: 1920, height: 1080 },
+) {
   const file = await fileOf(name);
   const demux = await demuxFile(file);
   const v = demux.video!;
@@ -110,7 +117,7 @@ export async function playback(name: string, seconds: number, shown = { width: 9
   const frames = cachedOnly ? 80 : v.samples.length;
   pool.add({ id: "m", info: { durationSec: demux.durationSec, hasVideo: true, hasAudio: false, width: v.codedWidth, height: v.codedHeight, frameRate: { num: 30, den: 1 }, isVfr: false, nbFrames: frames }, ptsTable: null });
   const doc = new SequenceDoc({
-    settings: { frameRate: { num: 30, den: 1 }, width: 1920, height: 1080, startTcFrames: 0, dropFrame: false, audioSampleRate: 48000 },
+    settings: { frameRate: { num: 30, den: 1 }, width: output.width, height: output.height, startTcFrames: 0, dropFrame: false, audioSampleRate: 48000 },
     clips: [],
   });
   const track = doc.tracksOf("video")[0];
@@ -125,7 +132,7 @@ export async function playback(name: string, seconds: number, shown = { width: 9
   const drawn = new Set<number>();
   const renderMs: number[] = [];
   let current = 0;
-  const sources = new SourceManager({ open: async () => file }, { previewLimit: () => ({ width: 1920, height: 1080 }) });
+  const sources = new SourceManager({ open: async () => file }, { previewLimit: () => output });
   const frameMs: number[] = [];
   const prepareMs: number[] = [];
   const timed = {

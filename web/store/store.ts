@@ -521,10 +521,12 @@ export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
         getPool: () => pool,
         rotationOf,
         getDeliverable: previewedDeliverable,
-        onFrame: (frame) => {
-          setPlayhead(frame);
-          keepVisible(frame);
-        },
+        // One update for the playhead and the scroll that follows it, so a played frame wakes each view once.
+        onFrame: (frame) =>
+          batch(() => {
+            setPlayhead(frame);
+            keepVisible(frame);
+          }),
         onError: (message) => showToast(message, "error", { duration: PLAYER_ERROR_TOAST_MS }),
         audio: {
           start: (doc, p, frame) => programAudio.start(doc, p, frame),

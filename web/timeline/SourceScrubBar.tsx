@@ -4,6 +4,7 @@ import { createEffect, createSignal, onCleanup, onMount } from "solid-js";
 import { rateToFps } from "../model";
 import type { NleStore } from "../store/types";
 import { drawScrubBar, SCRUB_BAR_HEIGHT_PX, scrubBarColors, scrubXToFrame } from "./scrubBar";
+import { pageCanvas2d } from "./canvas2d";
 
 const FALLBACK_WIDTH = 400;
 
@@ -27,7 +28,7 @@ export function SourceScrubBar(props: { store: Pick<NleStore, "source" | "accent
     const bh = Math.round(SCRUB_BAR_HEIGHT_PX * dpr);
     if (canvas.width !== bw) canvas.width = bw;
     if (canvas.height !== bh) canvas.height = bh;
-    const ctx = canvas.getContext("2d");
+    const ctx = pageCanvas2d(canvas);
     if (!ctx) return;
     ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
     drawScrubBar(ctx, {

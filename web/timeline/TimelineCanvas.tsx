@@ -1,14 +1,18 @@
 // The timeline canvas: redraws the whole timeline from the store's values
 // and routes pointer, wheel, key and drop input to the gestures and the store.
-import { createEffect, createSignal, onCleanup, onMount } from "solid-js";
+// The playhead is drawn on a second canvas stacked above the first, so a
+// played frame repaints the playhead alone; the clips redraw when something
+// they show changes (a scroll, an edit, the hover line).
+import { createEffect, createMemo, createSignal, onCleanup, onMount } from "solid-js";
 import type { MediaPool } from "../model";
+import { pageCanvas2d } from "./canvas2d";
 import type { NleStore } from "../store/types";
 import { binLabelHex } from "../workspace/binLabels";
 import { BIN_DRAG_TYPE, BIN_HAND_DROP_EVENT, parseDroppedAssets, placeDroppedAssets } from "./drops";
-import { hitTest, RULER_HEIGHT_PX, timelineHeight, type Viewport } from "./geometry";
+import { frameToX, hitTest, RULER_HEIGHT_PX, timelineHeight, type Viewport } from "./geometry";
 import type { PointerMods } from "./gestures";
 import type { PeaksData } from "../playback/peaks";
-import { drawTimeline, timelineColors, type StripPictures, type TimelineScene } from "./timelineDraw";
+import { drawPlayhead, drawTimeline, playheadSpan, timelineColors, type StripPictures, type TimelineScene } from "./timelineDraw";
 import { wheelZoomFactor } from "./zoom";
 
 const SCISSORS =
@@ -25,7 +29,17 @@ export function pointerMods(e: { altKey: boolean; shiftKey: boolean; ctrlKey: bo
 
 const DEFAULT_WIDTH = 800;
 
-/** The scene of one redraw, read from the store (every read is tracked by the caller's effect). */
+/** Sizes a canvas's bitmap for CSS size w × h; true when it changed (which clears it). */
+function fitBitmap(c: HTMLCanvasElement, w: number, h: number, dpr: number): boolean {
+  const bw = Math.round(w * dpr);
+  const bh = Math.round(h * dpr);
+  const changed = c.width !== bw || c.height !== bh;
+  if (c.width !== bw) c.width = bw;
+  if (c.height !== bh) c.height = bh;
+  return changed;
+}
+
+/** The scene of one redraw of the clip layer, read from the store (every read is tracked by the caller's effect). */
 export function sceneOf(store: NleStore, width: number, hoverX: number | null): TimelineScene {
   const prefs = store.timelinePrefs();
   const g = store.gestures;
@@ -42,7 +56,6 @@ export function sceneOf(store: NleStore, width: number, hoverX: number | null): 
     prefs,
     colors: timelineColors(store.accent()),
     pool: store.pool as MediaPool,
-    playhead: store.playhead(),
     selection: store.selection(),
     marks: store.marks(),
     editingMarkerId: store.editingMarkerId(),
@@ -62,8 +75,15 @@ export function TimelineCanvas(props: { store: NleStore }) {
   const store = props.store;
   let wrapper!: HTMLDivElement;
   let canvas!: HTMLCanvasElement;
+  let playheadCanvas!: HTMLCanvasElement;
   const [hover, setHover] = createSignal<number | null>(null);
   const [resized, setResized] = createSignal(0);
+  // What the clip layer was last drawn at; the playhead layer follows it without reading layout.
+  const [layer, setLayer] = createSignal(
+    { width: DEFAULT_WIDTH, height: RULER_HEIGHT_PX, dpr: 1 },
+    { equals: (a, b) => a.width === b.width && a.height === b.height && a.dpr === b.dpr },
+  );
+  const playheadColor = createMemo(() => timelineColors(store.accent()).playhead);
 
   const width = () => canvas.clientWidth || DEFAULT_WIDTH;
   const viewport = (): Viewport => ({ zoom: store.zoom(), scrollFrame: store.scrollFrame(), width: width() });
@@ -79,15 +99,36 @@ export function TimelineCanvas(props: { store: NleStore }) {
     store.setViewportWidth(w);
     const H = timelineHeight(scene.doc, scene.heights);
     const dpr = window.devicePixelRatio || 1;
-    canvas.style.height = `${H}px`;
-    const bw = Math.round(w * dpr);
-    const bh = Math.round(H * dpr);
-    if (canvas.width !== bw) canvas.width = bw;
-    if (canvas.height !== bh) canvas.height = bh;
-    const ctx = canvas.getContext("2d");
+    const cssHeight = `${H}px`;
+    if (canvas.style.height !== cssHeight) {
+      canvas.style.height = cssHeight;
+      playheadCanvas.style.height = cssHeight;
+    }
+    fitBitmap(canvas, w, H, dpr);
+    const ctx = pageCanvas2d(canvas);
+    if (ctx) {
+      ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
+      drawTimeline(ctx, scene, H);
+    }
+    setLayer({ width: w, height: H, dpr });
+  });
+
+  // The playhead layer: only the columns of the old and the new playhead change.
+  let shownAt: number | null = null;
+  createEffect(() => {
+    const { width: w, height: H, dpr } = layer();
+    const x = frameToX(store.playhead(), { zoom: store.zoom(), scrollFrame: store.scrollFrame(), width: w });
+    const color = playheadColor();
+    if (fitBitmap(playheadCanvas, w, H, dpr)) shownAt = null;
+    const ctx = pageCanvas2d(playheadCanvas);
     if (!ctx) return;
     ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
-    drawTimeline(ctx, scene, H);
+    if (shownAt !== null) {
+      const old = playheadSpan(shownAt);
+      ctx.clearRect(old.left, 0, old.right - old.left, H);
+    }
+    drawPlayhead(ctx, x, H, color);
+    shownAt = x;
   });
 
   const place = (ids: readonly string[], clientX: number, clientY: number) => {
@@ -177,7 +218,7 @@ export function TimelineCanvas(props: { store: NleStore }) {
   };
 
   return (
-    <div ref={wrapper} class="w-full overflow-hidden rounded" data-testid="timeline-canvas" onDragOver={onDragOver} onDrop={onDrop}>
+    <div ref={wrapper} class="relative w-full overflow-hidden rounded" data-testid="timeline-canvas" onDragOver={onDragOver} onDrop={onDrop}>
       <canvas
         ref={canvas}
         class="block w-full touch-none select-none"
@@ -188,6 +229,7 @@ export function TimelineCanvas(props: { store: NleStore }) {
         onPointerCancel={onPointerCancel}
         onDblClick={onDblClick}
       />
+      <canvas ref={playheadCanvas} class="pointer-events-none absolute top-0 left-0 block w-full" data-layer="playhead" aria-hidden="true" />
     </div>
   );
 }

@@ -1,6 +1,8 @@
 // One full redraw of the timeline into a 2D context, in a fixed order: ruler,
 // marks, markers, lanes with their clips, transitions and edit points, the
-// selected gap, the in–out tint, marquee, trim, hover, snap and playhead.
+// selected gap, the in–out tint, marquee, trim, hover and snap; the playhead
+// comes last, on a layer of its own above all that (`drawPlayhead`), so a
+// played frame repaints a sliver instead of every clip.
 // Everything is in CSS pixels; the caller scales for the device pixel ratio.
 import {
   channelKeyframes,
@@ -136,7 +138,6 @@ export interface TimelineScene {
   prefs: { videoStyle: string; audioStyle: string; clipNames: string };
   colors: TimelineColors;
   pool: MediaPool | null;
-  playhead: number;
   selection: Selection;
   marks: Marks;
   editingMarkerId: string | null;
@@ -303,11 +304,19 @@ export function drawTimeline(ctx: Ctx, s: TimelineScene, H: number): void {
     triangle(ctx, x - 4, RULER_HEIGHT_PX, x + 4, RULER_HEIGHT_PX, x, RULER_HEIGHT_PX + 5);
     triangle(ctx, x - 4, H, x + 4, H, x, H - 5);
   }
+}
 
-  const ph = px(s.playhead);
-  ctx.fillStyle = C.playhead;
-  ctx.fillRect(ph, 0, 1.5, H);
-  triangle(ctx, ph - 5, 0, ph + 6, 0, ph + 0.5, 8);
+/** Columns the playhead at x covers (its bar and its triangle), for clearing it again. */
+export function playheadSpan(x: number): { left: number; right: number } {
+  return { left: Math.floor(x - 5) - 1, right: Math.ceil(x + 6) + 1 };
+}
+
+/** The playhead: a 1.5 px bar over the whole height and a triangle hanging from the top edge. */
+export function drawPlayhead(ctx: Ctx, x: number, H: number, color: string): void {
+  ctx.globalAlpha = 1;
+  ctx.fillStyle = color;
+  ctx.fillRect(x, 0, 1.5, H);
+  triangle(ctx, x - 5, 0, x + 6, 0, x + 0.5, 8);
 }
 
 function drawLane(ctx: Ctx, s: TimelineScene, lane: Lane, selected: ReadonlySet<string>): void {

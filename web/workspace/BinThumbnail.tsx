@@ -2,6 +2,7 @@
 // cropped to cover, else a film glyph.
 import { createEffect } from "solid-js";
 import type { NleStore } from "../store";
+import { pageCanvas2d } from "../timeline/canvas2d";
 import { drawSlate } from "./binLabels";
 
 const W = 96;
@@ -14,7 +15,7 @@ export function BinThumbnail(props: { store: NleStore; assetId: string; class?: 
   createEffect(() => {
     props.store.bin();
     props.store.derived.version();
-    const ctx = canvas.getContext?.("2d");
+    const ctx = pageCanvas2d(canvas);
     if (!ctx) return;
     const slate = props.store.footageSlate(props.assetId);
     if (slate && props.store.footageRank(props.assetId) !== undefined) {

@@ -30,10 +30,12 @@ function PanelHeader(props: {
   buttons: JSX.Element;
   onPointerDown?: (event: PointerEvent) => void;
   draggable?: boolean;
+  /** Inside a rounded frame, which does not clip: the header rounds its own top corners. */
+  framed?: boolean;
 }) {
   return (
     <div
-      class={`flex h-7 shrink-0 items-center gap-1 border-b border-white/5 bg-[#121216] px-2 ${props.draggable ? "cursor-move" : ""}`}
+      class={`flex h-7 shrink-0 items-center gap-1 border-b border-white/5 bg-[#121216] px-2 ${props.framed ? "rounded-t-[5px]" : ""} ${props.draggable ? "cursor-move" : ""}`}
       onPointerDown={props.onPointerDown}
     >
       <span class="min-w-0 flex-1 truncate text-[11px] font-medium tracking-wide text-zinc-400 uppercase" title={props.title}>
@@ -85,6 +87,9 @@ export function FloatingPanel(props: FloatingPanelProps) {
     </>
   );
 
+  // The frame's rounded corners are its border and background, not a clip: a rounded clip over a
+  // canvas (the monitors, the timeline) makes every composite of the page slow under a software
+  // renderer. The body clips to its rectangle inside the border.
   const content = () => <div class={`relative min-h-0 flex-1 overflow-hidden ${NO_SELECT_CLASS}`}>{props.render()}</div>;
 
   const focus = () => props.onFocus?.();
@@ -200,11 +205,11 @@ export function FloatingPanel(props: FloatingPanelProps) {
       <Show when={props.state.mode === "docked"}>
         <section
           data-panel={props.id}
-          class="flex h-full min-h-0 w-full min-w-0 flex-col overflow-hidden rounded-md border border-white/[0.06] bg-[#17171c]"
+          class="flex h-full min-h-0 w-full min-w-0 flex-col rounded-md border border-white/[0.06] bg-[#17171c]"
           onPointerEnter={focus}
           onMouseDown={focus}
         >
-          <PanelHeader title={props.title} buttons={mainButtons()} />
+          <PanelHeader title={props.title} buttons={mainButtons()} framed />
           {content()}
         </section>
       </Show>
@@ -213,12 +218,12 @@ export function FloatingPanel(props: FloatingPanelProps) {
           <section
             data-panel={props.id}
             data-floating
-            class={`fixed z-40 flex flex-col overflow-hidden rounded-md border border-white/10 bg-[#17171c] shadow-2xl shadow-black/60 ${props.floatClass ?? "w-[384px]"}`}
+            class={`fixed z-40 flex flex-col rounded-md border border-white/10 bg-[#17171c] shadow-2xl shadow-black/60 ${props.floatClass ?? "w-[384px]"}`}
             style={{ left: `${props.state.x}px`, top: `${props.state.y}px`, ...accentStyle(props.accent) }}
             onPointerEnter={focus}
             onMouseDown={focus}
           >
-            <PanelHeader title={props.title} buttons={mainButtons()} onPointerDown={startDrag} draggable />
+            <PanelHeader title={props.title} buttons={mainButtons()} onPointerDown={startDrag} draggable framed />
             {content()}
           </section>
         </Portal>

@@ -4,10 +4,10 @@ import { parseTimeline } from "../../ops/testing/notation";
 import { testPool } from "../../ops/testing/media";
 import type { Keyframe, Marks, Selection } from "../../model";
 import { createPeaksBuilder, type PeaksData } from "../../playback/peaks";
-import { timelineHeight } from "../geometry";
+import { frameToX, timelineHeight } from "../geometry";
 import type { ActiveTrim, MarqueeRect } from "../gestures";
 import { defaultTimelinePrefs, type TimelinePrefs } from "../prefs";
-import { drawTimeline, timelineColors, type StripPictures, type TimelineScene } from "../timelineDraw";
+import { drawPlayhead, drawTimeline, timelineColors, type StripPictures, type TimelineScene } from "../timelineDraw";
 
 export interface SceneSpec {
   timeline: string;
@@ -80,7 +80,6 @@ export function draw(spec: SceneSpec): { width: number; height: number } {
     prefs,
     colors: timelineColors(spec.accent ?? "#FB702C"),
     pool: testPool(),
-    playhead: spec.playhead ?? 0,
     selection: spec.selection ?? { clipIds: [], editPoints: [] },
     marks: spec.marks ?? { inFrame: null, outFrame: null },
     editingMarkerId: spec.editingMarkerId ?? null,
@@ -100,7 +99,10 @@ export function draw(spec: SceneSpec): { width: number; height: number } {
   canvas.width = spec.width;
   canvas.height = H;
   document.body.append(canvas);
-  drawTimeline(canvas.getContext("2d")!, scene, H);
+  // Both layers into one picture, in the order the window stacks them.
+  const ctx = canvas.getContext("2d")!;
+  drawTimeline(ctx, scene, H);
+  drawPlayhead(ctx, frameToX(spec.playhead ?? 0, scene.viewport), H, scene.colors.playhead);
   return { width: spec.width, height: H };
 }
 

@@ -1,0 +1,101 @@
+// @vitest-environment jsdom
+// The timeline's two layers while the program monitor plays, on a fake clock:
+// a played frame repaints the playhead layer, and the clip layer only when
+// the view scrolls to keep the playhead in sight.
+import { cleanup, render } from "@solidjs/testing-library";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { TEST_MEDIA } from "../ops/testing/media";
+import { MonitorPlayer } from "../playback/player";
+import { useWrenlyNleStore } from "../store";
+import { fakeWorld, memoryProject } from "../store/testing/fakes";
+import { loadTimeline } from "../store/testing/storeFixture";
+import { createTimelineGestures } from "./gestures";
+import { TimelineCanvas } from "./TimelineCanvas";
+
+const draws = vi.hoisted(() => ({ clips: 0, playheads: [] as number[] }));
+vi.mock("./timelineDraw", async (original) => {
+  const real = await original<typeof import("./timelineDraw")>();
+  return {
+    ...real,
+    drawTimeline: () => void (draws.clips += 1),
+    drawPlayhead: (_ctx: unknown, x: number) => void draws.playheads.push(x),
+  };
+});
+
+beforeAll(() => {
+  // jsdom has neither layout nor 2D contexts: a context that does nothing, a width of 600 px.
+  globalThis.ResizeObserver ??= class {
+    observe() {}
+    disconnect() {}
+    unobserve() {}
+  } as unknown as typeof ResizeObserver;
+  vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockImplementation(
+    () => ({ setTransform() {}, clearRect() {} }) as unknown as CanvasRenderingContext2D,
+  );
+  vi.spyOn(HTMLCanvasElement.prototype, "clientWidth", "get").mockReturnValue(600);
+});
+afterEach(cleanup);
+
+/** A real store and a real program player whose clock and display frames the test turns. */
+function playingTimeline(timeline: string) {
+  let now = 0;
+  let pending: (() => void) | null = null;
+  const world = fakeWorld();
+  world.services.createGestures = createTimelineGestures;
+  world.services.createMonitorPlayer = (deps) =>
+    new MonitorPlayer({
+      ...deps,
+      audio: undefined, // the wall clock drives the frame
+      sources: { get: async () => ({ totalFrames: 0, width: 0, height: 0, getFrame: async () => null, release() {} }), prewarm() {} },
+      compositorFactory: () => ({ resize() {}, render() {}, dispose() {} }),
+      now: () => now,
+      raf: (cb) => {
+        pending = cb;
+        return 1;
+      },
+      cancelRaf: () => void (pending = null),
+    });
+  const store = useWrenlyNleStore({ services: world.services, localProject: memoryProject() });
+  for (const m of TEST_MEDIA) store.pool.add(m);
+  loadTimeline(store, timeline);
+  store.attachCanvas({});
+  return {
+    store,
+    /** One display frame `ms` after the last. */
+    frame(ms: number) {
+      now += ms;
+      const cb = pending;
+      pending = null;
+      cb?.();
+    },
+  };
+}
+
+describe("the timeline while playing", () => {
+  it("a played frame redraws the playhead only; a scroll to keep it in view redraws the clips once", () => {
+    // 24 fps, zoom 2 on 600 px: 300 frames in view.
+    const { store, frame } = playingTimeline("V1: A0-400 B400-800");
+    render(() => <TimelineCanvas store={store} />);
+    expect(draws.clips).toBe(1);
+    store.togglePlay();
+    draws.clips = 0;
+    draws.playheads.length = 0;
+
+    frame(1000 / 24);
+    expect(store.playhead()).toBe(1);
+    expect([draws.clips, draws.playheads]).toEqual([0, [2]]);
+
+    // Frame 300 is the first out of view: the view jumps to put it a tenth from the left.
+    store.scrubTo(299);
+    draws.clips = 0;
+    draws.playheads.length = 0;
+    frame(1000 / 24);
+    expect([store.playhead(), store.scrollFrame()]).toEqual([300, 270]);
+    expect([draws.clips, draws.playheads]).toEqual([1, [60]]);
+
+    draws.clips = 0;
+    draws.playheads.length = 0;
+    frame(1000 / 24);
+    expect([draws.clips, draws.playheads]).toEqual([0, [62]]);
+  });
+});
