@@ -56,6 +56,8 @@ async function startProgram(name: string, env: NodeJS.ProcessEnv, binary?: strin
   writeFileSync(answers, JSON.stringify({ save: Array.from({ length: ROUNDS }, (_, r) => CASES.map((d) => out(r, d.id))).flat() }));
   const driver = new Driver(env, binary);
   const s = await driver.start([`--dialog-answers=${answers}`]);
+  // A desktop render on a loaded machine outlasts the driver's default script time.
+  await s.cmd("POST", "/timeouts", { script: 900_000 });
   await until("the workspace", () => s.run<boolean>(`return !!document.querySelector("[data-testid=workspace]");`), 30000);
   await restoreClipProject(s, { clip, width: W, height: H, rate: RATE, frames: FRAMES, deliverables: CASES });
   return { name, env, driver, s, out };
