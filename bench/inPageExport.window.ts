@@ -21,7 +21,7 @@ const W = 1920;
 const H = 1080;
 const FRAMES = 300;
 const RATE = { num: 30, den: 1 };
-const ROUNDS = 3;
+const ROUNDS = Number(process.env.SW_ROUNDS ?? 3);
 // The clip as it is, which the page hands to its encoder as decoded; and the
 // same clip scaled down, so every frame goes through the compositor.
 const DELIVERABLE = {

@@ -17,7 +17,7 @@ import { BINARY, Driver, privateEnv, processesOf, removeDir, Session, until } fr
 const BARE = join(BINARY, "..", "splicewright-bare");
 const BASELINE = process.env.SW_BASELINE ?? "";
 
-const ROUNDS = 5;
+const ROUNDS = Number(process.env.SW_ROUNDS ?? 5);
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 let dir = "";
