@@ -20,7 +20,6 @@ import { hostExportMovie } from "./hostExport";
 import { nativeAdapter } from "./nativeAdapter";
 import { importableDroppedPaths, popoutPanelOf } from "./pageRoot";
 import { createRootExtras } from "./rootExtras";
-import { afterFirstPaint } from "../workspace/afterFirstPaint";
 import { desktopHubPlatform } from "./panels/desktop";
 import { createPanelHub } from "./panels/hub";
 import { PanelWindowApp } from "./panels/PanelWindowApp";
@@ -50,14 +49,9 @@ function EditorRoot(): JSX.Element {
   onCleanup(() => store.dispose());
   // An automation session (the end-to-end tests) reads the store's state.
   if (typeof navigator !== "undefined" && navigator.webdriver) (window as { __splicewrightStore?: unknown }).__splicewrightStore = store;
-  // The saved project (bookmarks, then the browser database) fills in the
-  // editor once it has drawn: its reads need not hold up the first picture.
-  afterFirstPaint(
-    () =>
-      void restoreSavedBookmarks()
-        .catch(() => undefined)
-        .then(() => store.restoreLocalProject()),
-  );
+  void restoreSavedBookmarks()
+    .catch(() => undefined)
+    .then(() => store.restoreLocalProject());
 
   // Pop-out windows exist only inside the shell.
   const hub = currentLabel() !== "" ? createPanelHub(nle, desktopHubPlatform()) : null;
@@ -65,8 +59,7 @@ function EditorRoot(): JSX.Element {
   const [exportBusy, setExportBusy] = createSignal(false);
   // Accounts, telemetry, the settings tabs, the feedback slot and the probe view.
   const root = createRootExtras(nle);
-  // Telemetry's recovery and the account's project list follow the first picture too.
-  void pairingsReady.then(() => afterFirstPaint(() => root.pairingsRestored()));
+  void pairingsReady.then(() => root.pairingsRestored());
 
   const runHostExport = () =>
     hostExportMovie({
