@@ -135,8 +135,7 @@ describe("in-page export in Chromium", () => {
     });
   }, 180_000);
 
-  it("stops a movie at the next frame when its sound cannot be mixed, with the mixer's error", async () => {
-    // The sound is mixed while the frames are drawn; its failure must not wait for the last frame.
+  it("fails a movie with the mixer's error, before its frames are drawn, when its sound cannot be mixed", async () => {
     const got = await b.page.evaluate(async () => {
       const load = (globalThis as unknown as Loader).__load;
       const { SourceManager } = await load("/web/playback/sourceManager.ts");
@@ -169,9 +168,7 @@ describe("in-page export in Chromium", () => {
       }
     });
     expect(got.error).toBe("the sound could not be decoded");
-    expect(got.progress[0]).toBe("audio:0");
-    expect(got.progress).not.toContain("finalizing:60");
-    expect(got.progress).not.toContain("video:48");
+    expect(got.progress).toEqual(["audio:0"]);
   }, 180_000);
 
   it("freezes stills as PNG pictures of the requested frames, clamped into the sequence", async () => {

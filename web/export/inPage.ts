@@ -4,7 +4,7 @@ import { formatOf, type Fit } from "../model";
 import { layerPlacement } from "../model/displayBox";
 import { normalizeTransform } from "../model/transform";
 import { gradeUniforms } from "../playback/grade";
-import { audioSpans, layerDraws, videoLayersAt } from "../playback/layers";
+import { layerDraws, videoLayersAt } from "../playback/layers";
 import { encodeWav } from "../playback/pcm";
 import { canvasBlob, createCompositor, exportCanvas, type CompositeLayer, type CompositorLike, type FrameSourceLike } from "./compositor";
 import { EXPORT_CANCELLED } from "./fileNames";
@@ -135,26 +135,16 @@ export async function renderMovie(ctx: ExportContext): Promise<Blob> {
   const length = doc.durationFrames();
   emptyCheck(length);
   const sampleRate = doc.settings.audioSampleRate;
-  // The mix is needed only by the writer's finish: it is made while the
-  // frames are drawn (its decoding runs off the page's thread). It is null
-  // exactly when no span is audible, which settles the audio track now.
-  const audible = audioSpans(doc, ctx.pool, 0, length).length > 0;
-  let drawing = false;
-  let mixFailure: { error: unknown } | null = null;
-  const mixing = mixTimelineAudio({ ...ctx, onProgress: (p) => void (drawing || ctx.onProgress(p)) }, sampleRate, 2, length);
-  mixing.catch((error: unknown) => void (mixFailure = { error }));
+  const mix = await mixTimelineAudio(ctx, sampleRate, 2, length);
   const canvas = exportCanvas(format.width, format.height);
-  const compositor: CompositorLike = await createCompositor(canvas).catch(async (error: unknown) => {
-    await mixing.catch(() => undefined);
-    throw error;
-  });
+  const compositor: CompositorLike = await createCompositor(canvas);
   try {
     const writer = await createH264Mp4Writer({
       width: format.width,
       height: format.height,
       fps,
       frameRate: rate,
-      audio: audible ? { sampleRate, numberOfChannels: 2 } : null,
+      audio: mix ? { sampleRate, numberOfChannels: 2 } : null,
       bitrate: ctx.bitrate ?? format.bitrate ?? undefined,
     });
     const direct = passesThroughWhole(ctx, length, format.width, format.height, fit);
@@ -164,9 +154,7 @@ export async function renderMovie(ctx: ExportContext): Promise<Blob> {
     try {
       for (let h = 0; h < length; h++) {
         throwIfCancelled(ctx.signal);
-        if (mixFailure) throw (mixFailure as { error: unknown }).error;
         const layers = await next!;
-        drawing = true;
         next = h + 1 < length ? compositeFrameLayers(ctx, h + 1, DECODE_AHEAD) : null;
         next?.catch(() => undefined);
         let frame: VideoFrame;
@@ -191,13 +179,10 @@ export async function renderMovie(ctx: ExportContext): Promise<Blob> {
     } finally {
       next?.then((layers) => layers.release(), () => undefined);
     }
-    const mix = await mixing;
     ctx.onProgress({ phase: "finalizing", frame: length, totalFrames: length });
     return await writer.finish(mix);
   } finally {
     compositor.dispose();
-    // A failed frame leaves the mix to end on its own; it is never awaited then.
-    mixing.catch(() => undefined);
   }
 }
 
