@@ -82,6 +82,8 @@ async function coldStart(binary: string, home: { env: NodeJS.ProcessEnv }, ready
   try {
     const t0 = performance.now();
     const session = await d.start();
+    // A loaded machine can take longer than the driver's default script time to draw.
+    await session.cmd("POST", "/timeouts", { script: 600_000 });
     await until("the first page", () => session.run<boolean>(`return ${ready};`), 60000);
     await session.run(DRAWN);
     return performance.now() - t0;
@@ -112,6 +114,7 @@ it("start-up", async () => {
   for (const home of Object.values(homes)) removeDir(home.dir);
 
   s = await driver.start();
+  await s.cmd("POST", "/timeouts", { script: 600_000 });
   await until("the workspace", () => s.run<boolean>(`return ${WORKSPACE};`), 60000);
   await new Promise((r) => setTimeout(r, 2000));
   const rss = residentKiB();
