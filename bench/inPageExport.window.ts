@@ -2,7 +2,9 @@
 // 10 s of 1080p30 with sound, exported by the page (a 1080p deliverable's
 // "Export", pressed with the real pointer) and by the shell's ffmpeg render of
 // the page's own plan, in interleaved rounds so load swings hit both sides.
-// Run: xvfb-run -a -s "-screen 0 1920x1080x24" npx vitest run --config bench/vitest.export.config.ts
+// Run: npx vitest run --config bench/vitest.export.config.ts (it starts its own X server)
+// With SW_BASELINE=<another build's splicewright> that program's page export
+// is measured in the same rounds, on an X server of its own, and printed beside.
 // Goal: the page at ≥ 0.5× the desktop render's speed, and at least real time.
 import { execFileSync } from "node:child_process";
 import { existsSync, statSync, writeFileSync } from "node:fs";
@@ -10,6 +12,7 @@ import { join } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { deserializeSequence, MediaPool } from "../web/model";
 import { buildRenderPlan } from "../web/export/renderPlan";
+import { startXvfb, stopXvfb } from "../e2e/display";
 import { Driver, privateEnv, removeDir, Session, until } from "../e2e/harness";
 import { restoreClipProject, snapshotOf } from "../e2e/localProject";
 import { buildXInput, xInput } from "../e2e/xinput";
@@ -18,7 +21,7 @@ const W = 1920;
 const H = 1080;
 const FRAMES = 300;
 const RATE = { num: 30, den: 1 };
-const ROUNDS = 3;
+const ROUNDS = Number(process.env.SW_ROUNDS ?? 3);
 // The clip as it is, which the page hands to its encoder as decoded; and the
 // same clip scaled down, so every frame goes through the compositor.
 const DELIVERABLE = {
@@ -31,16 +34,38 @@ const SCALED = {
 };
 const CASES = [DELIVERABLE, SCALED];
 
+/** One running program whose page exports; the baseline runs on its own display. */
+interface Program {
+  name: string;
+  env: NodeJS.ProcessEnv;
+  driver: Driver;
+  s: Session;
+  out(round: number, id: string): string;
+}
+
+const BASELINE = process.env.SW_BASELINE ?? "";
 let dir = "";
-let env: NodeJS.ProcessEnv;
-let driver: Driver;
-let s: Session;
 let helper = "";
 let clip = "";
-const pageOut = (round: number, id: string) => join(dir, `page-${id}-${round}.mp4`);
+let xvfb: Awaited<ReturnType<typeof startXvfb>> | null = null;
+const programs: Program[] = [];
+
+async function startProgram(name: string, env: NodeJS.ProcessEnv, binary?: string): Promise<Program> {
+  const out = (round: number, id: string) => join(dir, `${name}-${id}-${round}.mp4`);
+  const answers = join(dir, `answers-${name}.json`);
+  writeFileSync(answers, JSON.stringify({ save: Array.from({ length: ROUNDS }, (_, r) => CASES.map((d) => out(r, d.id))).flat() }));
+  const driver = new Driver(env, binary);
+  const s = await driver.start([`--dialog-answers=${answers}`]);
+  // A desktop render on a loaded machine outlasts the driver's default script time.
+  await s.cmd("POST", "/timeouts", { script: 900_000 });
+  await until("the workspace", () => s.run<boolean>(`return !!document.querySelector("[data-testid=workspace]");`), 30000);
+  await restoreClipProject(s, { clip, width: W, height: H, rate: RATE, frames: FRAMES, deliverables: CASES });
+  return { name, env, driver, s, out };
+}
 
 beforeAll(async () => {
-  ({ dir, env } = privateEnv());
+  const own = privateEnv();
+  dir = own.dir;
   helper = buildXInput(dir);
   clip = join(dir, "clip.mp4");
   execFileSync("ffmpeg", [
@@ -48,20 +73,21 @@ beforeAll(async () => {
     "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-frames:v", String(FRAMES), "-t", "10",
     "-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", clip,
   ]);
-  const answers = join(dir, "answers.json");
-  writeFileSync(answers, JSON.stringify({ save: Array.from({ length: ROUNDS }, (_, r) => CASES.map((d) => pageOut(r, d.id))).flat() }));
-  driver = new Driver(env);
-  s = await driver.start([`--dialog-answers=${answers}`]);
-  await until("the workspace", () => s.run<boolean>(`return !!document.querySelector("[data-testid=workspace]");`), 30000);
-  await restoreClipProject(s, { clip, width: W, height: H, rate: RATE, frames: FRAMES, deliverables: CASES });
+  programs.push(await startProgram("page", own.env));
+  if (BASELINE) {
+    xvfb = await startXvfb();
+    const base = privateEnv();
+    programs.push(await startProgram("baseline", { ...base.env, DISPLAY: xvfb.display }, BASELINE));
+  }
 }, 300_000);
 
 afterAll(async () => {
-  await driver?.stop();
+  for (const p of programs) await p.driver.stop();
+  if (xvfb) await stopXvfb(xvfb.server);
   if (dir) removeDir(dir);
 });
 
-async function click(selector: string) {
+async function click({ s, env }: Program, selector: string) {
   const rect = await s.cmd<{ x: number; y: number }>("GET", "/window/rect");
   const at = await until(selector, () =>
     s.run<{ x: number; y: number } | null>(
@@ -82,44 +108,50 @@ it("reports the in-page export's speed against the desktop render's", async () =
   pool.add({ id: assetId, info: snapshot.media[0].asset.media, ptsTable: null });
   const doc = deserializeSequence(snapshot.doc);
 
-  await click(`[data-testid=workspace-header] button[aria-label=Deliverables]`);
+  const [own] = programs;
+  for (const p of programs) await click(p, `[data-testid=workspace-header] button[aria-label=Deliverables]`);
   const desktopMs: Record<string, number[]> = {};
-  const pageMs: Record<string, number[]> = {};
+  const pageMs: Record<string, Record<string, number[]>> = {};
   for (let round = 0; round < ROUNDS; round++) {
     for (const d of CASES) {
       const plan = buildRenderPlan(doc, pool, { fit: "letterbox", deliverable: doc.deliverables.find((x) => x.id === d.id) });
       const desktopOut = join(dir, `desktop-${d.id}-${round}.mp4`);
       const t0 = Date.now();
-      const r = await s.invoke("run_sidecar_render", { planJson: JSON.stringify(plan), mediaMapJson: JSON.stringify({ [assetId]: clip }), output: desktopOut });
+      const r = await own.s.invoke("run_sidecar_render", { planJson: JSON.stringify(plan), mediaMapJson: JSON.stringify({ [assetId]: clip }), output: desktopOut });
       (desktopMs[d.id] ??= []).push(Date.now() - t0);
       expect(r).toEqual({ ok: desktopOut });
       expect(frameCount(desktopOut)).toBe(FRAMES);
 
-      await click(`[data-deliverable="${d.id}"]`);
-      const t1 = Date.now();
-      await click(`[data-actions="${d.id}"] button`);
-      const out = pageOut(round, d.id);
-      await until("the export to start", () => s.run<boolean>(`return !!document.querySelector("[data-testid=export-progress]");`), 30_000);
-      await until(
-        "the page's file",
-        async () =>
-          existsSync(out) && statSync(out).size > 0 &&
-          (await s.run<boolean>(`return !document.querySelector("[data-testid=export-progress]");`)),
-        600_000,
-      );
-      (pageMs[d.id] ??= []).push(Date.now() - t1);
-      expect(frameCount(out)).toBe(FRAMES);
+      for (const p of programs) {
+        await click(p, `[data-deliverable="${d.id}"]`);
+        const t1 = Date.now();
+        await click(p, `[data-actions="${d.id}"] button`);
+        const out = p.out(round, d.id);
+        await until("the export to start", () => p.s.run<boolean>(`return !!document.querySelector("[data-testid=export-progress]");`), 30_000);
+        await until(
+          "the page's file",
+          async () =>
+            existsSync(out) && statSync(out).size > 0 &&
+            (await p.s.run<boolean>(`return !document.querySelector("[data-testid=export-progress]");`)),
+          600_000,
+        );
+        ((pageMs[p.name] ??= {})[d.id] ??= []).push(Date.now() - t1);
+        expect(frameCount(out)).toBe(FRAMES);
+      }
     }
   }
   const seconds = FRAMES / RATE.num;
   const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor((xs.length - 1) / 2)];
+  const speed = (ms: number) => ((seconds * 1000) / ms).toFixed(2);
   for (const d of CASES) {
-    const page = median(pageMs[d.id]);
     const desktop = median(desktopMs[d.id]);
+    const pages = programs.map((p) => {
+      const ms = pageMs[p.name][d.id];
+      return `${p.name === "page" ? "in-page" : "baseline in-page"} ${ms.join(", ")} ms (median ${speed(median(ms))}× real time, ${(desktop / median(ms)).toFixed(2)} of the desktop render)`;
+    });
     console.log(
-      `${d.name}: in-page ${pageMs[d.id].join(", ")} ms (median ${((seconds * 1000) / page).toFixed(2)}× real time), ` +
-        `desktop ${desktopMs[d.id].join(", ")} ms (median ${((seconds * 1000) / desktop).toFixed(2)}× real time); ` +
-        `page speed / desktop speed = ${(desktop / page).toFixed(2)} (goal ≥ 0.5, and ≥ 1× real time)`,
+      `${d.name}: ${pages.join("; ")}; desktop ${desktopMs[d.id].join(", ")} ms (median ${speed(desktop)}× real time); ` +
+        `goal: in-page ≥ 1× real time and ≥ 0.5 of the desktop render`,
     );
   }
 });
@@ -130,7 +162,7 @@ it("reports the in-page export's speed against the desktop render's", async () =
 // and the H.264 encoder on its own. bench/exportFrames.window.ts splits the
 // whole export's frame by thread.
 it("breaks a 1080p frame's cost down", async () => {
-  const steps = await s.run<Record<string, number>>(
+  const steps = await programs[0].s.run<Record<string, number>>(
     `const W = 1920, H = 1080, N = 30;
      await VideoDecoder.isConfigSupported({ codec: "avc1.42E01E", codedWidth: 640, codedHeight: 480 });
      const two = new OffscreenCanvas(W, H); const c2 = two.getContext("2d");

@@ -6,6 +6,8 @@
 //    with an empty page in place of the editor (splicewright-bare);
 //  - warm: one running program loading the editor's page, against it loading
 //    an empty page (what the page itself costs).
+// With SW_BASELINE=<another build's splicewright> that program's cold start is
+// measured in the same alternation and printed beside.
 import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
@@ -13,8 +15,9 @@ import { afterAll, beforeAll, it } from "vitest";
 import { BINARY, Driver, privateEnv, processesOf, removeDir, Session, until } from "../e2e/harness";
 
 const BARE = join(BINARY, "..", "splicewright-bare");
+const BASELINE = process.env.SW_BASELINE ?? "";
 
-const ROUNDS = 5;
+const ROUNDS = Number(process.env.SW_ROUNDS ?? 5);
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 let dir = "";
@@ -79,6 +82,8 @@ async function coldStart(binary: string, home: { env: NodeJS.ProcessEnv }, ready
   try {
     const t0 = performance.now();
     const session = await d.start();
+    // A loaded machine can take longer than the driver's default script time to draw.
+    await session.cmd("POST", "/timeouts", { script: 600_000 });
     await until("the first page", () => session.run<boolean>(`return ${ready};`), 60000);
     await session.run(DRAWN);
     return performance.now() - t0;
@@ -88,24 +93,28 @@ async function coldStart(binary: string, home: { env: NodeJS.ProcessEnv }, ready
 }
 
 it("start-up", async () => {
-  const homes = { bare: privateEnv(), editor: privateEnv() };
+  const homes = { bare: privateEnv(), editor: privateEnv(), baseline: privateEnv() };
   const bare: number[] = [];
   const cold: number[] = [];
-  let first = [0, 0];
-  // Alternated, so a change in the machine's load meets both alike.
+  const before: number[] = [];
+  let first = [0, 0, 0];
+  // Alternated, so a change in the machine's load meets all alike.
   for (let i = 0; i <= ROUNDS; i++) {
     const b = await coldStart(BARE, homes.bare, `document.readyState === "complete"`);
     const e = await coldStart(BINARY, homes.editor, WORKSPACE);
+    const o = BASELINE ? await coldStart(BASELINE, homes.baseline, WORKSPACE) : 0;
     if (i === 0) {
-      first = [b, e];
+      first = [b, e, o];
     } else {
       bare.push(b);
       cold.push(e);
+      before.push(o);
     }
   }
   for (const home of Object.values(homes)) removeDir(home.dir);
 
   s = await driver.start();
+  await s.cmd("POST", "/timeouts", { script: 600_000 });
   await until("the workspace", () => s.run<boolean>(`return ${WORKSPACE};`), 60000);
   await new Promise((r) => setTimeout(r, 2000));
   const rss = residentKiB();
@@ -123,10 +132,13 @@ it("start-up", async () => {
     const w = figure(editor, key);
     return `${what}: empty page ${e.toFixed(0)} ms, editor to its drawn workspace ${w.toFixed(0)} ms, ratio ${(w / e).toFixed(2)}×`;
   };
+  const baseline = (line: string) => (BASELINE ? [line] : []);
   console.log(
     [
       `cold, exec to the drawn first page (driver included): bare shell ${median(bare).toFixed(0)} ms, editor ${median(cold).toFixed(0)} ms, ratio ${(median(cold) / median(bare)).toFixed(2)}× (goal ≤ 1.5×)`,
+      ...baseline(`cold, the baseline build's editor: ${median(before).toFixed(0)} ms, ratio ${(median(before) / median(bare)).toFixed(2)}×`),
       `first start on a fresh profile (caches made): bare shell ${first[0].toFixed(0)} ms, editor ${first[1].toFixed(0)} ms, ratio ${(first[1] / first[0]).toFixed(2)}×`,
+      ...baseline(`first start on a fresh profile, the baseline build's editor: ${first[2].toFixed(0)} ms, ratio ${(first[2] / first[0]).toFixed(2)}×`),
       line("outside", "warm, seen by the driver"),
       line("inside", "warm, in the page from its navigation start"),
       `resident memory after start (app, web and network processes): ${(rss / 1024).toFixed(0)} MiB`,

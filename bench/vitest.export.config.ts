@@ -4,7 +4,7 @@ export default defineConfig({
   test: {
     include: ["bench/inPageExport.window.ts"],
     environment: "node",
-    testTimeout: 900_000,
+    testTimeout: 3_600_000,
     hookTimeout: 300_000,
   },
 });

@@ -7,7 +7,7 @@ export default defineConfig({
     include: ["bench/startup.run.ts"],
     environment: "node",
     setupFiles: ["e2e/display.ts"],
-    testTimeout: 600000,
+    testTimeout: 3600000,
     hookTimeout: 120000,
   },
 });

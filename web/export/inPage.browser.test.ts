@@ -135,6 +135,42 @@ describe("in-page export in Chromium", () => {
     });
   }, 180_000);
 
+  it("fails a movie with the mixer's error, before its frames are drawn, when its sound cannot be mixed", async () => {
+    const got = await b.page.evaluate(async () => {
+      const load = (globalThis as unknown as Loader).__load;
+      const { SourceManager } = await load("/web/playback/sourceManager.ts");
+      const { MediaPool } = await load("/web/model/index.ts");
+      const { parseTimeline } = await load("/web/ops/testing/notation.ts");
+      const inPage = await load("/web/export/inPage.ts");
+      const bytes = new Uint8Array(await (await fetch("/__files/clip.mp4")).arrayBuffer());
+      const file = { size: bytes.length, slice: (s: number, e: number) => ({ arrayBuffer: async () => bytes.slice(s, e).buffer }) };
+      const doc = parseTimeline("V1: A0-60#c; A1: a0-60#c");
+      doc.settings = { ...doc.settings, frameRate: { num: 30000, den: 1001 }, width: 320, height: 180 };
+      const pool = new MediaPool();
+      pool.add({
+        id: "c",
+        info: { durationSec: 3, hasVideo: true, hasAudio: true, width: 320, height: 180, frameRate: { num: 30000, den: 1001 }, isVfr: false, nbFrames: 90 },
+        ptsTable: null,
+      });
+      const sources = new SourceManager({ open: async () => file });
+      const progress: string[] = [];
+      try {
+        await inPage.renderMovie({
+          doc, pool, sources, rotationOf: () => 0, deliverable: null, signal: new AbortController().signal,
+          pcm: { load: () => new Promise((_, reject) => setTimeout(() => reject(new Error("the sound could not be decoded")), 50)) },
+          onProgress: (p: { phase: string; frame: number }) => progress.push(`${p.phase}:${p.frame}`),
+        });
+        return { error: null, progress };
+      } catch (e) {
+        return { error: (e as Error).message, progress };
+      } finally {
+        sources.dispose();
+      }
+    });
+    expect(got.error).toBe("the sound could not be decoded");
+    expect(got.progress).toEqual(["audio:0"]);
+  }, 180_000);
+
   it("freezes stills as PNG pictures of the requested frames, clamped into the sequence", async () => {
     const stills = await renderInPage("still", [10, 500]);
     expect(stills).toHaveLength(2);

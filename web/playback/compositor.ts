@@ -3,7 +3,7 @@
 import { layerPlacement } from "../model/displayBox";
 import { normalizeTransform } from "../model/transform";
 import type { Fit, Grade, Transform } from "../model/types";
-import { FRAGMENT_SHADER, gradeUniforms, VERTEX_SHADER, YUV_FRAGMENT_SHADER } from "./grade";
+import { GRADE_ALL, gradeShader, gradeSteps, gradeUniforms, VERTEX_SHADER } from "./grade";
 import { chromaSize, copyYuvPlanes, type YuvPlanes } from "./yuvPlanes";
 
 export interface CompositeLayer {
@@ -84,17 +84,20 @@ function newTexture(gl: WebGL2RenderingContext): WebGLTexture {
   return texture;
 }
 
+interface GradeProgram {
+  program: WebGLProgram;
+  u: Uniforms;
+}
+
 export class Compositor {
   readonly canvas: CompositorCanvas;
   private readonly gl: WebGL2RenderingContext;
-  private readonly program: WebGLProgram;
-  private readonly yuvProgram: WebGLProgram;
+  /** Linked on first use, per picture kind and the grade steps a layer needs. */
+  private readonly programs = new Map<string, GradeProgram>();
   private readonly texture: WebGLTexture;
   /** Y, U and V (or interleaved UV) planes, on texture units 0–2. */
   private readonly planes: WebGLTexture[];
   private readonly buffer: WebGLBuffer;
-  private readonly u: Uniforms;
-  private readonly yu: Uniforms;
   private readonly prepared = new Map<unknown, YuvPlanes>();
   private readonly spare: Uint8Array[] = [];
 
@@ -104,30 +107,41 @@ export class Compositor {
     const gl = canvas.getContext("webgl2", { alpha: false, desynchronized: true, antialias: options.antialias ?? true }) as WebGL2RenderingContext | null;
     if (!gl) throw new Error("WebGL2 is required for the program monitor");
     this.gl = gl;
-    this.program = link(gl, FRAGMENT_SHADER);
-    this.yuvProgram = link(gl, YUV_FRAGMENT_SHADER);
     this.texture = newTexture(gl);
     this.planes = [newTexture(gl), newTexture(gl), newTexture(gl)];
 
     this.buffer = gl.createBuffer()!;
     gl.bindBuffer(gl.ARRAY_BUFFER, this.buffer);
     gl.bufferData(gl.ARRAY_BUFFER, QUAD, gl.STATIC_DRAW);
-    const uniforms = (program: WebGLProgram) =>
-      Object.fromEntries(UNIFORMS.map((n) => [n, gl.getUniformLocation(program, n)])) as Uniforms;
-    this.u = uniforms(this.program);
-    this.yu = uniforms(this.yuvProgram);
     gl.enableVertexAttribArray(A_POS);
     gl.vertexAttribPointer(A_POS, 2, gl.FLOAT, false, 16, 0);
     gl.enableVertexAttribArray(A_UV);
     gl.vertexAttribPointer(A_UV, 2, gl.FLOAT, false, 16, 8);
-    gl.useProgram(this.yuvProgram);
-    gl.uniform1i(this.yu.uY, 0);
-    gl.uniform1i(this.yu.uU, 1);
-    gl.uniform1i(this.yu.uV, 2);
-    gl.useProgram(this.program);
-    gl.uniform1i(this.u.uTex, 0);
+    // The full grade's programs are built here, so a shader that does not
+    // build fails the compositor's creation rather than a later picture.
+    this.programFor("yuv", GRADE_ALL);
+    this.programFor("rgb", GRADE_ALL);
     gl.enable(gl.BLEND);
     gl.blendFunc(gl.ONE, gl.ONE_MINUS_SRC_ALPHA);
+  }
+
+  private programFor(kind: "rgb" | "yuv", steps: number): GradeProgram {
+    const key = `${kind}:${steps}`;
+    let found = this.programs.get(key);
+    if (!found) {
+      const gl = this.gl;
+      const program = link(gl, gradeShader(kind, steps));
+      const u = Object.fromEntries(UNIFORMS.map((n) => [n, gl.getUniformLocation(program, n)])) as Uniforms;
+      gl.useProgram(program);
+      if (kind === "yuv") {
+        gl.uniform1i(u.uY, 0);
+        gl.uniform1i(u.uU, 1);
+        gl.uniform1i(u.uV, 2);
+      } else gl.uniform1i(u.uTex, 0);
+      found = { program, u };
+      this.programs.set(key, found);
+    }
+    return found;
   }
 
   /**
@@ -178,25 +192,22 @@ export class Compositor {
     const gl = this.gl;
     const planes = this.prepared.get(layer.frame);
     const mipmaps = this.needsMipmaps(layer);
-    let u: Uniforms;
+    const g = gradeUniforms(layer.color);
+    const { program, u } = this.programFor(planes ? "yuv" : "rgb", gradeSteps(g));
+    gl.useProgram(program);
     gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
     if (planes) {
-      u = this.yu;
-      gl.useProgram(this.yuvProgram);
       this.uploadPlanes(planes, mipmaps);
       gl.uniformMatrix3fv(u.uYuvToRgb, false, planes.matrix);
       gl.uniform3fv(u.uYuvOffset, planes.offset);
       if (planes.format === "NV12") gl.uniform2f(u.uVPick, 0, 1);
       else gl.uniform2f(u.uVPick, 1, 0);
     } else {
-      u = this.u;
-      gl.useProgram(this.program);
       gl.activeTexture(gl.TEXTURE0);
       gl.bindTexture(gl.TEXTURE_2D, this.texture);
       gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, layer.frame);
       this.filter(mipmaps);
     }
-    const g = gradeUniforms(layer.color);
     gl.uniform1f(u.uExposure, g.exposure);
     gl.uniform1f(u.uContrast, g.contrast);
     gl.uniform1f(u.uSaturation, g.saturation);
@@ -268,8 +279,8 @@ export class Compositor {
     this.spare.length = 0;
     for (const t of this.planes) this.gl.deleteTexture(t);
     this.gl.deleteTexture(this.texture);
-    this.gl.deleteProgram(this.yuvProgram);
     this.gl.deleteBuffer(this.buffer);
-    this.gl.deleteProgram(this.program);
+    for (const { program } of this.programs.values()) this.gl.deleteProgram(program);
+    this.programs.clear();
   }
 }

@@ -172,11 +172,22 @@ describe("audio decoding in pieces", () => {
 });
 
 describe("compositor in Chromium", () => {
-  it("draws a graded, half-opaque layer over black as the reference computes it", async () => {
+  it("draws graded, half-opaque layers over black as the reference computes them, for every mix of grade steps", async () => {
     const colour: [number, number, number] = [0.6, 0.4, 0.2];
-    const grade = { exposure: 0.5, contrast: 1.2, saturation: 0.7, temperature: 30, tint: -20 };
+    // Each step alone, none, and all together: a layer's shader carries only
+    // the steps its grade needs, so each must give the full grade's colour.
+    const grades = [
+      null,
+      { exposure: 0.5 },
+      { temperature: 30 },
+      { tint: -20 },
+      { contrast: 1.2 },
+      { saturation: 0.7 },
+      { exposure: -0.4, saturation: 0 },
+      { exposure: 0.5, contrast: 1.2, saturation: 0.7, temperature: 30, tint: -20 },
+    ];
     const result = await b.page.evaluate(
-      async ({ colour, grade }) => {
+      async ({ colour, grades }) => {
         const { Compositor } = await (globalThis as unknown as Loader).__load("/web/playback/compositor.ts");
         const src = new OffscreenCanvas(64, 36);
         const sctx = src.getContext("2d")!;
@@ -188,20 +199,26 @@ describe("compositor in Chromium", () => {
         c.resize(64, 36);
         c.render([], { fit: "letterbox" });
         const empty = [...c.readPixels().slice(0, 4)];
-        c.render([{ frame: bitmap, width: 64, height: 36, rotation: 0, opacity: 0.5, color: grade, transform: null }], { fit: "letterbox" });
-        const px = c.readPixels();
-        const centre = [...px.slice((18 * 64 + 32) * 4, (18 * 64 + 32) * 4 + 4)];
+        const centres: number[][] = [];
+        // Twice over, so a program made for one grade is reused for the next layers.
+        for (const color of [...grades, ...grades]) {
+          c.render([{ frame: bitmap, width: 64, height: 36, rotation: 0, opacity: 0.5, color, transform: null }], { fit: "letterbox" });
+          const px = c.readPixels();
+          centres.push([...px.slice((18 * 64 + 32) * 4, (18 * 64 + 32) * 4 + 4)]);
+        }
         // A 4K layer on this canvas is drawn through mipmaps; one of the canvas size is not.
         const mip = [c.needsMipmaps({ width: 3840, height: 2160 }), c.needsMipmaps({ width: 64, height: 36 })];
         c.dispose();
-        return { empty, centre, mip };
+        return { empty, centres, mip };
       },
-      { colour, grade },
+      { colour, grades },
     );
     expect(result.empty).toEqual([0, 0, 0, 255]);
     const quantised = colour.map((c) => Math.round(c * 255) / 255) as [number, number, number];
-    const want = gradePixel(quantised, grade, 0.5).slice(0, 3).map((v) => v * 255);
-    result.centre.slice(0, 3).forEach((v, i) => expect(Math.abs(v - want[i]), `channel ${i}`).toBeLessThanOrEqual(2));
+    [...grades, ...grades].forEach((grade, k) => {
+      const want = gradePixel(quantised, grade, 0.5).slice(0, 3).map((v) => v * 255);
+      result.centres[k].slice(0, 3).forEach((v, i) => expect(Math.abs(v - want[i]), `${JSON.stringify(grade)} channel ${i}`).toBeLessThanOrEqual(2));
+    });
     expect(result.mip).toEqual([true, false]);
   });
 

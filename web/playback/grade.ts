@@ -66,7 +66,29 @@ void main() {
 }
 `;
 
-function fragmentShader(inputs: string, sample: string): string {
+/** Grade steps a layer needs; a neutral step leaves the colour as it is and is left out of its shader. */
+export const GRADE_EXPOSURE = 1;
+export const GRADE_WARMTH = 2;
+export const GRADE_CONTRAST = 4;
+export const GRADE_SATURATION = 8;
+export const GRADE_ALL = GRADE_EXPOSURE | GRADE_WARMTH | GRADE_CONTRAST | GRADE_SATURATION;
+
+/**
+ * The steps of a grade that change a colour. On a software renderer each
+ * step costs a share of every pixel's time, so an ungraded layer draws
+ * without the grade's arithmetic.
+ */
+export function gradeSteps(u: GradeUniforms): number {
+  return (
+    (u.exposure !== 0 ? GRADE_EXPOSURE : 0) |
+    (u.temperature !== 0 || u.tint !== 0 ? GRADE_WARMTH : 0) |
+    (u.contrast !== 1 ? GRADE_CONTRAST : 0) |
+    (u.saturation !== 1 ? GRADE_SATURATION : 0)
+  );
+}
+
+function fragmentShader(inputs: string, sample: string, steps = GRADE_ALL): string {
+  const step = (bit: number, code: string) => (steps & bit ? code : "");
   return `#version 300 es
 precision mediump float;
 in vec2 vUv;
@@ -81,13 +103,7 @@ uniform float uOpacity;
 out vec4 outColor;
 void main() {
   ${sample}
-  c *= exp2(uExposure);
-  float t = uTemperature / 333.0;
-  c += vec3(t, uTint / 333.0, -t);
-  c = (c - 0.5) * uContrast + 0.5;
-  float luma = dot(c, vec3(0.2126, 0.7152, 0.0722));
-  c = luma + (c - luma) * uSaturation;
-  // How much of this pixel the layer covers, from its distance to the
+${step(GRADE_EXPOSURE, "  c *= exp2(uExposure);\n")}${step(GRADE_WARMTH, "  float t = uTemperature / 333.0;\n  c += vec3(t, uTint / 333.0, -t);\n")}${step(GRADE_CONTRAST, "  c = (c - 0.5) * uContrast + 0.5;\n")}${step(GRADE_SATURATION, "  float luma = dot(c, vec3(0.2126, 0.7152, 0.0722));\n  c = luma + (c - luma) * uSaturation;\n")}  // How much of this pixel the layer covers, from its distance to the
   // layer's edges: rotated and scaled edges stay smooth without multisampling,
   // and an edge on a pixel boundary covers its pixels whole.
   highp vec2 inside = (1.0 - abs(vQuad)) / max(fwidth(vQuad), vec2(1e-6));
@@ -97,21 +113,27 @@ void main() {
 `;
 }
 
-export const FRAGMENT_SHADER = fragmentShader("uniform sampler2D uTex;", "vec3 c = texture(uTex, vUv).rgb;");
+const RGB_INPUTS = "uniform sampler2D uTex;";
+const RGB_SAMPLE = "vec3 c = texture(uTex, vUv).rgb;";
+export const FRAGMENT_SHADER = fragmentShader(RGB_INPUTS, RGB_SAMPLE);
 
 /**
  * The same grade over a picture given as Y, U and V planes (or Y and
  * interleaved UV), turned into RGB with the frame's own matrix and range.
  */
-export const YUV_FRAGMENT_SHADER = fragmentShader(
-  `uniform sampler2D uY;
+const YUV_INPUTS = `uniform sampler2D uY;
 uniform sampler2D uU;
 uniform sampler2D uV;
 uniform vec2 uVPick;
 uniform mat3 uYuvToRgb;
-uniform vec3 uYuvOffset;`,
-  // V is the red of its own plane, or the green of the interleaved one bound
-  // again on its unit (uVPick picks): three reads and no branch per pixel.
-  `vec2 uv = vec2(texture(uU, vUv).r, dot(texture(uV, vUv).rg, uVPick));
-  vec3 c = clamp(uYuvToRgb * (vec3(texture(uY, vUv).r, uv) - uYuvOffset), 0.0, 1.0);`,
-);
+uniform vec3 uYuvOffset;`;
+// V is the red of its own plane, or the green of the interleaved one bound
+// again on its unit (uVPick picks): three reads and no branch per pixel.
+const YUV_SAMPLE = `vec2 uv = vec2(texture(uU, vUv).r, dot(texture(uV, vUv).rg, uVPick));
+  vec3 c = clamp(uYuvToRgb * (vec3(texture(uY, vUv).r, uv) - uYuvOffset), 0.0, 1.0);`;
+export const YUV_FRAGMENT_SHADER = fragmentShader(YUV_INPUTS, YUV_SAMPLE);
+
+/** The fragment shader of a picture kind with only the given grade steps. */
+export function gradeShader(kind: "rgb" | "yuv", steps: number): string {
+  return kind === "rgb" ? fragmentShader(RGB_INPUTS, RGB_SAMPLE, steps) : fragmentShader(YUV_INPUTS, YUV_SAMPLE, steps);
+}
