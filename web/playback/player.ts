@@ -223,16 +223,17 @@ export class MonitorPlayer {
         });
         source.getFrame(clampFrame(layer.sourceFrame + PREFETCH_AHEAD * dir), { dir, prefetch: true }).catch(() => undefined);
       }
-      if (this.disposed || (layers.length === 0 && !this.compositor)) return;
-      const compositor = this.compositorOf();
-      compositor.resize(format.width, format.height);
-      await compositor.prepare?.(layers);
-      if (this.disposed) return;
-      compositor.render(layers, { fit: "letterbox" });
+      if (!this.disposed && (layers.length > 0 || this.compositor)) {
+        const compositor = this.compositorOf();
+        compositor.resize(format.width, format.height);
+        await compositor.prepare?.(layers);
+        if (!this.disposed) compositor.render(layers, { fit: "letterbox" });
+      }
     } finally {
       for (const h of held) h.source.release(h.image);
     }
-    this.prewarmUpcoming(doc, frame);
+    // Also before the first picture: a parked monitor's next clip opens in advance.
+    if (!this.disposed) this.prewarmUpcoming(doc, frame);
   }
 
   private prewarmUpcoming(doc: SequenceDoc, frame: number): void {
