@@ -1,6 +1,7 @@
 // Playback in the window: a generated clip imported through the bin, its
-// frames in the source monitor against ffmpeg's, real-time play, and the
-// waveform peaks of its tone.
+// frames in the source monitor against ffmpeg's, play that keeps the page's
+// clock and shows the frame its playhead reports, and the waveform peaks of
+// its tone.
 import { execFileSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -8,7 +9,7 @@ import { PNG } from "pngjs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { Driver, privateEnv, removeDir, Session, sleep, until } from "./harness";
-import { buildXInput, xInput } from "./xinput";
+import { buildXInput, xInput, xScreenPixels } from "./xinput";
 
 const W = 320;
 const H = 180;
@@ -23,6 +24,27 @@ function ffmpegFrame(path: string, n: number): Uint8Array {
       "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-",
     ]),
   );
+}
+
+/** ffmpeg's RGB pictures of every frame, one after another. */
+function ffmpegFrames(path: string): Uint8Array {
+  return new Uint8Array(
+    execFileSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-i", path, "-vf", "scale=in_color_matrix=bt709:out_range=full", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"], {
+      maxBuffer: W * H * 3 * FRAMES + 1024,
+    }),
+  );
+}
+
+/** The frame in from..to whose ffmpeg picture is nearest the given RGB pixels. */
+function nearestFrame(pixels: Uint8Array, all: Uint8Array, from: number, to: number): { frame: number; diff: number } {
+  const size = W * H * 3;
+  let best = { frame: -1, diff: Infinity };
+  for (let n = from; n <= to; n++) {
+    let sum = 0;
+    for (let i = 0; i < size; i++) sum += Math.abs(pixels[i] - all[n * size + i]);
+    if (sum / size < best.diff) best = { frame: n, diff: sum / size };
+  }
+  return best;
 }
 
 /** Largest maximum of a stored "SWPK" buffer's finest level. */
@@ -160,22 +182,63 @@ describe("playback in the window", () => {
       expect(await pictureDiff(FRAMES - 1)).toBeLessThan(6);
     });
 
-    it("plays 3 seconds as 90 frames at 30 fps", async () => {
+    it("plays at the page's own clock and shows the frame its playhead reports", async () => {
       await click(`[data-testid=source-monitor] button[title="Go to start (Home)"]`);
       await until("frame 0", async () => frameOf(await timecode()) === 0);
       await click(`[data-testid=source-monitor] button[title="Play/Pause (Space)"]`);
-      // Measured in the page: from the first frame shown after the start, 3 s of its own clock.
-      const advanced = await s.run<number>(`
-        const field = document.querySelector("[data-testid=source-monitor] [data-testid=transport] input");
-        const frame = () => { const [h, m, s, f] = field.value.split(/[:;]/).map(Number); return ((h * 60 + m) * 60 + s) * 30 + f; };
-        const until = Date.now() + 5000;
-        while (frame() === 0 && Date.now() < until) await new Promise((r) => setTimeout(r, 2));
-        const f0 = frame();
-        const t0 = performance.now();
-        await new Promise((r) => setTimeout(r, 3000));
-        return frame() - f0 - Math.round((performance.now() - t0 - 3000) * 0.03);`);
-      await click(`[data-testid=source-monitor] button[title="Play/Pause (Space)"]`);
-      expect(Math.abs(advanced - 90)).toBeLessThanOrEqual(3);
+      // Two reads of the playhead, 2 s apart by the page's clock, each taken
+      // the moment the playhead moves: the playhead moves once a display frame
+      // and halfway between frames (it is rounded), so both reads sit on the
+      // same half-frame phase and a loaded machine only adds its reading delay.
+      const reads = await s.run<{ f: number; t: number }[]>(`
+        const monitor = window.__splicewrightStore.source;
+        const pause = () => new Promise((r) => setTimeout(r, 1));
+        const moved = async () => {
+          const from = monitor.playhead();
+          for (const end = performance.now() + 5000; monitor.playhead() === from && performance.now() < end; ) await pause();
+          return { f: monitor.playhead(), t: performance.now() };
+        };
+        for (const end = performance.now() + 10000; monitor.playhead() === 0 && performance.now() < end; ) await pause();
+        const first = await moved();
+        await new Promise((r) => setTimeout(r, 2000));
+        return [first, await moved()];`);
+      const elapsedFrames = ((reads[1].t - reads[0].t) / 1000) * 30;
+      // Both reads can be late by the time a loaded page takes to notice a move: 2 frames.
+      expect(Math.abs(reads[1].f - reads[0].f - elapsedFrames)).toBeLessThanOrEqual(2);
+
+      // While it plays: the X server's picture lies between the playhead
+      // read before the shot and the one read after, less what the picture may
+      // trail the clock by (the newest frame is drawn when the last draw ends):
+      // 4 frames.
+      const all = ffmpegFrames(clip);
+      const box = await s.run<{ x: number; y: number; w: number; h: number }>(`
+        const b = document.querySelector("[data-testid=source-monitor] canvas").getBoundingClientRect();
+        return { x: Math.round(b.left), y: Math.round(b.top), w: Math.round(b.width), h: Math.round(b.height) };`);
+      const rect = await s.cmd<{ x: number; y: number }>("GET", "/window/rect");
+      let checked = 0;
+      for (let shot = 0; shot < 3; shot++) {
+        const before = await s.run<number>(`return window.__splicewrightStore.source.playhead();`);
+        const pixels = xScreenPixels(helper, env, rect.x + box.x, rect.y + box.y, W, H);
+        const after = await s.run<number>(`return window.__splicewrightStore.source.playhead();`);
+        // At the end the picture no longer moves: nothing left to compare.
+        if (after >= FRAMES - 1) break;
+        checked++;
+        const shown = nearestFrame(pixels, all, Math.max(0, before - 12), Math.min(FRAMES - 1, after + 12));
+        expect(shown.diff, `a picture of the clip at about frame ${before}`).toBeLessThan(6);
+        expect(shown.frame).toBeGreaterThanOrEqual(before - 4);
+        expect(shown.frame).toBeLessThanOrEqual(after);
+        await sleep(200);
+      }
+      expect(checked).toBeGreaterThan(0);
+
+      // Paused: the picture is the frame the playhead reports.
+      if (await s.run<boolean>(`return window.__splicewrightStore.source.playing();`)) {
+        await click(`[data-testid=source-monitor] button[title="Play/Pause (Space)"]`);
+      }
+      await until("playback stopped", async () => !(await s.run<boolean>(`return window.__splicewrightStore.source.playing();`)));
+      const parked = await s.run<number>(`return window.__splicewrightStore.source.playhead();`);
+      expect(frameOf(await timecode())).toBe(parked);
+      expect(await pictureDiff(parked)).toBeLessThan(6);
     });
   });
 });

@@ -73,7 +73,13 @@ function harness(doc: SequenceDoc, opts: { failOpen?: boolean; gate?: boolean } 
     cancelRaf: () => undefined,
   };
   const player = new MonitorPlayer(deps);
-  const settle = () => new Promise((r) => setTimeout(r, 0));
+  // Lets pending work run, display frames included (a new compositor draws its first picture two frames on).
+  const settle = async () => {
+    for (let i = 0; i < 4; i++) {
+      await new Promise((r) => setTimeout(r, 0));
+      rafs.splice(0).forEach((cb) => cb());
+    }
+  };
   return {
     player, renders, compositors, requests, opens, prewarmed, errors, frames, released, audioLog, gates, settle,
     advance(ms: number) {
@@ -120,6 +126,27 @@ describe("MonitorPlayer drawing", () => {
     await h.settle();
     expect(h.requests.filter((r) => !r.prefetch).map((r) => r.frame)).toEqual([20, 40]);
     expect(h.renders.length).toBe(2);
+  });
+
+  it("makes the compositor before decoding and draws its first picture two display frames later", async () => {
+    const h = harness(twoTrackDoc(), { gate: true });
+    const turn = () => new Promise((r) => setTimeout(r, 0));
+    h.player.seek(10);
+    await turn();
+    expect([h.compositors.made, h.renders.length]).toEqual([1, 0]);
+    h.gates.shift()!();
+    await turn();
+    h.advance(0);
+    await turn();
+    expect(h.renders).toHaveLength(0);
+    h.advance(0);
+    await turn();
+    expect(h.renders).toHaveLength(1);
+    h.player.seek(11);
+    await turn();
+    h.gates.shift()!();
+    await turn();
+    expect(h.renders).toHaveLength(2);
   });
 
   it("prewarms the next clip from an empty frame before any picture was drawn", async () => {
