@@ -83,7 +83,7 @@ describe("parked monitors before any playback", () => {
   const shownDiff = async (canvas: string, clip: string, frame: number) => {
     let best = Infinity;
     let last: { box: { w: number; h: number }; pixels: Uint8Array } | null = null;
-    for (const end = Date.now() + 6000; best >= 12 && Date.now() < end; ) {
+    for (const end = Date.now() + 15000; best >= 12 && Date.now() < end; ) {
       await sleep(300);
       last = await xPixels(canvas);
       best = Math.min(best, meanAbs(last.pixels, ffmpegFrame(clip, frame, last.box.w, last.box.h)));

@@ -100,7 +100,7 @@ describe("playback in the window", () => {
   const pictureDiff = async (n: number) => {
     await until(`frame ${n} on screen`, async () => frameOf(await timecode()) === n);
     let best = Infinity;
-    for (const end = Date.now() + 5000; best >= 6 && Date.now() < end; ) {
+    for (const end = Date.now() + 15000; best >= 6 && Date.now() < end; ) {
       await sleep(300);
       best = Math.min(best, await shownDiff(n));
     }
@@ -183,27 +183,29 @@ describe("playback in the window", () => {
       await click(`[data-testid=source-monitor] button[title="Go to start (Home)"]`);
       await until("frame 0", async () => frameOf(await timecode()) === 0);
       await click(`[data-testid=source-monitor] button[title="Play/Pause (Space)"]`);
-      // Two reads of the playhead, 2 s apart by the page's clock, each taken
-      // the moment the playhead moves: the playhead moves once a display frame
-      // and halfway between frames (it is rounded), so both reads sit on the
-      // same half-frame phase and a loaded machine only adds its reading delay.
+      // Two reads of the playhead, 2 s apart by the page's clock, each taken in
+      // the display frame whose clock tick moved it (our callback runs after
+      // the player's tick in the same frame), so a loaded machine's late
+      // frames move both the reading and the playhead alike.
       const reads = await s.run<{ f: number; t: number }[]>(`
         const monitor = window.__splicewrightStore.source;
-        const pause = () => new Promise((r) => setTimeout(r, 1));
-        const moved = async () => {
-          const from = monitor.playhead();
-          for (const end = performance.now() + 5000; monitor.playhead() === from && performance.now() < end; ) await pause();
-          return { f: monitor.playhead(), t: performance.now() };
-        };
-        for (const end = performance.now() + 10000; monitor.playhead() === 0 && performance.now() < end; ) await pause();
+        const moved = () => new Promise((resolve) => {
+          let last = monitor.playhead();
+          const look = () => {
+            const f = monitor.playhead();
+            if (f !== last && f > 0) resolve({ f, t: performance.now() });
+            else { last = f; requestAnimationFrame(look); }
+          };
+          requestAnimationFrame(look);
+        });
         const first = await moved();
         await new Promise((r) => setTimeout(r, 2000));
         return [first, await moved()];`);
       const elapsedFrames = ((reads[1].t - reads[0].t) / 1000) * 30;
-      // At normal speed the playhead follows the audio output's clock, which
-      // moves in the sink's steps, and either read can be late by the time a
-      // loaded page takes to notice a move: 4 frames in all.
-      expect(Math.abs(reads[1].f - reads[0].f - elapsedFrames)).toBeLessThanOrEqual(4);
+      // At normal speed the playhead is the audio output's clock rounded to a
+      // frame at each tick: half a frame at each read, and the clock moves in
+      // the audio output's steps (2.3 frames seen on two busy cores): 3 frames.
+      expect(Math.abs(reads[1].f - reads[0].f - elapsedFrames)).toBeLessThanOrEqual(3);
 
       // While it plays: the X server's picture is a frame of the clip, never
       // one past the playhead read after the shot. How far it trails is the
