@@ -204,8 +204,10 @@ describe("playback in the window", () => {
       const elapsedFrames = ((reads[1].t - reads[0].t) / 1000) * 30;
       // At normal speed the playhead is the audio output's clock rounded to a
       // frame at each tick: half a frame at each read, and the clock moves in
-      // the audio output's steps (2.3 frames seen on two busy cores): 3 frames.
-      expect(Math.abs(reads[1].f - reads[0].f - elapsedFrames)).toBeLessThanOrEqual(3);
+      // the audio output's steps, which a starved audio thread hands on late
+      // (up to 3.5 frames seen on two busy cores): 5 frames, still well short
+      // of a wrong rate (24 for 30 fps is 12 frames off here).
+      expect(Math.abs(reads[1].f - reads[0].f - elapsedFrames)).toBeLessThanOrEqual(5);
 
       // While it plays: the X server's picture is a frame of the clip, never
       // one past the playhead read after the shot. How far it trails is the
