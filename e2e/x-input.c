@@ -11,7 +11,9 @@
  *   x-input icons PID          for each shown top-level window of the process: its title, then each
  *                              _NET_WM_ICON image as WxH and its ARGB pixels in hex, one line each
  *   x-input close PID          asks each shown top-level window of the process to close, as a window
- *                              manager does when the user closes it (WM_DELETE_WINDOW) */
+ *                              manager does when the user closes it (WM_DELETE_WINDOW)
+ *   x-input shot X Y W H       writes the X server's pixels of that screen rectangle to standard
+ *                              output, W × H pixels of 3 bytes (red, green, blue), row by row */
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <X11/XKBlib.h>
@@ -230,9 +232,35 @@ static int close_windows(const char *pid_text) {
   return n > 0 ? 0 : 5;
 }
 
+/* The pixels as the X server holds them, not as the webview paints a snapshot of itself. */
+static int shot(char **argv) {
+  Display *d = XOpenDisplay(NULL);
+  if (!d) return 3;
+  int x = atoi(argv[2]), y = atoi(argv[3]), w = atoi(argv[4]), h = atoi(argv[5]);
+  if (w <= 0 || h <= 0) return 64;
+  XImage *img = XGetImage(d, DefaultRootWindow(d), x, y, (unsigned)w, (unsigned)h, AllPlanes, ZPixmap);
+  if (!img) return 5;
+  unsigned char *row = malloc((size_t)w * 3);
+  if (!row) return 6;
+  for (int j = 0; j < h; ++j) {
+    for (int i = 0; i < w; ++i) {
+      unsigned long p = XGetPixel(img, i, j);
+      row[i * 3] = (unsigned char)((p & img->red_mask) >> __builtin_ctzl(img->red_mask));
+      row[i * 3 + 1] = (unsigned char)((p & img->green_mask) >> __builtin_ctzl(img->green_mask));
+      row[i * 3 + 2] = (unsigned char)((p & img->blue_mask) >> __builtin_ctzl(img->blue_mask));
+    }
+    fwrite(row, 3, (size_t)w, stdout);
+  }
+  free(row);
+  XDestroyImage(img);
+  XCloseDisplay(d);
+  return 0;
+}
+
 int main(int argc, char **argv) {
   if (argc == 3 && g_str_equal(argv[1], "close")) return close_windows(argv[2]);
   if (argc == 3 && g_str_equal(argv[1], "icons")) return icons(argv[2]);
+  if (argc == 6 && g_str_equal(argv[1], "shot")) return shot(argv);
   if (argc == 3 && g_str_equal(argv[1], "type")) return type_text(argv[2]);
   if (argc == 3 && g_str_equal(argv[1], "key")) return key(argv[2]);
   if ((argc == 4 && (g_str_equal(argv[1], "click") || g_str_equal(argv[1], "dblclick") || g_str_equal(argv[1], "move"))) ||

@@ -48,3 +48,10 @@ export function windowIcons(helper: string, env: NodeJS.ProcessEnv, pid: number)
   }
   return windows;
 }
+
+/** The X server's own pixels of a screen rectangle, 3 bytes (RGB) a pixel, row by row. */
+export function xScreenPixels(helper: string, env: NodeJS.ProcessEnv, x: number, y: number, w: number, h: number): Uint8Array {
+  const out = execFileSync(helper, ["shot", x, y, w, h].map(String), { env, maxBuffer: w * h * 3 + 1024 });
+  if (out.length !== w * h * 3) throw new Error(`x-input shot gave ${out.length} bytes for ${w}x${h}`);
+  return new Uint8Array(out.buffer, out.byteOffset, out.length);
+}

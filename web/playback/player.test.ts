@@ -14,6 +14,7 @@ const poolOf = (rate: { num: number; den: number }) => {
 };
 
 function harness(doc: SequenceDoc, opts: { failOpen?: boolean; gate?: boolean } = {}) {
+  const opens: string[] = [];
   let time = 0;
   const rafs: (() => void)[] = [];
   const renders: { layers: CompositeLayer[]; size: [number, number] }[] = [];
@@ -31,6 +32,7 @@ function harness(doc: SequenceDoc, opts: { failOpen?: boolean; gate?: boolean } 
     canvas: {},
     sources: {
       get: async (media) => {
+        opens.push(media);
         if (opts.failOpen) throw new Error(`media ${media} is offline`);
         return {
           totalFrames: 1000,
@@ -71,14 +73,21 @@ function harness(doc: SequenceDoc, opts: { failOpen?: boolean; gate?: boolean } 
     cancelRaf: () => undefined,
   };
   const player = new MonitorPlayer(deps);
-  const settle = () => new Promise((r) => setTimeout(r, 0));
+  // Lets pending work run, display frames included (a new compositor draws its first picture two frames on).
+  const settle = async () => {
+    for (let i = 0; i < 4; i++) {
+      await new Promise((r) => setTimeout(r, 0));
+      rafs.splice(0).forEach((cb) => cb());
+    }
+  };
   return {
-    player, renders, compositors, requests, prewarmed, errors, frames, released, audioLog, gates, settle,
+    player, renders, compositors, requests, opens, prewarmed, errors, frames, released, audioLog, gates, settle,
     advance(ms: number) {
       time += ms;
       rafs.splice(0).forEach((cb) => cb());
     },
     setAudio: (f: number) => void (audioFrame = f),
+    setOnline: () => void (opts.failOpen = false),
   };
 }
 
@@ -119,6 +128,35 @@ describe("MonitorPlayer drawing", () => {
     expect(h.renders.length).toBe(2);
   });
 
+  it("makes the compositor before decoding and draws its first picture two display frames later", async () => {
+    const h = harness(twoTrackDoc(), { gate: true });
+    const turn = () => new Promise((r) => setTimeout(r, 0));
+    h.player.seek(10);
+    await turn();
+    expect([h.compositors.made, h.renders.length]).toEqual([1, 0]);
+    h.gates.shift()!();
+    await turn();
+    h.advance(0);
+    await turn();
+    expect(h.renders).toHaveLength(0);
+    h.advance(0);
+    await turn();
+    expect(h.renders).toHaveLength(1);
+    h.player.seek(11);
+    await turn();
+    h.gates.shift()!();
+    await turn();
+    expect(h.renders).toHaveLength(2);
+  });
+
+  it("prewarms the next clip from an empty frame before any picture was drawn", async () => {
+    const h = harness(docOf([clip("a", "V1", 30, 50)], { tracks: [track("V1", "video", 0)] }));
+    h.player.seek(10);
+    await h.settle();
+    expect([h.compositors.made, h.renders.length]).toEqual([0, 0]);
+    expect(h.prewarmed).toEqual(["m"]);
+  });
+
   it("makes the compositor only for the first picture with layers, then clears to black on empty frames", async () => {
     const h = harness(twoTrackDoc());
     h.player.seek(900);
@@ -140,6 +178,20 @@ describe("MonitorPlayer drawing", () => {
     }
     expect(h.errors).toEqual(["media m is offline"]);
     expect(h.renders.length).toBe(0);
+    // A failed frame counts as drawn: asking for it again tries nothing.
+    h.player.seek(3);
+    await h.settle();
+    expect(h.opens).toEqual(["m", "m", "m"]);
+    // The media comes back; invalidate draws the same frame again.
+    h.player.invalidate();
+    await h.settle();
+    expect(h.opens).toEqual(["m", "m", "m", "m"]);
+    expect(h.errors).toEqual(["media m is offline"]);
+    h.setOnline();
+    h.player.invalidate();
+    await h.settle();
+    expect(h.renders.map((r) => r.layers.map((l) => l.frame))).toEqual([[{ media: "m", frame: 13 }]]);
+    expect(h.player.currentFrame).toBe(3);
   });
 
   it("scrubs sound on a changed frame while stopped", async () => {

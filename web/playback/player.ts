@@ -73,6 +73,10 @@ export class MonitorPlayer {
   // hundreds of milliseconds on a software renderer, and an empty monitor
   // shows the black viewport behind its blank canvas anyway.
   private compositor: PlayerCompositor | null = null;
+  // A new canvas context gets its place on screen at a later display frame;
+  // what is drawn into it before then never reaches the window (the view's
+  // own snapshot shows it, the screen stays black until the next draw).
+  private compositorShown: Promise<void> = Promise.resolve();
   private readonly now: () => number;
   private readonly raf: (cb: () => void) => number;
   private readonly cancelRaf: (id: number) => void;
@@ -144,9 +148,18 @@ export class MonitorPlayer {
   }
 
   private compositorOf(): PlayerCompositor {
+    if (this.compositor) return this.compositor;
     const { compositorFactory, canvas } = this.deps;
-    this.compositor ??= compositorFactory ? compositorFactory(canvas) : monitorCompositor(canvas as HTMLCanvasElement);
+    this.compositor = compositorFactory ? compositorFactory(canvas) : monitorCompositor(canvas as HTMLCanvasElement);
+    this.compositorShown = this.displayFrames(2);
     return this.compositor;
+  }
+
+  private displayFrames(n: number): Promise<void> {
+    return new Promise((resolve) => {
+      const next = (left: number) => (left === 0 ? resolve() : this.raf(() => next(left - 1)));
+      next(n);
+    });
   }
 
   private tick(): void {
@@ -203,6 +216,8 @@ export class MonitorPlayer {
     const draws = layerDraws(videoLayersAt(doc, pool, frame, deliverable));
     const layers: CompositeLayer[] = [];
     const held: { source: Pick<FrameSource, "release">; image: DecodedImage }[] = [];
+    // Made before the decode, so the canvas is on screen by the time its first picture is drawn.
+    if (draws.length > 0 && !this.disposed) this.compositorOf();
     try {
       for (const { layer, opacity } of draws) {
         const source = await this.deps.sources.get(layer.mediaId);
@@ -223,16 +238,19 @@ export class MonitorPlayer {
         });
         source.getFrame(clampFrame(layer.sourceFrame + PREFETCH_AHEAD * dir), { dir, prefetch: true }).catch(() => undefined);
       }
-      if (this.disposed || (layers.length === 0 && !this.compositor)) return;
-      const compositor = this.compositorOf();
-      compositor.resize(format.width, format.height);
-      await compositor.prepare?.(layers);
-      if (this.disposed) return;
-      compositor.render(layers, { fit: "letterbox" });
+      if (!this.disposed && (layers.length > 0 || this.compositor)) {
+        const compositor = this.compositorOf();
+        await this.compositorShown;
+        if (this.disposed) return;
+        compositor.resize(format.width, format.height);
+        await compositor.prepare?.(layers);
+        if (!this.disposed) compositor.render(layers, { fit: "letterbox" });
+      }
     } finally {
       for (const h of held) h.source.release(h.image);
     }
-    this.prewarmUpcoming(doc, frame);
+    // Also before the first picture: a parked monitor's next clip opens in advance.
+    if (!this.disposed) this.prewarmUpcoming(doc, frame);
   }
 
   private prewarmUpcoming(doc: SequenceDoc, frame: number): void {

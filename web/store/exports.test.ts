@@ -173,6 +173,21 @@ describe("exportMovie", () => {
   });
 });
 
+describe("export frame sources", () => {
+  it("gives every export its own full-size source manager, disposed when it ends", async () => {
+    const { store, world } = exportStore();
+    store.session.doc.deliverables.push(deliverable("sq", "Square"));
+    const monitors = world.sourceManagers.length;
+    await store.exportAllDeliverables();
+    await store.exportStillFrames({ frames: [0] });
+    const made = world.sourceManagers.slice(monitors);
+    expect(made).toHaveLength(3);
+    // A preview limit would keep images at the output size and soften a shot scaled up in its transform.
+    expect(made.map((o) => o.previewLimit)).toEqual([undefined, undefined, undefined]);
+    expect(world.disposed.filter((d) => d === "sources")).toHaveLength(3);
+  });
+});
+
 describe("exportAllDeliverables", () => {
   it("asks for every path first, then renders master and deliverables in order", async () => {
     const { store, dialogs, r, writes } = exportStore();

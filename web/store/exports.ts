@@ -69,7 +69,8 @@ export function createExportMembers(host: ExportHost): ExportMembers {
     const format = formatOf(doc, t.deliverable);
     const label = format.name;
     setExporting({ phase: "audio", frame: 0, totalFrames: doc.durationFrames(), label });
-    const sources = host.createSourceManager({ open: host.open }, { previewLimit: () => ({ width: format.width, height: format.height }) });
+    // Full-size frames: a shot scaled up in its transform must not come from a preview-size copy.
+    const sources = host.createSourceManager({ open: host.open }, {});
     try {
       const r = await renderers();
       const ctx = {
@@ -140,10 +141,7 @@ export function createExportMembers(host: ExportHost): ExportMembers {
           }
           const label = `Stills · ${format.name}`;
           setExporting({ phase: "video", frame: 0, totalFrames: n, label });
-          const sources = host.createSourceManager(
-            { open: host.open },
-            { previewLimit: () => ({ width: format.width, height: format.height }) },
-          );
+          const sources = host.createSourceManager({ open: host.open }, {});
           let stills;
           try {
             stills = await (await renderers()).renderStills({

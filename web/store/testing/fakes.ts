@@ -18,6 +18,7 @@ import type {
   ResolverEntry,
   SegmentMode,
   SourceManager,
+  SourceManagerOptions,
   StoreServices,
   TimelineGestures,
 } from "../services";
@@ -151,6 +152,8 @@ export interface FakeWorld {
   gestureCancels: () => number;
   setPreview(doc: SequenceDoc | null): void;
   disposed: string[];
+  /** The options of every source manager made, in order (the monitors' one first). */
+  sourceManagers: SourceManagerOptions[];
 }
 
 export function fakeWorld(): FakeWorld {
@@ -163,6 +166,7 @@ export function fakeWorld(): FakeWorld {
   const pcmLoads: string[] = [];
   const dispatched: string[] = [];
   const disposed: string[] = [];
+  const sourceManagers: SourceManagerOptions[] = [];
   const engine = (): AudioEngine => ({
     start: () => () => 0,
     stop: () => {},
@@ -172,12 +176,15 @@ export function fakeWorld(): FakeWorld {
   });
   const services: StoreServices = {
     createResolver: (getRemoteUrl) => (resolver = new FakeResolver(getRemoteUrl)),
-    createSourceManager: (): SourceManager => ({
-      get: async () => null,
-      prewarm: () => {},
-      close: () => {},
-      dispose: () => void disposed.push("sources"),
-    }),
+    createSourceManager: (_deps, options): SourceManager => {
+      sourceManagers.push(options);
+      return {
+        get: async () => null,
+        prewarm: () => {},
+        close: () => {},
+        dispose: () => void disposed.push("sources"),
+      };
+    },
     createPcmCache: (): PcmCache => ({
       load: async (id) => {
         pcmLoads.push(id);
@@ -244,6 +251,7 @@ export function fakeWorld(): FakeWorld {
     gestureCancels: () => cancels,
     setPreview: (doc) => void (preview = doc),
     disposed,
+    sourceManagers,
   };
 }
 
