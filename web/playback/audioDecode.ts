@@ -18,16 +18,8 @@ const yieldTimer = () => new Promise<void>((r) => setTimeout(r, 0));
  */
 export const DECODER_PIECE = 2048;
 
-/**
- * Decodes every sample of the audio track in order; onData owns each chunk.
- * Each decoder after the first is fed the chunk before its piece, whose
- * output is dropped, so the codec's overlap with the previous frame is there.
- */
-export async function decodeAudioTrack(
-  file: ByteSource,
-  onData: (chunk: AudioData) => void,
-  options: { piece?: number } = {},
-): Promise<{ sampleRate: number; numberOfChannels: number }> {
+/** The file's audio track and its decoder configuration; throws when there is none the webview can decode. */
+async function decodableAudioTrack(file: ByteSource) {
   const demux = await demuxFile(file);
   const track = demux.audio;
   if (!track) throw new Error("no audio track");
@@ -44,6 +36,20 @@ export async function decodeAudioTrack(
     supported = false;
   }
   if (!supported) throw new Error(`browser cannot decode audio codec "${track.codec}"`);
+  return { track, config };
+}
+
+/**
+ * Decodes every sample of the audio track in order; onData owns each chunk.
+ * Each decoder after the first is fed the chunk before its piece, whose
+ * output is dropped, so the codec's overlap with the previous frame is there.
+ */
+export async function decodeAudioTrack(
+  file: ByteSource,
+  onData: (chunk: AudioData) => void,
+  options: { piece?: number } = {},
+): Promise<{ sampleRate: number; numberOfChannels: number }> {
+  const { track, config } = await decodableAudioTrack(file);
   const samples = track.samples;
   const piece = Math.max(1, options.piece ?? DECODER_PIECE);
   let failure: unknown = null;
@@ -135,22 +141,7 @@ function firstAtOrAfter(samples: readonly SampleEntry[], us: number): number {
  * the same samples as a decode of the whole track.
  */
 export async function openPcmTrack(file: ByteSource): Promise<PcmTrack> {
-  const demux = await demuxFile(file);
-  const track = demux.audio;
-  if (!track) throw new Error("no audio track");
-  const config: AudioDecoderConfig = {
-    codec: track.codec,
-    sampleRate: track.sampleRate,
-    numberOfChannels: track.numberOfChannels,
-    ...(track.description ? { description: track.description } : {}),
-  };
-  let supported = false;
-  try {
-    supported = (await AudioDecoder.isConfigSupported(config)).supported === true;
-  } catch {
-    supported = false;
-  }
-  if (!supported) throw new Error(`browser cannot decode audio codec "${track.codec}"`);
+  const { track, config } = await decodableAudioTrack(file);
   const samples = track.samples;
   const rate = track.sampleRate;
   const channels = track.numberOfChannels;
