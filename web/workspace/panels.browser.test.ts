@@ -162,7 +162,10 @@ describe("browser pop-up of a panel", () => {
     expect(await popup.locator("span[title]").evaluate((e) => getComputedStyle(e).textTransform)).toBe("uppercase");
 
     const closed = popup.waitForEvent("close");
-    await popup.click("button[title='Return to the workspace']");
+    // The click closes the pop-up, which can end the click's own bookkeeping with it.
+    await popup.click("button[title='Return to the workspace']").catch((e: unknown) => {
+      if (!popup.isClosed()) throw e;
+    });
     await closed;
     expect((await probe()).mode).toBe("docked");
     expect(await page.locator("section[data-panel=assistant]").count()).toBe(1);
