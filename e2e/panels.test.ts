@@ -172,6 +172,9 @@ describe("the panels in the window", () => {
     await ui.key("Return");
     await until("the editor to close", async () => (await text("[role=dialog][aria-label=Marker]")) === null);
     await until("the renamed row", async () => (await text("[data-marker]")) === "Opening00:00:00:00◳✎✕");
+    // Let the rename's save land first: a double-click while it did opened nothing now and then.
+    await savedWhen("the renamed marker", (p) => p.doc.markers[0]?.label === "Opening");
+    await sleep(300);
 
     await ui.dblClickAt(row);
     await until("the marker editor", async () => !!(await text("[role=dialog][aria-label=Marker]")));
