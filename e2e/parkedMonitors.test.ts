@@ -9,6 +9,7 @@ import { PNG } from "pngjs";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
 import { Driver, privateEnv, removeDir, Session, sleep, until } from "./harness";
+import { ffmpegFrame, meanDiff } from "./pictures";
 import { buildXInput, xInput, xScreenPixels } from "./xinput";
 
 const W = 320;
@@ -28,23 +29,6 @@ function makeClip(path: string, source: string, tone: number) {
     "-c:a", "aac", "-shortest", "-threads", "1", path,
   ]);
 }
-
-/** ffmpeg's RGB picture of frame n, fitted (letterboxed) into a w × h box. */
-function ffmpegFrame(path: string, n: number, w: number, h: number): Uint8Array {
-  return new Uint8Array(
-    execFileSync("ffmpeg", [
-      "-hide_banner", "-loglevel", "error", "-i", path, "-vf",
-      `select=eq(n\\,${n}),scale=w=${w}:h=${h}:force_original_aspect_ratio=decrease:flags=bilinear:in_color_matrix=bt709:out_range=full,pad=${w}:${h}:(ow-iw)/2:(oh-ih)/2:black`,
-      "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-",
-    ]),
-  );
-}
-
-const meanAbs = (a: Uint8Array, b: Uint8Array) => {
-  let sum = 0;
-  for (let i = 0; i < a.length; i++) sum += Math.abs(a[i] - b[i]);
-  return sum / a.length;
-};
 
 describe("parked monitors before any playback", () => {
   let dir = "";
@@ -86,7 +70,7 @@ describe("parked monitors before any playback", () => {
     for (const end = Date.now() + 15000; best >= 12 && Date.now() < end; ) {
       await sleep(300);
       last = await xPixels(canvas);
-      best = Math.min(best, meanAbs(last.pixels, ffmpegFrame(clip, frame, last.box.w, last.box.h)));
+      best = Math.min(best, meanDiff(last.pixels, ffmpegFrame(clip, frame, last.box.w, last.box.h, { fit: true })));
     }
     return best;
   };

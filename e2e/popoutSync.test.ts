@@ -10,7 +10,8 @@ import { BINARY, Driver, privateEnv, removeDir, Session, sleep, until } from "./
 import { savedLocalSnapshot } from "./localProject";
 import { StandIn } from "./standIn";
 import { UserInput } from "./ui";
-import { buildXInput, xInput } from "./xinput";
+import { ffmpegFrame } from "./pictures";
+import { buildXInput, xInput, xScreenPixels } from "./xinput";
 
 const W = 640;
 const H = 360;
@@ -28,27 +29,6 @@ function makeClip(path: string, source: string) {
     "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
     "-c:a", "aac", "-threads", "1", path,
   ]);
-}
-
-/** ffmpeg's RGB picture of frame n, scaled to the size the window shows it at. */
-function ffmpegFrame(path: string, n: number, w: number, h: number): Uint8Array {
-  return new Uint8Array(
-    execFileSync("ffmpeg", [
-      "-hide_banner", "-loglevel", "error", "-i", path,
-      "-vf", `select=eq(n\\,${n}),scale=${w}:${h}:in_color_matrix=bt709:out_range=full:flags=bilinear`,
-      "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-",
-    ], { maxBuffer: 64 << 20 }),
-  );
-}
-
-/** The X server's own pixels of a rectangle of the screen. */
-function screenPixels(env: NodeJS.ProcessEnv, x: number, y: number, w: number, h: number): Uint8Array {
-  return new Uint8Array(
-    execFileSync("ffmpeg", [
-      "-hide_banner", "-loglevel", "error", "-f", "x11grab", "-video_size", `${w}x${h}`, "-i", `${env.DISPLAY}+${x},${y}`,
-      "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-",
-    ], { env, maxBuffer: 64 << 20 }),
-  );
 }
 
 /** Mean difference per channel over the picture, leaving out a margin where scalers differ most. */
@@ -237,7 +217,7 @@ describe("pop-out windows in step with the main window", () => {
         `const b = document.querySelector(args[0]).getBoundingClientRect(); return { x: Math.round(b.left), y: Math.round(b.top), w: Math.round(b.width), h: Math.round(b.height) };`,
         canvas,
       );
-      const screen = screenPixels(env, rect.x + box.x, rect.y + box.y, box.w, box.h);
+      const screen = xScreenPixels(helper, env, rect.x + box.x, rect.y + box.y, box.w, box.h);
       return { diff: meanDiff(screen, ffmpegFrame(files.take, frame, box.w, box.h), box.w, box.h), box };
     };
     // The smallest difference seen while the picture settles (a loaded machine draws late).

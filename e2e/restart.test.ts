@@ -5,47 +5,18 @@
 import { execFileSync } from "node:child_process";
 import { existsSync } from "node:fs";
 import { join } from "node:path";
-import { PNG } from "pngjs";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
 import { alive, BINARY, Driver, privateEnv, removeDir, Session, until } from "./harness";
 import { restoreSnapshot, savedLocalSnapshot, snapshotOf } from "./localProject";
 import { UserInput } from "./ui";
-import { buildXInput, xInput } from "./xinput";
+import { ffmpegFrame, meanDiff } from "./pictures";
+import { buildXInput, xInput, xScreenPixels } from "./xinput";
 
 const W = 320;
 const H = 180;
 const RATE = { num: 30, den: 1 };
 const FRAMES = 300;
-
-/** ffmpeg's RGB picture of frame n at the shown size. */
-function ffmpegFrame(path: string, n: number, w: number, h: number): Uint8Array {
-  return new Uint8Array(
-    execFileSync("ffmpeg", [
-      "-hide_banner", "-loglevel", "error", "-i", path,
-      "-vf", `select=eq(n\\,${n}),scale=${w}:${h}:in_color_matrix=bt709:out_range=full:flags=bilinear`,
-      "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-",
-    ], { maxBuffer: 1 << 26 }),
-  );
-}
-
-/** The X server's own pixels of a screen rectangle, through ffmpeg's X11 capture. */
-function screenPixels(display: string, x: number, y: number, w: number, h: number): Uint8Array {
-  const png = execFileSync("ffmpeg", [
-    "-hide_banner", "-loglevel", "error", "-f", "x11grab", "-video_size", `${w}x${h}`, "-i", `${display}+${x},${y}`,
-    "-frames:v", "1", "-f", "image2pipe", "-vcodec", "png", "-",
-  ], { maxBuffer: 1 << 26 });
-  const image = PNG.sync.read(png);
-  const rgb = new Uint8Array(w * h * 3);
-  for (let i = 0; i < w * h; i++) for (let c = 0; c < 3; c++) rgb[i * 3 + c] = image.data[i * 4 + c];
-  return rgb;
-}
-
-const meanDiff = (a: Uint8Array, b: Uint8Array) => {
-  let sum = 0;
-  for (let i = 0; i < a.length; i++) sum += Math.abs(a[i] - b[i]);
-  return sum / a.length;
-};
 
 describe("a restart after the window manager's close", () => {
   let dir = "";
@@ -127,14 +98,13 @@ describe("a restart after the window manager's close", () => {
     // The X server's pixels of the monitor against ffmpeg's frame 180 (and not frame 90).
     const at = await programOnScreen();
     expect(at.w).toBeGreaterThan(100);
-    const display = String(env.DISPLAY);
     const want = ffmpegFrame(clip, 180, at.w, at.h);
     const stale = ffmpegFrame(clip, 90, at.w, at.h);
     const diff = await until("the picture of 6:00 on the screen", async () => {
-      const d = meanDiff(screenPixels(display, at.x, at.y, at.w, at.h), want);
+      const d = meanDiff(xScreenPixels(helper, env, at.x, at.y, at.w, at.h), want);
       return d < 12 && d;
     }, 30000);
-    const shown = screenPixels(display, at.x, at.y, at.w, at.h);
+    const shown = xScreenPixels(helper, env, at.x, at.y, at.w, at.h);
     expect(meanDiff(shown, stale)).toBeGreaterThan(diff + 2);
     expect(await timecode()).toBe("00:00:06:00");
     await ui.screenshot(dir, "restart-restored");

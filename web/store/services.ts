@@ -8,6 +8,7 @@ import type { Deliverable, EditResult, MediaInfo, MediaPool, Selection, Sequence
 import type { EditOp } from "../ops";
 import type { ActiveTrim, CursorName, MarqueeRect, PointerMods } from "../timeline/gestures";
 import type { ExportRenderers } from "../export/types";
+import type { PcmTrack, PcmTrackInfo } from "../playback/pcmCache";
 
 // ---- Native adapter (the desktop shell) ----
 
@@ -128,21 +129,7 @@ export interface PcmBuffer {
   data: Float32Array;
 }
 
-/** An audio track's facts: frames are counted at its own rate. */
-export interface PcmTrackInfo {
-  sampleRate: number;
-  numberOfChannels: number;
-  frames: number;
-  pieceFrames: number;
-}
-
-/** An opened audio track that decodes any stretch of itself. */
-export interface PcmTrack {
-  sampleRate: number;
-  numberOfChannels: number;
-  frames: number;
-  decode(from: number, to: number): Promise<Float32Array>;
-}
+export type { PcmTrack, PcmTrackInfo } from "../playback/pcmCache";
 
 /** Decoded sound in bounded pieces, shared by the monitors and the page's export. */
 export interface PcmCache {
