@@ -134,6 +134,29 @@ describe("placing from the source", () => {
   it.each(cases)("$name", (c) => void runCommandCase(c));
 });
 
+describe("placing twice in a row", () => {
+  // Ten frames of the source each time; the second placement follows the first.
+  const twice = (name: string, command: string, timeline: string, at: number, after: string, playhead: number): CommandCase => ({
+    name,
+    timeline,
+    setup: (h) => {
+      h.openSource("v");
+      h.source.marks = { inFrame: 0, outFrame: 9 };
+      h.store.scrubTo(at);
+    },
+    commands: [command, command],
+    after,
+    playhead,
+  });
+  const cases: CommandCase[] = [
+    twice("insert at the sequence end", "insert-edit", "V1: A0-48; A1:", 48, "V1: A0-48 na48-58#v nb58-68#v; A1:", 67),
+    twice("overwrite at the sequence end", "overwrite-edit", "V1: A0-48; A1:", 48, "V1: A0-48 na48-58#v nb58-68#v; A1:", 67),
+    twice("insert mid-sequence", "insert-edit", TWO, 48, "V1: A0-48 na48-58#v nb58-68#v B68-116; A1:", 68),
+    twice("overwrite mid-sequence", "overwrite-edit", TWO, 48, "V1: A0-48 na48-58#v nb58-68#v B68-96@20; A1:", 68),
+  ];
+  it.each(cases)("$name", (c) => void runCommandCase(c));
+});
+
 describe("fit to fill", () => {
   const cases: CommandCase[] = [
     {

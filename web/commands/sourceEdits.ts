@@ -161,13 +161,22 @@ function placeResolved(
   else placeSourceClip(ctx, opName, input, placed);
 }
 
+// The playhead never passes the last frame, so there it stands for the
+// sequence end (as go-to-end leaves it): a second placement after a clip
+// that ended the sequence follows it instead of splitting off its last frame.
+function placementAtPlayhead(ctx: CommandContext): number {
+  const length = ctx.doc().durationFrames();
+  const playhead = ctx.playhead();
+  return length > 0 && playhead >= length - 1 ? length : playhead;
+}
+
 /** Insert or overwrite at the in mark (or playhead); an out mark alone back-times the clip. */
 export function threePointEdit(ctx: CommandContext, opName: "insert" | "overwrite"): void {
   guarded(ctx, "Could not place the source clip", () => {
     const input = sourcePlacement(ctx);
     if (!input) return;
     const marks = ctx.marks();
-    const seqIn = marks.inFrame ?? (marks.outFrame !== null ? null : ctx.playhead());
+    const seqIn = marks.inFrame ?? (marks.outFrame !== null ? null : placementAtPlayhead(ctx));
     const useOut = marks.outFrame !== null && (!input.sourceMarked || seqIn === null);
     placeResolved(ctx, opName, input, seqIn, useOut ? marks.outFrame! + 1 : null);
   });
