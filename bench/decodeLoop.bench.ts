@@ -1,0 +1,111 @@
+// The frame decoder's loop in the program's webview (WebKitGTK, a development
+// build: see bench/webkitPage.ts): sequential reads through one FrameSource
+// (plain, and drawn with prefetch as the monitor does), and seeks followed by
+// a little play, over H.264 files of several sizes and GOP lengths. Figures:
+// frames/s, frames the decoder produced per frame shown, flushes, and the
+// median and p90 time from a seek to its frame. Rounds interleave.
+// Run: flock /work/bench.lock xvfb-run -a -s "-screen 0 1920x1080x24" npx vitest bench --run --config bench/vitest.decodeLoop.config.ts
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, renameSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, beforeAll, bench, describe } from "vitest";
+import { openWebKitPage, type WebKitPage } from "./webkitPage";
+
+const DIR = join(tmpdir(), "splicewright-decode-loop-bench");
+
+function clip(out: string, size: string, gop: number): string {
+  const path = join(DIR, out);
+  if (existsSync(path)) return path;
+  mkdirSync(DIR, { recursive: true });
+  const temp = `${path}.${process.pid}.mp4`;
+  execFileSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", `testsrc2=size=${size}:rate=30:duration=10`, "-c:v", "libx264", "-preset", "veryfast", "-g", String(gop), "-keyint_min", String(gop), "-sc_threshold", "0", "-pix_fmt", "yuv420p", temp]);
+  renameSync(temp, path);
+  return path;
+}
+
+const FILES: Record<string, [string, number]> = {
+  "1080p-g30.mp4": ["1920x1080", 30],
+  "720p-g30.mp4": ["1280x720", 30],
+  "1080p-g12.mp4": ["1920x1080", 12],
+  "1080p-g60.mp4": ["1920x1080", 60],
+};
+
+// Measurement only: decode-loop variants, switched through a page global.
+const VARIANTS: Record<string, Record<string, boolean>> = {
+  kept: { hold: true, cross: true, across: true, fractionNull: true },
+  spec: { hold: false, cross: false, across: false, fractionNull: false },
+  noHold: { hold: false, cross: true, across: true, fractionNull: true },
+  noCross: { hold: true, cross: false, across: true, fractionNull: true },
+  noAcross: { hold: true, cross: true, across: false, fractionNull: true },
+};
+const chosen = (process.env.VARIANTS ?? Object.keys(VARIANTS).join(",")).split(",");
+
+let page: WebKitPage | undefined;
+beforeAll(async () => {
+  const files: Record<string, string> = {};
+  for (const [name, [size, gop]] of Object.entries(FILES)) files[name] = clip(name, size, gop);
+  page = await openWebKitPage(files);
+  await page.evaluate(async (variants: Record<string, Record<string, boolean>>) => {
+    const load = (globalThis as unknown as { __load(p: string): Promise<{ decodeVariant: Record<string, boolean> }> }).__load;
+    const m = await load("/web/playback/frameSource.ts");
+    (globalThis as unknown as Record<string, unknown>).__decodeVariant = (v: string) => Object.assign(m.decodeVariant, variants[v]);
+  }, VARIANTS);
+}, 600_000);
+afterAll(async () => {
+  await page?.close();
+});
+
+type Seq = { fps: number; decodedPerShown: number; fedPerShown: number; flushes: number; missing: number };
+type Seek = { median: number; p90: number; decodedPerShown: number };
+const median = (v: number[]) => [...v].sort((a, b) => a - b)[v.length >> 1];
+const spread = (v: number[]) => (Math.max(...v) - Math.min(...v)) / median(v);
+
+describe("decode loop", () => {
+  bench(
+    "sequential reads and seeks, variants interleaved",
+    async () => {
+      const rounds = Number(process.env.ROUNDS ?? 3);
+      const out: Record<string, Record<string, { plain: Seq[]; player: Seq[]; seek: Seek[] }>> = {};
+      // One call per file and round: a single script call may not outlast the driver's reply timeout.
+      for (let r = 0; r < rounds; r++) {
+        for (const name of Object.keys(FILES)) {
+          const got = (await page!.evaluate(
+            async ({ name, variants, r }: { name: string; variants: string[]; r: number }) => {
+              const load = (globalThis as unknown as { __load(p: string): Promise<{ decodeRound: (...a: unknown[]) => Promise<unknown> }> }).__load;
+              return (await load("/bench/decodeLoopPage.ts")).decodeRound(name, variants, r, 20, "__decodeVariant");
+            },
+            { name, variants: chosen, r },
+          )) as Record<string, { plain: Seq; player: Seq; seek: Seek }>;
+          for (const [v, m] of Object.entries(got)) {
+            const slot = ((out[name] ??= {})[v] ??= { plain: [], player: [], seek: [] });
+            slot.plain.push(m.plain);
+            slot.player.push(m.player);
+            slot.seek.push(m.seek);
+          }
+        }
+      }
+      const r1 = (x: number) => Math.round(x * 10) / 10;
+      for (const [name, byVariant] of Object.entries(out)) {
+        for (const [v, m] of Object.entries(byVariant)) {
+          const row = {
+            plainFps: r1(median(m.plain.map((x) => x.fps))),
+            plainSpread: r1(100 * spread(m.plain.map((x) => x.fps))) + "%",
+            playerFps: r1(median(m.player.map((x) => x.fps))),
+            playerSpread: r1(100 * spread(m.player.map((x) => x.fps))) + "%",
+            decodedPerShown: r1(median(m.plain.map((x) => x.decodedPerShown)) * 100) / 100,
+            playerDecodedPerShown: r1(median(m.player.map((x) => x.decodedPerShown)) * 100) / 100,
+            flushes: median(m.plain.map((x) => x.flushes)),
+            missing: Math.max(...m.plain.map((x) => x.missing), ...m.player.map((x) => x.missing)),
+            seekMedianMs: r1(median(m.seek.map((x) => x.median))),
+            seekP90Ms: r1(median(m.seek.map((x) => x.p90))),
+            seekDecodedPerShown: r1(median(m.seek.map((x) => x.decodedPerShown)) * 100) / 100,
+          };
+          console.log(name, v.padEnd(8), JSON.stringify(row));
+        }
+      }
+      console.log("raw", JSON.stringify(out));
+    },
+    { iterations: 1, warmupIterations: 0, time: 0, warmupTime: 0 },
+  );
+});

@@ -1,0 +1,10 @@
+import { defineConfig } from "vitest/config";
+
+export default defineConfig({
+  test: {
+    include: [],
+    benchmark: { include: ["bench/decodeLoop.bench.ts"] },
+    testTimeout: 1_800_000,
+    hookTimeout: 600_000,
+  },
+});
