@@ -116,6 +116,9 @@ const postYield: () => Promise<void> = (() => {
   return () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 })();
 
+/** Measurement only (removed after the A/B): which of the decode loop's shortcuts are on. */
+export const decodeVariant = { hold: true, cross: true, across: true, fractionNull: true };
+
 export class FrameSource {
   readonly width: number;
   readonly height: number;
@@ -221,7 +224,7 @@ export class FrameSource {
   }
 
   private async findFrame(frame: number, dir: number, prefetch: boolean, pin: boolean): Promise<{ image: DecodedImage; pinned: boolean } | null> {
-    if (this.closed || !(frame >= 0) || frame >= this.totalFrames || !Number.isInteger(frame)) return null;
+    if (this.closed || !(frame >= 0) || frame >= this.totalFrames || (decodeVariant.fractionNull && !Number.isInteger(frame))) return null;
     this.retier();
     this.absorbHeld(frame, dir);
     const hit = this.cache.get(frame);
@@ -375,7 +378,7 @@ export class FrameSource {
   private async decodeGopRaw(g: number, window: DecodeWindow, dir: number, seeking = false): Promise<[number, DecodedImage][] | null> {
     if (this.closed) return [];
     this.absorbHeld(dir < 0 ? window.hi : window.lo, dir);
-    if (this.cache.has(dir < 0 ? window.hi : window.lo)) return null;
+    if (decodeVariant.hold && this.cache.has(dir < 0 ? window.hi : window.lo)) return null;
     const gop = this.gops[g];
     const end = gop.firstChunk + gop.length;
     const payloads = await this.payloadsOf(g);
@@ -393,7 +396,10 @@ export class FrameSource {
     // The run can go on when it has reached this GOP (it may already be
     // feeding the next one) and has not emitted the wanted frames yet.
     const nextEnd = g + 1 < this.gops.length ? this.gops[g + 1].firstChunk + this.gops[g + 1].length : end;
-    if (s && window.lo >= s.nextIndex && g >= this.runFrom && s.nextChunk >= gop.firstChunk && s.nextChunk <= nextEnd) {
+    const same = decodeVariant.across
+      ? g >= this.runFrom && s !== null && s.nextChunk >= gop.firstChunk && s.nextChunk <= nextEnd
+      : s !== null && s.g === g && s.nextChunk >= gop.firstChunk && s.nextChunk <= end;
+    if (s && window.lo >= s.nextIndex && same) {
       next = s.nextChunk;
       this.emittedThrough = s.nextIndex - 1;
       window.keepLo = Math.max(window.keepLo, s.nextIndex);
@@ -442,7 +448,7 @@ export class FrameSource {
         // going, where a flush would stall it and force a restart at that key
         // frame. A seek flushes: its next request is likely elsewhere, and
         // would wait behind the next GOP's samples.
-        const crossing = limit === end && dir > 0 && !seeking && g + 1 < this.gops.length ? await this.payloadsOf(g + 1).catch(() => null) : null;
+        const crossing = decodeVariant.cross && limit === end && dir > 0 && !seeking && g + 1 < this.gops.length ? await this.payloadsOf(g + 1).catch(() => null) : null;
         if (!crossing || this.closed) break;
         const nextGop = this.gops[g + 1];
         runs.push({ first: nextGop.firstChunk, payloads: crossing });
@@ -468,7 +474,7 @@ export class FrameSource {
       throw error;
     }
     // The run goes on in the GOP of its next sample.
-    const onward = next >= end && g + 1 < this.gops.length ? g + 1 : g;
+    const onward = decodeVariant.across && next >= end && g + 1 < this.gops.length ? g + 1 : g;
     if (!flushed) this.session = { g: onward, nextChunk: next, nextIndex: this.emittedThrough + 1 };
     return batch;
   }
@@ -517,7 +523,7 @@ export class FrameSource {
 
   private collect(frame: VideoFrame): void {
     const w = this.window;
-    const n = this.sessionIndex.get(frame.timestamp);
+    const n = !w && !decodeVariant.hold ? undefined : this.sessionIndex.get(frame.timestamp);
     if (n === undefined || this.closed) {
       frame.close();
       return;
@@ -526,7 +532,7 @@ export class FrameSource {
     if (this.session) this.session.nextIndex = this.emittedThrough + 1;
     // Frames after a decode returned, or past its keep range, are ones the
     // decoder's run got ahead to: kept for the next request.
-    const into = !w || n > w.keepHi ? this.held : n >= w.keepLo ? this.batch : null;
+    const into = !w || n > w.keepHi ? (decodeVariant.hold ? this.held : null) : n >= w.keepLo ? this.batch : null;
     if (!into) {
       frame.close();
       return;
