@@ -4,6 +4,21 @@
 // a little play, over H.264 files of several sizes and GOP lengths. Figures:
 // frames/s, frames the decoder produced per frame shown, flushes, and the
 // median and p90 time from a seek to its frame. Rounds interleave.
+// Measured in one A/B run (commit 08be8f8 has the variant switches; the
+// product keeps none), 2 rounds, 300 frames of testsrc2 at 30 fps, medians:
+//   kept = all four shortcuts; specified = none; plain = getFrame in order;
+//   monitor = pinned draw + prefetch 12 ahead; seek = median ms to the frame.
+//   file        plain fps kept/spec   monitor fps kept/spec   decoded/shown (monitor) kept/spec   seek ms kept/spec
+//   1080p g30   167 / 181             65 / 170                2.73 / 1.09                        148 / 105
+//   720p  g30   311 / 330            119 / 281                2.73 / 1.09                          0 / 0 (p90 144 / 111)
+//   1080p g12   136 / 130             37 / 158                4.23 / 1.00                         94 / 45
+//   1080p g60   152 / 119             80 / 119                1.63 / 1.20                        207 / 209
+// Round-to-round spread of plain fps was up to 30 % (a shared machine), so no
+// plain-read difference counts. Running on into the next GOP caused the
+// monitor-pattern losses and 4–11 drawing requests per 300 frames answered
+// null; holding frames and continuing across GOPs, with it off, changed no
+// figure beyond the spread. None paid (≥ 10 % beyond the spread): all three
+// follow the plain algorithm now; a fractional frame still answers null at once.
 // Run: flock /work/bench.lock xvfb-run -a -s "-screen 0 1920x1080x24" npx vitest bench --run --config bench/vitest.decodeLoop.config.ts
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, renameSync } from "node:fs";
@@ -31,26 +46,13 @@ const FILES: Record<string, [string, number]> = {
   "1080p-g60.mp4": ["1920x1080", 60],
 };
 
-// Measurement only: decode-loop variants, switched through a page global.
-const VARIANTS: Record<string, Record<string, boolean>> = {
-  kept: { hold: true, cross: true, across: true, fractionNull: true },
-  spec: { hold: false, cross: false, across: false, fractionNull: false },
-  noHold: { hold: false, cross: true, across: true, fractionNull: true },
-  noCross: { hold: true, cross: false, across: true, fractionNull: true },
-  noAcross: { hold: true, cross: true, across: false, fractionNull: true },
-};
-const chosen = (process.env.VARIANTS ?? Object.keys(VARIANTS).join(",")).split(",");
+const chosen = ["current"];
 
 let page: WebKitPage | undefined;
 beforeAll(async () => {
   const files: Record<string, string> = {};
   for (const [name, [size, gop]] of Object.entries(FILES)) files[name] = clip(name, size, gop);
   page = await openWebKitPage(files);
-  await page.evaluate(async (variants: Record<string, Record<string, boolean>>) => {
-    const load = (globalThis as unknown as { __load(p: string): Promise<{ decodeVariant: Record<string, boolean> }> }).__load;
-    const m = await load("/web/playback/frameSource.ts");
-    (globalThis as unknown as Record<string, unknown>).__decodeVariant = (v: string) => Object.assign(m.decodeVariant, variants[v]);
-  }, VARIANTS);
 }, 600_000);
 afterAll(async () => {
   await page?.close();
@@ -73,7 +75,7 @@ describe("decode loop", () => {
           const got = (await page!.evaluate(
             async ({ name, variants, r }: { name: string; variants: string[]; r: number }) => {
               const load = (globalThis as unknown as { __load(p: string): Promise<{ decodeRound: (...a: unknown[]) => Promise<unknown> }> }).__load;
-              return (await load("/bench/decodeLoopPage.ts")).decodeRound(name, variants, r, 20, "__decodeVariant");
+              return (await load("/bench/decodeLoopPage.ts")).decodeRound(name, variants, r, 20, null);
             },
             { name, variants: chosen, r },
           )) as Record<string, { plain: Seq; player: Seq; seek: Seek }>;

@@ -11,10 +11,9 @@ function source(count = 90, gop = 30, opts: Parameters<typeof fakePlatform>[0] =
 const frameOf = (img: unknown) => Math.round(((img as FakeImage).timestamp * 30) / 1e6);
 
 describe("FrameSource.getFrame", () => {
-  it("answers null outside 0..totalFrames−1 without decoding", async () => {
+  it("answers null outside 0..totalFrames−1 and for a fractional frame without decoding", async () => {
     const { s, log } = source();
-    expect(await s.getFrame(-1)).toBeNull();
-    expect(await s.getFrame(90)).toBeNull();
+    for (const f of [-1, 90, 5.5, Number.NaN]) expect(await s.getFrame(f)).toBeNull();
     expect(log.decoders).toBe(0);
   });
 
@@ -39,13 +38,37 @@ describe("FrameSource.getFrame", () => {
     expect(frameOf(s.cache.get(40))).toBe(40);
   });
 
-  it("reads sequentially through GOPs on one run of the decoder, flushing only at the end", async () => {
+  it("reads sequentially GOP by GOP: each flushed at its end, the next started at its key frame, every sample fed once", async () => {
     const { s, log } = source(150, 30, { reorder: 3 });
-    for (let f = 0; f < 150; f++) expect(frameOf(await s.getFrame(f))).toBe(f);
-    expect(log.flushes).toBe(1);
-    expect(log.fed.filter((c) => c.type === "key").length).toBe(5);
-    expect(log.fed.length).toBe(150);
-    expect(log.decoders).toBe(1);
+    const firstFed: { timestamp: number; type: string }[] = [];
+    for (let f = 0; f < 150; f++) {
+      const before = log.fed.length;
+      expect(frameOf(await s.getFrame(f))).toBe(f);
+      if (f % 30 === 0) firstFed.push(log.fed[before]);
+      // Nothing of a later GOP is fed before a request reaches it.
+      expect(Math.max(...log.fed.map((c) => frameOf(c)))).toBeLessThan(Math.floor(f / 30) * 30 + 30);
+    }
+    expect(firstFed).toEqual([0, 30, 60, 90, 120].map((f) => ({ timestamp: Math.round((f * 1e6) / 30), type: "key" })));
+    expect([log.flushes, log.fed.length, log.decoders]).toEqual([5, 150, 1]);
+  });
+
+  it("continues a run in the same GOP only: the next GOP starts at its key frame", async () => {
+    const { s, log } = source(90, 30);
+    await s.getFrame(0);
+    const fed = log.fed.length;
+    await s.getFrame(30);
+    expect(log.fed[fed]).toEqual({ timestamp: Math.round((30 * 1e6) / 30), type: "key" });
+  });
+
+  it("closes frames the decoder emits while no decode runs, instead of caching them", async () => {
+    const { s, log } = source(90, 30);
+    await s.getFrame(0);
+    const before = log.images.length;
+    // The frames a running decoder still holds come out between requests.
+    await (s as unknown as { decoder: VideoDecoder }).decoder.flush();
+    const late = log.images.slice(before);
+    expect(late.length).toBeGreaterThan(0);
+    expect(late.every((i) => i.closed && !s.cache.has(frameOf(i)))).toBe(true);
   });
 
   it.each([

@@ -116,9 +116,6 @@ const postYield: () => Promise<void> = (() => {
   return () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 })();
 
-/** Measurement only (removed after the A/B): which of the decode loop's shortcuts are on. */
-export const decodeVariant = { hold: true, cross: true, across: true, fractionNull: true };
-
 export class FrameSource {
   readonly width: number;
   readonly height: number;
@@ -138,12 +135,6 @@ export class FrameSource {
 
   private decoder: VideoDecoder | null = null;
   private batch: [number, DecodedImage][] = [];
-  /** Frames the decoder emitted outside a running decode's keep range, ahead of it; cached at the next request. */
-  private held: [number, DecodedImage][] = [];
-  /** Timestamp → frame number of every GOP fed since the decoder last started at a key frame. */
-  private sessionIndex = new Map<number, number>();
-  /** The GOP whose key frame started the decoder's current run. */
-  private runFrom = 0;
   private kept = 0;
   private window: DecodeWindow | null = null;
   private emittedThrough = -1;
@@ -204,29 +195,17 @@ export class FrameSource {
     this.gopBytes.clear();
     for (const [, img] of this.batch) this.pins.close(img);
     this.batch = [];
-    this.dropHeld();
     for (const waiters of this.arrivals.values()) for (const w of waiters) w(null);
     this.arrivals.clear();
     this.session = null;
   }
 
-  private dropHeld(): void {
-    for (const [, img] of this.held) this.pins.close(img);
-    this.held = [];
-  }
-
-  /** Caches what the decoder emitted since the last decode returned. */
-  private absorbHeld(anchor: number, dir: number): void {
-    if (this.held.length === 0) return;
-    const held = this.held;
-    this.held = [];
-    this.cache.admit(held, anchor, dir, false);
-  }
-
   private async findFrame(frame: number, dir: number, prefetch: boolean, pin: boolean): Promise<{ image: DecodedImage; pinned: boolean } | null> {
-    if (this.closed || !(frame >= 0) || frame >= this.totalFrames || (decodeVariant.fractionNull && !Number.isInteger(frame))) return null;
+    if (this.closed || !(frame >= 0) || frame >= this.totalFrames) return null;
+    // No decode can ever emit a fractional frame number: answering at once
+    // spares two decodes of its GOP that would end in null all the same.
+    if (!Number.isInteger(frame)) return null;
     this.retier();
-    this.absorbHeld(frame, dir);
     const hit = this.cache.get(frame);
     const seeking = !prefetch && (this.lastAnchor === null || Math.abs(frame - this.lastAnchor) > SEEK_DISTANCE);
     if (!prefetch) this.lastAnchor = frame;
@@ -269,7 +248,7 @@ export class FrameSource {
 
   /** Resolves with the frame, pinned, once the decoder has emitted it (or null when the source closes). */
   private arrival(frame: number): { arrived: Promise<DecodedImage | null>; cancel: () => void } {
-    const out = this.batch.find(([n]) => n === frame) ?? this.held.find(([n]) => n === frame);
+    const out = this.batch.find(([n]) => n === frame);
     if (out) {
       this.pins.pin(out[1]);
       return { arrived: Promise.resolve(out[1]), cancel: () => this.pins.release(out[1]) };
@@ -319,7 +298,6 @@ export class FrameSource {
     if (next.divisor === p.divisor && next.width === p.width && next.height === p.height) return;
     this.plan = next;
     this.tier++;
-    this.dropHeld();
     this.cache.clear();
     this.cache = new FrameCache<DecodedImage>(planCapacity(next), this.pins);
   }
@@ -332,13 +310,12 @@ export class FrameSource {
     }
     const tier = this.tier;
     const window = windowFor(this.gops[g], frame, dir, prefetch, seeking, this.cache);
-    const run = this.lock.then(() => this.decodeGopRaw(g, window, dir, seeking));
+    const run = this.lock.then(() => this.decodeGopRaw(g, window));
     this.lock = run.catch(() => undefined);
     const entry = { done: run, window };
     this.inflight.set(g, entry);
     try {
       const images = await run;
-      if (images === null) return;
       if (this.closed || tier !== this.tier) {
         for (const [, img] of images) this.pins.close(img);
         return;
@@ -371,14 +348,8 @@ export class FrameSource {
     return index;
   }
 
-  /**
-   * Null when nothing needed decoding: the frame came out of the decoder
-   * while this decode waited its turn.
-   */
-  private async decodeGopRaw(g: number, window: DecodeWindow, dir: number, seeking = false): Promise<[number, DecodedImage][] | null> {
+  private async decodeGopRaw(g: number, window: DecodeWindow): Promise<[number, DecodedImage][]> {
     if (this.closed) return [];
-    this.absorbHeld(dir < 0 ? window.hi : window.lo, dir);
-    if (decodeVariant.hold && this.cache.has(dir < 0 ? window.hi : window.lo)) return null;
     const gop = this.gops[g];
     const end = gop.firstChunk + gop.length;
     const payloads = await this.payloadsOf(g);
@@ -393,40 +364,27 @@ export class FrameSource {
     const decoder = this.ensureDecoder();
     let next = gop.firstChunk;
     const s = this.session;
-    // The run can go on when it has reached this GOP (it may already be
-    // feeding the next one) and has not emitted the wanted frames yet.
-    const nextEnd = g + 1 < this.gops.length ? this.gops[g + 1].firstChunk + this.gops[g + 1].length : end;
-    const same = decodeVariant.across
-      ? g >= this.runFrom && s !== null && s.nextChunk >= gop.firstChunk && s.nextChunk <= nextEnd
-      : s !== null && s.g === g && s.nextChunk >= gop.firstChunk && s.nextChunk <= end;
-    if (s && window.lo >= s.nextIndex && same) {
+    if (s && s.g === g && window.lo >= s.nextIndex) {
       next = s.nextChunk;
       this.emittedThrough = s.nextIndex - 1;
       window.keepLo = Math.max(window.keepLo, s.nextIndex);
-      for (const [t, n] of index) this.sessionIndex.set(t, n);
     } else {
       this.emittedThrough = -1;
-      this.sessionIndex = index;
-      this.runFrom = g;
     }
     this.session = null;
     this.batch = [];
     this.kept = 0;
     this.decodeError = null;
-    window.index = this.sessionIndex;
+    window.index = index;
     this.window = window;
 
-    // Samples past this GOP belong to the next one, fed when a forward read
-    // runs out of samples before its last frames come out.
-    const runs: { first: number; payloads: Uint8Array[] }[] = [{ first: gop.firstChunk, payloads }];
     const feed = (pos: number) => {
       const sample = this.samples[pos];
-      const run = pos >= end ? runs[1] : runs[0];
       decoder.decode(
         this.platform.createChunk({
           type: sample.isSync ? "key" : "delta",
           timestamp: Math.round(sample.ctsUs),
-          data: run.payloads[pos - run.first],
+          data: payloads[pos - gop.firstChunk],
         }),
       );
     };
@@ -434,26 +392,11 @@ export class FrameSource {
     const short = () => this.kept < wanted && !this.decodeError && !this.closed;
     let flushed = false;
     try {
-      for (; next <= need && next < end; next++) feed(next);
+      for (; next <= need; next++) feed(next);
       await this.drain(decoder);
-      let limit = end;
-      for (;;) {
-        while (short() && next < limit) {
-          feed(next++);
-          await this.drain(decoder);
-        }
-        if (!short()) break;
-        // Out of samples with frames still held back: when reading on, the
-        // next GOP's key frame pushes them out and keeps the decoder's run
-        // going, where a flush would stall it and force a restart at that key
-        // frame. A seek flushes: its next request is likely elsewhere, and
-        // would wait behind the next GOP's samples.
-        const crossing = decodeVariant.cross && limit === end && dir > 0 && !seeking && g + 1 < this.gops.length ? await this.payloadsOf(g + 1).catch(() => null) : null;
-        if (!crossing || this.closed) break;
-        const nextGop = this.gops[g + 1];
-        runs.push({ first: nextGop.firstChunk, payloads: crossing });
-        for (const [t, n] of this.indexOf(g + 1)) this.sessionIndex.set(t, n);
-        limit = nextGop.firstChunk + nextGop.length;
+      while (short() && next < end) {
+        feed(next++);
+        await this.drain(decoder);
       }
       if (short()) {
         flushed = true;
@@ -473,9 +416,7 @@ export class FrameSource {
       this.closeDecoder();
       throw error;
     }
-    // The run goes on in the GOP of its next sample.
-    const onward = decodeVariant.across && next >= end && g + 1 < this.gops.length ? g + 1 : g;
-    if (!flushed) this.session = { g: onward, nextChunk: next, nextIndex: this.emittedThrough + 1 };
+    if (!flushed) this.session = { g, nextChunk: next, nextIndex: this.emittedThrough + 1 };
     return batch;
   }
 
@@ -523,24 +464,20 @@ export class FrameSource {
 
   private collect(frame: VideoFrame): void {
     const w = this.window;
-    const n = !w && !decodeVariant.hold ? undefined : this.sessionIndex.get(frame.timestamp);
-    if (n === undefined || this.closed) {
+    const n = w?.index?.get(frame.timestamp);
+    if (!w || n === undefined || this.closed) {
       frame.close();
       return;
     }
     this.emittedThrough = Math.max(this.emittedThrough, n);
-    if (this.session) this.session.nextIndex = this.emittedThrough + 1;
-    // Frames after a decode returned, or past its keep range, are ones the
-    // decoder's run got ahead to: kept for the next request.
-    const into = !w || n > w.keepHi ? (decodeVariant.hold ? this.held : null) : n >= w.keepLo ? this.batch : null;
-    if (!into) {
+    if (n < w.keepLo || n > w.keepHi) {
       frame.close();
       return;
     }
-    if (w && into === this.batch && n >= w.lo && n <= w.hi) this.kept++;
+    if (n >= w.lo && n <= w.hi) this.kept++;
     const image = this.plan.divisor === 1 ? frame : this.scaleFrame(frame);
     if (!image) return;
-    into.push([n, image]);
+    this.batch.push([n, image]);
     this.announce(n, image);
   }
 
