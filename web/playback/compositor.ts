@@ -3,7 +3,7 @@
 import { layerPlacement } from "../model/displayBox";
 import { normalizeTransform } from "../model/transform";
 import type { Fit, Grade, Transform } from "../model/types";
-import { GRADE_ALL, gradeShader, gradeSteps, gradeUniforms, VERTEX_SHADER } from "./grade";
+import { edgesOnPixels, GRADE_ALL, gradeShader, gradeSteps, gradeUniforms, VERTEX_SHADER } from "./grade";
 import { chromaSize, copyYuvPlanes, type YuvPlanes } from "./yuvPlanes";
 
 export interface CompositeLayer {
@@ -125,12 +125,12 @@ export class Compositor {
     gl.blendFunc(gl.ONE, gl.ONE_MINUS_SRC_ALPHA);
   }
 
-  private programFor(kind: "rgb" | "yuv", steps: number): GradeProgram {
-    const key = `${kind}:${steps}`;
+  private programFor(kind: "rgb" | "yuv", steps: number, smooth = true): GradeProgram {
+    const key = `${kind}:${steps}:${smooth}`;
     let found = this.programs.get(key);
     if (!found) {
       const gl = this.gl;
-      const program = link(gl, gradeShader(kind, steps));
+      const program = link(gl, gradeShader(kind, steps, smooth));
       const u = Object.fromEntries(UNIFORMS.map((n) => [n, gl.getUniformLocation(program, n)])) as Uniforms;
       gl.useProgram(program);
       if (kind === "yuv") {
@@ -193,7 +193,12 @@ export class Compositor {
     const planes = this.prepared.get(layer.frame);
     const mipmaps = this.needsMipmaps(layer);
     const g = gradeUniforms(layer.color);
-    const { program, u } = this.programFor(planes ? "yuv" : "rgb", gradeSteps(g));
+    const transform = normalizeTransform(layer.transform ?? { fit: options.fit });
+    const placed = layerPlacement(layer, this.canvas.width, this.canvas.height, transform);
+    // Per-pixel edge coverage is a share of a software renderer's time; an
+    // upright layer with its edges on pixel boundaries needs none.
+    const smooth = !edgesOnPixels(placed.matrix, this.canvas.width, this.canvas.height);
+    const { program, u } = this.programFor(planes ? "yuv" : "rgb", gradeSteps(g), smooth);
     gl.useProgram(program);
     gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
     if (planes) {
@@ -214,8 +219,6 @@ export class Compositor {
     gl.uniform1f(u.uTemperature, g.temperature);
     gl.uniform1f(u.uTint, g.tint);
     gl.uniform1f(u.uOpacity, layer.opacity);
-    const transform = normalizeTransform(layer.transform ?? { fit: options.fit });
-    const placed = layerPlacement(layer, this.canvas.width, this.canvas.height, transform);
     gl.uniformMatrix3fv(u.uTransform, false, placed.matrix);
     gl.uniform4f(u.uUvRect, placed.uv[0], placed.uv[1], placed.uv[2], placed.uv[3]);
     gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
@@ -259,6 +262,11 @@ export class Compositor {
     gl.pixelStorei(gl.UNPACK_ROW_LENGTH, 0);
     gl.pixelStorei(gl.UNPACK_ALIGNMENT, 4);
     gl.activeTexture(gl.TEXTURE0);
+  }
+
+  /** Hands the drawn picture to the renderer without waiting for it. */
+  flush(): void {
+    this.gl.flush();
   }
 
   /** Layers larger than the canvas are minified through mipmaps, so they do not alias. */
