@@ -126,22 +126,28 @@ export const FRAGMENT_SHADER = fragmentShader(RGB_INPUTS, RGB_SAMPLE);
 const YUV_INPUTS = `uniform sampler2D uY;
 uniform sampler2D uU;
 uniform sampler2D uV;
-uniform vec2 uVPick;
 uniform mat3 uYuvToRgb;
 uniform vec3 uYuvOffset;`;
-// V is the red of its own plane, or the green of the interleaved one bound
-// again on its unit (uVPick picks): three reads and no branch per pixel.
-const YUV_SAMPLE = `vec2 uv = vec2(texture(uU, vUv).r, dot(texture(uV, vUv).rg, uVPick));
-  vec3 c = clamp(uYuvToRgb * (vec3(texture(uY, vUv).r, uv) - uYuvOffset), 0.0, 1.0);`;
+const YUV_SAMPLE = `vec3 c = clamp(uYuvToRgb * (vec3(texture(uY, vUv).r, texture(uU, vUv).r, texture(uV, vUv).r) - uYuvOffset), 0.0, 1.0);`;
 export const YUV_FRAGMENT_SHADER = fragmentShader(YUV_INPUTS, YUV_SAMPLE);
+// Y and interleaved UV: one read fewer per pixel.
+const NV12_SAMPLE = `vec3 c = clamp(uYuvToRgb * (vec3(texture(uY, vUv).r, texture(uU, vUv).rg) - uYuvOffset), 0.0, 1.0);`;
+
+export type PictureKind = "rgb" | "yuv" | "nv12";
+const SAMPLES: Record<PictureKind, [string, string]> = {
+  rgb: [RGB_INPUTS, RGB_SAMPLE],
+  yuv: [YUV_INPUTS, YUV_SAMPLE],
+  nv12: [YUV_INPUTS, NV12_SAMPLE],
+};
 
 /**
  * The fragment shader of a picture kind with only the given grade steps.
  * `smooth` false leaves out the edge coverage, for a layer whose edges all
  * lie on pixel boundaries: every pixel it reaches it covers whole.
  */
-export function gradeShader(kind: "rgb" | "yuv", steps: number, smooth = true): string {
-  return kind === "rgb" ? fragmentShader(RGB_INPUTS, RGB_SAMPLE, steps, smooth) : fragmentShader(YUV_INPUTS, YUV_SAMPLE, steps, smooth);
+export function gradeShader(kind: PictureKind, steps: number, smooth = true): string {
+  const [inputs, sample] = SAMPLES[kind];
+  return fragmentShader(inputs, sample, steps, smooth);
 }
 
 const ON_PIXEL = 1e-3;
