@@ -12,7 +12,7 @@ export interface FrameSourceLike {
   release(image: TexImageSource): void;
 }
 
-export type CompositorLike = Pick<Compositor, "render" | "dispose"> & Partial<Pick<Compositor, "prepare" | "flush">>;
+export type CompositorLike = Pick<Compositor, "render" | "dispose"> & Partial<Pick<Compositor, "prepare">>;
 
 export type ExportCanvas = HTMLCanvasElement | OffscreenCanvas;
 

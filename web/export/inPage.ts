@@ -148,57 +148,34 @@ export async function renderMovie(ctx: ExportContext): Promise<Blob> {
       bitrate: ctx.bitrate ?? format.bitrate ?? undefined,
     });
     const direct = passesThroughWhole(ctx, length, format.width, format.height, fit);
-    const stamp = (h: number) => Math.round((h * rate.den * 1_000_000) / rate.num);
-    const add = async (frame: VideoFrame, h: number) => {
-      try {
-        await writer.addFrame(frame);
-      } finally {
-        frame.close();
-      }
-      if (h % PROGRESS_EVERY === 0) ctx.onProgress({ phase: "video", frame: h, totalFrames: length });
-    };
     // The next frame's layers are asked for before this one is drawn, so its
-    // decode runs while the picture is composed and read back. A composed
-    // picture is read back only after the next frame's planes are copied out:
-    // the software renderer draws it on its own threads meanwhile.
+    // decode runs while the picture is composed and read back.
     let next: ReturnType<typeof compositeFrameLayers> | null = compositeFrameLayers(ctx, 0, DECODE_AHEAD);
-    let drawn = -1;
     try {
       for (let h = 0; h < length; h++) {
         throwIfCancelled(ctx.signal);
         const layers = await next!;
         next = h + 1 < length ? compositeFrameLayers(ctx, h + 1, DECODE_AHEAD) : null;
         next?.catch(() => undefined);
-        // Frames for the writer, in order: the picture drawn last time, then
-        // a passed-through one.
-        const ready: [VideoFrame, number][] = [];
+        let frame: VideoFrame;
         try {
           const own = direct ? passThroughFrame(layers, format.width, format.height, fit) : null;
-          if (!own) await compositor.prepare?.(layers);
-          if (drawn >= 0) ready.push([new VideoFrame(canvas, { timestamp: stamp(drawn) }), drawn]);
-          drawn = -1;
-          if (own) ready.push([new VideoFrame(own, { timestamp: stamp(h) }), h]);
+          if (own) frame = new VideoFrame(own, { timestamp: Math.round((h * rate.den * 1_000_000) / rate.num) });
           else {
+            await compositor.prepare?.(layers);
             compositor.render(layers, { fit });
-            compositor.flush?.();
-            drawn = h;
+            frame = new VideoFrame(canvas, { timestamp: Math.round((h * rate.den * 1_000_000) / rate.num) });
           }
-        } catch (error) {
-          for (const [frame] of ready) frame.close();
-          throw error;
         } finally {
           layers.release();
         }
-        for (let i = 0; i < ready.length; i++) {
-          try {
-            await add(...ready[i]);
-          } catch (error) {
-            for (const [frame] of ready.slice(i + 1)) frame.close();
-            throw error;
-          }
+        try {
+          await writer.addFrame(frame);
+        } finally {
+          frame.close();
         }
+        if (h % PROGRESS_EVERY === 0) ctx.onProgress({ phase: "video", frame: h, totalFrames: length });
       }
-      if (drawn >= 0) await add(new VideoFrame(canvas, { timestamp: stamp(drawn) }), drawn);
     } finally {
       next?.then((layers) => layers.release(), () => undefined);
     }
