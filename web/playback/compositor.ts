@@ -265,11 +265,6 @@ export class Compositor {
     gl.activeTexture(gl.TEXTURE0);
   }
 
-  /** Hands the drawn picture to the renderer without waiting for it. */
-  flush(): void {
-    this.gl.flush();
-  }
-
   /** Layers larger than the canvas are minified through mipmaps, so they do not alias. */
   needsMipmaps(layer: Pick<CompositeLayer, "width" | "height">): boolean {
     return layer.width > this.canvas.width || layer.height > this.canvas.height;
