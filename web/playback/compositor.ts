@@ -162,8 +162,10 @@ export class Compositor {
       }
       const copied = await copyYuvPlanes(layer.frame, this.spare.pop()).catch(() => null);
       if (!copied) continue;
-      const { width, height } = chromaSize(copied.format, copied.width, copied.height);
-      if (this.chroma.byteLength < width * height * 2) this.chroma = new Uint8Array(width * height * 2);
+      if (copied.format === "I420") {
+        const { width, height } = chromaSize(copied.format, copied.width, copied.height);
+        if (this.chroma.byteLength < width * height * 2) this.chroma = new Uint8Array(width * height * 2);
+      }
       const planes = interleaveChroma(copied, this.chroma);
       this.prepared.set(layer.frame, planes);
       while (this.prepared.size > PREPARED_KEPT) {
