@@ -3,8 +3,8 @@
 import { layerPlacement } from "../model/displayBox";
 import { normalizeTransform } from "../model/transform";
 import type { Fit, Grade, Transform } from "../model/types";
-import { GRADE_ALL, gradeShader, gradeSteps, gradeUniforms, VERTEX_SHADER } from "./grade";
-import { chromaSize, copyYuvPlanes, type YuvPlanes } from "./yuvPlanes";
+import { edgesOnPixels, GRADE_ALL, gradeShader, gradeSteps, gradeUniforms, VERTEX_SHADER, type PictureKind } from "./grade";
+import { chromaSize, copyYuvPlanes, interleaveChroma, type YuvPlanes } from "./yuvPlanes";
 
 export interface CompositeLayer {
   frame: TexImageSource;
@@ -25,7 +25,7 @@ type CompositorCanvas = HTMLCanvasElement | OffscreenCanvas;
 
 const UNIFORMS = [
   "uTransform", "uUvRect", "uTex", "uExposure", "uContrast", "uSaturation", "uTemperature", "uTint", "uOpacity",
-  "uY", "uU", "uV", "uVPick", "uYuvToRgb", "uYuvOffset",
+  "uY", "uU", "uV", "uYuvToRgb", "uYuvOffset",
 ] as const;
 type UniformName = (typeof UNIFORMS)[number];
 type Uniforms = Record<UniformName, WebGLUniformLocation | null>;
@@ -95,11 +95,13 @@ export class Compositor {
   /** Linked on first use, per picture kind and the grade steps a layer needs. */
   private readonly programs = new Map<string, GradeProgram>();
   private readonly texture: WebGLTexture;
-  /** Y, U and V (or interleaved UV) planes, on texture units 0–2. */
+  /** Y, U and V (or Y and interleaved UV) planes, on texture units 0–2. */
   private readonly planes: WebGLTexture[];
   private readonly buffer: WebGLBuffer;
   private readonly prepared = new Map<unknown, YuvPlanes>();
   private readonly spare: Uint8Array[] = [];
+  /** Rows of interleaved chroma on their way into a frame's own buffer. */
+  private chroma = new Uint8Array(0);
 
   /** `antialias` false draws without multisampling; the shader smooths the layers' edges itself. */
   constructor(canvas: CompositorCanvas, options: { antialias?: boolean } = {}) {
@@ -120,20 +122,21 @@ export class Compositor {
     // The full grade's programs are built here, so a shader that does not
     // build fails the compositor's creation rather than a later picture.
     this.programFor("yuv", GRADE_ALL);
+    this.programFor("nv12", GRADE_ALL);
     this.programFor("rgb", GRADE_ALL);
     gl.enable(gl.BLEND);
     gl.blendFunc(gl.ONE, gl.ONE_MINUS_SRC_ALPHA);
   }
 
-  private programFor(kind: "rgb" | "yuv", steps: number): GradeProgram {
-    const key = `${kind}:${steps}`;
+  private programFor(kind: PictureKind, steps: number, smooth = true): GradeProgram {
+    const key = `${kind}:${steps}:${smooth}`;
     let found = this.programs.get(key);
     if (!found) {
       const gl = this.gl;
-      const program = link(gl, gradeShader(kind, steps));
+      const program = link(gl, gradeShader(kind, steps, smooth));
       const u = Object.fromEntries(UNIFORMS.map((n) => [n, gl.getUniformLocation(program, n)])) as Uniforms;
       gl.useProgram(program);
-      if (kind === "yuv") {
+      if (kind !== "rgb") {
         gl.uniform1i(u.uY, 0);
         gl.uniform1i(u.uU, 1);
         gl.uniform1i(u.uV, 2);
@@ -157,8 +160,13 @@ export class Compositor {
         this.prepared.set(layer.frame, kept);
         continue;
       }
-      const planes = await copyYuvPlanes(layer.frame, this.spare.pop()).catch(() => null);
-      if (!planes) continue;
+      const copied = await copyYuvPlanes(layer.frame, this.spare.pop()).catch(() => null);
+      if (!copied) continue;
+      if (copied.format === "I420") {
+        const { width, height } = chromaSize(copied.format, copied.width, copied.height);
+        if (this.chroma.byteLength < width * height * 2) this.chroma = new Uint8Array(width * height * 2);
+      }
+      const planes = interleaveChroma(copied, this.chroma);
       this.prepared.set(layer.frame, planes);
       while (this.prepared.size > PREPARED_KEPT) {
         const [oldest, dropped] = this.prepared.entries().next().value!;
@@ -193,15 +201,19 @@ export class Compositor {
     const planes = this.prepared.get(layer.frame);
     const mipmaps = this.needsMipmaps(layer);
     const g = gradeUniforms(layer.color);
-    const { program, u } = this.programFor(planes ? "yuv" : "rgb", gradeSteps(g));
+    const transform = normalizeTransform(layer.transform ?? { fit: options.fit });
+    const placed = layerPlacement(layer, this.canvas.width, this.canvas.height, transform);
+    // Per-pixel edge coverage is a share of a software renderer's time; an
+    // upright layer with its edges on pixel boundaries needs none.
+    const smooth = !edgesOnPixels(placed.matrix, this.canvas.width, this.canvas.height);
+    const kind = !planes ? "rgb" : planes.format === "NV12" ? "nv12" : "yuv";
+    const { program, u } = this.programFor(kind, gradeSteps(g), smooth);
     gl.useProgram(program);
     gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
     if (planes) {
       this.uploadPlanes(planes, mipmaps);
       gl.uniformMatrix3fv(u.uYuvToRgb, false, planes.matrix);
       gl.uniform3fv(u.uYuvOffset, planes.offset);
-      if (planes.format === "NV12") gl.uniform2f(u.uVPick, 0, 1);
-      else gl.uniform2f(u.uVPick, 1, 0);
     } else {
       gl.activeTexture(gl.TEXTURE0);
       gl.bindTexture(gl.TEXTURE_2D, this.texture);
@@ -214,8 +226,6 @@ export class Compositor {
     gl.uniform1f(u.uTemperature, g.temperature);
     gl.uniform1f(u.uTint, g.tint);
     gl.uniform1f(u.uOpacity, layer.opacity);
-    const transform = normalizeTransform(layer.transform ?? { fit: options.fit });
-    const placed = layerPlacement(layer, this.canvas.width, this.canvas.height, transform);
     gl.uniformMatrix3fv(u.uTransform, false, placed.matrix);
     gl.uniform4f(u.uUvRect, placed.uv[0], placed.uv[1], placed.uv[2], placed.uv[3]);
     gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
@@ -252,10 +262,6 @@ export class Compositor {
       gl.texImage2D(gl.TEXTURE_2D, 0, internal, width, height, 0, format, gl.UNSIGNED_BYTE, bytes);
       this.filter(mipmaps);
     }
-    if (interleaved) {
-      gl.activeTexture(gl.TEXTURE2);
-      gl.bindTexture(gl.TEXTURE_2D, this.planes[1]);
-    }
     gl.pixelStorei(gl.UNPACK_ROW_LENGTH, 0);
     gl.pixelStorei(gl.UNPACK_ALIGNMENT, 4);
     gl.activeTexture(gl.TEXTURE0);
@@ -277,6 +283,7 @@ export class Compositor {
   dispose(): void {
     this.prepared.clear();
     this.spare.length = 0;
+    this.chroma = new Uint8Array(0);
     for (const t of this.planes) this.gl.deleteTexture(t);
     this.gl.deleteTexture(this.texture);
     this.gl.deleteBuffer(this.buffer);

@@ -281,12 +281,20 @@ describe("compositor in Chromium", () => {
         return n;
       };
       const counts = [count(0), count(30)];
+      // Upright, with its edges off the pixel grid (19.25 … 60.75).
+      c.render([{ ...layer, transform: { fit: "letterbox", scaleX: 41.5 / 80, scaleY: 41.5 / 80 } }], { fit: "letterbox" });
+      const px = c.readPixels();
+      const row = (y: number) => [18, 19, 20, 40, 60, 61].map((x) => px[(y * 80 + x) * 4]);
       c.dispose();
-      return counts;
+      return { counts, row: row(40) };
     });
     // A square at 30° has about 170 edge pixels; aliased, none would be grey.
-    expect(partial[0]).toBe(0);
-    expect(partial[1]).toBeGreaterThan(80);
+    expect(partial.counts[0]).toBe(0);
+    expect(partial.counts[1]).toBeGreaterThan(80);
+    // The pixels the edges cut are three quarters covered, the rest whole or untouched.
+    const [outside, left, inside, centre, right, beyond] = partial.row;
+    expect([outside, inside, centre, beyond]).toEqual([0, 255, 255, 0]);
+    for (const cut of [left, right]) expect(Math.abs(cut - 191)).toBeLessThanOrEqual(8);
   });
 
   it("letterboxes a layer without a transform and leaves black outside it", async () => {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { blendOver, gradePixel, gradeUniforms } from "./grade";
+import { blendOver, edgesOnPixels, gradePixel, gradeUniforms } from "./grade";
 
 const g = (over: object) => ({ exposure: 0, contrast: 1, saturation: 1, temperature: 0, tint: 0, ...over });
 
@@ -28,5 +28,21 @@ describe("grade reference", () => {
     const under = [0.2, 0.4, 0.6, 1];
     expect(blendOver(gradePixel([1, 1, 1], null, 0), under)).toEqual(under);
     expect(blendOver(gradePixel([0.8, 0.6, 0.4], null, 0.5), [0, 0, 0, 1]).map((v) => +v.toFixed(6))).toEqual([0.4, 0.3, 0.2, 1]);
+  });
+});
+
+describe("edgesOnPixels", () => {
+  // Column-major quad-to-clip matrices: scale on the diagonal, offset in the last column.
+  const m = (sx: number, sy: number, tx = 0, ty = 0, skew = 0) => [sx, skew, 0, 0, sy, 0, tx, ty, 1];
+  it.each([
+    ["the whole canvas", m(1, 1), 1920, 1080, true],
+    ["scaled by 0.9 on Full HD (edges at 96 and 54)", m(0.9, 0.9), 1920, 1080, true],
+    ["mirrored", m(-1, 1), 1920, 1080, true],
+    ["moved by whole pixels", m(0.5, 0.5, 10 / 960, -20 / 540), 1920, 1080, true],
+    ["an edge half a pixel in", m(0.5, 0.5), 81, 81, false],
+    ["moved by half a pixel", m(0.9, 0.9, 0.5 / 960), 1920, 1080, false],
+    ["rotated", m(0.866, 0.866, 0, 0, 0.5), 1920, 1080, false],
+  ] as const)("%s", (_n, matrix, w, h, want) => {
+    expect(edgesOnPixels(matrix, w, h)).toBe(want);
   });
 });

@@ -87,7 +87,14 @@ export function gradeSteps(u: GradeUniforms): number {
   );
 }
 
-function fragmentShader(inputs: string, sample: string, steps = GRADE_ALL): string {
+// How much of this pixel the layer covers, from its distance to the layer's
+// edges: rotated and scaled edges stay smooth without multisampling, and an
+// edge on a pixel boundary covers its pixels whole.
+const EDGE_COVERAGE = `  highp vec2 inside = (1.0 - abs(vQuad)) / max(fwidth(vQuad), vec2(1e-6));
+  float alpha = uOpacity * clamp(min(inside.x, inside.y) + 0.5, 0.0, 1.0);
+`;
+
+function fragmentShader(inputs: string, sample: string, steps = GRADE_ALL, smooth = true): string {
   const step = (bit: number, code: string) => (steps & bit ? code : "");
   return `#version 300 es
 precision mediump float;
@@ -103,12 +110,7 @@ uniform float uOpacity;
 out vec4 outColor;
 void main() {
   ${sample}
-${step(GRADE_EXPOSURE, "  c *= exp2(uExposure);\n")}${step(GRADE_WARMTH, "  float t = uTemperature / 333.0;\n  c += vec3(t, uTint / 333.0, -t);\n")}${step(GRADE_CONTRAST, "  c = (c - 0.5) * uContrast + 0.5;\n")}${step(GRADE_SATURATION, "  float luma = dot(c, vec3(0.2126, 0.7152, 0.0722));\n  c = luma + (c - luma) * uSaturation;\n")}  // How much of this pixel the layer covers, from its distance to the
-  // layer's edges: rotated and scaled edges stay smooth without multisampling,
-  // and an edge on a pixel boundary covers its pixels whole.
-  highp vec2 inside = (1.0 - abs(vQuad)) / max(fwidth(vQuad), vec2(1e-6));
-  float alpha = uOpacity * clamp(min(inside.x, inside.y) + 0.5, 0.0, 1.0);
-  outColor = vec4(clamp(c, 0.0, 1.0) * alpha, alpha);
+${step(GRADE_EXPOSURE, "  c *= exp2(uExposure);\n")}${step(GRADE_WARMTH, "  float t = uTemperature / 333.0;\n  c += vec3(t, uTint / 333.0, -t);\n")}${step(GRADE_CONTRAST, "  c = (c - 0.5) * uContrast + 0.5;\n")}${step(GRADE_SATURATION, "  float luma = dot(c, vec3(0.2126, 0.7152, 0.0722));\n  c = luma + (c - luma) * uSaturation;\n")}${smooth ? EDGE_COVERAGE : "  float alpha = uOpacity;\n"}  outColor = vec4(clamp(c, 0.0, 1.0) * alpha, alpha);
 }
 `;
 }
@@ -124,16 +126,40 @@ export const FRAGMENT_SHADER = fragmentShader(RGB_INPUTS, RGB_SAMPLE);
 const YUV_INPUTS = `uniform sampler2D uY;
 uniform sampler2D uU;
 uniform sampler2D uV;
-uniform vec2 uVPick;
 uniform mat3 uYuvToRgb;
 uniform vec3 uYuvOffset;`;
-// V is the red of its own plane, or the green of the interleaved one bound
-// again on its unit (uVPick picks): three reads and no branch per pixel.
-const YUV_SAMPLE = `vec2 uv = vec2(texture(uU, vUv).r, dot(texture(uV, vUv).rg, uVPick));
-  vec3 c = clamp(uYuvToRgb * (vec3(texture(uY, vUv).r, uv) - uYuvOffset), 0.0, 1.0);`;
+const YUV_SAMPLE = `vec3 c = clamp(uYuvToRgb * (vec3(texture(uY, vUv).r, texture(uU, vUv).r, texture(uV, vUv).r) - uYuvOffset), 0.0, 1.0);`;
 export const YUV_FRAGMENT_SHADER = fragmentShader(YUV_INPUTS, YUV_SAMPLE);
+// Y and interleaved UV: one read fewer per pixel.
+const NV12_SAMPLE = `vec3 c = clamp(uYuvToRgb * (vec3(texture(uY, vUv).r, texture(uU, vUv).rg) - uYuvOffset), 0.0, 1.0);`;
 
-/** The fragment shader of a picture kind with only the given grade steps. */
-export function gradeShader(kind: "rgb" | "yuv", steps: number): string {
-  return kind === "rgb" ? fragmentShader(RGB_INPUTS, RGB_SAMPLE, steps) : fragmentShader(YUV_INPUTS, YUV_SAMPLE, steps);
+export type PictureKind = "rgb" | "yuv" | "nv12";
+const SAMPLES: Record<PictureKind, [string, string]> = {
+  rgb: [RGB_INPUTS, RGB_SAMPLE],
+  yuv: [YUV_INPUTS, YUV_SAMPLE],
+  nv12: [YUV_INPUTS, NV12_SAMPLE],
+};
+
+/**
+ * The fragment shader of a picture kind with only the given grade steps.
+ * `smooth` false leaves out the edge coverage, for a layer whose edges all
+ * lie on pixel boundaries: every pixel it reaches it covers whole.
+ */
+export function gradeShader(kind: PictureKind, steps: number, smooth = true): string {
+  const [inputs, sample] = SAMPLES[kind];
+  return fragmentShader(inputs, sample, steps, smooth);
+}
+
+const ON_PIXEL = 1e-3;
+
+/**
+ * Whether a layer's matrix (column-major, quad to clip space) keeps it
+ * upright with each edge on a pixel boundary of a width × height canvas.
+ */
+export function edgesOnPixels(m: readonly number[], width: number, height: number): boolean {
+  if (m[1] !== 0 || m[3] !== 0) return false;
+  const whole = (v: number) => Math.abs(v - Math.round(v)) <= ON_PIXEL;
+  const x = (c: number) => ((c + 1) / 2) * width;
+  const y = (c: number) => ((c + 1) / 2) * height;
+  return whole(x(m[6] - m[0])) && whole(x(m[6] + m[0])) && whole(y(m[7] - m[4])) && whole(y(m[7] + m[4]));
 }

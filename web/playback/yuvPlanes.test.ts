@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { chromaSize, yuvToRgb } from "./yuvPlanes";
+import { chromaSize, interleaveChroma, yuvToRgb, type YuvPlanes } from "./yuvPlanes";
 
 /** rgb = M · (yuv − offset), M column-major as the shader takes it. */
 function convert(m: { matrix: Float32Array; offset: Float32Array }, y: number, u: number, v: number): number[] {
@@ -28,5 +28,36 @@ describe("YUV to RGB", () => {
     expect(chromaSize("NV12", 320, 180)).toEqual({ width: 160, height: 90 });
     expect(chromaSize("I422", 320, 180)).toEqual({ width: 160, height: 180 });
     expect(chromaSize("I444", 320, 180)).toEqual({ width: 320, height: 180 });
+  });
+});
+
+describe("interleaveChroma", () => {
+  // 5×3 I420 with padded rows: Y stride 8, chroma 3×2 with stride 4 (the pad bytes are 0xEE).
+  const planes = (): YuvPlanes => {
+    const data = new Uint8Array(8 * 3 + 4 * 2 * 2).fill(0xee);
+    for (let y = 0; y < 3; y++) for (let x = 0; x < 5; x++) data[y * 8 + x] = 10 * y + x;
+    for (let y = 0; y < 2; y++)
+      for (let x = 0; x < 3; x++) {
+        data[24 + y * 4 + x] = 100 + 10 * y + x;
+        data[32 + y * 4 + x] = 200 + 10 * y + x;
+      }
+    return { format: "I420", width: 5, height: 3, data, layout: [{ offset: 0, stride: 8 }, { offset: 24, stride: 4 }, { offset: 32, stride: 4 }], ...yuvToRgb("bt709", false, 3) };
+  };
+
+  it("puts U and V side by side over the planes' space, rows packed, luma untouched", () => {
+    const p = planes();
+    const luma = p.data.slice(0, 24);
+    const got = interleaveChroma(p, new Uint8Array(12));
+    expect(got.format).toBe("NV12");
+    expect(got.layout).toEqual([{ offset: 0, stride: 8 }, { offset: 24, stride: 6 }]);
+    expect([...got.data.subarray(24, 36)]).toEqual([100, 200, 101, 201, 102, 202, 110, 210, 111, 211, 112, 212]);
+    expect(got.data.subarray(0, 24)).toEqual(luma);
+  });
+
+  it("leaves other formats, and a scratch buffer too small, as they are", () => {
+    const small = planes();
+    expect(interleaveChroma(small, new Uint8Array(11))).toBe(small);
+    const nv12 = { ...planes(), format: "NV12" as const };
+    expect(interleaveChroma(nv12, new Uint8Array(12))).toBe(nv12);
   });
 });

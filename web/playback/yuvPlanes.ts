@@ -70,3 +70,28 @@ export async function copyYuvPlanes(image: unknown, reuse?: Uint8Array): Promise
   const space = image.colorSpace;
   return { format: image.format as YuvPlanes["format"], width, height, data, layout, ...yuvToRgb(space?.matrix, space?.fullRange === true, height) };
 }
+
+/**
+ * I420 planes turned into NV12 in their own buffer: U and V interleaved over
+ * the space the two planes held, so the shader reads chroma once per pixel
+ * instead of twice (a software renderer's cost grows with every texture
+ * read). `scratch` holds the interleaved rows on the way; other formats, and
+ * planes laid out otherwise, come back as they are.
+ */
+export function interleaveChroma(p: YuvPlanes, scratch: Uint8Array): YuvPlanes {
+  if (p.format !== "I420") return p;
+  const { width: cw, height: ch } = chromaSize(p.format, p.width, p.height);
+  const [, u, v] = p.layout;
+  const size = cw * ch * 2;
+  if (v.offset < u.offset + u.stride * (ch - 1) + cw || u.offset + size > p.data.byteLength || scratch.byteLength < size) return p;
+  const out = new Uint16Array(scratch.buffer, scratch.byteOffset, size / 2);
+  const { data } = p;
+  // Little-endian words: U in the low byte (red), V in the high one (green).
+  for (let y = 0, o = 0; y < ch; y++) {
+    let a = u.offset + y * u.stride;
+    let b = v.offset + y * v.stride;
+    for (const end = o + cw; o < end; ) out[o++] = data[a++] | (data[b++] << 8);
+  }
+  data.set(scratch.subarray(0, size), u.offset);
+  return { ...p, format: "NV12", layout: [p.layout[0], { offset: u.offset, stride: cw * 2 }] };
+}
