@@ -1,8 +1,8 @@
 // @vitest-environment jsdom
 // The timeline's two layers while the program monitor plays, on a fake clock:
-// a played frame repaints the playhead layer (as narrow as the playhead, moved
-// to it), and the clip layer only when
-// the view scrolls to keep the playhead in sight.
+// a played frame repaints the playhead layer (as narrow as the playhead,
+// moved to it), and the clip layer only when the view scrolls to keep the
+// playhead in sight.
 import { cleanup, render } from "@solidjs/testing-library";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { TEST_MEDIA } from "../ops/testing/media";
