@@ -1,9 +1,9 @@
 // The timeline canvas: redraws the whole timeline from the store's values
 // and routes pointer, wheel, key and drop input to the gestures and the store.
-// The playhead is drawn on a narrow canvas of its own above the first, moved
-// to where the playhead is, so a played frame repaints the playhead's columns
-// alone; the clips redraw when something they show changes (a scroll, an
-// edit, the hover line).
+// The playhead is drawn on a narrow canvas of its own above the first, on a
+// compositor layer moved to where the playhead is, so a played frame repaints
+// nothing of the page; the clips redraw when something they show changes (a
+// scroll, an edit, the hover line).
 import { createEffect, createMemo, createSignal, onCleanup, onMount } from "solid-js";
 import type { MediaPool } from "../model";
 import { pageCanvas2d } from "./canvas2d";
@@ -113,8 +113,12 @@ export function TimelineCanvas(props: { store: NleStore }) {
     setLayer({ width: w, height: H, dpr });
   });
 
-  // The playhead layer spans the playhead's columns only: a full-width layer
-  // would be cleared and repainted across the whole timeline on every frame.
+  // The playhead layer spans the playhead's columns only and is a compositor
+  // layer of its own: moved by a transform, it repaints no tile under it (each
+  // such repaint uploads the whole clip canvas again, tens of milliseconds a
+  // frame under the software renderer). It stays clear of rounded clipping
+  // (the clip canvas carries the rounded corners), which would make every
+  // composite of the page slow.
   createEffect(() => {
     const { width: w, height: H, dpr } = layer();
     const x = frameToX(store.playhead(), { zoom: store.zoom(), scrollFrame: store.scrollFrame(), width: w });
@@ -219,10 +223,10 @@ export function TimelineCanvas(props: { store: NleStore }) {
   };
 
   return (
-    <div ref={wrapper} class="relative w-full overflow-hidden rounded" data-testid="timeline-canvas" onDragOver={onDragOver} onDrop={onDrop}>
+    <div ref={wrapper} class="relative w-full overflow-hidden" data-testid="timeline-canvas" onDragOver={onDragOver} onDrop={onDrop}>
       <canvas
         ref={canvas}
-        class="block w-full touch-none select-none"
+        class="block w-full touch-none select-none rounded"
         onPointerDown={onPointerDown}
         onPointerMove={onPointerMove}
         onPointerLeave={() => setHover(null)}
@@ -232,7 +236,7 @@ export function TimelineCanvas(props: { store: NleStore }) {
       />
       <canvas
         ref={playheadCanvas}
-        class="pointer-events-none absolute top-0 left-0 block"
+        class="pointer-events-none absolute top-0 left-0 block will-change-transform"
         style={{ width: `${PLAYHEAD_LAYER_WIDTH}px`, height: `${layer().height}px` }}
         data-layer="playhead"
         aria-hidden="true"
