@@ -82,11 +82,7 @@ void Runtime::init_web_context() {
   for (gsize i = 0; i < webkit_feature_list_get_length(features.get()); ++i) {
     auto* feature = webkit_feature_list_get(features.get(), i);
     std::string_view id = webkit_feature_get_identifier(feature);
-    // Damage-aware compositing: a frame recomposites only what changed in it
-    // (a monitor's picture, the playhead's columns), not the whole window,
-    // which costs a software renderer more than the picture itself.
-    if (id == "WebCodecsVideo" || id == "WebCodecsAudio" || id == "UseDamagingInformationForCompositing")
-      webkit_settings_set_feature_enabled(settings_.get(), feature, TRUE);
+    if (id == "WebCodecsVideo" || id == "WebCodecsAudio") webkit_settings_set_feature_enabled(settings_.get(), feature, TRUE);
   }
 
   if (options_.automation) {
