@@ -115,8 +115,8 @@ export function TimelineCanvas(props: { store: NleStore }) {
 
   // The playhead layer spans the playhead's columns only and is a compositor
   // layer of its own: moved by a transform, it repaints no tile under it (each
-  // such repaint uploads the whole clip canvas again, tens of milliseconds a
-  // frame under the software renderer). It stays clear of rounded clipping
+  // such repaint draws the clip canvas into the tile again, work the software
+  // renderer does on every played frame). It stays clear of rounded clipping
   // (the clip canvas carries the rounded corners), which would make every
   // composite of the page slow.
   createEffect(() => {
