@@ -128,7 +128,7 @@ const PLAY = `
   const c2d = CanvasRenderingContext2D.prototype;
   const fillRect = c2d.fillRect;
   const clearRect = c2d.clearRect;
-  // A clip-layer redraw starts by filling the whole canvas; the playhead layer clears its old columns.
+  // A clip-layer redraw starts by filling the whole canvas; a playhead-layer redraw starts by clearing it.
   c2d.fillRect = function (x, y, w, h) {
     if (this.canvas === clips && x === 0 && y === 0 && h > 24) clipDraws++;
     return fillRect.call(this, x, y, w, h);

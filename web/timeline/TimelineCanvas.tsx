@@ -1,8 +1,9 @@
 // The timeline canvas: redraws the whole timeline from the store's values
 // and routes pointer, wheel, key and drop input to the gestures and the store.
-// The playhead is drawn on a second canvas stacked above the first, so a
-// played frame repaints the playhead alone; the clips redraw when something
-// they show changes (a scroll, an edit, the hover line).
+// The playhead is drawn on a narrow canvas of its own above the first, on a
+// compositor layer moved to where the playhead is, so a played frame repaints
+// nothing of the page; the clips redraw when something they show changes (a
+// scroll, an edit, the hover line).
 import { createEffect, createMemo, createSignal, onCleanup, onMount } from "solid-js";
 import type { MediaPool } from "../model";
 import { pageCanvas2d } from "./canvas2d";
@@ -28,6 +29,8 @@ export function pointerMods(e: { altKey: boolean; shiftKey: boolean; ctrlKey: bo
 }
 
 const DEFAULT_WIDTH = 800;
+// Wide enough for the playhead's bar and triangle at any sub-pixel position (playheadSpan).
+const PLAYHEAD_LAYER_WIDTH = 16;
 
 /** Sizes a canvas's bitmap for CSS size w × h; true when it changed (which clears it). */
 function fitBitmap(c: HTMLCanvasElement, w: number, h: number, dpr: number): boolean {
@@ -100,10 +103,7 @@ export function TimelineCanvas(props: { store: NleStore }) {
     const H = timelineHeight(scene.doc, scene.heights);
     const dpr = window.devicePixelRatio || 1;
     const cssHeight = `${H}px`;
-    if (canvas.style.height !== cssHeight) {
-      canvas.style.height = cssHeight;
-      playheadCanvas.style.height = cssHeight;
-    }
+    if (canvas.style.height !== cssHeight) canvas.style.height = cssHeight;
     fitBitmap(canvas, w, H, dpr);
     const ctx = pageCanvas2d(canvas);
     if (ctx) {
@@ -113,22 +113,27 @@ export function TimelineCanvas(props: { store: NleStore }) {
     setLayer({ width: w, height: H, dpr });
   });
 
-  // The playhead layer: only the columns of the old and the new playhead change.
-  let shownAt: number | null = null;
+  // The playhead layer spans the playhead's columns only and is a compositor
+  // layer of its own: moved by a transform, it repaints no tile under it (each
+  // such repaint draws the clip canvas into the tile again, work the software
+  // renderer does on every played frame). It stays clear of rounded clipping
+  // (the clip canvas carries the rounded corners), which would make every
+  // composite of the page slow.
   createEffect(() => {
     const { width: w, height: H, dpr } = layer();
     const x = frameToX(store.playhead(), { zoom: store.zoom(), scrollFrame: store.scrollFrame(), width: w });
     const color = playheadColor();
-    if (fitBitmap(playheadCanvas, w, H, dpr)) shownAt = null;
+    // Whole CSS pixels, so the layer's bitmap lies on the clip layer's pixel grid.
+    const left = playheadSpan(x).left;
+    fitBitmap(playheadCanvas, PLAYHEAD_LAYER_WIDTH, H, dpr);
     const ctx = pageCanvas2d(playheadCanvas);
     if (!ctx) return;
-    ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
-    if (shownAt !== null) {
-      const old = playheadSpan(shownAt);
-      ctx.clearRect(old.left, 0, old.right - old.left, H);
-    }
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.clearRect(0, 0, playheadCanvas.width, playheadCanvas.height);
+    ctx.setTransform(dpr, 0, 0, dpr, -left * dpr, 0);
     drawPlayhead(ctx, x, H, color);
-    shownAt = x;
+    const moved = `translateX(${left}px)`;
+    if (playheadCanvas.style.transform !== moved) playheadCanvas.style.transform = moved;
   });
 
   const place = (ids: readonly string[], clientX: number, clientY: number) => {
@@ -218,10 +223,10 @@ export function TimelineCanvas(props: { store: NleStore }) {
   };
 
   return (
-    <div ref={wrapper} class="relative w-full overflow-hidden rounded" data-testid="timeline-canvas" onDragOver={onDragOver} onDrop={onDrop}>
+    <div ref={wrapper} class="relative w-full overflow-hidden" data-testid="timeline-canvas" onDragOver={onDragOver} onDrop={onDrop}>
       <canvas
         ref={canvas}
-        class="block w-full touch-none select-none"
+        class="block w-full touch-none select-none rounded"
         onPointerDown={onPointerDown}
         onPointerMove={onPointerMove}
         onPointerLeave={() => setHover(null)}
@@ -229,7 +234,13 @@ export function TimelineCanvas(props: { store: NleStore }) {
         onPointerCancel={onPointerCancel}
         onDblClick={onDblClick}
       />
-      <canvas ref={playheadCanvas} class="pointer-events-none absolute top-0 left-0 block w-full" data-layer="playhead" aria-hidden="true" />
+      <canvas
+        ref={playheadCanvas}
+        class="pointer-events-none absolute top-0 left-0 block will-change-transform"
+        style={{ width: `${PLAYHEAD_LAYER_WIDTH}px`, height: `${layer().height}px` }}
+        data-layer="playhead"
+        aria-hidden="true"
+      />
     </div>
   );
 }

@@ -94,7 +94,7 @@ export function TransportControls(props: TransportControlsProps) {
       <For each={after}>{button}</For>
       <input
         ref={field}
-        class={`${props.compact ? "h-6 w-24 text-[11px]" : "h-8 w-28 text-[12px]"} text-accent-soft rounded bg-black/40 px-1.5 text-center font-mono outline-none focus:ring-1 ring-accent-50`}
+        class={`${props.compact ? "h-6 w-24 text-[11px]" : "h-8 w-28 text-[12px]"} text-accent-soft contain-strict rounded bg-black/40 px-1.5 text-center font-mono outline-none focus:ring-1 ring-accent-50`}
         title={TIMECODE_TITLE}
         value={pending() ?? display()}
         onFocus={() => {

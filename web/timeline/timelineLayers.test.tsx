@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
 // The timeline's two layers while the program monitor plays, on a fake clock:
-// a played frame repaints the playhead layer, and the clip layer only when
-// the view scrolls to keep the playhead in sight.
+// a played frame repaints the playhead layer (as narrow as the playhead,
+// moved to it), and the clip layer only when the view scrolls to keep the
+// playhead in sight.
 import { cleanup, render } from "@solidjs/testing-library";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { TEST_MEDIA } from "../ops/testing/media";
@@ -75,7 +76,10 @@ describe("the timeline while playing", () => {
   it("a played frame redraws the playhead only; a scroll to keep it in view redraws the clips once", () => {
     // 24 fps, zoom 2 on 600 px: 300 frames in view.
     const { store, frame } = playingTimeline("V1: A0-400 B400-800");
-    render(() => <TimelineCanvas store={store} />);
+    const { container } = render(() => <TimelineCanvas store={store} />);
+    const playheadLayer = container.querySelector<HTMLCanvasElement>("[data-layer=playhead]")!;
+    // The layer spans the playhead's columns and moves with it.
+    const placed = () => [playheadLayer.width, playheadLayer.style.transform];
     expect(draws.clips).toBe(1);
     store.togglePlay();
     draws.clips = 0;
@@ -84,6 +88,7 @@ describe("the timeline while playing", () => {
     frame(1000 / 24);
     expect(store.playhead()).toBe(1);
     expect([draws.clips, draws.playheads]).toEqual([0, [2]]);
+    expect(placed()).toEqual([16, "translateX(-4px)"]);
 
     // Frame 300 is the first out of view: the view jumps to put it a tenth from the left.
     store.scrubTo(299);
@@ -92,6 +97,7 @@ describe("the timeline while playing", () => {
     frame(1000 / 24);
     expect([store.playhead(), store.scrollFrame()]).toEqual([300, 270]);
     expect([draws.clips, draws.playheads]).toEqual([1, [60]]);
+    expect(placed()).toEqual([16, "translateX(54px)"]);
 
     draws.clips = 0;
     draws.playheads.length = 0;
