@@ -1,6 +1,6 @@
 // Keymap files, their validation and the built-in bindings of each profile.
 import { z } from "zod";
-import { keymapProfileIds, resolveProfileId, type KeymapProfileId } from "./behavior";
+import { resolveProfileId, type KeymapProfileId } from "./behavior";
 import { keymapSources, type ChordRow } from "./keymapData";
 import { isTimelineCommand } from "./registry";
 
@@ -79,11 +79,11 @@ export const builtInKeymaps: Readonly<Record<KeymapProfileId, KeymapFile>> = Obj
   ) as Record<KeymapProfileId, KeymapFile>,
 );
 
-// Validated once at load: a broken built-in keymap stops the page from starting.
-const builtInBindings = Object.fromEntries(
-  keymapProfileIds.map((id) => [id, Object.freeze(normalizeBindings(parseKeymapFile(id, builtInKeymaps[id])))]),
-) as Record<KeymapProfileId, readonly KeyBinding[]>;
+// Validated when a profile is first used, not at load: start-up pays for one
+// profile, and a broken built-in keymap still fails the first time it is asked for.
+const builtInBindings: Partial<Record<KeymapProfileId, readonly KeyBinding[]>> = {};
 
 export function defaultBindings(profileId: string | null | undefined): readonly KeyBinding[] {
-  return builtInBindings[resolveProfileId(profileId)];
+  const id = resolveProfileId(profileId);
+  return (builtInBindings[id] ??= Object.freeze(normalizeBindings(parseKeymapFile(id, builtInKeymaps[id]))));
 }
