@@ -1,11 +1,11 @@
 // The page's root: a pop-out panel window, or the whole editor with its
 // store, toasts, page-wide handlers and the desktop movie export.
 import { Show, createSignal, onCleanup, onMount, type JSX } from "solid-js";
-import { saveDialog } from "./platform/dialogs";
-import { onDragDrop } from "./platform/drop";
-import type { Unlisten } from "./platform/events";
-import { currentWindow, onCloseRequested } from "./platform/windows";
-import { currentLabel } from "./platform/bridge";
+import { saveDialog } from "../platform/dialogs";
+import { onDragDrop } from "../platform/drop";
+import type { Unlisten } from "../platform/events";
+import { currentWindow, onCloseRequested } from "../platform/windows";
+import { currentLabel } from "../platform/bridge";
 import * as link from "../server/link";
 import { configureReportError } from "../telemetry/report-error";
 import { diagLog } from "../telemetry/diag-log";

@@ -2,9 +2,9 @@
 // the shell's secret service and opener, the deep-link listener and the
 // settings tab "Account".
 import { lazy } from "solid-js";
-import { onOpenUrl } from "./platform/deeplink";
-import type { Unlisten } from "./platform/events";
-import { openUrl } from "./platform/opener";
+import { onOpenUrl } from "../platform/deeplink";
+import type { Unlisten } from "../platform/events";
+import { openUrl } from "../platform/opener";
 import * as link from "../server/link";
 import { clearModelsCache } from "../server/models";
 import { createVerifierStore } from "../server/pkce";

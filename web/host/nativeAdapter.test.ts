@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { fakeShell, type ShellCall } from "./platform/fake-shell";
+import { fakeShell, type ShellCall } from "../platform/fake-shell";
 
 function memoryStorage() {
   const map = new Map<string, string>();

@@ -20,7 +20,7 @@ import { accentOrDefault, DEFAULT_ACCENT } from "../workspace/accents";
 import { emptyBinState, type BinState } from "../workspace/binState";
 import type { TakeSlate } from "../workspace/binLabels";
 import { showToast } from "../workspace/toasts";
-import { currentLabel } from "../host/platform/bridge";
+import { currentLabel } from "../platform/bridge";
 import { ClipReaders } from "./clipReaders";
 import {
   DEFAULT_SEQUENCE_SETTINGS,

@@ -2,7 +2,7 @@
 // shown in its folder, the webview inspector, and the capability report.
 import { Show, createSignal } from "solid-js";
 import { openDevtools, readDiagLog } from "../host/hostFunctions";
-import { revealItemInDir } from "../host/platform/opener";
+import { revealItemInDir } from "../platform/opener";
 import { showToast } from "../workspace/toasts";
 import { telemetryReport } from "./entry-points";
 

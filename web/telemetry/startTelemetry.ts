@@ -1,9 +1,9 @@
 // The page's one telemetry service, over the shell's telemetry store and the
 // HTTP service. Reports go to the server of the connection at sending time.
-import { currentLabel } from "../host/platform/bridge";
-import { httpFetch } from "../host/platform/http";
-import { invoke } from "../host/platform/ipc";
-import { getAllWindows } from "../host/platform/windows";
+import { currentLabel } from "../platform/bridge";
+import { httpFetch } from "../platform/http";
+import { invoke } from "../platform/ipc";
+import { getAllWindows } from "../platform/windows";
 import { getServerConnection } from "../server/link";
 import { setRunningTelemetry } from "./entry-points";
 import { configureReportError, reportError } from "./report-error";

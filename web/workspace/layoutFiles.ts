@@ -1,7 +1,7 @@
 // Saving the current layout to a file and loading one back. In the desktop
 // application both go through the shell's dialogs (the webview has no
 // download shelf); a plain browser downloads and uses a file chooser.
-import { openDialog } from "../host/platform/dialogs";
+import { openDialog } from "../platform/dialogs";
 import type { NativeAdapter } from "../store/services";
 import { layoutFileName, layoutToText, type WorkspaceLayout } from "./layout";
 import type { LayoutFileLoad } from "./workspaceLayout";

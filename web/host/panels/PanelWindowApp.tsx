@@ -16,7 +16,7 @@ import { LAYOUT_STORAGE_KEY } from "../../workspace/layout";
 import { loadStoredLayout } from "../../workspace/workspaceLayout";
 import { showToast } from "../../workspace/toasts";
 import { panelContents } from "../../workspace/workspacePanels";
-import { emitTo, listen } from "../platform/events";
+import { emitTo, listen } from "../../platform/events";
 import { nativeAdapter } from "../nativeAdapter";
 import { connectPanelWindow, snapshotProject } from "./panelWindow";
 import type { PopoutPanel } from "./protocol";

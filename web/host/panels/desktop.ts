@@ -1,6 +1,6 @@
 // The hub's platform inside the desktop shell.
-import { emitTo, listen } from "../platform/events";
-import { WebviewWindow, createWebviewWindow } from "../platform/windows";
+import { emitTo, listen } from "../../platform/events";
+import { WebviewWindow, createWebviewWindow } from "../../platform/windows";
 import { showToast } from "../../workspace/toasts";
 import type { HubPlatform } from "./hub";
 
