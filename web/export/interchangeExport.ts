@@ -6,7 +6,7 @@ import { materialWarnings, type ExportWarning } from "../interchange/warnings";
 import type { NativeAdapter, ResolverEntry } from "../store/services";
 import { diagLog } from "../telemetry/diag-log";
 import { reportError } from "../telemetry/report-error";
-import { showToast } from "../workspace/toasts";
+import { showToast } from "../telemetry/toasts";
 import { findExportFormat, interchangeFileName, loadInterchangeWriter, type ExportFormat } from "./formats";
 import { downloadBytes } from "./download";
 

@@ -2,7 +2,7 @@
 // the toast that ends it.
 import type { NativeAdapter } from "../store/services";
 import { reportError } from "../telemetry/report-error";
-import { showToast } from "../workspace/toasts";
+import { showToast } from "../telemetry/toasts";
 import { EXPORT_CANCELLED } from "./fileNames";
 
 export type ExportPhase = "audio" | "video" | "finalizing";

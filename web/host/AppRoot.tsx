@@ -12,7 +12,7 @@ import { diagLog } from "../telemetry/diag-log";
 import { baseName, telemetryReport, withFlight } from "../telemetry/entry-points";
 import { buildRenderPlan } from "../export/renderPlan";
 import { useWrenlyNleStore } from "../store";
-import { showToast } from "../workspace/toasts";
+import { showToast } from "../telemetry/toasts";
 import { ToastHost } from "../workspace/ToastHost";
 import { WrenlyWorkspace } from "../workspace/WrenlyWorkspace";
 import { restoreSavedBookmarks, saveBookmarks } from "./bookmarks";

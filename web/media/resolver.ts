@@ -4,7 +4,7 @@
 // reattached when its fingerprint matches.
 import { apiFetch } from "../server/api-fetch";
 import { redactedError } from "../server/redact";
-import { deleteFileHandle, ensureHandleReadPermission, loadFileHandle, saveFileHandle, type HandlePermission } from "../store/database";
+import { deleteFileHandle, ensureHandleReadPermission, loadFileHandle, saveFileHandle, type HandlePermission } from "../storage/database";
 import type {
   AssetOrigin,
   AssetRecord,

@@ -1,5 +1,5 @@
 // Where the local snapshot lives between page loads.
-import { dbDelete, dbGet, dbPut, hasEditorDatabase } from "./database";
+import { dbDelete, dbGet, dbPut, hasEditorDatabase } from "../storage/database";
 import type { LocalProjectStoreLike, LocalSnapshot } from "./types";
 
 export const LOCAL_PROJECT_KEY = "local-project";

@@ -5,8 +5,8 @@ import type { Deliverable, EditPoint, EditResult, Marks, MediaPool, OutputFormat
 import type { ClipboardPayload, EditOp, EditSession } from "../ops";
 import type { ExportMembers } from "./exports";
 import type { SequenceMembers } from "./sequences";
-import type { BinState } from "../workspace/binState";
-import type { TakeSlate } from "../workspace/binLabels";
+import type { BinState } from "../model/binState";
+import type { TakeSlate } from "../model/binLabels";
 import type {
   AssetRecord,
   BehaviorProfile,

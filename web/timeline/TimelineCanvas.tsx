@@ -7,7 +7,7 @@ import { createEffect, createMemo, createSignal, onCleanup, onMount } from "soli
 import type { MediaPool } from "../model";
 import { pageCanvas2d } from "./canvas2d";
 import type { NleStore } from "../store/types";
-import { binLabelHex } from "../workspace/binLabels";
+import { binLabelHex } from "../model/binLabels";
 import { BIN_DRAG_TYPE, BIN_HAND_DROP_EVENT, parseDroppedAssets, placeDroppedAssets } from "./drops";
 import { frameToX, hitTest, RULER_HEIGHT_PX, timelineHeight, type Viewport } from "./geometry";
 import type { PointerMods } from "./gestures";

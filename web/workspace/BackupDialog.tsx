@@ -3,7 +3,7 @@
 import { createSignal, For, onMount, Show, type JSX } from "solid-js";
 import { apiFetch } from "../server/api-fetch";
 import { apiRequest } from "../server/api-request";
-import { accentCssVariables } from "./accents";
+import { accentCssVariables } from "../model/accents";
 import { clipCountText, folderIcon, folderLine, readFolders, type MediaFolder } from "./backupDialog";
 import { FIELD, BUTTON } from "./panelUi";
 

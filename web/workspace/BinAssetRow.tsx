@@ -2,7 +2,7 @@
 // rename field.
 import { Match, Show, Switch } from "solid-js";
 import type { ResolverEntry } from "../store";
-import { BIN_LABEL_COLORS, binLabelHex, mediaDurationLabel } from "./binLabels";
+import { BIN_LABEL_COLORS, binLabelHex, mediaDurationLabel } from "../model/binLabels";
 import { assetRowTitle, dragIdsOf, tileTitle } from "./binPanelModel";
 import { depthBorder, indent, type BinRowContext } from "./binRowContext";
 import { BinThumbnail } from "./BinThumbnail";

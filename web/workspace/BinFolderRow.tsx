@@ -1,6 +1,6 @@
 // A folder ("bin") row: open and close, target, rename, add and delete.
 import { Show } from "solid-js";
-import { removeBinFolder, renameBinFolder, type BinFolder } from "./binState";
+import { removeBinFolder, renameBinFolder, type BinFolder } from "../model/binState";
 import { depthBorder, indent, type BinRowContext } from "./binRowContext";
 import Folder from "lucide-solid/icons/folder";
 import FolderOpen from "lucide-solid/icons/folder-open";

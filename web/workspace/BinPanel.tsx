@@ -3,8 +3,8 @@
 import { For, Match, Show, Switch, createEffect, createMemo, createSignal, on, onCleanup, onMount } from "solid-js";
 import { usePlatform } from "../commands/keyHooks";
 import type { NleStore } from "../store";
-import { readStorage, writeStorage } from "../store/storage";
-import { BIN_LABEL_COLORS, randomUuid, toggledLabelColor } from "./binLabels";
+import { readStorage, writeStorage } from "../storage/storage";
+import { BIN_LABEL_COLORS, randomUuid, toggledLabelColor } from "../model/binLabels";
 import {
   backupCandidates,
   backupTitle,
@@ -23,7 +23,7 @@ import {
   isSequenceBinItem,
   sequenceIdOfBinItem,
   type BinState,
-} from "./binState";
+} from "../model/binState";
 import { AssetRow, AssetTile } from "./BinAssetRow";
 import { FolderRow } from "./BinFolderRow";
 import type { BinRowContext } from "./binRowContext";

@@ -2,7 +2,7 @@
 import { For, Show, createMemo } from "solid-js";
 import { markerDisplayName, sortMarkers } from "../model";
 import { depthBorder, indent, type BinRowContext } from "./binRowContext";
-import { markerSwatchColor } from "./markerView";
+import { markerSwatchColor } from "../timeline/markerView";
 import Clapperboard from "lucide-solid/icons/clapperboard";
 import { IconGlyph } from "./panelUi";
 

@@ -3,7 +3,7 @@
 import { createEffect } from "solid-js";
 import type { NleStore } from "../store";
 import { pageCanvas2d } from "../timeline/canvas2d";
-import { drawSlate } from "./binLabels";
+import { drawSlate } from "../model/binLabels";
 
 const W = 96;
 const H = 54;

@@ -2,9 +2,9 @@
 // workspace, or in a window of its own (native, else a browser pop-up).
 import { createEffect, createSignal, onCleanup, Show, untrack, type JSX } from "solid-js";
 import { clearDelegatedEvents, delegateEvents, DelegatedEvents, Portal, render } from "solid-js/web";
-import { accentCssVariables } from "./accents";
+import { accentCssVariables } from "../model/accents";
 import { clampPanelPosition, NO_SELECT_CLASS, type PanelState } from "./layout";
-import { showToast } from "./toasts";
+import { showToast } from "../telemetry/toasts";
 
 export interface FloatingPanelProps {
   id: string;

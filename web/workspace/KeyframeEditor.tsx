@@ -10,7 +10,7 @@ import {
 } from "../model";
 import type { EditOp } from "../ops";
 import type { NleStore } from "../store";
-import { showToast } from "./toasts";
+import { showToast } from "../telemetry/toasts";
 import {
   INTERPOLATION_CHOICES,
   formatChannelNumber,

@@ -3,8 +3,8 @@ import { For, Show, createEffect, createMemo, createSignal, on } from "solid-js"
 import { MARKER_COLORS, markerDisplayName, type Marker } from "../model";
 import type { EditOp } from "../ops";
 import type { NleStore } from "../store";
-import { showToast } from "./toasts";
-import { markerSwatchColor, offeredMarkerColor } from "./markerView";
+import { showToast } from "../telemetry/toasts";
+import { markerSwatchColor, offeredMarkerColor } from "../timeline/markerView";
 import { safeTimecode } from "./inspectorModel";
 import { BUTTON, FIELD, NO_SELECT } from "./panelUi";
 

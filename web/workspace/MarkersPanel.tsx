@@ -1,8 +1,8 @@
 // The sequence's markers: jump to them, add, rename, delete and freeze them to stills.
 import { For, Show, createMemo } from "solid-js";
 import { markerDisplayName, sortMarkers, type Marker } from "../model";
-import { showToast } from "./toasts";
-import { addMarkerTitle, markerSwatchColor } from "./markerView";
+import { showToast } from "../telemetry/toasts";
+import { addMarkerTitle, markerSwatchColor } from "../timeline/markerView";
 import { BUTTON, CARD, CardHeader } from "./panelUi";
 import { safeTimecode } from "./inspectorModel";
 import type { NleStore } from "../store";

@@ -7,7 +7,7 @@ import { apiRequest } from "../server/api-request";
 import { HEADER_BUTTON, MENU, usePressOutside } from "./ProjectSwitcher";
 import Plus from "lucide-solid/icons/plus";
 import { IconGlyph } from "./panelUi";
-import { showToast } from "./toasts";
+import { showToast } from "../telemetry/toasts";
 import { formatSequenceLength, relativeTime } from "./switcherView";
 import type { NleStore } from "../store";
 

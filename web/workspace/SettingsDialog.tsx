@@ -8,11 +8,11 @@ import { apiFetch } from "../server/api-fetch";
 import { loadModels, type AssistantModel } from "../server/models";
 import type { TimelinePrefs } from "../store";
 import { reportError } from "../telemetry/report-error";
-import { accentCssVariables } from "./accents";
+import { accentCssVariables } from "../model/accents";
 import type { LayoutsProps } from "./LayoutsSection";
 import { NO_SELECT } from "./panelUi";
 import { AssistantTab, EditorTab, TimelineTab, ToolbarTab, WorkspaceTab } from "./settingsTabs";
-import { showToast } from "./toasts";
+import { showToast } from "../telemetry/toasts";
 import type { ToolbarPrefs } from "./toolbarPrefs";
 
 export interface SettingsTab {

@@ -5,7 +5,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import type { NleStore } from "../store";
 import { BinPanel, type BinPanelProps, type BinSequence } from "./BinPanel";
 import { assetRowTitle, clickSelection, cutTitle } from "./binPanelModel";
-import { addBinFolder, emptyBinState, type BinState } from "./binState";
+import { addBinFolder, emptyBinState, type BinState } from "../model/binState";
 import { binRecord, fillBin } from "./testing/binFixture";
 import { panelStore } from "./testing/panelStore";
 

@@ -2,7 +2,7 @@
 // drag ids, filing, backup candidates and the titles that name keys.
 import { formatBinding, modifierLabel, type PlatformStyle } from "../commands/display";
 import type { ResolverEntry } from "../store";
-import { fileBinItem, isSequenceBinItem, sequenceBinItemId, type BinRow, type BinState } from "./binState";
+import { fileBinItem, isSequenceBinItem, sequenceBinItemId, type BinRow, type BinState } from "../model/binState";
 
 /** Sequences, then the bin's own entries, then project takes by rank. */
 export function binItemOrder(

@@ -4,7 +4,7 @@ import { createSignal } from "solid-js";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { FloatingPanel, type FloatingPanelProps } from "./FloatingPanel";
 import type { PanelState } from "./layout";
-import { TOAST_EVENT, type ToastMessage } from "./toasts";
+import { TOAST_EVENT, type ToastMessage } from "../telemetry/toasts";
 
 afterEach(() => {
   cleanup();

@@ -6,7 +6,7 @@ import { KeyframeEditor } from "./KeyframeEditor";
 import { TransformInspector } from "./TransformInspector";
 import { ViewerOverlay } from "./ViewerOverlay";
 import { clipOf, panelStore } from "./testing/panelStore";
-import type { ToastMessage } from "./toasts";
+import type { ToastMessage } from "../telemetry/toasts";
 
 const toasts: ToastMessage[] = [];
 const onToast = (e: Event) => void toasts.push((e as CustomEvent<ToastMessage>).detail);

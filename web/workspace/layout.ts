@@ -4,7 +4,7 @@ import { reportError } from "../telemetry/report-error";
 import { parseTimelinePrefs, defaultTimelinePrefs } from "../timeline/prefs";
 import type { TimelinePrefs } from "../store/services";
 import { roundHalfUp } from "../model/rational";
-import { accentOrDefault, DEFAULT_ACCENT } from "./accents";
+import { accentOrDefault, DEFAULT_ACCENT } from "../model/accents";
 
 export const PANEL_IDS = ["bin", "source", "program", "color", "timeline", "deliverables", "assistant"] as const;
 export type PanelId = (typeof PANEL_IDS)[number];

@@ -5,7 +5,7 @@ import { openDialog } from "../platform/dialogs";
 import type { NativeAdapter } from "../store/services";
 import { layoutFileName, layoutToText, type WorkspaceLayout } from "./layout";
 import type { LayoutFileLoad } from "./workspaceLayout";
-import { showToast } from "./toasts";
+import { showToast } from "../telemetry/toasts";
 
 export interface LayoutFileDeps {
   native: NativeAdapter | null;

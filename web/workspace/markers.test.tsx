@@ -9,7 +9,7 @@ import { MarkersPanel } from "./MarkersPanel";
 import type { NleStore } from "../store";
 import type { ExportProgress } from "../export/runExport";
 import { panelStore } from "./testing/panelStore";
-import type { ToastMessage } from "./toasts";
+import type { ToastMessage } from "../telemetry/toasts";
 
 const toasts: ToastMessage[] = [];
 const onToast = (e: Event) => void toasts.push((e as CustomEvent<ToastMessage>).detail);

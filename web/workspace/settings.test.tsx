@@ -10,7 +10,7 @@ import { SettingsDialog } from "./SettingsDialog";
 import type { LayoutEntry } from "./LayoutsSection";
 import { defaultTimelinePrefs as copyDefaultTimelinePrefs } from "../timeline/prefs";
 import { saveToolbarPrefs, type ToolbarPrefs } from "./toolbarPrefs";
-import type { ToastMessage } from "./toasts";
+import type { ToastMessage } from "../telemetry/toasts";
 
 const reported = vi.hoisted(() => [] as string[]);
 vi.mock("../telemetry/report-error", () => ({

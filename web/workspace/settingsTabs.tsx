@@ -4,7 +4,7 @@ import { listBehaviorProfiles } from "../commands/behavior";
 import { KeymapEditor } from "../commands/KeymapEditor";
 import type { KeyOverrides } from "../commands/overrides";
 import type { TimelinePrefs } from "../store";
-import { ACCENT_COLORS, DEFAULT_ACCENT, contrastInk, normalizeHex } from "./accents";
+import { ACCENT_COLORS, DEFAULT_ACCENT, contrastInk, normalizeHex } from "../model/accents";
 import { LayoutsSection, type LayoutsProps } from "./LayoutsSection";
 import { BUTTON, FIELD, button } from "./panelUi";
 import { clampTrackHeight } from "../timeline/geometry";

@@ -9,7 +9,7 @@ import { ProjectSwitcher } from "./ProjectSwitcher";
 import { SequenceSwitcher } from "./SequenceSwitcher";
 import { formatSequenceLength, relativeTime } from "./switcherView";
 import { panelStore } from "./testing/panelStore";
-import { showToast, type ToastMessage } from "./toasts";
+import { showToast, type ToastMessage } from "../telemetry/toasts";
 
 const toasts: ToastMessage[] = [];
 const onToast = (e: Event) => void toasts.push((e as CustomEvent<ToastMessage>).detail);

@@ -2,7 +2,7 @@
 // layout library, the live view kept with it, splitter drags, and the layout
 // file and factory reset. No DOM here, so it tests in Node.
 import { createSignal, type Accessor } from "solid-js";
-import { accentOrDefault } from "./accents";
+import { accentOrDefault } from "../model/accents";
 import {
   clampPanelSizes,
   defaultLayout,
@@ -21,7 +21,7 @@ import type { AccountLibrary } from "./layoutLibrary";
 import { captureViewState, createViewRestorer, type ViewTarget } from "./viewRestorer";
 import type { TimelinePrefs } from "../store/services";
 import { reportError } from "../telemetry/report-error";
-import { readStorageJson, writeStorageJson } from "../store/storage";
+import { readStorageJson, writeStorageJson } from "../storage/storage";
 
 export interface LayoutStorage {
   /** May throw: a failing read of the layout is reported by the caller. */

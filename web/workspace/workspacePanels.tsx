@@ -10,8 +10,8 @@ import { InspectorStack } from "./panels/InspectorStack";
 import { TrackHeaders } from "../timeline/TrackHeaders";
 import { TimelineCanvas } from "../timeline/TimelineCanvas";
 import { DeliverablesPanel, type HostExport } from "./DeliverablesPanel";
-import { AssistantPanel } from "../assistant/AssistantPanel";
-import type { AssistantState } from "../assistant/chatCore";
+import { AssistantPanel } from "./assistant/AssistantPanel";
+import type { AssistantState } from "./assistant/chatCore";
 
 export const PANEL_FLOAT_CLASS: Record<PanelId, string> = {
   bin: "w-[288px] h-[384px]",

@@ -2,7 +2,7 @@
 import { For, Show, createMemo } from "solid-js";
 import type { EditOp } from "../../ops";
 import type { TransitionRecord } from "../../model";
-import { showToast } from "../toasts";
+import { showToast } from "../../telemetry/toasts";
 import { BUTTON, CARD, CardHeader, FIELD, button } from "../panelUi";
 import type { NleStore } from "../../store";
 import { describeTransition, selectedTransition, typedDuration } from "./transitionCard";

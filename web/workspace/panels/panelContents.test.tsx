@@ -9,7 +9,7 @@ import { TEST_MEDIA } from "../../ops/testing/media";
 import { BackupDialog, type BackupDialogProps } from "../BackupDialog";
 import { WrenlyWorkspace } from "../WrenlyWorkspace";
 import { binRecord, fillBin } from "../testing/binFixture";
-import { TOAST_EVENT, type ToastMessage } from "../toasts";
+import { TOAST_EVENT, type ToastMessage } from "../../telemetry/toasts";
 import { ProgramMonitorView } from "./ProgramMonitorView";
 import { SourceMonitorView } from "./SourceMonitorView";
 import { TransitionCard } from "./TransitionCard";

@@ -3,11 +3,11 @@
 import { createEffect, createSignal, For, on, Show } from "solid-js";
 import Clock9 from "lucide-solid/icons/clock-9";
 import Plus from "lucide-solid/icons/plus";
-import type { NleStore } from "../store/types";
-import { apiFetch } from "../server/api-fetch";
-import { reportError } from "../telemetry/report-error";
-import { showToast } from "../workspace/toasts";
-import { IconGlyph } from "../workspace/panelUi";
+import type { NleStore } from "../../store/types";
+import { apiFetch } from "../../server/api-fetch";
+import { reportError } from "../../telemetry/report-error";
+import { showToast } from "../../telemetry/toasts";
+import { IconGlyph } from "../panelUi";
 import { renderChatMarkdown } from "./chatMarkdown";
 import type { AgentActivity, AssistantState, ChatMutationContext } from "./chatCore";
 import {

@@ -1,6 +1,6 @@
 // Label colours of assets, fresh folder ids, the duration label and the
 // slate card drawn on bin pictures.
-import type { MediaInfo } from "../model";
+import type { MediaInfo } from "./index";
 
 export interface BinLabelColor {
   id: string;

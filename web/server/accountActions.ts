@@ -8,11 +8,11 @@
 // its request went to. A deep-link code is exchanged only while a browser
 // sign-in started in this window waits for it, and only with its verifier.
 import { createEffect, createSignal, on, type Accessor } from "solid-js";
-import { serverHost, stripTrailingSlashes } from "../server/connection";
-import type { FetchFunction } from "../server/api-fetch";
-import { browserSignInUrl, newPkceVerifier, pkceChallenge, type VerifierStore } from "../server/pkce";
-import type { Pairing, ServerLink } from "../server/server-link";
-import { HOST_LABEL } from "../server/sign-in";
+import { serverHost, stripTrailingSlashes } from "./connection";
+import type { FetchFunction } from "./api-fetch";
+import { browserSignInUrl, newPkceVerifier, pkceChallenge, type VerifierStore } from "./pkce";
+import type { Pairing, ServerLink } from "./server-link";
+import { HOST_LABEL } from "./sign-in";
 
 export interface ProjectSummary {
   id: string;

@@ -1,10 +1,10 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, render, screen, waitFor } from "@solidjs/testing-library";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { takeQueuedToasts } from "../workspace/toasts";
+import { takeQueuedToasts } from "../../telemetry/toasts";
 import { CapabilityProbePage } from "./CapabilityProbePage";
 import { DiagnosticsTab, type DiagnosticsDeps } from "./DiagnosticsTab";
-import { setRunningTelemetry } from "./entry-points";
+import { setRunningTelemetry } from "../../telemetry/entry-points";
 
 const reports: unknown[][] = [];
 beforeEach(() => {

@@ -1,6 +1,6 @@
 // The full-window capability report of this webview.
 import { For, Show, createResource } from "solid-js";
-import { probeCapabilities, type CapabilityReport, type ProbeGlobals } from "./capabilityProbe";
+import { probeCapabilities, type CapabilityReport, type ProbeGlobals } from "../../telemetry/capabilityProbe";
 
 const VERDICT_TEXT: Record<string, string> = {
   full: " — preview + in-webview export",

@@ -1,8 +1,8 @@
 // The assistant chat's state, request, stream reading and the editor's
 // following of what the service changed.
 import { createSignal, type Accessor, type Setter } from "solid-js";
-import type { ResolverEntry } from "../store/services";
-import type { MediaInfo } from "../model/media";
+import type { ResolverEntry } from "../../store/services";
+import type { MediaInfo } from "../../model/media";
 
 export interface AgentActivity {
   label: string;

@@ -1,10 +1,10 @@
 // The settings tab "Diagnostics": the end of the diagnostics log, copied or
 // shown in its folder, the webview inspector, and the capability report.
 import { Show, createSignal } from "solid-js";
-import { openDevtools, readDiagLog } from "../host/hostFunctions";
-import { revealItemInDir } from "../platform/opener";
-import { showToast } from "../workspace/toasts";
-import { telemetryReport } from "./entry-points";
+import { openDevtools, readDiagLog } from "../../host/hostFunctions";
+import { revealItemInDir } from "../../platform/opener";
+import { showToast } from "../../telemetry/toasts";
+import { telemetryReport } from "../../telemetry/entry-points";
 
 export interface DiagnosticsDeps {
   readLog: () => Promise<{ path: string; tail: string }>;

@@ -5,9 +5,9 @@ import { httpFetch } from "../platform/http";
 import { invoke } from "../platform/ipc";
 import { getAllWindows } from "../platform/windows";
 import { getServerConnection } from "../server/link";
-import { setRunningTelemetry } from "./entry-points";
-import { configureReportError, reportError } from "./report-error";
-import { createTelemetry, type StoredEntry, type TelemetryIdentity, type TelemetryStore } from "./service";
+import { setRunningTelemetry } from "../telemetry/entry-points";
+import { configureReportError, reportError } from "../telemetry/report-error";
+import { createTelemetry, type StoredEntry, type TelemetryIdentity, type TelemetryStore } from "../telemetry/service";
 
 export const shellTelemetryStore: TelemetryStore = {
   put: (bucket, id, text) => invoke<null>("telemetry_put", { bucket, id, text }).then(() => undefined),

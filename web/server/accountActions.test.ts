@@ -2,10 +2,10 @@
 // HTTP service, a fake secret service and a fake editor store.
 import { createRoot, createSignal } from "solid-js";
 import { describe, expect, it, vi } from "vitest";
-import { createServerRouting } from "../server/routing";
-import { createServerLink } from "../server/server-link";
-import { createVerifierStore, PKCE_VERIFIER_KEY, pkceChallenge } from "../server/pkce";
-import { fakeSecretShell, memoryStorage } from "../server/test-fakes";
+import { createServerRouting } from "./routing";
+import { createServerLink } from "./server-link";
+import { createVerifierStore, PKCE_VERIFIER_KEY, pkceChallenge } from "./pkce";
+import { fakeSecretShell, memoryStorage } from "./test-fakes";
 import { createAccountActions, NOT_A_PAIRING_CODE, PROJECT_OPEN_FAILED, SIGN_IN_FAILED, UNRECOGNIZED_CODE } from "./accountActions";
 
 const A = "http://127.0.0.1:9001";
