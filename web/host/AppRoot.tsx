@@ -17,7 +17,7 @@ import { ToastHost } from "../workspace/ToastHost";
 import { WrenlyWorkspace } from "../workspace/WrenlyWorkspace";
 import { restoreSavedBookmarks, saveBookmarks } from "./bookmarks";
 import { closeAfterUnload } from "./closeRequest";
-import { installDiagLogSink, runSidecarRender } from "./hostFunctions";
+import { installDiagLogSink, runSidecarRender } from "../telemetry/hostFunctions";
 import { hostExportMovie } from "./hostExport";
 import { nativeAdapter } from "./nativeAdapter";
 import { importableDroppedPaths, popoutPanelOf } from "./pageRoot";

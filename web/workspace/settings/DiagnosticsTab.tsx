@@ -1,7 +1,7 @@
 // The settings tab "Diagnostics": the end of the diagnostics log, copied or
 // shown in its folder, the webview inspector, and the capability report.
 import { Show, createSignal } from "solid-js";
-import { openDevtools, readDiagLog } from "../../host/hostFunctions";
+import { openDevtools, readDiagLog } from "../../telemetry/hostFunctions";
 import { revealItemInDir } from "../../platform/opener";
 import { showToast } from "../../telemetry/toasts";
 import { telemetryReport } from "../../telemetry/entry-points";
