@@ -22,6 +22,7 @@ import type {
   TimelinePrefs,
   Tool,
 } from "./services";
+import type { TimelineStore } from "../timeline/storeView";
 import type { MediaMembers } from "./mediaMembers";
 import type { SourceMonitor } from "./sourceMonitor";
 
@@ -70,7 +71,7 @@ export interface ProjectBinding {
   projectId: string;
 }
 
-export interface NleStore extends SequenceMembers, ExportMembers {
+export interface NleStore extends SequenceMembers, ExportMembers, TimelineStore {
   // Core
   session: EditSession;
   pool: MediaPool;
