@@ -1,6 +1,12 @@
 // The dispatcher the shell's start-up script installs in every page. The shell
 // delivers events by calling its dispatch(); page code registers handlers here.
-import type { EventMessage } from "./events";
+
+export interface EventMessage<T> {
+  event: string;
+  payload: T;
+  /** The label of the window that emitted it; absent for the shell's own events. */
+  source?: string;
+}
 
 export type Handler = (message: EventMessage<unknown>) => void;
 

@@ -1,14 +1,9 @@
 // The event bus between windows.
-import { bridge, type Handler } from "./bridge";
+import { bridge, type EventMessage, type Handler } from "./bridge";
 import { invoke } from "./ipc";
 
 export type Unlisten = () => void;
-export interface EventMessage<T> {
-  event: string;
-  payload: T;
-  /** The label of the window that emitted it; absent for the shell's own events. */
-  source?: string;
-}
+export type { EventMessage };
 
 // One registration with the shell per event name, shared by every handler of it.
 const registrations = new Map<string, Promise<void>>();

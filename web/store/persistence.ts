@@ -24,7 +24,7 @@ import {
 import type { AssetRecord, DerivedStore, MediaResolver, PcmCache, TargetTracks } from "./services";
 import { readStorage } from "../storage/storage";
 import { clampPlayhead } from "./view";
-import type { LocalProjectStoreLike, LocalSnapshot, ProjectBinding, SaveStatus, SequenceSummary } from "./types";
+import type { LocalProjectStoreLike, LocalSnapshot, ProjectBinding, SaveStatus, SequenceSummary } from "./records";
 
 export const LOCAL_SAVE_MS = 800;
 export const AUTOSAVE_MS = 1_500;

@@ -8,7 +8,7 @@ import { showToast } from "../telemetry/toasts";
 import { PLACEHOLDER_MEDIA_INFO } from "./footage";
 import type { Persistence } from "./persistence";
 import type { AssetOrigin, DerivedStore, MediaResolver, TargetTracks } from "./services";
-import type { SequenceSummary } from "./types";
+import type { SequenceSummary } from "./records";
 
 export const UNSAVED_SWITCH_MESSAGE = "The open sequence could not be saved — its changes are kept here. Try again once it saves.";
 

@@ -8,7 +8,6 @@ import type { SequenceMembers } from "./sequences";
 import type { BinState } from "../model/binState";
 import type { TakeSlate } from "../model/binLabels";
 import type {
-  AssetRecord,
   BehaviorProfile,
   DerivedStore,
   FocusedPanel,
@@ -24,24 +23,10 @@ import type {
 } from "./services";
 import type { TimelineStore } from "../timeline/storeView";
 import type { MediaMembers } from "./mediaMembers";
+import type { LocalProjectStoreLike, SaveStatus, SequenceSummary } from "./records";
 import type { SourceMonitor } from "./sourceMonitor";
 
-/** The whole editor state kept in the browser while no project is bound. */
-export interface LocalSnapshot {
-  v: 1;
-  doc: unknown;
-  media: AssetRecord[];
-  playhead: number;
-  marks: Marks;
-  targets: TargetTracks;
-  binFolders?: BinState;
-}
-
-export interface LocalProjectStoreLike {
-  load(): Promise<LocalSnapshot | null>;
-  save(snapshot: LocalSnapshot): Promise<void>;
-  clear(): Promise<void>;
-}
+export type { LocalProjectStoreLike, LocalSnapshot, ProjectBinding, SaveStatus, SequenceSummary } from "./records";
 
 export interface NleStoreOptions {
   native?: NativeAdapter;
@@ -53,22 +38,6 @@ export interface NleStoreOptions {
    * filmstrips) and sound. A pop-out window asks only for what its panel shows.
    */
   restoreLoads?: { derived: boolean; sound: boolean };
-}
-
-export type SaveStatus = "" | "saving" | "saved" | "conflict";
-
-export interface SequenceSummary {
-  id: string;
-  name: string;
-  docRevision: number;
-  frameRateNum: number;
-  frameRateDen: number;
-  durationFrames: number;
-  updatedAt: string;
-}
-
-export interface ProjectBinding {
-  projectId: string;
 }
 
 export interface NleStore extends SequenceMembers, ExportMembers, TimelineStore {

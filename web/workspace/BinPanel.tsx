@@ -26,7 +26,7 @@ import {
 } from "../model/binState";
 import { AssetRow, AssetTile } from "./BinAssetRow";
 import { FolderRow } from "./BinFolderRow";
-import type { BinRowContext } from "./binRowContext";
+import type { BinPanelProps, BinRowContext, BinSequence } from "./binRowContext";
 import { SequenceRow } from "./BinSequenceRow";
 import Plus from "lucide-solid/icons/plus";
 import { button, IconGlyph } from "./panelUi";
@@ -35,30 +35,7 @@ export const BIN_DRAG_TYPE = "text/tolvo-assets";
 export const BIN_HAND_DROP_EVENT = "tolvo-bin-hand-drop";
 export const BIN_VIEW_KEY = "tolvo-wrenly-bin-view";
 
-export interface BinSequence {
-  id: string;
-  name: string;
-  durationFrames: number;
-}
-
-export interface BinPanelProps {
-  store: NleStore;
-  onImport: () => void;
-  onSelect: (assetId: string | null) => void;
-  onOpenSource: (assetId: string) => void;
-  applyFolders: (state: BinState) => void;
-  renameAsset: (assetId: string, label: string) => void;
-  reconnectAsset?: (assetId: string) => void;
-  setLabelColor: (assetIds: string[], labelId: string | null) => void;
-  removeAssets: (assetIds: string[]) => void;
-  onFileDrop?: (files: File[]) => void;
-  sequences?: () => BinSequence[];
-  activeSequenceId?: () => string | null;
-  onOpenSequence?: (id: string) => void;
-  onGoToFrame?: (frame: number) => void;
-  onEditMarker?: (markerId: string) => void;
-  onBackup?: (assetIds: string[]) => void;
-}
+export type { BinPanelProps, BinSequence } from "./binRowContext";
 
 type Target = string | null | "outside";
 interface HandDrag {

@@ -2,8 +2,33 @@
 // props, its selection and editing state, and the handlers of its gestures.
 import type { Accessor } from "solid-js";
 import type { PlatformStyle } from "../commands/display";
+import type { BinState } from "../model/binState";
 import type { NleStore } from "../store";
-import type { BinPanelProps, BinSequence } from "./BinPanel";
+
+export interface BinSequence {
+  id: string;
+  name: string;
+  durationFrames: number;
+}
+
+export interface BinPanelProps {
+  store: NleStore;
+  onImport: () => void;
+  onSelect: (assetId: string | null) => void;
+  onOpenSource: (assetId: string) => void;
+  applyFolders: (state: BinState) => void;
+  renameAsset: (assetId: string, label: string) => void;
+  reconnectAsset?: (assetId: string) => void;
+  setLabelColor: (assetIds: string[], labelId: string | null) => void;
+  removeAssets: (assetIds: string[]) => void;
+  onFileDrop?: (files: File[]) => void;
+  sequences?: () => BinSequence[];
+  activeSequenceId?: () => string | null;
+  onOpenSequence?: (id: string) => void;
+  onGoToFrame?: (frame: number) => void;
+  onEditMarker?: (markerId: string) => void;
+  onBackup?: (assetIds: string[]) => void;
+}
 
 export interface BinRowContext {
   store: NleStore;
