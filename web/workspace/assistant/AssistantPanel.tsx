@@ -7,7 +7,7 @@ import type { NleStore } from "../../store/types";
 import { apiFetch } from "../../server/api-fetch";
 import { reportError } from "../../telemetry/report-error";
 import { showToast } from "../../telemetry/toasts";
-import { IconGlyph } from "../panelUi";
+import { IconGlyph } from "../layout/panelUi";
 import { renderChatMarkdown } from "./chatMarkdown";
 import type { AgentActivity, AssistantState, ChatMutationContext } from "./chatCore";
 import {
