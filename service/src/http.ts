@@ -4,16 +4,10 @@
 import type { IncomingMessage, ServerResponse } from "node:http";
 import { authenticate, type Principal } from "./auth.ts";
 import type { Db } from "./db.ts";
+import { HttpError } from "./httpError.ts";
 import type { Storage } from "./storage.ts";
 
-export class HttpError extends Error {
-  constructor(
-    readonly status: number,
-    message: string,
-  ) {
-    super(message);
-  }
-}
+export { HttpError };
 
 export interface ServiceEnv {
   db: Db;

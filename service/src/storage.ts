@@ -3,7 +3,7 @@
 // is drawn once per database and kept in it.
 import { createHmac, timingSafeEqual } from "node:crypto";
 import type { Db } from "./db.ts";
-import { HttpError } from "./http.ts";
+import { HttpError } from "./httpError.ts";
 import { newId, newSecret } from "./ids.ts";
 
 export const UPLOAD_URL_TTL_MS = 60 * 60 * 1000;

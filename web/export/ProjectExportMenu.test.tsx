@@ -7,7 +7,7 @@ import { testPool } from "../ops/testing/media";
 import type { NleStore } from "../store/types";
 import type { NativeAdapter, ResolverEntry, SaveFileOptions } from "../store/services";
 import { setDiagSink } from "../telemetry/diag-log";
-import { TOAST_EVENT, type ToastMessage } from "../workspace/toasts";
+import { TOAST_EVENT, type ToastMessage } from "../telemetry/toasts";
 import { exportFormats, exportMenuGroups, interchangeFileName, loadInterchangeWriter } from "./formats";
 import { mediaMetaFor, prepareInterchangeExport } from "./interchangeExport";
 import { ProjectExportMenu } from "./ProjectExportMenu";

@@ -1,7 +1,10 @@
 // The header's "Send to…" menu: hands the open sequence to another editor or
 // to an interchange format.
-import { For, Show, createSignal, onCleanup, onMount } from "solid-js";
-import type { NleStore } from "../store/types";
+import { For, Show, createSignal, onCleanup, onMount, type Accessor } from "solid-js";
+import type { ResolverEntry } from "../media/resolverTypes";
+import type { MediaPool } from "../model";
+import type { EditSession } from "../ops";
+import type { NativeAdapter } from "../storage/nativeAdapter";
 import { ExportLossDialog } from "./ExportLossDialog";
 import { exportMenuGroups } from "./formats";
 import {
@@ -15,12 +18,23 @@ import {
 
 export const SEND_TO_TOOLTIP = "Hand this edit to another NLE — Final Cut, Premiere, Resolve, Avid, or an interchange format";
 
-export function openSequenceName(store: Pick<NleStore, "sequences" | "activeSequenceId">): string | null {
+/** What the menu reads of the editor store, which implements it. */
+export interface ExportMenuStore {
+  session: EditSession;
+  pool: MediaPool;
+  docVersion: Accessor<number>;
+  bin: Accessor<ResolverEntry[]>;
+  native: NativeAdapter | null;
+  sequences: Accessor<readonly { id: string; name: string }[]>;
+  activeSequenceId: Accessor<string | null>;
+}
+
+export function openSequenceName(store: Pick<ExportMenuStore, "sequences" | "activeSequenceId">): string | null {
   const id = store.activeSequenceId();
   return store.sequences().find((s) => s.id === id)?.name ?? null;
 }
 
-export function ProjectExportMenu(props: { store: NleStore }) {
+export function ProjectExportMenu(props: { store: ExportMenuStore }) {
   const [open, setOpen] = createSignal(false);
   const [writing, setWriting] = createSignal<string | null>(null);
   const [job, setJob] = createSignal<ExportJob | null>(null);

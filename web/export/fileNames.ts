@@ -1,6 +1,6 @@
 // Names and places of the files the page's own export writes.
 import { formatExtension, formatTimecode, type Deliverable, type OutputFormat, type SequenceSettings } from "../model";
-import type { NativeAdapter } from "../store/services";
+import type { NativeAdapter } from "../storage/nativeAdapter";
 import { downloadBytes } from "./download";
 
 export const EXPORT_CANCELLED = "export cancelled";

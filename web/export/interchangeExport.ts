@@ -3,10 +3,11 @@
 import { parseTimecode, type MediaInfo, type MediaPool, type SequenceDoc } from "../model";
 import type { ExportMediaMeta } from "../interchange/types";
 import { materialWarnings, type ExportWarning } from "../interchange/warnings";
-import type { NativeAdapter, ResolverEntry } from "../store/services";
+import type { ResolverEntry } from "../media/resolverTypes";
+import type { NativeAdapter } from "../storage/nativeAdapter";
 import { diagLog } from "../telemetry/diag-log";
 import { reportError } from "../telemetry/report-error";
-import { showToast } from "../workspace/toasts";
+import { showToast } from "../telemetry/toasts";
 import { findExportFormat, interchangeFileName, loadInterchangeWriter, type ExportFormat } from "./formats";
 import { downloadBytes } from "./download";
 

@@ -1,8 +1,8 @@
 // One in-page export at a time: its abort signal, its progress value, and
 // the toast that ends it.
-import type { NativeAdapter } from "../store/services";
+import type { NativeAdapter } from "../storage/nativeAdapter";
 import { reportError } from "../telemetry/report-error";
-import { showToast } from "../workspace/toasts";
+import { showToast } from "../telemetry/toasts";
 import { EXPORT_CANCELLED } from "./fileNames";
 
 export type ExportPhase = "audio" | "video" | "finalizing";

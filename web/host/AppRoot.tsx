@@ -1,23 +1,23 @@
 // The page's root: a pop-out panel window, or the whole editor with its
 // store, toasts, page-wide handlers and the desktop movie export.
 import { Show, createSignal, onCleanup, onMount, type JSX } from "solid-js";
-import { saveDialog } from "./platform/dialogs";
-import { onDragDrop } from "./platform/drop";
-import type { Unlisten } from "./platform/events";
-import { currentWindow, onCloseRequested } from "./platform/windows";
-import { currentLabel } from "./platform/bridge";
+import { saveDialog } from "../platform/dialogs";
+import { onDragDrop } from "../platform/drop";
+import type { Unlisten } from "../platform/events";
+import { currentWindow, onCloseRequested } from "../platform/windows";
+import { currentLabel } from "../platform/bridge";
 import * as link from "../server/link";
 import { configureReportError } from "../telemetry/report-error";
 import { diagLog } from "../telemetry/diag-log";
 import { baseName, telemetryReport, withFlight } from "../telemetry/entry-points";
 import { buildRenderPlan } from "../export/renderPlan";
 import { useWrenlyNleStore } from "../store";
-import { showToast } from "../workspace/toasts";
+import { showToast } from "../telemetry/toasts";
 import { ToastHost } from "../workspace/ToastHost";
 import { WrenlyWorkspace } from "../workspace/WrenlyWorkspace";
 import { restoreSavedBookmarks, saveBookmarks } from "./bookmarks";
 import { closeAfterUnload } from "./closeRequest";
-import { installDiagLogSink, runSidecarRender } from "./hostFunctions";
+import { installDiagLogSink, runSidecarRender } from "../telemetry/hostFunctions";
 import { hostExportMovie } from "./hostExport";
 import { nativeAdapter } from "./nativeAdapter";
 import { importableDroppedPaths, popoutPanelOf } from "./pageRoot";

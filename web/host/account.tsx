@@ -2,9 +2,9 @@
 // the shell's secret service and opener, the deep-link listener and the
 // settings tab "Account".
 import { lazy } from "solid-js";
-import { onOpenUrl } from "./platform/deeplink";
-import type { Unlisten } from "./platform/events";
-import { openUrl } from "./platform/opener";
+import { onOpenUrl } from "../platform/deeplink";
+import type { Unlisten } from "../platform/events";
+import { openUrl } from "../platform/opener";
 import * as link from "../server/link";
 import { clearModelsCache } from "../server/models";
 import { createVerifierStore } from "../server/pkce";
@@ -12,8 +12,8 @@ import { shellSecretBox } from "../server/secret-box";
 import { HOST_LABEL } from "../server/sign-in";
 import { diagLog } from "../telemetry/diag-log";
 import { telemetryReport } from "../telemetry/entry-points";
-import { showToast } from "../workspace/toasts";
-import { createAccountActions, type AccountActions, type AccountStore } from "./accountActions";
+import { showToast } from "../telemetry/toasts";
+import { createAccountActions, type AccountActions, type AccountStore } from "../server/accountActions";
 
 // Shown only in the settings dialog: loaded with it.
 const AccountSettings = lazy(() => import("../server/AccountSettings").then((m) => ({ default: m.AccountSettings })));

@@ -2,7 +2,7 @@
 // bookmark text, oldest first. The shell restores them at start-up so that
 // files picked in an earlier run stay readable.
 import { reportError } from "../telemetry/report-error";
-import { invoke } from "./platform/ipc";
+import { invoke } from "../platform/ipc";
 
 export const BOOKMARKS_KEY = "lwkwrenly-bookmarks";
 export const BOOKMARK_LIMIT = 1000;

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { fakeShell, type ShellCall } from "./platform/fake-shell";
+import { fakeShell, type ShellCall } from "../platform/fake-shell";
 
 function memoryStorage() {
   const map = new Map<string, string>();
@@ -133,7 +133,7 @@ describe("bookmarks", () => {
 describe("the other adapter functions and host functions", () => {
   it("sends each command with its arguments", async () => {
     const adapter = await import("./nativeAdapter");
-    const host = await import("./hostFunctions");
+    const host = await import("../telemetry/hostFunctions");
     const answers: Record<string, unknown> = {
       run_sidecar_transcode: "/t/a-h264.mp4",
       "plugin:dialog|save": "/out/cut.mp4",
@@ -170,7 +170,7 @@ describe("the other adapter functions and host functions", () => {
 
   it("lets a transcode refusal through unchanged, and the log sink and developer tools swallow theirs", async () => {
     const adapter = await import("./nativeAdapter");
-    const host = await import("./hostFunctions");
+    const host = await import("../telemetry/hostFunctions");
     const { diagLog } = await import("../telemetry/diag-log");
     const calls = fakeShell(() => {
       throw "ffmpeg exited 1: boom";

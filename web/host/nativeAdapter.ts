@@ -2,9 +2,9 @@
 // dialogs, the ffmpeg transcode, file writes and uploads.
 import type { NativeAdapter, NativeFileBlob as NativeFileBlobShape, SaveFileOptions } from "../store/services";
 import { baseName, withFlight } from "../telemetry/entry-points";
-import { openDialog, saveDialog } from "./platform/dialogs";
-import { invoke, invokeRaw } from "./platform/ipc";
-import { revealItemInDir } from "./platform/opener";
+import { openDialog, saveDialog } from "../platform/dialogs";
+import { invoke, invokeRaw } from "../platform/ipc";
+import { revealItemInDir } from "../platform/opener";
 import { saveBookmarks } from "./bookmarks";
 
 /** The name under which the desktop page presents itself to the service. */

@@ -3,19 +3,19 @@
 // and "Feedback", the toolbar's feedback slot, the capability probe view,
 // the telemetry service and the deep-link listener.
 import { createSignal, lazy, type JSX } from "solid-js";
-import { feedbackSettingsTab } from "../telemetry/feedback/FeedbackLauncher";
-import { FeedbackSlot } from "../telemetry/feedback/FeedbackSlot";
-import { mountFeedbackWidget } from "../telemetry/feedback/mount";
-import { startTelemetry } from "../telemetry/startTelemetry";
+import { feedbackSettingsTab } from "./feedback/FeedbackLauncher";
+import { FeedbackSlot } from "./feedback/FeedbackSlot";
+import { mountFeedbackWidget } from "./feedback/mount";
+import { startTelemetry } from "./startTelemetry";
 import { afterFirstPaint } from "../workspace/afterFirstPaint";
 import { accountSettingsTab, createPageAccount, listenForSignInLinks, preloadAccountSettings } from "./account";
-import type { AccountStore } from "./accountActions";
+import type { AccountStore } from "../server/accountActions";
 
 export type RootView = "editor" | "probe";
 
 // Shown only on demand: loaded when first shown.
-const CapabilityProbePage = lazy(() => import("../telemetry/CapabilityProbePage").then((m) => ({ default: m.CapabilityProbePage })));
-const DiagnosticsTab = lazy(() => import("../telemetry/DiagnosticsTab").then((m) => ({ default: m.DiagnosticsTab })));
+const CapabilityProbePage = lazy(() => import("../workspace/settings/CapabilityProbePage").then((m) => ({ default: m.CapabilityProbePage })));
+const DiagnosticsTab = lazy(() => import("../workspace/settings/DiagnosticsTab").then((m) => ({ default: m.DiagnosticsTab })));
 
 /** Call while the page root is created, after the editor store. */
 export function createRootExtras(store: AccountStore) {

@@ -1,7 +1,7 @@
 // Content identity of an imported file: its size and SHA-256 digests of its
 // first MiB and last 64 KiB. Nothing between them is read, so any size costs
 // the same.
-import type { AssetFingerprint } from "../store/services";
+import type { AssetFingerprint } from "../model/assets";
 import type { ByteSource } from "./byteSource";
 
 export type Fingerprint = AssetFingerprint;

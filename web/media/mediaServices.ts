@@ -1,7 +1,7 @@
 // What the media subsystem gives the editor store's services.
-import type { StoreServices } from "../store/services";
+import type { MediaServices } from "./resolverTypes";
 import { createResolver } from "./resolver";
 
-export const mediaStoreServices: Pick<StoreServices, "createResolver"> = {
+export const mediaStoreServices: MediaServices = {
   createResolver: (getRemoteUrl, openNative) => createResolver(getRemoteUrl, openNative),
 };

@@ -4,7 +4,7 @@
 // walks the same tables once, the way mp4box does, and keeps only what the
 // probe hands on.
 import type { SampleEntry } from "./demuxTypes";
-import type { Mp4Sample, Mp4Trak } from "./mp4Tracks";
+import type { Mp4Sample, Mp4Trak } from "./mp4BoxShapes";
 
 /** The parts of the sample-table boxes read here, as mp4box parses them. */
 interface Stbl {

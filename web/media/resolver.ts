@@ -4,16 +4,9 @@
 // reattached when its fingerprint matches.
 import { apiFetch } from "../server/api-fetch";
 import { redactedError } from "../server/redact";
-import { deleteFileHandle, ensureHandleReadPermission, loadFileHandle, saveFileHandle, type HandlePermission } from "../store/database";
-import type {
-  AssetOrigin,
-  AssetRecord,
-  Availability,
-  MediaBytes,
-  MediaResolver,
-  RemoteUrlLookup,
-  ResolverEntry,
-} from "../store/services";
+import { deleteFileHandle, ensureHandleReadPermission, loadFileHandle, saveFileHandle, type HandlePermission } from "../storage/database";
+import type { AssetOrigin, AssetRecord, MediaBytes } from "../model/assets";
+import type { Availability, MediaResolver, RemoteUrlLookup, ResolverEntry } from "./resolverTypes";
 import { baseName } from "../telemetry/entry-points";
 import { reportError } from "../telemetry/report-error";
 import type { ByteSource } from "./byteSource";

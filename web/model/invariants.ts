@@ -2,14 +2,21 @@
 // Stops at the first violation; linear in the number of records apart from
 // one sort per track.
 import { WrenlyError } from "./errors";
-import type { SequenceDoc } from "./sequence";
-import type { Clip, KeyframeChannel } from "./types";
+import type { Clip, KeyframeChannel, Track, TransitionRecord } from "./types";
 
 function fail(message: string): never {
   throw new WrenlyError("INVARIANT", message);
 }
 
-export function assertInvariants(doc: SequenceDoc): void {
+/** The parts of a sequence document the check reads (the document calls it on itself). */
+export interface CheckedDoc {
+  tracks: readonly Track[];
+  clips: readonly Clip[];
+  transitions: readonly TransitionRecord[];
+  mediaRefs: ReadonlyMap<string, unknown>;
+}
+
+export function assertInvariants(doc: CheckedDoc): void {
   const tracks = new Map<string, (typeof doc.tracks)[number]>();
   for (const t of doc.tracks) {
     if (tracks.has(t.id)) fail("duplicate track id");

@@ -3,10 +3,10 @@
 import { createSignal } from "solid-js";
 import type { ByteSource } from "../media/byteSource";
 import type { MediaInfo } from "../model/media";
-import { dbDelete, dbGet, dbPut } from "../store/database";
+import { dbDelete, dbGet, dbPut } from "../storage/database";
 import { diagLog } from "../telemetry/diag-log";
 import { reportError } from "../telemetry/report-error";
-import { showToast } from "../workspace/toasts";
+import { showToast } from "../telemetry/toasts";
 import { audioDataToPlanar, decodeAudioTrack } from "./audioDecode";
 import { openFrameSource, type DecodedImage } from "./frameSource";
 import { createPeaksBuilder, decodePeaks, encodePeaks, type PeaksBuilder, type PeaksData } from "./peaks";

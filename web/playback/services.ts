@@ -1,5 +1,4 @@
 // The playback implementations the editor store is built over.
-import type { StoreServices } from "../store/services";
 import { AudioEngine } from "./audioEngine";
 import { openPcmTrack } from "./audioDecode";
 import { useDerivedStore } from "./derived";
@@ -7,11 +6,7 @@ import { videoDecodeIssue } from "./frameSource";
 import { PcmCache } from "./pcmCache";
 import { MonitorPlayer } from "./player";
 import { SourceManager } from "./sourceManager";
-
-export type PlaybackServices = Pick<
-  StoreServices,
-  "createSourceManager" | "createPcmCache" | "openPcmTrack" | "createAudioEngine" | "createMonitorPlayer" | "useDerivedStore" | "videoDecodeIssue"
->;
+import type { PlaybackServices } from "./types";
 
 export const playbackServices: PlaybackServices = {
   createSourceManager: ({ open }, options) => new SourceManager({ open }, options),

@@ -7,13 +7,13 @@ const shell = vi.hoisted(() => ({
   invoked: [] as string[],
 }));
 
-vi.mock("../host/platform/http", () => ({
+vi.mock("../platform/http", () => ({
   httpFetch: async (input: string | URL, init?: RequestInit) => {
     shell.http.push({ url: String(input), auth: new Headers(init?.headers).get("Authorization") });
     return new Response('{"data":[]}', { status: 200 });
   },
 }));
-vi.mock("../host/platform/ipc", () => ({
+vi.mock("../platform/ipc", () => ({
   invoke: async (command: string, args: { text: string }) => {
     shell.invoked.push(command);
     if (command === "plugin:secret|protect") return `sealed(${btoa(args.text)})`;

@@ -1,6 +1,6 @@
 // The page's one server link: the connection, the pairings and the routing
 // behind apiFetch, over the page's localStorage and the shell's secret service.
-import { httpFetch } from "../host/platform/http";
+import { httpFetch } from "../platform/http";
 import { telemetryReport } from "../telemetry/entry-points";
 import { setApiFetch } from "./api-fetch";
 import { createServerRouting } from "./routing";

@@ -2,7 +2,7 @@
 // service, send the bytes to the storage URL it names, then confirm; a failed
 // transfer cancels the started upload. Every foreseen outcome is a result
 // value; only a request that gets no answer rejects.
-import type { AssetRecord } from "../store/services";
+import type { AssetRecord } from "../model/assets";
 import { reportError } from "../telemetry/report-error";
 import { redactedError } from "./redact";
 

@@ -1,7 +1,7 @@
 // Tokens and the pending sign-in verifier rest only in protected form: the
 // shell seals them under a per-user key (plugin:secret). Stored values carry
 // a prefix so that clear texts of earlier versions can be told apart.
-import { invoke } from "../host/platform/ipc";
+import { invoke } from "../platform/ipc";
 
 export const PROTECTED_PREFIX = "swsec1:";
 

@@ -1,8 +1,8 @@
 // The bound project's footage listing turned into resolver records, pool
 // media, rank and slate tables: the pure half of the footage refresh.
 import type { MediaInfo, PoolMedia } from "../model";
-import type { FootageScene, FootageTimeline } from "../workspace/binState";
-import type { TakeSlate } from "../workspace/binLabels";
+import type { FootageScene, FootageTimeline } from "../model/binState";
+import type { TakeSlate } from "../model/binLabels";
 import type { AssetInfo, AssetRecord } from "./services";
 
 /** What stands in for the media of a take that has not been analysed yet. */

@@ -17,7 +17,7 @@ import { parseTimeline } from "../ops/testing/notation";
 import { docJson } from "../ops/testing/opCase";
 import { trackLanes } from "../timeline/geometry";
 import { createTimelineGestures, NO_MODS } from "../timeline/gestures";
-import { takeQueuedToasts } from "../workspace/toasts";
+import { takeQueuedToasts } from "../telemetry/toasts";
 import type { MediaMembers } from "./mediaMembers";
 import type { NativeAdapter } from "./services";
 import { useWrenlyNleStore } from "./store";

@@ -2,8 +2,8 @@
 export { useWrenlyNleStore, storeInternals, clipReader, type StoreInternals } from "./store";
 export type * from "./types";
 export type * from "./services";
-export * from "./storage";
-export * from "./database";
+export * from "../storage/storage";
+export * from "../storage/database";
 export { LocalProjectStore, NullProjectStore, isLocalSnapshot, LOCAL_PROJECT_KEY } from "./localProject";
 export {
   AUTOSAVE_MS,

@@ -1,6 +1,6 @@
 // Where the local snapshot lives between page loads.
-import { dbDelete, dbGet, dbPut, hasEditorDatabase } from "./database";
-import type { LocalProjectStoreLike, LocalSnapshot } from "./types";
+import { dbDelete, dbGet, dbPut, hasEditorDatabase } from "../storage/database";
+import type { LocalProjectStoreLike, LocalSnapshot } from "./records";
 
 export const LOCAL_PROJECT_KEY = "local-project";
 

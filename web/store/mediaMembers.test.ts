@@ -5,7 +5,7 @@ vi.mock("../telemetry/report-error", () => ({ reportError: vi.fn() }));
 import { reportError } from "../telemetry/report-error";
 import { MediaImportError } from "../media/mediaImportError";
 import type { ProbedAsset } from "../media/probeMedia";
-import { takeQueuedToasts } from "../workspace/toasts";
+import { takeQueuedToasts } from "../telemetry/toasts";
 import type { MediaInfo } from "../model";
 import { LOCAL_SAVE_MS } from "./persistence";
 import type { AssetRecord, NativeAdapter } from "./services";

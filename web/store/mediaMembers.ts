@@ -11,8 +11,8 @@ import { backupRefusal, uploadAssetToProject } from "../server/projectUpload";
 import { redactUrls } from "../server/redact";
 import { diagLog } from "../telemetry/diag-log";
 import { reportError } from "../telemetry/report-error";
-import { pruneBinAssignments, type BinState } from "../workspace/binState";
-import { showToast } from "../workspace/toasts";
+import { pruneBinAssignments, type BinState } from "../model/binState";
+import { showToast } from "../telemetry/toasts";
 import type { Persistence } from "./persistence";
 import type {
   AssetRecord,

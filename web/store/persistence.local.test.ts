@@ -3,7 +3,7 @@ import "fake-indexeddb/auto";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { serializeSequence } from "../model";
 import { parseTimeline } from "../ops/testing/notation";
-import { dbGet, dbPut, resetEditorDatabaseForTests } from "./database";
+import { dbGet, dbPut, resetEditorDatabaseForTests } from "../storage/database";
 import { LocalProjectStore } from "./localProject";
 import { storeInternals, useWrenlyNleStore } from "./store";
 import { fakeWorld, memoryProject } from "./testing/fakes";

@@ -9,8 +9,8 @@ import { apiFetch } from "../server/api-fetch";
 import { apiRequest } from "../server/api-request";
 import { diagLog } from "../telemetry/diag-log";
 import { reportError } from "../telemetry/report-error";
-import { autoFileTakes, pruneBinAssignments, type BinState } from "../workspace/binState";
-import type { TakeSlate } from "../workspace/binLabels";
+import { autoFileTakes, pruneBinAssignments, type BinState } from "../model/binState";
+import type { TakeSlate } from "../model/binLabels";
 import {
   footageListing,
   hasNoFrameCount,
@@ -22,9 +22,9 @@ import {
   type ProjectFootage,
 } from "./footage";
 import type { AssetRecord, DerivedStore, MediaResolver, PcmCache, TargetTracks } from "./services";
-import { readStorage } from "./storage";
+import { readStorage } from "../storage/storage";
 import { clampPlayhead } from "./view";
-import type { LocalProjectStoreLike, LocalSnapshot, ProjectBinding, SaveStatus, SequenceSummary } from "./types";
+import type { LocalProjectStoreLike, LocalSnapshot, ProjectBinding, SaveStatus, SequenceSummary } from "./records";
 
 export const LOCAL_SAVE_MS = 800;
 export const AUTOSAVE_MS = 1_500;

@@ -5,7 +5,7 @@ import { sequenceToXmeml } from "../interchange/xmeml";
 import { parseTimeline } from "../ops/testing/notation";
 import { TEST_MEDIA } from "../ops/testing/media";
 import { setRequestToast } from "../server/api-request";
-import { TOAST_EVENT, type ToastMessage } from "../workspace/toasts";
+import { TOAST_EVENT, type ToastMessage } from "../telemetry/toasts";
 import { UNSAVED_SWITCH_MESSAGE } from "./sequences";
 import { fakeService, type ServiceRequest } from "./testing/fakeService";
 import { makeStore } from "./testing/storeFixture";

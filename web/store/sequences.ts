@@ -4,11 +4,11 @@ import { deserializeSequence, editOk, type MediaInfo, type MediaPool, type Seque
 import type { EditSession } from "../ops";
 import { apiFetch } from "../server/api-fetch";
 import { apiRequest } from "../server/api-request";
-import { showToast } from "../workspace/toasts";
+import { showToast } from "../telemetry/toasts";
 import { PLACEHOLDER_MEDIA_INFO } from "./footage";
 import type { Persistence } from "./persistence";
 import type { AssetOrigin, DerivedStore, MediaResolver, TargetTracks } from "./services";
-import type { SequenceSummary } from "./types";
+import type { SequenceSummary } from "./records";
 
 export const UNSAVED_SWITCH_MESSAGE = "The open sequence could not be saved — its changes are kept here. Try again once it saves.";
 

@@ -16,11 +16,11 @@ import {
 import { behaviorProfileById, effectiveBehavior } from "../commands/behavior";
 import { makeDispatcher } from "../commands/dispatcher";
 import { EditSession, batchEdit, type ClipboardPayload, type EditOp } from "../ops";
-import { accentOrDefault, DEFAULT_ACCENT } from "../workspace/accents";
-import { emptyBinState, type BinState } from "../workspace/binState";
-import type { TakeSlate } from "../workspace/binLabels";
-import { showToast } from "../workspace/toasts";
-import { currentLabel } from "../host/platform/bridge";
+import { accentOrDefault, DEFAULT_ACCENT } from "../model/accents";
+import { emptyBinState, type BinState } from "../model/binState";
+import type { TakeSlate } from "../model/binLabels";
+import { showToast } from "../telemetry/toasts";
+import { currentLabel } from "../platform/bridge";
 import { ClipReaders } from "./clipReaders";
 import {
   DEFAULT_SEQUENCE_SETTINGS,
@@ -54,7 +54,7 @@ import type {
   Tool,
 } from "./services";
 import { backupFolderKey } from "./persistence";
-import { removeStorage, writeStorage } from "./storage";
+import { removeStorage, writeStorage } from "../storage/storage";
 import type { NleStore, NleStoreOptions, SequenceSummary } from "./types";
 import { clampPlayhead, clampZoom, fitOverflow, scrollToShow } from "./view";
 

@@ -5,10 +5,9 @@ import type { Deliverable, EditPoint, EditResult, Marks, MediaPool, OutputFormat
 import type { ClipboardPayload, EditOp, EditSession } from "../ops";
 import type { ExportMembers } from "./exports";
 import type { SequenceMembers } from "./sequences";
-import type { BinState } from "../workspace/binState";
-import type { TakeSlate } from "../workspace/binLabels";
+import type { BinState } from "../model/binState";
+import type { TakeSlate } from "../model/binLabels";
 import type {
-  AssetRecord,
   BehaviorProfile,
   DerivedStore,
   FocusedPanel,
@@ -22,25 +21,12 @@ import type {
   TimelinePrefs,
   Tool,
 } from "./services";
+import type { TimelineStore } from "../timeline/storeView";
 import type { MediaMembers } from "./mediaMembers";
+import type { LocalProjectStoreLike, SaveStatus, SequenceSummary } from "./records";
 import type { SourceMonitor } from "./sourceMonitor";
 
-/** The whole editor state kept in the browser while no project is bound. */
-export interface LocalSnapshot {
-  v: 1;
-  doc: unknown;
-  media: AssetRecord[];
-  playhead: number;
-  marks: Marks;
-  targets: TargetTracks;
-  binFolders?: BinState;
-}
-
-export interface LocalProjectStoreLike {
-  load(): Promise<LocalSnapshot | null>;
-  save(snapshot: LocalSnapshot): Promise<void>;
-  clear(): Promise<void>;
-}
+export type { LocalProjectStoreLike, LocalSnapshot, ProjectBinding, SaveStatus, SequenceSummary } from "./records";
 
 export interface NleStoreOptions {
   native?: NativeAdapter;
@@ -54,23 +40,7 @@ export interface NleStoreOptions {
   restoreLoads?: { derived: boolean; sound: boolean };
 }
 
-export type SaveStatus = "" | "saving" | "saved" | "conflict";
-
-export interface SequenceSummary {
-  id: string;
-  name: string;
-  docRevision: number;
-  frameRateNum: number;
-  frameRateDen: number;
-  durationFrames: number;
-  updatedAt: string;
-}
-
-export interface ProjectBinding {
-  projectId: string;
-}
-
-export interface NleStore extends SequenceMembers, ExportMembers {
+export interface NleStore extends SequenceMembers, ExportMembers, TimelineStore {
   // Core
   session: EditSession;
   pool: MediaPool;

@@ -2,13 +2,13 @@
 // part, marks and playhead; dragging it scrubs the source.
 import { createEffect, createSignal, onCleanup, onMount } from "solid-js";
 import { rateToFps } from "../model";
-import type { NleStore } from "../store/types";
+import type { TimelineStore } from "./storeView";
 import { drawScrubBar, SCRUB_BAR_HEIGHT_PX, scrubBarColors, scrubXToFrame } from "./scrubBar";
 import { pageCanvas2d } from "./canvas2d";
 
 const FALLBACK_WIDTH = 400;
 
-export function SourceScrubBar(props: { store: Pick<NleStore, "source" | "accent"> }) {
+export function SourceScrubBar(props: { store: Pick<TimelineStore, "source" | "accent"> }) {
   const source = () => props.store.source;
   let wrapper!: HTMLDivElement;
   let canvas!: HTMLCanvasElement;

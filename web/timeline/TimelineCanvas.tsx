@@ -7,8 +7,8 @@
 import { createEffect, createMemo, createSignal, onCleanup, onMount } from "solid-js";
 import type { MediaPool } from "../model";
 import { pageCanvas2d } from "./canvas2d";
-import type { NleStore } from "../store/types";
-import { binLabelHex } from "../workspace/binLabels";
+import type { TimelineStore } from "./storeView";
+import { binLabelHex } from "../model/binLabels";
 import { BIN_DRAG_TYPE, BIN_HAND_DROP_EVENT, parseDroppedAssets, placeDroppedAssets } from "./drops";
 import { frameToX, hitTest, RULER_HEIGHT_PX, timelineHeight, type Viewport } from "./geometry";
 import type { PointerMods } from "./gestures";
@@ -43,7 +43,7 @@ function fitBitmap(c: HTMLCanvasElement, w: number, h: number, dpr: number): boo
 }
 
 /** The scene of one redraw of the clip layer, read from the store (every read is tracked by the caller's effect). */
-export function sceneOf(store: NleStore, width: number, hoverX: number | null): TimelineScene {
+export function sceneOf(store: TimelineStore, width: number, hoverX: number | null): TimelineScene {
   const prefs = store.timelinePrefs();
   const g = store.gestures;
   store.docVersion();
@@ -74,7 +74,7 @@ export function sceneOf(store: NleStore, width: number, hoverX: number | null): 
   };
 }
 
-export function TimelineCanvas(props: { store: NleStore }) {
+export function TimelineCanvas(props: { store: TimelineStore }) {
   const store = props.store;
   let wrapper!: HTMLDivElement;
   let canvas!: HTMLCanvasElement;

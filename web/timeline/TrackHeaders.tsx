@@ -4,14 +4,14 @@
 import { For, Show } from "solid-js";
 import type { Track } from "../model";
 import type { EditOp } from "../ops";
-import type { NleStore } from "../store/types";
-import { showToast } from "../workspace/toasts";
+import type { TimelineStore } from "./storeView";
+import { showToast } from "../telemetry/toasts";
 import { RULER_HEIGHT_PX, TRACK_GAP_PX, trackLanes } from "./geometry";
 import { TIMELINE_ZOOM_STEP } from "./zoom";
 
 export const TRACK_HEADER_WIDTH_PX = 140;
 
-function run(store: NleStore, op: EditOp): void {
+function run(store: TimelineStore, op: EditOp): void {
   const result = store.runOps([op]);
   if (!result.ok) showToast(result.message, "error");
 }
@@ -24,7 +24,7 @@ const TOGGLES = [
   { flag: "locked", label: "L", title: "Lock (no edits land here)", on: "bg-blue-500 text-white" },
 ] as const;
 
-export function TrackHeaders(props: { store: NleStore }) {
+export function TrackHeaders(props: { store: TimelineStore }) {
   const store = props.store;
   const lanes = () => {
     store.docVersion();

@@ -3,7 +3,7 @@
 import { createMemo, createSignal, For } from "solid-js";
 import { formatTimecode, type Rational } from "../model";
 import { reportError } from "../telemetry/report-error";
-import { parseTypedTimecode, timecodeInputFilter } from "../workspace/inspectorModel";
+import { parseTypedTimecode, timecodeInputFilter } from "../model/typedTimecode";
 
 export interface TransportControlsProps {
   compact: boolean;

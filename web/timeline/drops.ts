@@ -2,8 +2,8 @@
 // they are sequences, and placed end to end from the drop point.
 import type { SequenceDoc } from "../model";
 import { reportError } from "../telemetry/report-error";
-import { isSequenceBinItem } from "../workspace/binState";
-import { showToast } from "../workspace/toasts";
+import { isSequenceBinItem } from "../model/binState";
+import { showToast } from "../telemetry/toasts";
 import { laneAt, xToFrame, type TrackHeights, type Viewport } from "./geometry";
 
 export const BIN_DRAG_TYPE = "text/tolvo-assets";

@@ -25,7 +25,7 @@ import {
   type EditOp,
   type SnapTargetOptions,
 } from "../ops";
-import type { GestureDeps } from "../store/services";
+import type { GestureDeps } from "./types";
 import {
   gainLane,
   hitTest,

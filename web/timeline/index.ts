@@ -12,12 +12,12 @@ export { TrackHeaders, TRACK_HEADER_WIDTH_PX } from "./TrackHeaders";
 export { TransportControls, type TransportControlsProps } from "./TransportControls";
 export { SourceScrubBar } from "./SourceScrubBar";
 
-import type { StoreServices } from "../store/services";
+import type { TimelineServices } from "./services";
 import { createTimelineGestures } from "./gestures";
 import { defaultTimelinePrefs } from "./prefs";
 
 /** The timeline's share of the store's services. */
-export const timelineServices: Pick<StoreServices, "createGestures" | "defaultTimelinePrefs"> = {
+export const timelineServices: TimelineServices = {
   createGestures: createTimelineGestures,
   defaultTimelinePrefs,
 };

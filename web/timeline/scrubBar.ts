@@ -1,6 +1,6 @@
 // Geometry and drawing of the source scrub bar: the thin bar under the
 // source monitor's picture with its ticks, marks and playhead.
-import { accentPalette, rgbaString } from "../workspace/accents";
+import { accentPalette, rgbaString } from "../model/accents";
 import { rulerStep } from "./geometry";
 
 export const SCRUB_BAR_HEIGHT_PX = 26;

@@ -20,8 +20,8 @@ import {
   type Selection,
   type SequenceDoc,
 } from "../model";
-import { accentPalette, rgbaString } from "../workspace/accents";
-import { markerSwatchColor } from "../workspace/markerView";
+import { accentPalette, rgbaString } from "../model/accents";
+import { markerSwatchColor } from "./markerView";
 import {
   filmBands,
   filmCellWidth,

@@ -7,7 +7,7 @@ import { printTimeline } from "../ops/testing/notation";
 import { useWrenlyNleStore } from "../store";
 import { fakeWorld, memoryProject } from "../store/testing/fakes";
 import { loadTimeline } from "../store/testing/storeFixture";
-import type { ToastMessage } from "../workspace/toasts";
+import type { ToastMessage } from "../telemetry/toasts";
 import { BIN_HAND_DROP_EVENT, SEQUENCE_DROP_MESSAGE } from "./drops";
 import { createTimelineGestures } from "./gestures";
 import { TimelineCanvas } from "./TimelineCanvas";

@@ -1,6 +1,6 @@
 // Shown while the service refused a save because the sequence changed
 // elsewhere; it offers to reload the server's version.
-import { confirmBox } from "../host/platform/dialogs";
+import { confirmBox } from "../platform/dialogs";
 import type { NleStore } from "../store";
 
 export const RELOAD_QUESTION = "Reload from the server? Unsaved changes in this window will be lost.";

@@ -9,7 +9,7 @@ import {
   showToast,
   takeQueuedToasts,
   type ToastMessage,
-} from "./toasts";
+} from "../telemetry/toasts";
 
 interface LiveToast extends ToastMessage {
   id: number;

@@ -10,36 +10,36 @@ import { KEY_OVERRIDES_STORAGE_KEY, KEYMAP_STORAGE_KEY, storeKeyOverrides, store
 import { DEFAULT_PROFILE_ID } from "../commands/behavior";
 import { apiFetch } from "../server/api-fetch";
 import type { NleStore } from "../store/types";
-import { readStorage, readStorageJson, writeStorage, writeStorageJson } from "../store/storage";
-import { accentCssVariables } from "./accents";
-import { putAccountLayouts, readAccountPrefs, type PrefsFetch } from "./accountPrefs";
+import { readStorage, readStorageJson, writeStorage, writeStorageJson } from "../storage/storage";
+import { accentCssVariables } from "../model/accents";
+import { putAccountLayouts, readAccountPrefs, type PrefsFetch } from "./settings/accountPrefs";
 import { ConflictBanner } from "./ConflictBanner";
-import { FloatingPanel } from "./FloatingPanel";
-import { NO_SELECT_CLASS, PANEL_CLOSABLE, type PanelId, type ViewTool } from "./layout";
-import { Splitter } from "./Splitter";
-import { parseToolbarPrefs, saveToolbarPrefs, TOOLBAR_STORAGE_KEY, type ToolbarPrefs } from "./toolbarPrefs";
-import { createWorkspaceLayout, type LayoutStorage } from "./workspaceLayout";
-import { WorkspaceHeader, type HostExport } from "./WorkspaceHeader";
-import { ProjectSwitcher, type ProjectBindingProps } from "./ProjectSwitcher";
-import { SequenceSwitcher } from "./SequenceSwitcher";
-import type { SettingsTab } from "./SettingsDialog";
-import { applyLoadedLayout, loadLayoutFromFile, saveLayoutToFile } from "./layoutFiles";
-import { showToast } from "./toasts";
+import { FloatingPanel } from "./layout/FloatingPanel";
+import { NO_SELECT_CLASS, PANEL_CLOSABLE, type PanelId, type ViewTool } from "./layout/layout";
+import { Splitter } from "./layout/Splitter";
+import { parseToolbarPrefs, saveToolbarPrefs, TOOLBAR_STORAGE_KEY, type ToolbarPrefs } from "./settings/toolbarPrefs";
+import { createWorkspaceLayout, type LayoutStorage } from "./layout/workspaceLayout";
+import { WorkspaceHeader, type HostExport } from "./header/WorkspaceHeader";
+import { ProjectSwitcher, type ProjectBindingProps } from "./header/ProjectSwitcher";
+import { SequenceSwitcher } from "./header/SequenceSwitcher";
+import type { SettingsTab } from "./settings/SettingsDialog";
+import { applyLoadedLayout, loadLayoutFromFile, saveLayoutToFile } from "./layout/layoutFiles";
+import { showToast } from "../telemetry/toasts";
 import { afterFirstPaint } from "./afterFirstPaint";
-import { DEFAULT_LAYOUT_NAME } from "./layoutLibrary";
-import { createAssistantState } from "../assistant/chatCore";
-import { exportWithHost } from "./DeliverablesPanel";
-import { MarkerEditor } from "./MarkerEditor";
+import { DEFAULT_LAYOUT_NAME } from "./layout/layoutLibrary";
+import { createAssistantState } from "./assistant/chatCore";
+import { exportWithHost } from "./inspectors/DeliverablesPanel";
+import { MarkerEditor } from "./markers/MarkerEditor";
 import { ProjectExportMenu } from "../export/ProjectExportMenu";
-import { createAutoOpen } from "./panels/transitionCard";
-import { useSelectedTransition } from "./panels/TransitionCard";
+import { createAutoOpen } from "./inspectors/transitionCard";
+import { useSelectedTransition } from "./inspectors/TransitionCard";
 import { panelContents, panelTitle, PANEL_FLOAT_CLASS, PANEL_FOCUS, NATIVE_POPOUT_PANELS } from "./workspacePanels";
 
 export type { SettingsTab };
 
 // Not part of the first picture: loaded when first opened.
-const SettingsDialog = lazy(() => import("./SettingsDialog").then((m) => ({ default: m.SettingsDialog })));
-const BackupDialog = lazy(() => import("./BackupDialog").then((m) => ({ default: m.BackupDialog })));
+const SettingsDialog = lazy(() => import("./settings/SettingsDialog").then((m) => ({ default: m.SettingsDialog })));
+const BackupDialog = lazy(() => import("./bin/BackupDialog").then((m) => ({ default: m.BackupDialog })));
 export type HostProject = ProjectBindingProps;
 
 export interface WrenlyWorkspaceProps {

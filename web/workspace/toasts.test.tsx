@@ -3,7 +3,7 @@ import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { setDiagSink } from "../telemetry/diag-log";
 import { ToastHost } from "./ToastHost";
-import { showToast, type ToastMessage } from "./toasts";
+import { showToast, type ToastMessage } from "../telemetry/toasts";
 
 type ToastWindow = { __tolvoToastHosted?: boolean; __tolvoToastQueue?: ToastMessage[] };
 const w = window as unknown as ToastWindow;

@@ -9,7 +9,7 @@ import { makeDispatcher } from "../commands/dispatcher";
 // The real personalities and command dispatch, over the fake media world.
 const realCommands = { behaviorProfileById, effectiveBehavior, makeDispatcher };
 import type { NleStore } from "../store";
-import { LAYOUT_STORAGE_KEY, PANEL_IDS } from "./layout";
+import { LAYOUT_STORAGE_KEY, PANEL_IDS } from "./layout/layout";
 import { WrenlyWorkspace } from "./WrenlyWorkspace";
 import { reloadFromServer, RELOAD_QUESTION } from "./ConflictBanner";
 
@@ -80,7 +80,7 @@ describe("workspace header", () => {
     mount();
     await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
     // The workspace's own load of the module has settled by the time this one has.
-    await import("./SettingsDialog");
+    await import("./settings/SettingsDialog");
     await new Promise((r) => setTimeout(r, 0));
     fireEvent.click(screen.getByTestId("open-settings"));
     const dialog = document.querySelector("[role=dialog][aria-label=Settings]");

@@ -1,17 +1,17 @@
 // What each of the seven panels is: its title, floating size, focus, pop-out
 // kind and content.
 import type { Accessor, JSX } from "solid-js";
-import { BinPanel } from "./BinPanel";
-import { PANEL_TITLES, type PanelId } from "./layout";
+import { BinPanel } from "./bin/BinPanel";
+import { PANEL_TITLES, type PanelId } from "./layout/layout";
 import type { NleStore } from "../store";
-import { ProgramMonitorView } from "./panels/ProgramMonitorView";
-import { SourceMonitorView } from "./panels/SourceMonitorView";
-import { InspectorStack } from "./panels/InspectorStack";
+import { ProgramMonitorView } from "./monitors/ProgramMonitorView";
+import { SourceMonitorView } from "./monitors/SourceMonitorView";
+import { InspectorStack } from "./inspectors/InspectorStack";
 import { TrackHeaders } from "../timeline/TrackHeaders";
 import { TimelineCanvas } from "../timeline/TimelineCanvas";
-import { DeliverablesPanel, type HostExport } from "./DeliverablesPanel";
-import { AssistantPanel } from "../assistant/AssistantPanel";
-import type { AssistantState } from "../assistant/chatCore";
+import { DeliverablesPanel, type HostExport } from "./inspectors/DeliverablesPanel";
+import { AssistantPanel } from "./assistant/AssistantPanel";
+import type { AssistantState } from "./assistant/chatCore";
 
 export const PANEL_FLOAT_CLASS: Record<PanelId, string> = {
   bin: "w-[288px] h-[384px]",

@@ -8,7 +8,7 @@ import type { SourceCommandContext } from "../../store/services";
 import { storeInternals, useWrenlyNleStore } from "../../store/store";
 import { fakeWorld, memoryProject } from "../../store/testing/fakes";
 import type { NleStore } from "../../store/types";
-import { takeQueuedToasts } from "../../workspace/toasts";
+import { takeQueuedToasts } from "../../telemetry/toasts";
 import { behaviorProfileById, effectiveBehavior } from "../behavior";
 import type { CommandContext } from "../context";
 import { makeDispatcher } from "../dispatcher";

@@ -2,7 +2,7 @@
 // any window.
 import { Show } from "solid-js";
 import type { NleStore } from "../../store";
-import { ColorInspector } from "../../workspace/ColorInspector";
+import { ColorInspector } from "../../workspace/inspectors/ColorInspector";
 
 export const COLOR_WINDOW_EMPTY = "Select a clip (in any window) to grade it.";
 

@@ -1,7 +1,7 @@
 // The hub's platform inside the desktop shell.
-import { emitTo, listen } from "../platform/events";
-import { WebviewWindow, createWebviewWindow } from "../platform/windows";
-import { showToast } from "../../workspace/toasts";
+import { emitTo, listen } from "../../platform/events";
+import { WebviewWindow, createWebviewWindow } from "../../platform/windows";
+import { showToast } from "../../telemetry/toasts";
 import type { HubPlatform } from "./hub";
 
 export function desktopHubPlatform(): HubPlatform {

@@ -4,7 +4,7 @@ import { createEffect, on, onCleanup, untrack } from "solid-js";
 import { serializeSequence } from "../../model";
 import { importableDroppedPaths } from "../pageRoot";
 import type { NleStore } from "../../store/types";
-import type { EventMessage, Unlisten } from "../platform/events";
+import type { EventMessage, Unlisten } from "../../platform/events";
 import {
   MAIN_WINDOW_LABEL,
   PANEL_EVENTS,

@@ -3,8 +3,8 @@
 import { createEffect, on, onCleanup, untrack } from "solid-js";
 import { commandById } from "../../commands/registry";
 import type { LocalProjectStoreLike, LocalSnapshot, NleStore } from "../../store/types";
-import type { EventMessage, Unlisten } from "../platform/events";
-import { DRAG_DROP_EVENT } from "../platform/drop";
+import type { EventMessage, Unlisten } from "../../platform/events";
+import { DRAG_DROP_EVENT } from "../../platform/drop";
 import {
   MAIN_WINDOW_LABEL,
   PANEL_EVENTS,

@@ -6,7 +6,7 @@ import { TEST_MEDIA } from "../../ops/testing/media";
 import type { AssetRecord } from "../../store/services";
 import { makeStore } from "../../store/testing/storeFixture";
 import { storeInternals } from "../../store";
-import type { EventMessage } from "../platform/events";
+import type { EventMessage } from "../../platform/events";
 import { createPanelHub, type HubOptions, type HubPlatform } from "./hub";
 import { probingResolver } from "../../store/testing/fakes";
 import { connectPanelWindow, snapshotProject } from "./panelWindow";

@@ -3,7 +3,7 @@
 import type { EditOp } from "../../ops/editOpSpec";
 import type { EditPoint, Marks } from "../../model";
 import type { LocalSnapshot } from "../../store/types";
-import type { BinState } from "../../workspace/binState";
+import type { BinState } from "../../model/binState";
 import type { PopoutPanel } from "../pageRoot";
 
 export type { PopoutPanel };

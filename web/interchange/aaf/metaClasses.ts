@@ -4,26 +4,10 @@
 // classes 0d010101-02XX-0000-060e-2b3402060101.
 
 import { OBJECT_MODEL_CLASSES } from "./objectModel";
-import { cls, metaCls, type AafTypeRow } from "./metaTypes";
+import { cls, metaCls } from "./metaTypes";
+import type { AafClassRow } from "./rows";
 
-export type AafPropertyRow = {
-  name: string;
-  auid: string;
-  pid: number;
-  type: string;
-  optional: boolean;
-  unique: boolean;
-};
-
-export type AafClassRow = {
-  name: string;
-  auid: string;
-  parent: string;
-  concrete: boolean;
-  props: AafPropertyRow[];
-};
-
-export type { AafTypeRow };
+export type { AafClassRow, AafPropertyRow, AafTypeRow } from "./rows";
 
 export const CLASS = {
   InterchangeObject: cls("01"),

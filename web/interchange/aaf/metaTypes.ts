@@ -9,18 +9,9 @@
 
 import { OBJECT_MODEL_TYPES } from "./objectModel";
 
-export type AafTypeRow =
-  | { kind: "int"; name: string; auid: string; size: number; signed: boolean }
-  | { kind: "strongRef"; name: string; auid: string; refClass: string }
-  | { kind: "weakRef"; name: string; auid: string; refClass: string; targetSet: string[] }
-  | { kind: "enum"; name: string; auid: string; base: string; elements: Array<[number, string]> }
-  | { kind: "extenum"; name: string; auid: string; elements: Array<[string, string]> }
-  | { kind: "record"; name: string; auid: string; members: Array<[string, string]> }
-  | { kind: "fixedArray"; name: string; auid: string; element: string; count: number }
-  | { kind: "varArray" | "set" | "string"; name: string; auid: string; element: string }
-  | { kind: "rename"; name: string; auid: string; base: string }
-  | { kind: "stream" | "indirect" | "opaque" | "char"; name: string; auid: string }
-  | { kind: "genericChar"; name: string; auid: string; size: number };
+import type { AafTypeRow } from "./rows";
+
+export type { AafTypeRow };
 
 const t = (head: string) => `${head}-0000-0000-060e-2b3401040101`;
 /** Baseline class AUID by its 13th and 14th hex digits (0d010101-0101-XX00-…). */

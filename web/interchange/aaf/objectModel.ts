@@ -2,8 +2,7 @@
 // Every class (with its property definitions) and every type of the object model,
 // so readers that take the file's own definitions find every baseline property.
 
-import type { AafClassRow } from "./metaClasses";
-import type { AafTypeRow } from "./metaTypes";
+import type { AafClassRow, AafTypeRow } from "./rows";
 
 export const OBJECT_MODEL_CLASSES: AafClassRow[] = [
   { name: "InterchangeObject", auid: "0d010101-0101-0100-060e-2b3402060101", parent: "0d010101-0101-0100-060e-2b3402060101", concrete: false, props: [

@@ -7,7 +7,7 @@ export const CFB_ROOT = 5;
 export const CFB_STORAGE = 1;
 export const CFB_STREAM = 2;
 
-import type { CfbNode, CfbStorage } from "./writer";
+import type { CfbNode, CfbStorage } from "./nodes";
 
 const NONE = -1;
 

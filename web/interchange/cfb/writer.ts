@@ -20,17 +20,9 @@ const { CFB_STREAM } = treeModule;
 
 export { compareCfbNames } from "./constants";
 
-export type CfbStorage = {
-  kind: "storage";
-  name: string;
-  children: CfbNode[];
-  clsid?: Uint8Array;
-  stateBits?: number;
-};
+import type { CfbNode } from "./nodes";
 
-export type CfbStream = { kind: "stream"; name: string; data: Uint8Array };
-
-export type CfbNode = CfbStorage | CfbStream;
+export type { CfbNode, CfbStorage, CfbStream } from "./nodes";
 
 export type CfbOptions = {
   version?: 3 | 4;

@@ -1,0 +1,95 @@
+// The layer rule itself: the project's dependency-cruiser config run on a small
+// scratch tree, and the layer list agreeing with the architecture text.
+import { execFileSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { afterAll, describe, expect, it } from "vitest";
+
+const root = join(__dirname, "..");
+const configPath = join(root, ".dependency-cruiser.cjs");
+const require = createRequire(import.meta.url);
+const layers = require(configPath).layers as { name: string; folders: string[] }[];
+
+interface Violation {
+  rule: { name: string };
+  from: string;
+  to: string;
+}
+
+/** The violations dependency-cruiser finds in a tree with the project's config. */
+function violationsIn(cwd: string, paths: string[]): string[] {
+  const bin = join(root, "node_modules/dependency-cruiser/bin/dependency-cruise.mjs");
+  const out = execFileSync(process.execPath, [bin, ...paths, "--config", configPath, "--output-type", "json"], { cwd, encoding: "utf8" });
+  return (JSON.parse(out).summary.violations as Violation[]).map((v) => `${v.rule.name} ${v.from} -> ${v.to}`).sort();
+}
+
+/** What `make test` runs: its exit status and what it prints. */
+function checkLayers(cwd: string, paths: string[]): { status: number; output: string } {
+  try {
+    return { status: 0, output: execFileSync(join(root, "scripts/check-layers"), [cwd, ...paths], { encoding: "utf8" }) };
+  } catch (error) {
+    const e = error as { status: number; stdout: string };
+    return { status: e.status, output: e.stdout };
+  }
+}
+
+describe("the layer rule on a scratch tree", () => {
+  const dir = mkdtempSync(join(tmpdir(), "layers-"));
+  afterAll(() => rmSync(dir, { recursive: true, force: true }));
+  const files: Record<string, string> = {
+    "web/model/time.ts": "export const FPS = 30;\n",
+    "web/model/upward.ts": 'import { store } from "../store/store";\nexport const s = store;\n',
+    "web/model/upwardType.ts": 'import type { Store } from "../store/store";\nexport type S = Store;\n',
+    "web/ops/a.ts": 'import { b } from "./b";\nexport const a = () => b();\n',
+    "web/ops/b.ts": 'import { a } from "./a";\nexport const b = () => a;\n',
+    "web/ops/sideways.ts": 'import { x } from "../interchange/x";\nexport const y = x;\n',
+    "web/interchange/x.ts": 'import { FPS } from "../model/time";\nexport const x = FPS;\n',
+    "web/store/store.ts": 'import { FPS } from "../model/time";\nexport type Store = { fps: number };\nexport const store: Store = { fps: FPS };\n',
+    "web/model/time.test.ts": 'import { store } from "../store/store";\nexport const t = store;\n',
+    "web/model/testing/fixture.ts": 'import { store } from "../../store/store";\nexport const f = store;\n',
+    "service/src/http.ts": 'import type { Storage } from "./storage.ts";\nexport class HttpError extends Error {}\nexport type S = Storage;\n',
+    "service/src/storage.ts": 'import { HttpError } from "./http.ts";\nexport type Storage = { e: HttpError };\n',
+  };
+  for (const [path, text] of Object.entries(files)) {
+    mkdirSync(dirname(join(dir, path)), { recursive: true });
+    writeFileSync(join(dir, path), text);
+  }
+
+  it("fails with exactly the upward, sideways and circular imports, type-only ones included, tests exempt", () => {
+    expect(violationsIn(dir, ["web", "service/src"])).toEqual([
+      "no-circular service/src/http.ts -> service/src/storage.ts",
+      "no-circular web/ops/a.ts -> web/ops/b.ts",
+      "sideways-from-ops web/ops/sideways.ts -> web/interchange/x.ts",
+      "upward-from-model web/model/upward.ts -> web/store/store.ts",
+      "upward-from-model web/model/upwardType.ts -> web/store/store.ts",
+    ]);
+  });
+
+  it("fails the check that make test runs, printing the offending import, and passes a tree that keeps the rule", () => {
+    const broken = checkLayers(dir, ["web", "service/src"]);
+    expect(broken.status).not.toBe(0);
+    expect(broken.output).toContain("upward-from-model: web/model/upward.ts → web/store/store.ts");
+    expect(checkLayers(dir, ["web/interchange", "web/store"]).status).toBe(0);
+  });
+});
+
+describe("the layers", () => {
+  it("are the ones the architecture text lists, in the same order", () => {
+    const text = readFileSync(join(root, "docs/architecture.md"), "utf8");
+    const listed = [...text.matchAll(/^- \*\*([a-z]+)\*\* \(([^)]*)\)/gm)].map(([, name, paths]) => ({
+      name,
+      folders: [...paths.matchAll(/`([a-z]+)\/`/g)].map((m) => m[1]),
+    }));
+    expect(listed).toEqual(layers.map(({ name, folders }) => ({ name, folders })));
+  });
+
+  it("cover every folder of the page", () => {
+    const folders = readdirSync(join(root, "web"), { withFileTypes: true })
+      .filter((e) => e.isDirectory() && e.name !== "dist")
+      .map((e) => e.name)
+      .sort();
+    expect(folders).toEqual(layers.flatMap((l) => l.folders).sort());
+  });
+});

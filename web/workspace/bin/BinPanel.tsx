@@ -1,0 +1,523 @@
+// The project's media list in nested bins: filing by drag or cut and paste,
+// labels, renames, removal, the source monitor, sequences and backups.
+import { For, Match, Show, Switch, createEffect, createMemo, createSignal, on, onCleanup, onMount } from "solid-js";
+import { usePlatform } from "../../commands/keyHooks";
+import type { NleStore } from "../../store";
+import { readStorage, writeStorage } from "../../storage/storage";
+import { BIN_LABEL_COLORS, randomUuid, toggledLabelColor } from "../../model/binLabels";
+import {
+  backupCandidates,
+  backupTitle,
+  binItemOrder,
+  clickSelection,
+  cutTitle,
+  dragIdsOf,
+  fileItems,
+  HAND_DRAG_THRESHOLD,
+  visibleAssets,
+} from "./binPanelModel";
+import {
+  addBinFolder,
+  binTreeRows,
+  findBinFolder,
+  isSequenceBinItem,
+  sequenceIdOfBinItem,
+  type BinState,
+} from "../../model/binState";
+import { AssetRow, AssetTile } from "./BinAssetRow";
+import { FolderRow } from "./BinFolderRow";
+import type { BinPanelProps, BinRowContext, BinSequence } from "./binRowContext";
+import { SequenceRow } from "./BinSequenceRow";
+import Plus from "lucide-solid/icons/plus";
+import { button, IconGlyph } from "../layout/panelUi";
+
+export const BIN_DRAG_TYPE = "text/tolvo-assets";
+export const BIN_HAND_DROP_EVENT = "tolvo-bin-hand-drop";
+export const BIN_VIEW_KEY = "tolvo-wrenly-bin-view";
+
+export type { BinPanelProps, BinSequence } from "./binRowContext";
+
+type Target = string | null | "outside";
+interface HandDrag {
+  ids: string[];
+  x0: number;
+  y0: number;
+  moves: number;
+  started: boolean;
+  x: number;
+  y: number;
+}
+
+const isField = (el: EventTarget | null) =>
+  el instanceof HTMLElement && (el.tagName === "INPUT" || el.tagName === "TEXTAREA" || el.tagName === "SELECT" || el.isContentEditable);
+
+export function BinPanel(props: BinPanelProps) {
+  const store = props.store;
+  const platform = usePlatform();
+  const [view, setViewSignal] = createSignal<"list" | "thumbs">(readStorage(BIN_VIEW_KEY) === "thumbs" ? "thumbs" : "list");
+  const setView = (v: "list" | "thumbs") => {
+    setViewSignal(v);
+    writeStorage(BIN_VIEW_KEY, v);
+  };
+  const [collapsed, setCollapsed] = createSignal<ReadonlySet<string>>(new Set());
+  const [editingFolder, setEditingFolder] = createSignal<string | null>(null);
+  const [editingAsset, setEditingAsset] = createSignal<string | null>(null);
+  const [multi, setMulti] = createSignal<ReadonlySet<string>>(new Set());
+  const [anchor, setAnchor] = createSignal<string | null>(null);
+  const [targeted, setTargeted] = createSignal<string | null>(null);
+  const [cut, setCut] = createSignal<string[]>([]);
+  const [hover, setHover] = createSignal<Target | undefined>(undefined);
+  const [openMarkers, setOpenMarkers] = createSignal<ReadonlySet<string>>(new Set());
+  const [labelMenu, setLabelMenu] = createSignal<{ assetId: string; x: number; y: number } | null>(null);
+  const [hand, setHand] = createSignal<HandDrag | null>(null);
+  let renameTimer: ReturnType<typeof setTimeout> | undefined;
+  let root!: HTMLDivElement;
+  let suppressClick = false;
+
+  const ro = () => store.readOnly();
+  const sequences = () => props.sequences?.() ?? [];
+  const entries = createMemo(() => new Map(store.bin().map((e) => [e.record.assetId, e])));
+  const order = () =>
+    binItemOrder(
+      store.bin(),
+      (id) => store.footageRank(id),
+      sequences().map((s) => s.id),
+    );
+  const rows = createMemo(() => binTreeRows(store.binFolders(), order(), collapsed()));
+  const visible = () => visibleAssets(rows());
+  const sequenceOf = (itemId: string) => sequences().find((s) => s.id === sequenceIdOfBinItem(itemId)) ?? null;
+  const folderOfItem = (itemId: string) => {
+    const f = store.binFolders().assignments[itemId];
+    return f !== undefined && findBinFolder(store.binFolders(), f) ? f : null;
+  };
+  const isSelected = (id: string) => store.selectedBinId() === id || multi().has(id);
+  const toggle = (set: ReadonlySet<string>, id: string) => {
+    const next = new Set(set);
+    if (next.has(id)) next.delete(id);
+    else next.add(id);
+    return next;
+  };
+
+  // Ids that left the bin leave the multi-selection.
+  createEffect(
+    on(store.bin, () => {
+      const known = entries();
+      const kept = [...multi()].filter((id) => known.has(id));
+      if (kept.length !== multi().size) setMulti(new Set(kept));
+    }),
+  );
+
+  const cancelRenameTimer = () => {
+    clearTimeout(renameTimer);
+    renameTimer = undefined;
+  };
+  onCleanup(cancelRenameTimer);
+
+  const deselect = () => {
+    setMulti(new Set<string>());
+    setAnchor(null);
+    props.onSelect(null);
+  };
+
+  const onAssetClick = (e: MouseEvent, id: string) => {
+    if (suppressClick) return;
+    const result = clickSelection(
+      { multi: multi(), anchor: anchor() },
+      {
+        id,
+        shift: e.shiftKey,
+        mod: e.metaKey || e.ctrlKey,
+        detail: e.detail,
+        selectedBinId: store.selectedBinId(),
+        renamePending: renameTimer !== undefined,
+        visible: visible(),
+      },
+    );
+    setMulti(result.multi);
+    setAnchor(result.anchor);
+    props.onSelect(result.select);
+  };
+
+  const onTitleClick = (e: MouseEvent, id: string) => {
+    const plain = !e.shiftKey && !e.metaKey && !e.ctrlKey && e.detail <= 1;
+    if (!plain || ro() || store.selectedBinId() !== id || multi().size > 1) return;
+    cancelRenameTimer();
+    renameTimer = setTimeout(() => {
+      renameTimer = undefined;
+      if (store.selectedBinId() === id) setEditingAsset(id);
+    }, 300);
+  };
+
+  const startAssetRename = (id: string) => {
+    cancelRenameTimer();
+    setEditingAsset(id);
+  };
+
+  const applyFiling = (ids: string[], target: string | null) => {
+    if (ro() || ids.length === 0) return;
+    props.applyFolders(fileItems(store.binFolders(), ids, target));
+    if (target !== null && collapsed().has(target)) setCollapsed(toggle(collapsed(), target));
+  };
+
+  /** Where a drop at this element files: a folder id, the top level (null), or outside the panel. */
+  const targetAt = (el: Element | null): Target => {
+    if (!el || !root.contains(el)) return "outside";
+    const row = el.closest("[data-bin-folder]");
+    if (!row || !root.contains(row)) return null;
+    const v = row.getAttribute("data-bin-folder") ?? "";
+    return v === "" ? null : v;
+  };
+
+  const newFolder = (parentId: string | null) => {
+    const id = randomUuid();
+    const parent = parentId !== null && findBinFolder(store.binFolders(), parentId) ? parentId : null;
+    props.applyFolders(addBinFolder(store.binFolders(), id, "New Bin", parent));
+    setEditingFolder(id);
+  };
+
+  // ---- Hand drag ----
+  const endHand = () => {
+    window.removeEventListener("pointermove", onHandMove);
+    window.removeEventListener("pointerup", onHandUp);
+    window.removeEventListener("pointercancel", endHand);
+    setHand(null);
+    setHover(undefined);
+  };
+  const onHandMove = (e: PointerEvent) => {
+    const h = hand();
+    if (!h) return;
+    if (Math.abs(e.clientX - h.x0) < HAND_DRAG_THRESHOLD && Math.abs(e.clientY - h.y0) < HAND_DRAG_THRESHOLD) return;
+    const moves = h.moves + 1;
+    // The first move past the threshold is still a click's wobble.
+    if (moves === 2) cancelRenameTimer();
+    setHand({ ...h, moves, started: moves >= 2, x: e.clientX, y: e.clientY });
+    if (moves >= 2) {
+      const t = targetAt(document.elementFromPoint?.(e.clientX, e.clientY) ?? null);
+      setHover(t === "outside" ? undefined : t);
+    }
+  };
+  const onHandUp = (e: PointerEvent) => {
+    const h = hand();
+    endHand();
+    if (!h?.started) return;
+    suppressClick = true;
+    setTimeout(() => (suppressClick = false), 0);
+    const el = document.elementFromPoint?.(e.clientX, e.clientY) ?? null;
+    const t = targetAt(el);
+    if (t === "outside") {
+      el?.dispatchEvent(
+        new CustomEvent(BIN_HAND_DROP_EVENT, { bubbles: true, detail: { assetIds: h.ids, clientX: e.clientX, clientY: e.clientY } }),
+      );
+    } else applyFiling(h.ids, t);
+  };
+  const onItemPointerDown = (e: PointerEvent, id: string) => {
+    if (e.button !== 0 || ro()) return;
+    const inner = (e.target as Element).closest("button, input, select, textarea");
+    if (inner && e.currentTarget instanceof Element && e.currentTarget.contains(inner)) return;
+    endHand();
+    setHand({ ids: dragIdsOf(id, multi()), x0: e.clientX, y0: e.clientY, moves: 0, started: false, x: e.clientX, y: e.clientY });
+    window.addEventListener("pointermove", onHandMove);
+    window.addEventListener("pointerup", onHandUp);
+    window.addEventListener("pointercancel", endHand);
+  };
+  onCleanup(endHand);
+
+  const ghostText = () => {
+    const h = hand();
+    if (!h) return "";
+    if (h.ids.length > 1) return `${h.ids.length} clips`;
+    const id = h.ids[0];
+    return isSequenceBinItem(id) ? (sequenceOf(id)?.name ?? "") : (entries().get(id)?.record.label ?? "");
+  };
+
+  // ---- HTML drag (browser builds) ----
+  const draggable = () => !store.hasNativePlatform && !ro();
+  const onDragStart = (e: DragEvent, id: string) => {
+    if (!e.dataTransfer) return;
+    e.dataTransfer.setData(BIN_DRAG_TYPE, JSON.stringify(dragIdsOf(id, multi())));
+    e.dataTransfer.effectAllowed = "copyMove";
+  };
+  const carriesItems = (e: DragEvent) => [...(e.dataTransfer?.types ?? [])].includes(BIN_DRAG_TYPE);
+  const onRowDragOver = (e: DragEvent) => {
+    if (!carriesItems(e)) return;
+    e.preventDefault();
+    if (e.dataTransfer) e.dataTransfer.dropEffect = "move";
+    const t = targetAt(e.currentTarget as Element);
+    setHover(t === "outside" ? undefined : t);
+  };
+  const onDrop = (e: DragEvent) => {
+    e.preventDefault();
+    setHover(undefined);
+    const data = e.dataTransfer?.getData(BIN_DRAG_TYPE) ?? "";
+    if (data !== "") {
+      let ids: unknown;
+      try {
+        ids = JSON.parse(data);
+      } catch {
+        return;
+      }
+      if (Array.isArray(ids) && ids.every((x) => typeof x === "string")) {
+        const t = targetAt(e.target as Element);
+        applyFiling(ids, t === "outside" ? null : t);
+      }
+      return;
+    }
+    const files = [...(e.dataTransfer?.files ?? [])];
+    if (props.onFileDrop && !ro() && files.length > 0) props.onFileDrop(files);
+  };
+
+  // ---- Keyboard scope ----
+  const onKeyDown = (e: KeyboardEvent) => {
+    if (isField(e.target) || ro()) return;
+    const mod = e.metaKey || e.ctrlKey;
+    const selected = store.selectedBinId();
+    const key = e.key.length === 1 ? e.key.toLowerCase() : e.key;
+    let handled = true;
+    if (mod && key === "x") {
+      setCut(multi().size > 0 ? [...multi()] : selected ? [selected] : []);
+    } else if (mod && key === "v") {
+      // Consumed even with nothing cut: a paste meant for the bin must not
+      // land on the timeline.
+      if (cut().length > 0) {
+        applyFiling(cut(), targetted());
+        setCut([]);
+      }
+    } else if (!mod && (e.key === "Backspace" || e.key === "Delete")) {
+      // Consumed even with nothing selected, so the window's Delete never
+      // removes a timeline clip while the bin has the focus.
+      const ids = multi().size > 0 ? [...multi()] : selected ? [selected] : [];
+      if (ids.length > 0) props.removeAssets(ids);
+    } else if (e.key === "Escape" && cut().length > 0) {
+      setCut([]);
+    } else if (!mod && (e.key === "F2" || e.key === "Enter") && selected && !isSequenceBinItem(selected)) {
+      startAssetRename(selected);
+    } else handled = false;
+    if (!handled) return;
+    e.preventDefault();
+    e.stopPropagation();
+  };
+  const targetted = () => {
+    const t = targeted();
+    return t !== null && findBinFolder(store.binFolders(), t) ? t : null;
+  };
+
+  // ---- Label menu ----
+  const closeMenuOutside = (e: PointerEvent) => {
+    if (!(e.target as Element | null)?.closest?.("[data-label-menu], [data-label-button]")) setLabelMenu(null);
+  };
+  const closeMenuOnScroll = () => setLabelMenu(null);
+  onMount(() => {
+    document.addEventListener("pointerdown", closeMenuOutside, true);
+    window.addEventListener("scroll", closeMenuOnScroll, true);
+  });
+  onCleanup(() => {
+    document.removeEventListener("pointerdown", closeMenuOutside, true);
+    window.removeEventListener("scroll", closeMenuOnScroll, true);
+  });
+  const labelTargets = (assetId: string) => (multi().has(assetId) && multi().size > 0 ? [...multi()] : [assetId]);
+  const chooseLabel = (assetId: string, colorId: string | null) => {
+    const targets = labelTargets(assetId);
+    const current = targets.map((id) => entries().get(id)?.record.labelColor ?? null);
+    props.setLabelColor(targets, colorId === null ? null : toggledLabelColor(current, colorId));
+    setLabelMenu(null);
+  };
+
+  const backup = createMemo(() => backupCandidates(store.bin(), multi(), store.selectedBinId()));
+
+  // ---- Rows ----
+  const highlightOf = (folderId: string) =>
+    hover() === folderId ? "bg-accent-35" : targeted() === folderId ? "bg-accent-15" : "hover:bg-white/[0.04]";
+
+  const itemHandlers = (id: string) => ({
+    "data-bin-folder": folderOfItem(id) ?? "",
+    draggable: draggable(),
+    onDragStart: (e: DragEvent) => onDragStart(e, id),
+    onDragEnd: endHand,
+    onDragOver: onRowDragOver,
+    onPointerDown: (e: PointerEvent) => onItemPointerDown(e, id),
+  });
+
+  const rowContext: BinRowContext = {
+    store,
+    props,
+    platform,
+    ro,
+    multi,
+    isSelected,
+    isCut: (id) => cut().includes(id),
+    itemHandlers,
+    onAssetClick,
+    onTitleClick,
+    cancelRenameTimer,
+    startAssetRename,
+    editingAsset,
+    setEditingAsset,
+    editingFolder,
+    setEditingFolder,
+    labelMenu,
+    setLabelMenu,
+    sequenceOf,
+    openMarkers,
+    toggleMarkers: (itemId) => setOpenMarkers(toggle(openMarkers(), itemId)),
+    highlightOf,
+    onRowDragOver,
+    clearHover: () => setHover(undefined),
+    targeted,
+    setTargeted,
+    toggleCollapsed: (folderId) => setCollapsed(toggle(collapsed(), folderId)),
+    newFolder,
+  };
+
+  const hasRows = () =>
+    rows().some((r) => r.type === "folder" || (isSequenceBinItem(r.assetId) ? sequenceOf(r.assetId) : entries().has(r.assetId)));
+
+  return (
+    <div
+      ref={root}
+      tabIndex={-1}
+      class="flex h-full min-h-0 flex-col text-[12px] text-zinc-300 outline-none"
+      classList={{ "select-none": hand()?.started === true }}
+      data-panel="bin"
+      onPointerDown={(e) => {
+        if (!isField(e.target)) root.focus();
+      }}
+      onKeyDown={onKeyDown}
+    >
+      <div class="flex items-center gap-1 border-b border-white/5 px-2 py-1">
+        <Show when={!ro()}>
+          <button
+            type="button"
+            class={button()}
+            title="New sub-bin (inside the targeted bin when one is selected)"
+            onClick={() => newFolder(targetted())}
+          >
+            <span class="flex items-center gap-1">
+              <IconGlyph text="＋" icon={Plus} />
+              {" Bin"}
+            </span>
+          </button>
+        </Show>
+        <Show when={cut().length > 0}>
+          <span class="rounded bg-accent-15 px-1.5 text-[11px] text-accent-soft" title={cutTitle(platform())}>
+            {`${cut().length} cut`}
+          </span>
+        </Show>
+        <Show when={props.onBackup && !ro() && backup().ids.length > 0}>
+          <button
+            type="button"
+            class={button()}
+            title={backupTitle(backup().ids.length, backup().fromSelection)}
+            onClick={() => props.onBackup?.(backup().ids)}
+          >
+            {`☁ Back up ${backup().ids.length}`}
+          </button>
+        </Show>
+        <span class="ml-auto flex gap-0.5">
+          <button type="button" class={button(view() === "list")} title="List view" onClick={() => setView("list")}>
+            ☰
+          </button>
+          <button type="button" class={button(view() === "thumbs")} title="Thumbnail view" onClick={() => setView("thumbs")}>
+            ▦
+          </button>
+        </span>
+        <Show when={!ro()}>
+          <button type="button" class={button(true)} disabled={store.importing()} onClick={() => props.onImport()}>
+            {store.importing() ? "Importing…" : "Import"}
+          </button>
+        </Show>
+      </div>
+      <div
+        class="flex min-h-0 flex-1 flex-wrap content-start gap-y-0.5 overflow-y-auto p-1"
+        data-bin-list
+        onClick={(e) => {
+          if (e.target !== e.currentTarget) return;
+          setTargeted(null);
+          deselect();
+        }}
+        onDblClick={(e) => {
+          if (e.target !== e.currentTarget || store.importing() || ro()) return;
+          props.onImport();
+        }}
+        onDragOver={(e) => {
+          e.preventDefault();
+          if (carriesItems(e) && e.target === e.currentTarget) setHover(null);
+        }}
+        onDragLeave={(e) => {
+          if (e.target === e.currentTarget) setHover(undefined);
+        }}
+        onDrop={onDrop}
+      >
+        <Show
+          when={hasRows()}
+          fallback={
+            <p class="pointer-events-none w-full p-4 text-center text-[12px] text-zinc-500">
+              {ro() ? "Nothing in this bin." : "Drop footage here, or hit Import."}
+            </p>
+          }
+        >
+          <For each={rows()}>
+            {(row) => (
+              <Switch>
+                <Match when={row.type === "folder" && row}>
+                  {(r) => <FolderRow bin={rowContext} folder={r().folder} depth={r().depth} collapsed={r().collapsed} />}
+                </Match>
+                <Match when={row.type === "asset" && isSequenceBinItem(row.assetId) && sequenceOf(row.assetId) && row}>
+                  {(r) => <SequenceRow bin={rowContext} itemId={r().assetId} depth={r().depth} />}
+                </Match>
+                <Match when={row.type === "asset" && !isSequenceBinItem(row.assetId) && entries().get(row.assetId)}>
+                  {(entry) => (
+                    <Show when={view() === "list"} fallback={<AssetTile bin={rowContext} entry={entry()} />}>
+                      <AssetRow bin={rowContext} entry={entry()} depth={row.type === "asset" ? row.depth : 0} />
+                    </Show>
+                  )}
+                </Match>
+              </Switch>
+            )}
+          </For>
+        </Show>
+      </div>
+      <Show when={labelMenu()}>
+        {(menu) => {
+          const current = () => entries().get(menu().assetId)?.record.labelColor ?? null;
+          return (
+            <div
+              class="fixed z-[850] rounded-md border border-white/10 bg-[#1b1b21] p-1.5 shadow-xl"
+              style={{ left: `${menu().x}px`, top: `${menu().y}px` }}
+              data-label-menu
+            >
+              <div class="grid grid-cols-4 gap-1">
+                <For each={BIN_LABEL_COLORS}>
+                  {(c) => (
+                    <button
+                      type="button"
+                      class="size-5 rounded-sm border-2"
+                      classList={{ "border-white": current() === c.id, "border-transparent": current() !== c.id }}
+                      style={{ "background-color": c.color }}
+                      title={c.name}
+                      aria-label={c.name}
+                      onClick={() => chooseLabel(menu().assetId, c.id)}
+                    />
+                  )}
+                </For>
+              </div>
+              <button type="button" class={`${button()} mt-1 w-full`} onClick={() => chooseLabel(menu().assetId, null)}>
+                No label
+              </button>
+            </div>
+          );
+        }}
+      </Show>
+      <Show when={hand()?.started && hand()}>
+        {(h) => (
+          <div
+            class="pointer-events-none fixed z-[990] rounded bg-accent px-1.5 py-0.5 text-[11px] text-accent-any-contrast shadow-lg"
+            style={{ left: `${h().x + 14}px`, top: `${h().y + 14}px` }}
+            data-testid="bin-ghost"
+          >
+            {ghostText()}
+          </div>
+        )}
+      </Show>
+    </div>
+  );
+}
