@@ -83,6 +83,11 @@ void Runtime::init_web_context() {
     auto* feature = webkit_feature_list_get(features.get(), i);
     std::string_view id = webkit_feature_get_identifier(feature);
     if (id == "WebCodecsVideo" || id == "WebCodecsAudio") webkit_settings_set_feature_enabled(settings_.get(), feature, TRUE);
+    // Scroll boxes scrolled on the compositor get layers of their own, and the
+    // software GL redraws every layer each frame: a scrolling panel beside a
+    // playing canvas cost about a fifth of every display frame. Scrolled on the
+    // main thread instead, a scroll box is painted into the page's own tiles.
+    if (id == "AsyncOverflowScrollingEnabled") webkit_settings_set_feature_enabled(settings_.get(), feature, FALSE);
   }
 
   if (options_.automation) {
