@@ -10,6 +10,7 @@
 #include "dialog_answers.hpp"
 #include "http_service.hpp"
 #include "main_thread.hpp"
+#include "webview_features.hpp"
 #include "swfw/deep_link.hpp"
 #include "swfw/operations.hpp"
 #include "swfw/single_instance.hpp"
@@ -81,13 +82,7 @@ void Runtime::init_web_context() {
       webkit_settings_get_all_features(), &webkit_feature_list_unref);
   for (gsize i = 0; i < webkit_feature_list_get_length(features.get()); ++i) {
     auto* feature = webkit_feature_list_get(features.get(), i);
-    std::string_view id = webkit_feature_get_identifier(feature);
-    if (id == "WebCodecsVideo" || id == "WebCodecsAudio") webkit_settings_set_feature_enabled(settings_.get(), feature, TRUE);
-    // Scroll boxes scrolled on the compositor get layers of their own, and the
-    // software GL redraws every layer each frame: a scrolling panel beside a
-    // playing canvas cost about a fifth of every display frame. Scrolled on the
-    // main thread instead, a scroll box is painted into the page's own tiles.
-    if (id == "AsyncOverflowScrollingEnabled") webkit_settings_set_feature_enabled(settings_.get(), feature, FALSE);
+    if (auto on = feature_override(webkit_feature_get_identifier(feature))) webkit_settings_set_feature_enabled(settings_.get(), feature, *on);
   }
 
   if (options_.automation) {
