@@ -10,6 +10,7 @@
 #include "dialog_answers.hpp"
 #include "http_service.hpp"
 #include "main_thread.hpp"
+#include "webview_features.hpp"
 #include "swfw/deep_link.hpp"
 #include "swfw/operations.hpp"
 #include "swfw/single_instance.hpp"
@@ -81,8 +82,7 @@ void Runtime::init_web_context() {
       webkit_settings_get_all_features(), &webkit_feature_list_unref);
   for (gsize i = 0; i < webkit_feature_list_get_length(features.get()); ++i) {
     auto* feature = webkit_feature_list_get(features.get(), i);
-    std::string_view id = webkit_feature_get_identifier(feature);
-    if (id == "WebCodecsVideo" || id == "WebCodecsAudio") webkit_settings_set_feature_enabled(settings_.get(), feature, TRUE);
+    if (auto on = feature_override(webkit_feature_get_identifier(feature))) webkit_settings_set_feature_enabled(settings_.get(), feature, *on);
   }
 
   if (options_.automation) {
