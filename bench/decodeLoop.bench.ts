@@ -6,9 +6,9 @@
 // median and p90 time from a seek to its frame. Rounds interleave.
 // Measured in one A/B run (commit 08be8f8 has the variant switches; the
 // product keeps none), 2 rounds, 300 frames of testsrc2 at 30 fps, medians:
-//   kept = all four shortcuts; specified = none; plain = getFrame in order;
+//   kept = all four shortcuts; none = the plain algorithm; plain = getFrame in order;
 //   monitor = pinned draw + prefetch 12 ahead; seek = median ms to the frame.
-//   file        plain fps kept/spec   monitor fps kept/spec   decoded/shown (monitor) kept/spec   seek ms kept/spec
+//   file        plain fps kept/none   monitor fps kept/none   decoded/shown (monitor) kept/none   seek ms kept/none
 //   1080p g30   167 / 181             65 / 170                2.73 / 1.09                        148 / 105
 //   720p  g30   311 / 330            119 / 281                2.73 / 1.09                          0 / 0 (p90 144 / 111)
 //   1080p g12   136 / 130             37 / 158                4.23 / 1.00                         94 / 45
@@ -19,7 +19,7 @@
 // null; holding frames and continuing across GOPs, with it off, changed no
 // figure beyond the spread. None paid (≥ 10 % beyond the spread): all three
 // follow the plain algorithm now; a fractional frame still answers null at once.
-// Run: flock /work/bench.lock xvfb-run -a -s "-screen 0 1920x1080x24" npx vitest bench --run --config bench/vitest.decodeLoop.config.ts
+// Run: xvfb-run -a -s "-screen 0 1920x1080x24" npx vitest bench --run --config bench/vitest.decodeLoop.config.ts
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, renameSync } from "node:fs";
 import { tmpdir } from "node:os";
