@@ -60,6 +60,9 @@ describe("the workspace", () => {
 
   it("looks like the committed picture of the whole window at 1440×900", async () => {
     const reference = join(__dirname, "reference", "workspace-1440x900.png");
+    // On a loaded machine the first picture can still be missing its fonts or
+    // late panels: take it once they are in and two frames have been drawn.
+    await s.run(`await document.fonts.ready; await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));`);
     const shot = PNG.sync.read(Buffer.from(await s.cmd<string>("GET", "/screenshot"), "base64"));
     expect([shot.width, shot.height]).toEqual([1440, 900]);
     // Refreshed only on purpose: UPDATE_REFERENCE=1 writes the current picture.
