@@ -25,13 +25,14 @@ function violationsIn(cwd: string, paths: string[]): string[] {
   return (JSON.parse(out).summary.violations as Violation[]).map((v) => `${v.rule.name} ${v.from} -> ${v.to}`).sort();
 }
 
-/** What `make test` runs: its exit status and what it prints. */
+/** What `make test` runs: its exit status and what it prints, colours stripped (CI may force them on). */
 function checkLayers(cwd: string, paths: string[]): { status: number; output: string } {
+  const plain = (text: string) => text.replace(/\x1b\[[0-9;]*m/g, "");
   try {
-    return { status: 0, output: execFileSync(join(root, "scripts/check-layers"), [cwd, ...paths], { encoding: "utf8" }) };
+    return { status: 0, output: plain(execFileSync(join(root, "scripts/check-layers"), [cwd, ...paths], { encoding: "utf8" })) };
   } catch (error) {
     const e = error as { status: number; stdout: string };
-    return { status: e.status, output: e.stdout };
+    return { status: e.status, output: plain(e.stdout) };
   }
 }
 
