@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 #include <system_error>
 
 #include "dialog_answers.hpp"
@@ -53,7 +54,12 @@ Runtime::~Runtime() {
   }
 }
 
+void apply_painting_environment() {
+  for (const auto& [name, value] : kPaintingEnvironment) g_setenv(std::string(name).c_str(), std::string(value).c_str(), FALSE);
+}
+
 void Runtime::init_web_context() {
+  apply_painting_environment();
   std::error_code ec;
   std::filesystem::create_directories(paths_.local_data, ec);
   std::filesystem::create_directories(paths_.cache_dir, ec);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <webkit2/webkit2.h>
+
+#include <fstream>
+#include <iterator>
 
 #include <memory>
 #include <set>
@@ -25,4 +29,30 @@ TEST(WebviewFeatures, OverridesAndDefaults) {
   EXPECT_EQ(feature_override("AsyncOverflowScrolling"), false);
   EXPECT_EQ(feature_override("AsyncOverflowScrollingEnabled"), std::nullopt);
   EXPECT_EQ(feature_override("WebGL"), std::nullopt);
+}
+
+// The painting knobs are read by name from the environment: a name or value
+// this WebKit does not know changes nothing, so both must be in its library.
+TEST(WebviewFeatures, PaintingEnvironmentNamesWhatThisWebKitReads) {
+  Dl_info info{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&webkit_settings_new), &info), 0);
+  std::ifstream library(info.dli_fname, std::ios::binary);
+  ASSERT_TRUE(library) << info.dli_fname;
+  const std::string bytes((std::istreambuf_iterator<char>(library)), std::istreambuf_iterator<char>());
+  for (const auto& [name, value] : kPaintingEnvironment) {
+    EXPECT_NE(bytes.find(std::string(name) + '\0'), std::string::npos) << name;
+    EXPECT_NE(bytes.find(std::string(value) + '\0'), std::string::npos) << value;
+  }
+}
+
+TEST(WebviewFeatures, PaintingEnvironmentKeepsWhatTheUserSet) {
+  const auto& [name, value] = kPaintingEnvironment[0];
+  const std::string key(name);
+  g_unsetenv(key.c_str());
+  apply_painting_environment();
+  EXPECT_STREQ(g_getenv(key.c_str()), std::string(value).c_str());
+  g_setenv(key.c_str(), "GPUAffineRendering", TRUE);
+  apply_painting_environment();
+  EXPECT_STREQ(g_getenv(key.c_str()), "GPUAffineRendering");
+  g_unsetenv(key.c_str());
 }
