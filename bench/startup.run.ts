@@ -71,13 +71,31 @@ function residentKiB(): number {
 
 const DRAWN = `const frame = () => new Promise((r) => requestAnimationFrame(r)); await frame(); await frame();`;
 
+/** Where a start's time went, in the page's own clock from its navigation start. */
+interface Phases {
+  /** The page's document parsed; its module script about to run. */
+  parsed: number;
+  /** The module has run: for the editor, the workspace is built (its render is synchronous). */
+  built: number;
+  /** The first frame with content painted. */
+  painted: number;
+  /** Two frames after `ready` held: what the cold figure ends on. */
+  drawn: number;
+}
+
+const PHASES = `
+  const n = performance.getEntriesByType("navigation")[0];
+  const paint = performance.getEntriesByName("first-contentful-paint")[0];
+  return { parsed: n.domInteractive, built: n.domContentLoadedEventStart, painted: paint ? paint.startTime : NaN };`;
+
 /**
  * Milliseconds from exec (through the driver) until `ready` holds in the first
- * window and a frame is drawn. Each program keeps its own private HOME across
- * its starts, as a user's does: caches (GStreamer's registry, the website data)
- * are made by the first start, which is not counted.
+ * window and a frame is drawn, and where the page's part of it went. Each
+ * program keeps its own private HOME across its starts, as a user's does:
+ * caches (GStreamer's registry, the website data) are made by the first
+ * start, which is not counted.
  */
-async function coldStart(binary: string, home: { env: NodeJS.ProcessEnv }, ready: string): Promise<number> {
+async function coldStart(binary: string, home: { env: NodeJS.ProcessEnv }, ready: string): Promise<{ ms: number; phases: Phases }> {
   const d = new Driver(home.env, binary);
   try {
     const t0 = performance.now();
@@ -85,8 +103,9 @@ async function coldStart(binary: string, home: { env: NodeJS.ProcessEnv }, ready
     // A loaded machine can take longer than the driver's default script time to draw.
     await session.cmd("POST", "/timeouts", { script: 600_000 });
     await until("the first page", () => session.run<boolean>(`return ${ready};`), 60000);
-    await session.run(DRAWN);
-    return performance.now() - t0;
+    const drawn = await session.run<number>(`${DRAWN} return performance.now();`);
+    const ms = performance.now() - t0;
+    return { ms, phases: { ...(await session.run<Omit<Phases, "drawn">>(PHASES)), drawn } };
   } finally {
     await d.stop();
   }
@@ -97,18 +116,22 @@ it("start-up", async () => {
   const bare: number[] = [];
   const cold: number[] = [];
   const before: number[] = [];
+  const phases: { bare: Phases[]; editor: Phases[]; baseline: Phases[] } = { bare: [], editor: [], baseline: [] };
   let first = [0, 0, 0];
   // Alternated, so a change in the machine's load meets all alike.
   for (let i = 0; i <= ROUNDS; i++) {
     const b = await coldStart(BARE, homes.bare, `document.readyState === "complete"`);
     const e = await coldStart(BINARY, homes.editor, WORKSPACE);
-    const o = BASELINE ? await coldStart(BASELINE, homes.baseline, WORKSPACE) : 0;
+    const o = BASELINE ? await coldStart(BASELINE, homes.baseline, WORKSPACE) : null;
     if (i === 0) {
-      first = [b, e, o];
+      first = [b.ms, e.ms, o?.ms ?? 0];
     } else {
-      bare.push(b);
-      cold.push(e);
-      before.push(o);
+      bare.push(b.ms);
+      cold.push(e.ms);
+      before.push(o?.ms ?? 0);
+      phases.bare.push(b.phases);
+      phases.editor.push(e.phases);
+      if (o) phases.baseline.push(o.phases);
     }
   }
   for (const home of Object.values(homes)) removeDir(home.dir);
@@ -133,10 +156,20 @@ it("start-up", async () => {
     return `${what}: empty page ${e.toFixed(0)} ms, editor to its drawn workspace ${w.toFixed(0)} ms, ratio ${(w / e).toFixed(2)}×`;
   };
   const baseline = (line: string) => (BASELINE ? [line] : []);
+  const phaseLine = (what: string, xs: Phases[]) => {
+    const at = (key: keyof Phases) => {
+      const known = xs.map((x) => x[key]).filter(Number.isFinite);
+      return known.length ? median(known).toFixed(0) : "none";
+    };
+    return `cold, ${what}, in the page from its navigation start (ms): document parsed ${at("parsed")}, module run ${at("built")}, first paint ${at("painted")}, drawn ${at("drawn")}`;
+  };
   console.log(
     [
       `cold, exec to the drawn first page (driver included): bare shell ${median(bare).toFixed(0)} ms, editor ${median(cold).toFixed(0)} ms, ratio ${(median(cold) / median(bare)).toFixed(2)}× (goal ≤ 1.5×)`,
       ...baseline(`cold, the baseline build's editor: ${median(before).toFixed(0)} ms, ratio ${(median(before) / median(bare)).toFixed(2)}×`),
+      phaseLine("bare shell", phases.bare),
+      phaseLine("editor", phases.editor),
+      ...baseline(phaseLine("the baseline build's editor", phases.baseline)),
       `first start on a fresh profile (caches made): bare shell ${first[0].toFixed(0)} ms, editor ${first[1].toFixed(0)} ms, ratio ${(first[1] / first[0]).toFixed(2)}×`,
       ...baseline(`first start on a fresh profile, the baseline build's editor: ${first[2].toFixed(0)} ms, ratio ${(first[2] / first[0]).toFixed(2)}×`),
       line("outside", "warm, seen by the driver"),
