@@ -76,9 +76,10 @@ describe("workspace header", () => {
     void empty;
   });
 
-  it("has the settings dialog's code loaded once the first frame is drawn, so it opens with its tabs at once", async () => {
+  it("has the settings dialog's code loaded once the first frame is on screen, so it opens with its tabs at once", async () => {
     mount();
-    await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+    // The first frame is on screen when the next one begins.
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 0))));
     // The workspace's own load of the module has settled by the time this one has.
     await import("./settings/SettingsDialog");
     await new Promise((r) => setTimeout(r, 0));
