@@ -18,12 +18,15 @@ inline constexpr std::array<std::pair<std::string_view, bool>, 3> kFeatureOverri
 }};
 
 // WebKit's painting, read from the environment its web processes inherit.
-// Software GL builds every shader program with LLVM, so a page whose first
-// frame paints text, borders and icons on the GPU threads waits for a few
-// hundred milliseconds of compiling; painted on the CPU threads while they are
-// free, it shows at once. Canvases and video keep their GL layers.
-inline constexpr std::array<std::pair<std::string_view, std::string_view>, 1> kPaintingEnvironment{{
+// Software GL builds every shader program with LLVM: a first frame whose
+// text, borders and icons were painted on the GPU threads waited a few
+// hundred milliseconds for it. Painted on CPU threads while one is free, it
+// showed at once; with fewer free workers than the first frame has tiles the
+// rest spilled over to the GPU threads and the wait came back on some starts.
+// Canvases and video keep their GL layers.
+inline constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kPaintingEnvironment{{
     {"WEBKIT_SKIA_HYBRID_PAINTING_MODE_STRATEGY", "PreferCPUIfIdle"},
+    {"WEBKIT_SKIA_CPU_PAINTING_THREADS", "8"},
 }};
 
 /** Sets the painting environment, keeping any value the user set. Before the first web process starts. */

@@ -41,7 +41,9 @@ TEST(WebviewFeatures, PaintingEnvironmentNamesWhatThisWebKitReads) {
   const std::string bytes((std::istreambuf_iterator<char>(library)), std::istreambuf_iterator<char>());
   for (const auto& [name, value] : kPaintingEnvironment) {
     EXPECT_NE(bytes.find(std::string(name) + '\0'), std::string::npos) << name;
-    EXPECT_NE(bytes.find(std::string(value) + '\0'), std::string::npos) << value;
+    // A count is a number; a strategy is a word the library spells out.
+    if (value.find_first_not_of("0123456789") != std::string_view::npos)
+      EXPECT_NE(bytes.find(std::string(value) + '\0'), std::string::npos) << value;
   }
 }
 
