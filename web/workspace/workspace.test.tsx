@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
 import { createSignal } from "solid-js";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { makeStore } from "../store/testing/storeFixture";
 import { behaviorProfileById, effectiveBehavior } from "../commands/behavior";
 import { makeDispatcher } from "../commands/dispatcher";
@@ -12,19 +12,9 @@ import type { NleStore } from "../store";
 import { LAYOUT_STORAGE_KEY, PANEL_IDS } from "./layout/layout";
 import { WrenlyWorkspace } from "./WrenlyWorkspace";
 import { reloadFromServer, RELOAD_QUESTION } from "./ConflictBanner";
+import { usePanelTestPage } from "./testing/panelPage";
 
-beforeEach(() => {
-  localStorage.clear();
-  globalThis.ResizeObserver ??= class {
-    observe() {}
-    unobserve() {}
-    disconnect() {}
-  } as unknown as typeof ResizeObserver;
-});
-afterEach(() => {
-  cleanup();
-  vi.restoreAllMocks();
-});
+usePanelTestPage();
 
 const refused = () => Promise.resolve(new Response("{}", { status: 401 }));
 

@@ -5,7 +5,6 @@
 
 #include <fstream>
 #include <iterator>
-
 #include <memory>
 #include <set>
 #include <string>
