@@ -125,17 +125,18 @@ describe("the shell", () => {
     ]);
     await s.run(`
       window.__got = [];
-      window.__SWFW_INTERNALS__.listeners.set("panel:state", new Set([(m) => window.__got.push(m)]));
-      await window.__SWFW_INTERNALS__.invoke("plugin:event|listen", { event: "panel:state" });`);
+      window.__SWFW_INTERNALS__.listeners.set("probe:state", new Set([(m) => window.__got.push(m)]));
+      await window.__SWFW_INTERNALS__.invoke("plugin:event|listen", { event: "probe:state" });`);
 
+    // An event the editor itself never sends: its own panel sync runs meanwhile and must not mix in.
     await s.switchTo(main);
     expect(
-      await s.invoke("plugin:event|emit_to", { target: "panel-bin", event: "panel:state", payload: { v: 1, name: "“Cut” 1" } }),
+      await s.invoke("plugin:event|emit_to", { target: "panel-bin", event: "probe:state", payload: { v: 1, name: "“Cut” 1" } }),
     ).toEqual({ ok: null });
     await s.switchTo(panel);
     const got = await until("the event in the panel", () => s.run<unknown[]>(`return window.__got.length ? window.__got : null;`));
     // The sender's label comes with every event a page emits.
-    expect(got).toEqual([{ event: "panel:state", payload: { v: 1, name: "“Cut” 1" }, source: "main" }]);
+    expect(got).toEqual([{ event: "probe:state", payload: { v: 1, name: "“Cut” 1" }, source: "main" }]);
 
     // The panel closes itself; the main window hears of it.
     // Asked after the script returns: the page that asks goes away with its window.
