@@ -60,15 +60,35 @@ describe("FrameSource.getFrame", () => {
     expect(log.fed[fed]).toEqual({ timestamp: Math.round((30 * 1e6) / 30), type: "key" });
   });
 
-  it("closes frames the decoder emits while no decode runs, instead of caching them", async () => {
-    const { s, log } = source(90, 30);
+  it("caches the frames a decoder emits after its run ended, and the next run goes on after them", async () => {
+    // The decoder works on its own thread: pictures of samples it took come out after the run.
+    const { s, log } = source(90, 30, { latency: 4 });
     await s.getFrame(0);
-    const before = log.images.length;
-    // The frames a running decoder still holds come out between requests.
-    await (s as unknown as { decoder: VideoDecoder }).decoder.flush();
-    const late = log.images.slice(before);
+    const fed = log.fed.length;
+    await new Promise((r) => setTimeout(r, 40));
+    const late = log.images.filter((i) => frameOf(i) > 20);
     expect(late.length).toBeGreaterThan(0);
-    expect(late.every((i) => i.closed && !s.cache.has(frameOf(i)))).toBe(true);
+    expect(late.every((i) => !i.closed && s.cache.get(frameOf(i)) === (i as unknown))).toBe(true);
+    const next = Math.max(...late.map(frameOf)) + 1;
+    expect(frameOf(await s.getFrame(next))).toBe(next);
+    // Fed on from where the first run stopped: nothing twice, no key frame again.
+    expect(log.fed.slice(fed).map((c) => c.type)).not.toContain("key");
+    expect(new Set(log.fed.map((c) => c.timestamp)).size).toBe(log.fed.length);
+    s.close();
+    expect(log.images.every((i) => i.closed)).toBe(true);
+  });
+
+  it("plays through GOPs as the monitor asks, a prefetch 12 ahead each frame, feeding every sample once", async () => {
+    const { s, log } = source(90, 30, { latency: 4 });
+    for (let f = 0; f < 90; f++) {
+      const img = await s.getFrame(f, { pin: true });
+      expect(frameOf(img)).toBe(f);
+      s.release(img!);
+      void s.getFrame(Math.min(89, f + 12), { prefetch: true });
+      // The next display frame.
+      await new Promise((r) => setTimeout(r, 6));
+    }
+    expect([log.fed.length, log.fed.filter((c) => c.type === "key").length]).toEqual([90, 3]);
   });
 
   it.each([

@@ -140,6 +140,13 @@ export class FrameSource {
   private emittedThrough = -1;
   private lastAnchor: number | null = null;
   private session: Continuation | null = null;
+  /**
+   * The window of the last run when it ended without a flush: the decoder
+   * still holds frames of the samples it was fed, and they come out after the
+   * run. Kept, they are what the continuation goes on from; dropped, they
+   * would be lost until the GOP is decoded again from its key frame.
+   */
+  private trailing: { window: DecodeWindow; tier: number } | null = null;
   private decodeError: unknown = null;
   private scaleBroken = false;
   private scaler: OffscreenCanvas | null = null;
@@ -372,6 +379,7 @@ export class FrameSource {
       this.emittedThrough = -1;
     }
     this.session = null;
+    this.trailing = null;
     this.batch = [];
     this.kept = 0;
     this.decodeError = null;
@@ -416,7 +424,10 @@ export class FrameSource {
       this.closeDecoder();
       throw error;
     }
-    if (!flushed) this.session = { g, nextChunk: next, nextIndex: this.emittedThrough + 1 };
+    if (!flushed) {
+      this.session = { g, nextChunk: next, nextIndex: this.emittedThrough + 1 };
+      this.trailing = { window, tier: this.tier };
+    }
     return batch;
   }
 
@@ -439,6 +450,7 @@ export class FrameSource {
     const d = this.decoder;
     this.decoder = null;
     this.session = null;
+    this.trailing = null;
     if (d && d.state !== "closed") {
       try {
         d.close();
@@ -463,21 +475,39 @@ export class FrameSource {
   }
 
   private collect(frame: VideoFrame): void {
-    const w = this.window;
+    const late = this.window ? null : this.trailing;
+    const w = this.window ?? late?.window;
     const n = w?.index?.get(frame.timestamp);
     if (!w || n === undefined || this.closed) {
       frame.close();
       return;
     }
     this.emittedThrough = Math.max(this.emittedThrough, n);
+    if (late && this.session) this.session.nextIndex = this.emittedThrough + 1;
     if (n < w.keepLo || n > w.keepHi) {
       frame.close();
+      return;
+    }
+    if (late) {
+      this.collectLate(n, frame, late.tier);
       return;
     }
     if (n >= w.lo && n <= w.hi) this.kept++;
     const image = this.plan.divisor === 1 ? frame : this.scaleFrame(frame);
     if (!image) return;
     this.batch.push([n, image]);
+    this.announce(n, image);
+  }
+
+  /** A frame of the last run that came out after it: cached as a prefetch is, beside the live frames. */
+  private collectLate(n: number, frame: VideoFrame, tier: number): void {
+    if (tier !== this.tier || !this.cache.hasRoomFor(1)) {
+      frame.close();
+      return;
+    }
+    const image = this.plan.divisor === 1 ? frame : this.scaleFrame(frame);
+    if (!image) return;
+    this.cache.admit([[n, image]], n, 1, false);
     this.announce(n, image);
   }
 

@@ -1,5 +1,7 @@
 // A stand-in for the webview's video decoder: holds `reorder` frames back as a
-// B-frame decoder does, emits them in presentation order, and can fail.
+// B-frame decoder does, emits them in presentation order, and can fail. With
+// `latency` a taken chunk's picture comes out that many ms after it left the
+// queue, as from a decoder that works on a thread of its own.
 import type { DemuxedVideo, SampleEntry } from "../../media/demuxTypes";
 import type { DecoderPlatform } from "../frameSource";
 
@@ -22,7 +24,7 @@ export interface FakeDecoderLog {
   images: FakeImage[];
 }
 
-export function fakePlatform(options: { reorder?: number; failAt?: number | null; supported?: boolean } = {}) {
+export function fakePlatform(options: { reorder?: number; failAt?: number | null; supported?: boolean; latency?: number } = {}) {
   const log: FakeDecoderLog = { decoders: 0, fed: [], flushes: 0, images: [] };
   const state = { failAt: options.failAt ?? null };
   const reorder = options.reorder ?? 2;
@@ -34,6 +36,7 @@ export function fakePlatform(options: { reorder?: number; failAt?: number | null
       log.decoders++;
       const held: number[] = [];
       const listeners: (() => void)[] = [];
+      let working = 0;
       const emit = (ts: number) => {
         const img = new FakeImage(ts);
         log.images.push(img);
@@ -58,14 +61,22 @@ export function fakePlatform(options: { reorder?: number; failAt?: number | null
               init.error(new DOMException("corrupt sample", "EncodingError"));
               return;
             }
-            held.push(chunk.timestamp);
-            held.sort((a, b) => a - b);
-            while (held.length > reorder) emit(held.shift()!);
+            const out = () => {
+              held.push(chunk.timestamp);
+              held.sort((a, b) => a - b);
+              while (held.length > reorder) emit(held.shift()!);
+            };
+            if (!options.latency) return out();
+            working++;
+            setTimeout(() => {
+              working--;
+              if (d.state === "configured") out();
+            }, options.latency);
           }, 0);
         },
         async flush() {
           log.flushes++;
-          while (d.decodeQueueSize > 0) await new Promise((r) => setTimeout(r, 1));
+          while (d.decodeQueueSize > 0 || working > 0) await new Promise((r) => setTimeout(r, 1));
           while (held.length) emit(held.shift()!);
         },
         close() {
