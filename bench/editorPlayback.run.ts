@@ -309,6 +309,8 @@ it("editor playback against the bare page", async () => {
         shown = await editor.open(size);
         idleNote(label, (await editor.idleRepaint()).hz);
         note(`${label} ${size.name}`, await editor.play());
+        // Closed before the next one plays: an open editor beside it would share the processor.
+        await editor.close();
       }
       idleNote("empty page", (await bare.session.run<{ hz: number }>(MOVE_ONE_ELEMENT, 3000)).hz);
       note(`bare ${size.name}`, await barePlay(size, shown));
