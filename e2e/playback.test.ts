@@ -5,6 +5,7 @@
 import { execFileSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { PNG } from "pngjs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { Driver, privateEnv, removeDir, Session, sleep, until } from "./harness";
@@ -240,6 +241,24 @@ describe("playback in the window", () => {
       const parked = await s.run<number>(`return window.__splicewrightStore.source.playhead();`);
       expect(frameOf(await timecode())).toBe(parked);
       expect(await pictureDiff(parked)).toBeLessThan(6);
+
+      // The window is composited only where it changed: what the X server
+      // shows is the page's own picture, with nothing left behind by the
+      // frames played (an old picture, timecode or scrub-bar head).
+      const size = await s.run<{ w: number; h: number }>(`return { w: window.innerWidth, h: window.innerHeight };`);
+      let stale = Infinity;
+      for (let attempt = 0; attempt < 5 && stale > 0; attempt++) {
+        const page = PNG.sync.read(Buffer.from(await s.cmd<string>("GET", "/screenshot"), "base64"));
+        const screen = xScreenPixels(helper, env, rect.x, rect.y, size.w, size.h);
+        expect([page.width, page.height]).toEqual([size.w, size.h]);
+        stale = 0;
+        for (let i = 0; i < size.w * size.h; i++) {
+          const d = Math.max(...[0, 1, 2].map((c) => Math.abs(screen[i * 3 + c] - page.data[i * 4 + c])));
+          if (d > 16) stale++;
+        }
+        if (stale > 0) await sleep(300);
+      }
+      expect(stale, "pixels where the X server's window differs from the page's picture").toBe(0);
     });
   });
 });

@@ -7,7 +7,7 @@
 
 namespace swfw {
 
-inline constexpr std::array<std::pair<std::string_view, bool>, 3> kFeatureOverrides{{
+inline constexpr std::array<std::pair<std::string_view, bool>, 4> kFeatureOverrides{{
     {"WebCodecsVideo", true},
     {"WebCodecsAudio", true},
     // Scroll boxes scrolled on the compositor get layers of their own, and the
@@ -15,6 +15,10 @@ inline constexpr std::array<std::pair<std::string_view, bool>, 3> kFeatureOverri
     // playing canvas cost about a fifth of every display frame. Scrolled on the
     // main thread instead, a scroll box is painted into the page's own tiles.
     {"AsyncOverflowScrolling", false},
+    // Composited only where the page changed: while a sequence plays that is
+    // the monitor, the playhead's strip and the timecode, not the whole window
+    // the software GL would otherwise draw again every display frame.
+    {"UseDamagingInformationForCompositing", true},
 }};
 
 // WebKit's painting, read from the environment its web processes inherit.

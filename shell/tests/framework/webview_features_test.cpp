@@ -26,6 +26,7 @@ TEST(WebviewFeatures, EveryOverrideNamesAFeatureOfThisWebKit) {
 TEST(WebviewFeatures, OverridesAndDefaults) {
   EXPECT_EQ(feature_override("WebCodecsVideo"), true);
   EXPECT_EQ(feature_override("AsyncOverflowScrolling"), false);
+  EXPECT_EQ(feature_override("UseDamagingInformationForCompositing"), true);
   EXPECT_EQ(feature_override("AsyncOverflowScrollingEnabled"), std::nullopt);
   EXPECT_EQ(feature_override("WebGL"), std::nullopt);
 }
