@@ -204,7 +204,7 @@ describe("MonitorPlayer drawing", () => {
 });
 
 describe("MonitorPlayer clock", () => {
-  it("plays at rate 2 from frame 100 on a 25 fps sequence to frame 150 after one second", () => {
+  it("plays at rate 2 from frame 100 on a 25 fps sequence to frame 150 after one second", async () => {
     const doc = twoTrackDoc();
     doc.settings.frameRate = { num: 25, den: 1 };
     const h = harness(doc);
@@ -213,7 +213,53 @@ describe("MonitorPlayer clock", () => {
     expect(h.audioLog.slice(-2)).toEqual(["stopScrub", "stop"]);
     h.advance(1000);
     expect(h.player.currentFrame).toBe(150);
+    await h.settle();
     expect(h.frames.at(-1)).toBe(150);
+  });
+
+  it("tells a played frame once its picture is drawn, and the frame it stops on at once", async () => {
+    const h = harness(twoTrackDoc(), { gate: true });
+    const open = async () => {
+      await h.settle();
+      h.gates.splice(0).forEach((go) => go());
+      await h.settle();
+    };
+    h.player.seek(10);
+    await open();
+    h.player.play();
+    h.setAudio(12);
+    h.advance(100);
+    expect([h.player.currentFrame, h.frames]).toEqual([12, []]);
+    const drawn = h.renders.length;
+    await open();
+    expect(h.renders.length).toBe(drawn + 1);
+    expect(h.frames).toEqual([12]);
+    // Stopped while frame 14 is still decoding: the playhead goes there now, the picture follows.
+    h.setAudio(14);
+    h.advance(100);
+    await h.settle();
+    expect(h.frames).toEqual([12]);
+    h.player.pause();
+    expect(h.frames).toEqual([12, 14]);
+    await open();
+    expect([h.frames, h.renders.at(-1)!.layers[0].frame]).toEqual([[12, 14], { media: "m", frame: 24 }]);
+    // A picture that keeps the playhead waiting over a quarter second is not waited for.
+    h.player.play();
+    h.setAudio(20);
+    h.advance(100);
+    expect(h.frames.at(-1)).toBe(14);
+    h.setAudio(21);
+    h.advance(300);
+    expect(h.frames.at(-1)).toBe(21);
+    // Sent back a frame and played on: frame 21 is told again.
+    h.player.pause();
+    h.player.seek(20);
+    h.player.play();
+    h.setAudio(21);
+    h.advance(30);
+    await open(); // the picture of frame 20 the late one left decoding
+    await open();
+    expect(h.frames.slice(-2)).toEqual([21, 21]);
   });
 
   it("follows the audio output at rate 1 and restarts the sound on a seek while playing", () => {

@@ -17,6 +17,8 @@ export const PREFETCH_AHEAD = 12;
  */
 export const monitorCompositor = (canvas: HTMLCanvasElement) => new Compositor(canvas, { antialias: false });
 export const PREWARM_WITHIN = 24;
+/** A played frame whose picture keeps the playhead waiting longer than this is told without it. */
+export const LATE_PICTURE_MS = 250;
 
 export interface PlayerCompositor {
   resize(width: number, height: number): void;
@@ -60,6 +62,9 @@ const messageOf = (e: unknown) => (e instanceof Error ? e.message : String(e));
 export class MonitorPlayer {
   private pendingFrame = 0;
   private drawnFrame = -1;
+  /** The last frame told to onFrame, and when. */
+  private announcedFrame = -1;
+  private announcedAt = 0;
   private pumping = false;
   private disposed = false;
   private playing = false;
@@ -98,6 +103,8 @@ export class MonitorPlayer {
   seek(frame: number): void {
     const old = this.pendingFrame;
     this.pendingFrame = Math.max(0, Math.round(frame));
+    // The caller knows where it sent the player.
+    this.announcedFrame = this.pendingFrame;
     const { audio } = this.deps;
     if (!this.playing && this.pendingFrame !== old && (this.deps.scrubAudio?.() ?? true)) {
       audio?.scrub?.(this.deps.getDoc(), this.deps.getPool(), this.pendingFrame);
@@ -126,12 +133,15 @@ export class MonitorPlayer {
     this.playRate = rate;
     this.playStartTime = this.now();
     this.playStartFrame = this.pendingFrame;
+    this.announcedAt = this.playStartTime;
     audio?.stop();
     this.audioClock = rate === 1 && audio ? audio.start(this.deps.getDoc(), this.deps.getPool(), this.pendingFrame) : null;
     if (this.rafId === null) this.tick();
   }
 
   pause(): void {
+    // Where playback stopped is told at once, drawn or not.
+    if (this.playing) this.announce(this.pendingFrame);
     this.playing = false;
     this.deps.audio?.stop();
     this.audioClock = null;
@@ -145,6 +155,13 @@ export class MonitorPlayer {
     this.disposed = true;
     this.pause();
     this.compositor?.dispose();
+  }
+
+  private announce(frame: number): void {
+    if (frame === this.announcedFrame || this.disposed) return;
+    this.announcedFrame = frame;
+    this.announcedAt = this.now();
+    this.deps.onFrame(frame);
   }
 
   private compositorOf(): PlayerCompositor {
@@ -180,7 +197,10 @@ export class MonitorPlayer {
     }
     if (frame !== this.pendingFrame) {
       this.pendingFrame = frame;
-      this.deps.onFrame(frame);
+      // While playing, a frame is told once its picture is drawn, so the
+      // timecode and the playhead change in the display frame that shows the
+      // picture: one composite of the page per played frame, not two.
+      if (!this.playing || this.now() - this.announcedAt > LATE_PICTURE_MS) this.announce(frame);
       void this.pump();
     }
     if (this.playing) this.rafId = this.raf(() => this.tick());
@@ -202,6 +222,7 @@ export class MonitorPlayer {
           }
         }
         this.drawnFrame = frame;
+        if (this.playing) this.announce(frame);
       }
     } finally {
       this.pumping = false;

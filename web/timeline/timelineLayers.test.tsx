@@ -40,7 +40,8 @@ afterEach(cleanup);
 /** A real store and a real program player whose clock and display frames the test turns. */
 function playingTimeline(timeline: string) {
   let now = 0;
-  let pending: (() => void) | null = null;
+  let pending = new Map<number, () => void>();
+  let ids = 0;
   const world = fakeWorld();
   world.services.createGestures = createTimelineGestures;
   world.services.createMonitorPlayer = (deps) =>
@@ -50,11 +51,8 @@ function playingTimeline(timeline: string) {
       sources: { get: async () => ({ totalFrames: 0, width: 0, height: 0, getFrame: async () => null, release() {} }), prewarm() {} },
       compositorFactory: () => ({ resize() {}, render() {}, dispose() {} }),
       now: () => now,
-      raf: (cb) => {
-        pending = cb;
-        return 1;
-      },
-      cancelRaf: () => void (pending = null),
+      raf: (cb) => (pending.set(++ids, cb), ids),
+      cancelRaf: (id) => void pending.delete(id),
     });
   const store = useWrenlyNleStore({ services: world.services, localProject: memoryProject() });
   for (const m of TEST_MEDIA) store.pool.add(m);
@@ -62,18 +60,19 @@ function playingTimeline(timeline: string) {
   store.attachCanvas({});
   return {
     store,
-    /** One display frame `ms` after the last. */
-    frame(ms: number) {
+    /** One display frame `ms` after the last, and the drawing of its picture. */
+    async frame(ms: number) {
       now += ms;
-      const cb = pending;
-      pending = null;
-      cb?.();
+      const due = [...pending.values()];
+      pending = new Map();
+      for (const cb of due) cb();
+      await new Promise((r) => setTimeout(r, 0));
     },
   };
 }
 
 describe("the timeline while playing", () => {
-  it("a played frame redraws the playhead only; a scroll to keep it in view redraws the clips once", () => {
+  it("a played frame redraws the playhead only; a scroll to keep it in view redraws the clips once", async () => {
     // 24 fps, zoom 2 on 600 px: 300 frames in view.
     const { store, frame } = playingTimeline("V1: A0-400 B400-800");
     const { container } = render(() => <TimelineCanvas store={store} />);
@@ -81,11 +80,13 @@ describe("the timeline while playing", () => {
     // The layer spans the playhead's columns and moves with it.
     const placed = () => [playheadLayer.width, playheadLayer.style.transform];
     expect(draws.clips).toBe(1);
+    // The parked monitor's first picture, two display frames after its canvas is made.
+    for (let i = 0; i < 3; i++) await frame(0);
     store.togglePlay();
     draws.clips = 0;
     draws.playheads.length = 0;
 
-    frame(1000 / 24);
+    await frame(1000 / 24);
     expect(store.playhead()).toBe(1);
     expect([draws.clips, draws.playheads]).toEqual([0, [2]]);
     expect(placed()).toEqual([16, "translateX(-4px)"]);
@@ -94,14 +95,14 @@ describe("the timeline while playing", () => {
     store.scrubTo(299);
     draws.clips = 0;
     draws.playheads.length = 0;
-    frame(1000 / 24);
+    await frame(1000 / 24);
     expect([store.playhead(), store.scrollFrame()]).toEqual([300, 270]);
     expect([draws.clips, draws.playheads]).toEqual([1, [60]]);
     expect(placed()).toEqual([16, "translateX(54px)"]);
 
     draws.clips = 0;
     draws.playheads.length = 0;
-    frame(1000 / 24);
+    await frame(1000 / 24);
     expect([draws.clips, draws.playheads]).toEqual([0, [62]]);
   });
 });
