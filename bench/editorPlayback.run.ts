@@ -4,7 +4,10 @@
 // 1080p30 sequence; the bare page (bench/webkitPage.ts) plays the same file
 // through the same compositor into a canvas of the same output size, shown at
 // the size the editor's program monitor has. Rounds alternate the two, so the
-// machine's load meets both alike.
+// machine's load meets both alike, and treat them alike: each round starts
+// each program anew and plays twice, so the first play after a start (the
+// script engine and the decoder not yet warm) is set beside the bare page's
+// own first play, and the second beside its second.
 // Run: npx vitest run --config bench/vitest.editorPlayback.config.ts
 // (BEFORE=<path of an older build's splicewright> adds that build's editor to
 // every round, for a before-and-after in the same run).
@@ -267,12 +270,11 @@ class Editor {
   }
 }
 
-let bare: WebKitPage;
+let bare: WebKitPage | undefined;
 const editors: { label: string; editor: Editor }[] = [];
 
 beforeAll(async () => {
   for (const size of SIZES) clipFile(size);
-  bare = await openWebKitPage(Object.fromEntries(SIZES.map((s) => [`${s.name}.mp4`, clipFile(s)])));
   editors.push({ label: "editor", editor: new Editor(BINARY) });
   if (process.env.BEFORE) editors.push({ label: "editor before", editor: new Editor(process.env.BEFORE) });
 }, 600_000);
@@ -281,21 +283,23 @@ afterAll(async () => {
   await bare?.close();
 });
 
-async function barePlay(size: Size, shown: { width: number; height: number }): Promise<Played> {
-  const t0 = bare.cpuTicks();
-  const r = await bare.evaluate(
+async function barePlay(page: WebKitPage, size: Size, shown: { width: number; height: number }): Promise<Played> {
+  const t0 = page.cpuTicks();
+  const r = await page.evaluate(
     async ({ name, seconds, shown, output }) => {
-      const page = await (globalThis as unknown as { __load(p: string): Promise<{ playback: (...a: unknown[]) => Promise<Record<string, unknown>> }> }).__load("/bench/playbackPage.ts");
-      return page.playback(name, seconds, shown, false, false, output) as Promise<{ dropRate: number; expected: number; drawn: number; rafMs: { p50: number } }>;
+      const loaded = await (globalThis as unknown as { __load(p: string): Promise<{ playback: (...a: unknown[]) => Promise<Record<string, unknown>> }> }).__load("/bench/playbackPage.ts");
+      return loaded.playback(name, seconds, shown, false, false, output) as Promise<{ dropRate: number; expected: number; drawn: number; rafMs: { p50: number } }>;
     },
     { name: `${size.name}.mp4`, seconds: SECONDS, shown, output: { width: size.width, height: size.height } },
   );
-  const ticks = bare.cpuTicks() - t0;
+  const ticks = page.cpuTicks() - t0;
   return { dropRate: r.dropRate, rafP50: r.rafMs.p50, reached: r.expected, cpuMsPerSecond: (ticks * TICK_MS) / SECONDS };
 }
 
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const pct = (x: number) => `${(x * 100).toFixed(0)} %`;
+
+const PLAYS = ["first", "second"] as const;
 
 it("editor playback against the bare page", async () => {
   const results = new Map<string, Played[]>();
@@ -308,29 +312,34 @@ it("editor playback against the bare page", async () => {
       for (const { label, editor } of editors) {
         shown = await editor.open(size);
         idleNote(label, (await editor.idleRepaint()).hz);
-        note(`${label} ${size.name}`, await editor.play());
-        // Closed before the next one plays: an open editor beside it would share the processor.
+        for (const play of PLAYS) note(`${label} ${size.name} ${play}`, await editor.play());
+        // Closed before the next one plays: an open program beside it would share the processor.
         await editor.close();
       }
+      bare = await openWebKitPage({ [`${size.name}.mp4`]: clipFile(size) });
       idleNote("empty page", (await bare.session.run<{ hz: number }>(MOVE_ONE_ELEMENT, 3000)).hz);
-      note(`bare ${size.name}`, await barePlay(size, shown));
+      for (const play of PLAYS) note(`bare ${size.name} ${play}`, await barePlay(bare, size, shown));
+      await bare.close();
+      bare = undefined;
     }
   }
   const lines: string[] = [`${ROUNDS} rounds of ${SECONDS} s, medians; monitor canvas at the output size, shown as the editor's program monitor shows it`];
   for (const size of SIZES) {
-    const b = results.get(`bare ${size.name}`)!;
-    const bDrop = median(b.map((r) => r.dropRate));
-    const bRaf = median(b.map((r) => r.rafP50));
-    lines.push(`${size.name}: bare page drops ${pct(bDrop)}, display-frame p50 ${bRaf.toFixed(1)} ms, processor ${median(b.map((r) => r.cpuMsPerSecond)).toFixed(0)} ms/s`);
-    for (const { label } of editors) {
-      const e = results.get(`${label} ${size.name}`)!;
-      const drop = median(e.map((r) => r.dropRate));
-      const raf = median(e.map((r) => r.rafP50));
-      lines.push(
-        `  ${label}: drops ${pct(drop)} (${((drop - bDrop) * 100).toFixed(1)} points over the bare page; goal ≤ 5), display-frame p50 ${raf.toFixed(1)} ms (${(raf / bRaf).toFixed(2)}×; goal ≤ 1.2×), ` +
-          `per playhead move ${median(e.map((r) => r.clipDraws ?? 0)).toFixed(2)} clip-layer and ${median(e.map((r) => r.playheadDraws ?? 0)).toFixed(2)} playhead-layer redraws, ` +
-          `processor ${median(e.map((r) => r.cpuMsPerSecond)).toFixed(0)} ms/s`,
-      );
+    for (const play of PLAYS) {
+      const b = results.get(`bare ${size.name} ${play}`)!;
+      const bDrop = median(b.map((r) => r.dropRate));
+      const bRaf = median(b.map((r) => r.rafP50));
+      lines.push(`${size.name}, ${play} play after a start: bare page drops ${pct(bDrop)}, display-frame p50 ${bRaf.toFixed(1)} ms, processor ${median(b.map((r) => r.cpuMsPerSecond)).toFixed(0)} ms/s`);
+      for (const { label } of editors) {
+        const e = results.get(`${label} ${size.name} ${play}`)!;
+        const drop = median(e.map((r) => r.dropRate));
+        const raf = median(e.map((r) => r.rafP50));
+        lines.push(
+          `  ${label}: drops ${pct(drop)} (${((drop - bDrop) * 100).toFixed(1)} points over the bare page; goal ≤ 5), display-frame p50 ${raf.toFixed(1)} ms (${(raf / bRaf).toFixed(2)}×; goal ≤ 1.2×), ` +
+            `per playhead move ${median(e.map((r) => r.clipDraws ?? 0)).toFixed(2)} clip-layer and ${median(e.map((r) => r.playheadDraws ?? 0)).toFixed(2)} playhead-layer redraws, ` +
+            `processor ${median(e.map((r) => r.cpuMsPerSecond)).toFixed(0)} ms/s`,
+        );
+      }
     }
   }
   const idleLine = [...idle.entries()].map(([k, v]) => `${k} ${median(v).toFixed(0)} Hz`).join(", ");
