@@ -178,7 +178,10 @@ export async function playback(
     const src = await sources.get("m");
     for (let f = 0; f < frames; f++) await src.getFrame(f);
   }
+  // Played from a first picture on screen, as a monitor that shows one: a new
+  // page's canvas, decoder and shaders are made by then, not while it plays.
   player.seek(0);
+  for (const until = performance.now() + 20_000; drawn.size === 0 && performance.now() < until; ) await new Promise((r) => setTimeout(r, 50));
   await new Promise((r) => setTimeout(r, 500));
   drawn.clear();
   // Display-frame gaps while playing: how often the page gets to run at all.
