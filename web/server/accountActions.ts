@@ -9,10 +9,10 @@
 // sign-in started in this window waits for it, and only with its verifier.
 import { createEffect, createSignal, on, type Accessor } from "solid-js";
 import { serverHost, stripTrailingSlashes } from "./connection";
-import type { FetchFunction } from "./api-fetch";
+import type { FetchFunction } from "./apiFetch";
 import { browserSignInUrl, newPkceVerifier, pkceChallenge, type VerifierStore } from "./pkce";
-import type { Pairing, ServerLink } from "./server-link";
-import { HOST_LABEL } from "./sign-in";
+import type { Pairing, ServerLink } from "./serverLink";
+import { HOST_LABEL } from "./signIn";
 
 export interface ProjectSummary {
   id: string;

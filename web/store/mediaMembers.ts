@@ -6,11 +6,11 @@ import { createSignal, type Accessor } from "solid-js";
 import { sourceEndExclusive, type MediaPool, type MediaRef, type SequenceDoc } from "../model";
 import type { EditResult } from "../model";
 import type { EditOp } from "../ops";
-import { apiFetch } from "../server/api-fetch";
+import { apiFetch } from "../server/apiFetch";
 import { backupRefusal, uploadAssetToProject } from "../server/projectUpload";
 import { redactUrls } from "../server/redact";
-import { diagLog } from "../telemetry/diag-log";
-import { reportError } from "../telemetry/report-error";
+import { diagLog } from "../telemetry/diagLog";
+import { reportError } from "../telemetry/reportError";
 import { pruneBinAssignments, type BinState } from "../model/binState";
 import { showToast } from "../telemetry/toasts";
 import type { Persistence } from "./persistence";
@@ -22,7 +22,7 @@ import type {
   NativeAdapter,
   PcmCache,
   ResolverEntry,
-} from "./services";
+} from "./serviceTypes";
 import { wholeMediaFrames, type SourceMonitor } from "./sourceMonitor";
 
 export type RescueResult = "clean" | "swapped" | "failed";

@@ -5,10 +5,10 @@
 import { createSignal, type Accessor } from "solid-js";
 import { deserializeSequence, serializeSequence, type MediaPool, type SequenceDoc } from "../model";
 import type { EditSession } from "../ops";
-import { apiFetch } from "../server/api-fetch";
-import { apiRequest } from "../server/api-request";
-import { diagLog } from "../telemetry/diag-log";
-import { reportError } from "../telemetry/report-error";
+import { apiFetch } from "../server/apiFetch";
+import { apiRequest } from "../server/apiRequest";
+import { diagLog } from "../telemetry/diagLog";
+import { reportError } from "../telemetry/reportError";
 import { autoFileTakes, pruneBinAssignments, type BinState } from "../model/binState";
 import type { TakeSlate } from "../model/binLabels";
 import {
@@ -21,7 +21,7 @@ import {
   takeRecord,
   type ProjectFootage,
 } from "./footage";
-import type { AssetRecord, DerivedStore, MediaResolver, PcmCache, TargetTracks } from "./services";
+import type { AssetRecord, DerivedStore, MediaResolver, PcmCache, TargetTracks } from "./serviceTypes";
 import { readStorage } from "../storage/storage";
 import { clampPlayhead } from "./view";
 import type { LocalProjectStoreLike, LocalSnapshot, ProjectBinding, SaveStatus, SequenceSummary } from "./records";

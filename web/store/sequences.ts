@@ -2,12 +2,12 @@
 // Nothing here replaces the open document while its edits are unsaved.
 import { deserializeSequence, editOk, type MediaInfo, type MediaPool, type SequenceDoc } from "../model";
 import type { EditSession } from "../ops";
-import { apiFetch } from "../server/api-fetch";
-import { apiRequest } from "../server/api-request";
+import { apiFetch } from "../server/apiFetch";
+import { apiRequest } from "../server/apiRequest";
 import { showToast } from "../telemetry/toasts";
 import { PLACEHOLDER_MEDIA_INFO } from "./footage";
 import type { Persistence } from "./persistence";
-import type { AssetOrigin, DerivedStore, MediaResolver, TargetTracks } from "./services";
+import type { AssetOrigin, DerivedStore, MediaResolver, TargetTracks } from "./serviceTypes";
 import type { SequenceSummary } from "./records";
 
 export const UNSAVED_SWITCH_MESSAGE = "The open sequence could not be saved — its changes are kept here. Try again once it saves.";

@@ -52,7 +52,7 @@ import type {
   TargetTracks,
   TimelinePrefs,
   Tool,
-} from "./services";
+} from "./serviceTypes";
 import { backupFolderKey } from "./persistence";
 import { removeStorage, writeStorage } from "../storage/storage";
 import type { NleStore, NleStoreOptions, SequenceSummary } from "./types";

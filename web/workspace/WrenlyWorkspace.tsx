@@ -8,7 +8,7 @@ import { useKeyBindings, usePlatform } from "../commands/keyHooks";
 import { handleKeyDown } from "../commands/keyEvents";
 import { KEY_OVERRIDES_STORAGE_KEY, KEYMAP_STORAGE_KEY, storeKeyOverrides, storeProfileChoice } from "../commands/keymapPrefs";
 import { DEFAULT_PROFILE_ID } from "../commands/behavior";
-import { apiFetch } from "../server/api-fetch";
+import { apiFetch } from "../server/apiFetch";
 import type { NleStore } from "../store/types";
 import { readStorage, readStorageJson, writeStorage, writeStorageJson } from "../storage/storage";
 import { accentCssVariables } from "../model/accents";
