@@ -2,7 +2,7 @@
 // media reference (made once per media), the clip itself, and the gaps
 // between clips. A child's range end is left for whatever follows it, so the
 // text after it can be joined with the next child's constant lead.
-import { cloneKeyframes, type Clip, type Rational } from "../model";
+import { CLIP_FIELDS, cloneKeyframes, type Clip, type Rational } from "../model";
 import { flatText, type TextChunks } from "./common";
 import { fileUrl } from "./names";
 import {
@@ -30,20 +30,11 @@ const copy = <T>(v: T): T => (v == null ? v : JSON.parse(JSON.stringify(v)));
 const CLIP_HEAD = flatText(`{\n${I6}"OTIO_SCHEMA": "Clip.1",\n${I6}"effects": `);
 const CLIP_REF = flatText(`,\n${I6}"enabled": true,\n${I6}"markers": [],\n${I6}"media_reference": `);
 const CLIP_META = flatText(`,\n${I6}"metadata": {\n${I7}"${SW_NAMESPACE}": {\n${I8}"id": `);
-const [K_MEDIA, K_ROLE, K_START, K_DUR, K_SRCIN, K_GROUP, K_GAIN, K_OPACITY, K_COLOR, K_TRANSFORM, K_KEYFRAMES, K_SPEED] = [
-  "mediaId",
-  "role",
-  "recStart",
-  "recDur",
-  "srcIn",
-  "linkedGroupId",
-  "gainDb",
-  "opacity",
-  "color",
-  "transform",
-  "keyframes",
-  "speed",
-].map(key8);
+// The clip's own fields after its id, in the model's order; its track is the
+// track it stands in and its label is the child's name.
+const [K_MEDIA, K_ROLE, K_START, K_DUR, K_SRCIN, K_GROUP, K_GAIN, K_OPACITY, K_COLOR, K_TRANSFORM, K_KEYFRAMES, K_SPEED] = CLIP_FIELDS.filter(
+  (k) => k !== "id" && k !== "trackId" && k !== "label",
+).map(key8);
 const CLIP_NAME = flatText(`\n${I7}}\n${I6}},\n${I6}"name": `);
 const GAP_HEAD = flatText(
   `{\n${I6}"OTIO_SCHEMA": "Gap.1",\n${I6}"effects": [],\n${I6}"enabled": true,\n${I6}"markers": [],\n` +

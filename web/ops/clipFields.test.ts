@@ -4,7 +4,7 @@
 // them must hold the same fields in the same order.
 import { describe, expect, expectTypeOf, it } from "vitest";
 import type { z } from "zod";
-import { clipSchema, serializeSequence, type Clip } from "../model";
+import { CLIP_FIELDS, clipSchema, serializeSequence, type Clip } from "../model";
 import { fastParseSequenceJson } from "../model/sequenceFastParse";
 import { copyClip } from "../model/copy";
 import { captureClips } from "./clipboard";
@@ -14,25 +14,6 @@ import { clipboardClipSchema, type ClipboardClip } from "./schemas";
 import { testPool } from "./testing/media";
 import { parseTimeline } from "./testing/notation";
 
-const CLIP_FIELDS = [
-  "id",
-  "trackId",
-  "mediaId",
-  "role",
-  "recStart",
-  "recDur",
-  "srcIn",
-  "linkedGroupId",
-  "gainDb",
-  "opacity",
-  "color",
-  "transform",
-  "keyframes",
-  "speed",
-  "label",
-] as const satisfies readonly (keyof Clip)[];
-// A field added to the type and not to the list fails the type check here.
-expectTypeOf<Exclude<keyof Clip, (typeof CLIP_FIELDS)[number]>>().toEqualTypeOf<never>();
 expectTypeOf<z.output<typeof clipSchema>>().toEqualTypeOf<Clip>();
 expectTypeOf<keyof ClipboardClip>().toEqualTypeOf<Exclude<keyof Clip, "id" | "recStart"> | "offset">();
 
