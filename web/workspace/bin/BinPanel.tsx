@@ -31,8 +31,7 @@ import { SequenceRow } from "./BinSequenceRow";
 import Plus from "lucide-solid/icons/plus";
 import { button, IconGlyph } from "../layout/panelUi";
 
-export const BIN_DRAG_TYPE = "text/tolvo-assets";
-export const BIN_HAND_DROP_EVENT = "tolvo-bin-hand-drop";
+import { BIN_DRAG_TYPE, BIN_HAND_DROP_EVENT, type BinHandDropDetail } from "../../timeline/drops";
 export const BIN_VIEW_KEY = "tolvo-wrenly-bin-view";
 
 export type { BinPanelProps, BinSequence } from "./binRowContext";
@@ -206,7 +205,7 @@ export function BinPanel(props: BinPanelProps) {
     const t = targetAt(el);
     if (t === "outside") {
       el?.dispatchEvent(
-        new CustomEvent(BIN_HAND_DROP_EVENT, { bubbles: true, detail: { assetIds: h.ids, clientX: e.clientX, clientY: e.clientY } }),
+        new CustomEvent<BinHandDropDetail>(BIN_HAND_DROP_EVENT, { bubbles: true, detail: { assetIds: h.ids, clientX: e.clientX, clientY: e.clientY } }),
       );
     } else applyFiling(h.ids, t);
   };
