@@ -100,7 +100,7 @@ class Item {
     /** The frame offsets count from, or the anchor they are in the time of. */
     readonly from: number,
     readonly anchor: Item | null,
-    /** A clip's source frame in sequence frames; a transition's duration. */
+    /** A clip's source frame in its media's frames; a transition's duration. */
     readonly frames: number,
     readonly clip: Clip | null,
     readonly media: MediaRec | null,
@@ -325,9 +325,7 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
   // the grade's effect id are taken when the item is made, in the order of the items.
   const clipItem = (clip: Clip, place: Place, from: number, anchor: Item | null): Item => {
     const media = medias.get(clip.mediaId)!;
-    const mrate = media.meta.info.frameRate;
     const srcFrame = media.meta.sourceTcFrames + clip.srcIn;
-    const originFrames = Math.round((srcFrame * mrate.den * seqRate.num) / (mrate.num * seqRate.den));
     let transform: Transform | null = null;
     if (clip.role === "video" && clip.transform) {
       const t = normalizeTransform(clip.transform);
@@ -352,15 +350,22 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
     if (clip.keyframes && hasKeyframes(clip)) {
       w.add("KEYFRAMES_DROPPED", `clip "${clip.label ?? ""}" is animated; this writer emits the static value only`, clip.id);
     }
-    return new Item(CLIP, clip.recStart, clipEnd(clip), place, from, anchor, originFrames, clip, media, transform, null, "");
+    return new Item(CLIP, clip.recStart, clipEnd(clip), place, from, anchor, srcFrame, clip, media, transform, null, "");
   };
 
   const gapItem = (start: number, end: number, place: Place, from: number): Item =>
     new Item(GAP, start, end, place, from, null, 0, null, null, null, null, "");
 
-  /** Rational seconds of an anchor's own time at its start. */
-  const originOf = (a: Item) =>
-    (a.origin ??= a.kind === GAP ? { num: 3600, den: 1 } : reduceRational(a.frames * seqRate.den, seqRate.num));
+  /**
+   * Rational seconds of an anchor's own time at its start: the start it is
+   * written with, on its media's grid, so that what is connected to it counts
+   * sequence frames from there and lands on the sequence's frames.
+   */
+  const originOf = (a: Item) => {
+    if (a.origin) return a.origin;
+    const r = a.media?.meta.info.frameRate;
+    return (a.origin = r ? reduceRational(Math.trunc(a.frames) * r.den, r.num) : { num: 3600, den: 1 });
+  };
   const anchorTime = (a: Item, frame: number) =>
     secondsText(addSeconds(originOf(a), { num: (frame - a.tlStart) * seqRate.den, den: seqRate.num }));
 
