@@ -1,14 +1,14 @@
 // Compound File Binary writer: a tree of named storages and streams (nodes,
 // or a CfbTree built entry by entry) becomes the bytes of a version 3
 // (512-byte sectors) or version 4 (4,096-byte sectors) compound file, built
-// in one pass into one array. Nothing is read
-// back or patched; the finished bytes are checked by verifyCompoundFile
-// before they are handed out.
+// in one pass into one array. Nothing is read back or patched: reading a
+// finished file back cost the AAF export as much as laying it out, so the
+// structural check (verifyCompoundFile) runs over the writer's output in
+// the tests, where every file they read back goes through it.
 
 import * as constants from "./constants";
 import * as treeModule from "./tree";
 import { CfbTree } from "./tree";
-import { verifyCompoundFile } from "./verify";
 
 // Local copies of what runs per entry: loaded through a module transform (as
 // in tests and benchmarks), each use of an import is a property lookup.
@@ -32,7 +32,7 @@ export type CfbOptions = {
   children: CfbNode[] | CfbTree;
 };
 
-export type CfbErrorCode = "BAD_INPUT" | "SELF_CHECK";
+export type CfbErrorCode = "BAD_INPUT";
 
 export class CfbWriteError extends Error {
   readonly code: CfbErrorCode;
@@ -457,9 +457,5 @@ export function writeCompoundFile(input: CfbOptions | CfbNode[]): Uint8Array {
     }
   }
 
-  const problems = verifyCompoundFile(out);
-  if (problems.length > 0) {
-    throw new CfbWriteError("SELF_CHECK", `compound file failed its own check: ${problems[0]}`);
-  }
   return out;
 }
