@@ -93,12 +93,13 @@ describe("sequenceToAaf: dissolves, gaps and clips", () => {
       transitions: [transition("t", "V1", 100, d)],
       metas: { a: a0, b: b0 },
     });
-    const [[, lenA, startA], [, length, cut], [, lenB, startB]] = components(sequenceToAaf(writerInput(f)).bytes, 2);
+    const [[, lenA, startA], [, length, cutPoint], [, lenB, startB]] = components(sequenceToAaf(writerInput(f)).bytes, 2);
+    const cut = cutPoint!;
     const head = headHandle(b, poolMediaOf("b", b0), settings);
     const tail = tailHandle(a, poolMediaOf("a", a0), settings);
     expect({ cut, after: length - cut }).toEqual({ cut: Math.min(Math.floor(d / 2), head), after: Math.min(d - Math.floor(d / 2), tail) });
     expect([startA, lenA, lenB]).toEqual([5, 100 + length - cut, 50 + cut]);
-    expect(startB).toBe(sourceFrameAt(b, poolMediaOf("b", b0), settings, -cut!));
+    expect(startB).toBe(sourceFrameAt(b, poolMediaOf("b", b0), settings, -cut));
     expect(startB).toBeGreaterThanOrEqual(0);
   });
 
