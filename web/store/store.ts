@@ -21,6 +21,7 @@ import { emptyBinState, type BinState } from "../model/binState";
 import type { TakeSlate } from "../model/binLabels";
 import { showToast } from "../telemetry/toasts";
 import { currentLabel } from "../platform/bridge";
+import { MediaUnavailableError } from "../media/mediaUnavailable";
 import { ClipReaders } from "./clipReaders";
 import {
   DEFAULT_SEQUENCE_SETTINGS,
@@ -146,7 +147,7 @@ export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
   // 5. The opener every frame source, PCM load and derived job uses.
   const open = async (mediaId: string): Promise<MediaBytes> => {
     const entry = await resolver.resolve(mediaId, { interactive: false });
-    if (!entry?.bytes) throw new Error(`media ${mediaId} is ${entry?.availability ?? "unknown"}`);
+    if (!entry?.bytes) throw new MediaUnavailableError(mediaId, entry?.availability ?? "unknown");
     return entry.bytes;
   };
 
