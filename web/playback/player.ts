@@ -242,7 +242,7 @@ export class MonitorPlayer {
     if (draws.length > 0 && !this.disposed) this.compositorOf();
     try {
       for (const { layer, opacity } of draws) {
-        let source: FrameSource;
+        let source: Awaited<ReturnType<PlayerSources["get"]>>;
         try {
           source = await this.deps.sources.get(layer.mediaId);
         } catch (e) {

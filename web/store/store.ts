@@ -35,7 +35,7 @@ import { defaultLocalProjectStore } from "./localProject";
 import { createExportMembers } from "./exports";
 import { createMediaMembers } from "./mediaMembers";
 import { createPersistence, type Persistence } from "./persistence";
-import { createSequenceMembers } from "./sequences";
+import { createSequenceMembers, withActiveLength } from "./sequences";
 import { createSourceMonitor } from "./sourceMonitor";
 import type {
   AssetOrigin,
@@ -315,6 +315,8 @@ export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
     if (changed) clipReaders.updateChanged(changed);
     else clipReaders.updateAll();
     programPlayer?.invalidate();
+    // The switcher and the bin tell the open sequence's length as it is now, not as last listed.
+    setSequences((list) => withActiveLength(list, persistence.activeSequenceId(), session.doc.durationFrames()));
     persistence.scheduleAutosave();
     persistence.scheduleLocalSave();
     persistence.requestWaitingDerived();
