@@ -75,9 +75,11 @@ describe("a bound project across restarts", () => {
     await driver!.stop();
     driver = undefined;
   };
+  /** The bin's entries, each with its availability as the resolver has it now. */
   const bin = () =>
     s.run<BinRow[] | null>(`${STORE}
-      return store.bin().map((e) => ({ id: e.record.assetId, label: e.record.label, availability: e.availability, origin: e.record.origin.kind }));`);
+      return store.bin().map((e) => e.record.assetId).map((id) => store.resolver.get(id)).map((e) =>
+        ({ id: e.record.assetId, label: e.record.label, availability: e.availability, origin: e.record.origin.kind }));`);
   const storedSequence = () =>
     service.api<{ doc: { clips: { mediaId: string }[]; media: Record<string, { kind: string }> }; media: { mediaId: string; kind: string }[] }>(
       `/api/sequence?id=${sequenceId}`,
@@ -152,10 +154,15 @@ describe("a bound project across restarts", () => {
     await until("the bound sequence", () =>
       s.run<boolean>(`const a = JSON.parse(localStorage.getItem("lwkwrenly-accounts") || "[]")[0]; return a?.lastSequenceId === args[0];`, sequenceId),
     30000);
+    // The code field keeps its keys: the focus leaves it before Escape closes the dialog.
+    await ui.clickText("Account", "[role=dialog]");
     await ui.key("Escape");
+    await until("the settings to close", () => s.run<boolean>(`return !document.querySelector("[role=dialog][aria-label=Settings]");`));
 
     await ui.clickText("Import", "[data-panel=bin]");
-    await until("both files in the bin", async () => (await bin())?.filter((r) => r.availability === "ready").length === 2, 30000);
+    await until("both files in the bin", async () => (await bin())?.filter((r) => r.availability === "ready").length === 2, 30000).catch(async (e) => {
+      throw new Error(`${String(e)}: ${JSON.stringify(await bin())}\n${logLines().slice(-30).join("\n")}`);
+    });
     await appendAll(["A.mp4", "B.mp4"]);
 
     // "Back up" with the dialog's first choice, "Unfiled".
@@ -221,7 +228,9 @@ describe("a bound project across restarts", () => {
     await jumpTo("300", "00:00:03:00");
     await programShows(files.b, 24, files.a);
     expect(await s.run<boolean>(`return !!document.querySelector("section[data-panel=color][data-floating]");`)).toBe(true);
-    expect(await s.run<string>(`return JSON.parse(localStorage.getItem("tolvo-wrenly-layout")).panels.color.mode;`)).toBe("floating");
+    // Floating in the main window, not docked and not in a window of its own.
+    expect(await s.handles()).toHaveLength(1);
+    expect(await s.run<boolean>(`return !!document.querySelector("section[data-panel=color]:not([data-floating])");`)).toBe(false);
     expect(errorToastsSince(logFrom)).toEqual([]);
     await ui.screenshot(dir, "bound-restart-restored");
   });

@@ -151,9 +151,9 @@ describe("a bound project's media after a restart", () => {
     ["unanalysed project media", { mediaId: "u", refId: "pm_u", kind: "projectMedia", url: "", label: "u.mp4", media: INFO, unprobed: true }, { kind: "project-media", mediaId: "pm_u" }, false],
     ["local media this machine does not know", { mediaId: "l", refId: "l", kind: "local", url: "", label: "card.mov", media: INFO }, { kind: "local-file", name: "card.mov" }, true],
     ["local media without a media record", { mediaId: "n", refId: "n", kind: "local", url: "", label: "n.mov" }, { kind: "local-file", name: "n.mov" }, false],
-  ] as const)("reads back %s", async (_name, entry, origin, pooled) => {
+  ] as [string, StoredSequenceMedia, unknown, boolean][])("reads back %s", async (_name, entry, origin, pooled) => {
     serviceLike();
-    listed = () => [entry as StoredSequenceMedia];
+    listed = () => [entry];
     const store = await editor();
     const record = store.resolver.get(entry.mediaId)!.record;
     expect(record.origin).toEqual(origin);
