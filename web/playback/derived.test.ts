@@ -1,3 +1,4 @@
+import { MediaUnavailableError } from "../media/mediaUnavailable";
 import { describe, expect, it } from "vitest";
 import type { MediaInfo } from "../model/media";
 import { useDerivedStore, type DerivedDeps } from "./derived";
@@ -124,5 +125,17 @@ describe("useDerivedStore", () => {
     await idle();
     expect(h.store.peaks("bad")).not.toBeNull();
     expect(h.store.strip("bad")).not.toBeNull();
+  });
+
+  it("logs media it cannot read without a toast: the bin marks them offline", async () => {
+    const h = harness({
+      open: async (id) => {
+        throw new MediaUnavailableError(id, "offline");
+      },
+    });
+    h.store.request("gone", info());
+    await idle();
+    expect(h.toasts).toEqual([]);
+    expect(h.log).toContain("derived: background decode failed for gone: media gone is offline");
   });
 });

@@ -7,6 +7,7 @@ import { dbDelete, dbGet, dbPut } from "../storage/database";
 import { diagLog } from "../telemetry/diagLog";
 import { reportError } from "../telemetry/reportError";
 import { showToast } from "../telemetry/toasts";
+import { isMediaUnavailable } from "../media/mediaUnavailable";
 import { audioDataToPlanar, decodeAudioTrack } from "./audioDecode";
 import { openFrameSource, type DecodedImage } from "./frameSource";
 import { createPeaksBuilder, decodePeaks, encodePeaks, type PeaksBuilder, type PeaksData } from "./peaks";
@@ -152,7 +153,8 @@ export function useDerivedStore(deps: DerivedDeps): DerivedStore {
           const message = messageOf(e);
           report(e, { operation: "useDerivedStore.pump" });
           log("derived", `background decode failed for ${job.mediaId}: ${message}`);
-          if (!shownFailures.has(job.mediaId)) {
+          // Media this window cannot read says so in the bin; its id means nothing to the user.
+          if (!isMediaUnavailable(e) && !shownFailures.has(job.mediaId)) {
             shownFailures.add(job.mediaId);
             toast(message, "error", { duration: FAILURE_TOAST_MS });
           }

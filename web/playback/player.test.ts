@@ -4,6 +4,7 @@ import { clip, docOf, track } from "../model/testing/fixtures";
 import type { SequenceDoc } from "../model/sequence";
 import type { CompositeLayer } from "./compositor";
 import { MonitorPlayer, type MonitorPlayerDeps } from "./player";
+import { MediaUnavailableError } from "../media/mediaUnavailable";
 
 const poolOf = (rate: { num: number; den: number }) => {
   const pool = new MediaPool();
@@ -13,7 +14,7 @@ const poolOf = (rate: { num: number; den: number }) => {
   return pool;
 };
 
-function harness(doc: SequenceDoc, opts: { failOpen?: boolean; gate?: boolean } = {}) {
+function harness(doc: SequenceDoc, opts: { failOpen?: boolean; gate?: boolean; unavailable?: string[]; pool?: MediaPool } = {}) {
   const opens: string[] = [];
   let time = 0;
   const rafs: (() => void)[] = [];
@@ -34,6 +35,7 @@ function harness(doc: SequenceDoc, opts: { failOpen?: boolean; gate?: boolean } 
       get: async (media) => {
         opens.push(media);
         if (opts.failOpen) throw new Error(`media ${media} is offline`);
+        if (opts.unavailable?.includes(media)) throw new MediaUnavailableError(media, "offline");
         return {
           totalFrames: 1000,
           width: 320,
@@ -49,7 +51,7 @@ function harness(doc: SequenceDoc, opts: { failOpen?: boolean; gate?: boolean } 
       prewarm: (id) => void prewarmed.push(id),
     },
     getDoc: () => doc,
-    getPool: () => poolOf(doc.settings.frameRate),
+    getPool: () => opts.pool ?? poolOf(doc.settings.frameRate),
     rotationOf: () => 0,
     onFrame: (f) => void frames.push(f),
     onError: (m) => void errors.push(m),
@@ -192,6 +194,24 @@ describe("MonitorPlayer drawing", () => {
     await h.settle();
     expect(h.renders.map((r) => r.layers.map((l) => l.frame))).toEqual([[{ media: "m", frame: 13 }]]);
     expect(h.player.currentFrame).toBe(3);
+  });
+
+  it("draws media it cannot read as black, without a message: offline bytes, or media not loaded at all", async () => {
+    const stacked = () => docOf([clip("a", "V1", 0, 100), clip("b", "V2", 0, 100, { mediaId: "n" })], { tracks: [track("V1", "video", 0), track("V2", "video", 1)] });
+    const offline = harness(stacked(), { unavailable: ["n"] });
+    offline.player.seek(10);
+    await offline.settle();
+    // V2's media is offline: V1's picture is drawn alone.
+    expect(offline.renders.at(-1)!.layers.map((l) => l.frame)).toEqual([{ media: "m", frame: 10 }]);
+    expect(offline.errors).toEqual([]);
+
+    const pool = poolOf({ num: 24, den: 1 });
+    pool.remove("n");
+    const unloaded = harness(stacked(), { pool });
+    unloaded.player.seek(10);
+    await unloaded.settle();
+    expect(unloaded.renders.at(-1)!.layers.map((l) => l.frame)).toEqual([{ media: "m", frame: 10 }]);
+    expect(unloaded.errors).toEqual([]);
   });
 
   it("scrubs sound on a changed frame while stopped", async () => {

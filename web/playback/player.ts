@@ -7,6 +7,7 @@ import type { Deliverable } from "../model/types";
 import { Compositor, type CompositeLayer } from "./compositor";
 import type { DecodedImage, FrameSource } from "./frameSource";
 import { layerDraws, videoLayersAt } from "./layers";
+import { isMediaUnavailable } from "../media/mediaUnavailable";
 
 export const PREFETCH_AHEAD = 12;
 
@@ -234,14 +235,21 @@ export class MonitorPlayer {
     const pool = this.deps.getPool();
     const deliverable = this.deps.getDeliverable?.() ?? null;
     const format = formatOf(doc, deliverable);
-    const draws = layerDraws(videoLayersAt(doc, pool, frame, deliverable));
+    const draws = layerDraws(videoLayersAt(doc, pool, frame, deliverable, { skipMissing: true }));
     const layers: CompositeLayer[] = [];
     const held: { source: Pick<FrameSource, "release">; image: DecodedImage }[] = [];
     // Made before the decode, so the canvas is on screen by the time its first picture is drawn.
     if (draws.length > 0 && !this.disposed) this.compositorOf();
     try {
       for (const { layer, opacity } of draws) {
-        const source = await this.deps.sources.get(layer.mediaId);
+        let source: Awaited<ReturnType<PlayerSources["get"]>>;
+        try {
+          source = await this.deps.sources.get(layer.mediaId);
+        } catch (e) {
+          // Media this window cannot read is drawn as black; the bin tells why.
+          if (isMediaUnavailable(e)) continue;
+          throw e;
+        }
         const last = source.totalFrames - 1;
         const clampFrame = (n: number) => Math.max(0, Math.min(last, n));
         const dir = layer.reversed ? -1 : 1;

@@ -23,6 +23,7 @@ import {
 } from "./footage";
 import type { AssetRecord, DerivedStore, MediaResolver, PcmCache, TargetTracks } from "./serviceTypes";
 import { readStorage } from "../storage/storage";
+import { rememberLocalMedia } from "./localMedia";
 import { clampPlayhead } from "./view";
 import type { LocalProjectStoreLike, LocalSnapshot, ProjectBinding, SaveStatus, SequenceSummary } from "./records";
 
@@ -305,6 +306,8 @@ export function createPersistence(host: PersistenceHost): Persistence {
     if (!binding || active === null || !session.isDirty()) return;
     const sentVersion = session.docVersion;
     const sentDoc = session.doc;
+    // The service learns what the clips are cut from; where the files are stays here.
+    rememberLocalMedia(sentDoc, host.resolver);
     setSaveStatus("saving");
     const data = await apiRequest<{ docRevision?: number }>({
       url: "/api/sequence",

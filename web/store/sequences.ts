@@ -7,7 +7,8 @@ import { apiRequest } from "../server/apiRequest";
 import { showToast } from "../telemetry/toasts";
 import { PLACEHOLDER_MEDIA_INFO } from "./footage";
 import type { Persistence } from "./persistence";
-import type { AssetOrigin, DerivedStore, MediaResolver, TargetTracks } from "./serviceTypes";
+import { knownLocalMedia } from "./localMedia";
+import type { AssetRecord, DerivedStore, MediaResolver, TargetTracks } from "./serviceTypes";
 import type { SequenceSummary } from "./records";
 
 export const UNSAVED_SWITCH_MESSAGE = "The open sequence could not be saved — its changes are kept here. Try again once it saves.";
@@ -60,12 +61,39 @@ const firstTargets = (doc: SequenceDoc): TargetTracks => ({
   audio: doc.tracksOf("audio")[0]?.id ?? null,
 });
 
-function originOf(m: StoredSequenceMedia): AssetOrigin {
+const NO_FINGERPRINT = { v: 1, bytes: 0, headHash: "", tailHash: "" } as const;
+
+/**
+ * The record an entry of a stored sequence is registered with: service media
+ * by its id; local media as this machine last knew it (its path and
+ * fingerprint), else as a file of that name that has to be found again.
+ */
+export function storedMediaRecord(m: StoredSequenceMedia): AssetRecord {
   const ref = m.refId ? m.refId : m.mediaId;
-  if (m.kind === "take") return { kind: "take", takeId: ref };
-  if (m.kind === "projectMedia") return { kind: "project-media", mediaId: ref };
-  return { kind: "local-file", name: m.label ?? "" };
+  const rotation = m.media?.rotation;
+  const asset = {
+    media: m.media ?? PLACEHOLDER_MEDIA_INFO,
+    ptsTable: m.ptsTable ?? null,
+    rotation: typeof rotation === "number" && Number.isFinite(rotation) ? rotation : 0,
+  };
+  const base = { assetId: m.mediaId, fingerprint: { ...NO_FINGERPRINT }, asset, label: m.label ?? "" };
+  if (m.kind === "take") return { ...base, origin: { kind: "take", takeId: ref } };
+  if (m.kind === "projectMedia") return { ...base, origin: { kind: "project-media", mediaId: ref } };
+  const known = knownLocalMedia(m.mediaId);
+  if (!known) return { ...base, origin: { kind: "local-file", name: m.label ?? "" } };
+  return { ...base, ...known, assetId: m.mediaId, asset };
 }
+
+/** The list with the open sequence's length as the editor has it now; the same list when nothing differs. */
+export function withActiveLength(list: SequenceSummary[], activeId: string | null, durationFrames: number): SequenceSummary[] {
+  const i = activeId === null ? -1 : list.findIndex((s) => s.id === activeId);
+  if (i < 0 || list[i].durationFrames === durationFrames) return list;
+  const next = list.slice();
+  next[i] = { ...list[i], durationFrames };
+  return next;
+}
+
+const isServiceKind = (kind: string | undefined) => kind === "take" || kind === "projectMedia";
 
 export function createSequenceMembers(host: SequenceHost): SequenceMembers {
   const { session, persistence } = host;
@@ -114,6 +142,7 @@ export function createSequenceMembers(host: SequenceHost): SequenceMembers {
     const body = (await res.json()) as { data?: StoredSequence } | null;
     const stored = body?.data;
     if (!stored) return;
+    const local: string[] = [];
     for (const m of stored.media ?? []) {
       if (!m || typeof m.mediaId !== "string") continue;
       if (m.url) {
@@ -121,18 +150,8 @@ export function createSequenceMembers(host: SequenceHost): SequenceMembers {
         host.remoteUrls.set(m.mediaId, m.url);
       }
       if (!host.resolver.get(m.mediaId)) {
-        const rotation = m.media?.rotation;
-        host.resolver.registerRemote({
-          assetId: m.mediaId,
-          origin: originOf(m),
-          fingerprint: { v: 1, bytes: 0, headHash: "", tailHash: "" },
-          asset: {
-            media: m.media ?? PLACEHOLDER_MEDIA_INFO,
-            ptsTable: m.ptsTable ?? null,
-            rotation: typeof rotation === "number" && Number.isFinite(rotation) ? rotation : 0,
-          },
-          label: m.label ?? "",
-        });
+        host.resolver.registerRemote(storedMediaRecord(m));
+        if (!isServiceKind(m.kind)) local.push(m.mediaId);
       }
       if (m.media && !m.unprobed) {
         host.pool.add({ id: m.mediaId, info: m.media, ptsTable: m.ptsTable ?? null });
@@ -148,6 +167,15 @@ export function createSequenceMembers(host: SequenceHost): SequenceMembers {
     }
     loadDocument(doc, stored.id, stored.docRevision);
     host.scrubTo(0);
+    void resolveLocal(local);
+  }
+
+  // Local files are looked for at once, so the bin tells which are here and
+  // which are offline without waiting for a monitor to ask.
+  async function resolveLocal(ids: string[]): Promise<void> {
+    if (ids.length === 0) return;
+    await Promise.allSettled(ids.map((id) => host.resolver.resolve(id, { interactive: false })));
+    host.syncBin();
   }
 
   async function createSequence(fields: Record<string, unknown> = {}): Promise<void> {

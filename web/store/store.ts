@@ -21,6 +21,7 @@ import { emptyBinState, type BinState } from "../model/binState";
 import type { TakeSlate } from "../model/binLabels";
 import { showToast } from "../telemetry/toasts";
 import { currentLabel } from "../platform/bridge";
+import { MediaUnavailableError } from "../media/mediaUnavailable";
 import { ClipReaders } from "./clipReaders";
 import {
   DEFAULT_SEQUENCE_SETTINGS,
@@ -34,7 +35,7 @@ import { defaultLocalProjectStore } from "./localProject";
 import { createExportMembers } from "./exports";
 import { createMediaMembers } from "./mediaMembers";
 import { createPersistence, type Persistence } from "./persistence";
-import { createSequenceMembers } from "./sequences";
+import { createSequenceMembers, withActiveLength } from "./sequences";
 import { createSourceMonitor } from "./sourceMonitor";
 import type {
   AssetOrigin,
@@ -146,7 +147,7 @@ export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
   // 5. The opener every frame source, PCM load and derived job uses.
   const open = async (mediaId: string): Promise<MediaBytes> => {
     const entry = await resolver.resolve(mediaId, { interactive: false });
-    if (!entry?.bytes) throw new Error(`media ${mediaId} is ${entry?.availability ?? "unknown"}`);
+    if (!entry?.bytes) throw new MediaUnavailableError(mediaId, entry?.availability ?? "unknown");
     return entry.bytes;
   };
 
@@ -314,6 +315,8 @@ export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
     if (changed) clipReaders.updateChanged(changed);
     else clipReaders.updateAll();
     programPlayer?.invalidate();
+    // The switcher and the bin tell the open sequence's length as it is now, not as last listed.
+    setSequences((list) => withActiveLength(list, persistence.activeSequenceId(), session.doc.durationFrames()));
     persistence.scheduleAutosave();
     persistence.scheduleLocalSave();
     persistence.requestWaitingDerived();
