@@ -32,6 +32,8 @@ describe("readSamples", () => {
     const out = await readSamples(file, samples);
     expect(asked).toEqual(reads);
     expect(out.map((b) => [...b])).toEqual(samples.map((s) => [...bytes.subarray(s.offset, s.offset + s.size)]));
+    // Views of one read, not copies.
+    expect(new Set(out.map((b) => b.buffer)).size).toBe(reads.length);
   });
 
   it("cuts a sample that runs past the end of the file", async () => {
