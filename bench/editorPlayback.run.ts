@@ -19,7 +19,8 @@
 // Run: npx vitest run --config bench/vitest.editorPlayback.config.ts
 //   ROUNDS=3 (default 3), LOAD=<busy processes> or LOAD=half (half the cores)
 //   for a CPU load on the other cores while everything runs, BEFORE=<path of
-//   an older build's splicewright> adds that build's editor to every round.
+//   an older build's splicewright> (or <label>=<path>,… for several) adds
+//   that build's editor to every round.
 // Goals: the editor's first play within 5 points of its second; the editor
 // within 5 points of the bare page; its decoder's processor time per shown
 // frame at most 1.2× the bare page's. A round in which the empty page
@@ -48,8 +49,8 @@ type Size = (typeof SIZES)[number];
 const MEDIA_FRAMES = 360;
 /** Below this an empty page's repaint rate says the machine, not the program, sets the pace. */
 const MEANINGFUL_HZ = 30;
-/** The webview's video decoding runs on GStreamer's libav threads. */
-const DECODER_THREAD = /^(avdec|h264|libav|vdec|decod)/i;
+/** The webview's decoding threads (its "VideoDecoder queue" and GStreamer's libav ones). */
+const DECODER_THREAD = /decoder|avdec|h264|libav/i;
 
 function clipFile(size: Size): string {
   const path = join(DIR, `stamped-${size.name}.mp4`);
@@ -376,7 +377,11 @@ function startLoad(): number {
 beforeAll(async () => {
   for (const size of SIZES) clipFile(size);
   editors.push({ label: "editor", editor: new Editor(BINARY) });
-  if (process.env.BEFORE) editors.push({ label: "editor before", editor: new Editor(process.env.BEFORE) });
+  // BEFORE=<path> or BEFORE=<label>=<path>,<label>=<path>…
+  for (const entry of (process.env.BEFORE ?? "").split(",").filter(Boolean)) {
+    const at = entry.indexOf("=");
+    editors.push({ label: at < 0 ? "editor before" : `editor ${entry.slice(0, at)}`, editor: new Editor(at < 0 ? entry : entry.slice(at + 1)) });
+  }
 }, 600_000);
 afterAll(async () => {
   for (const p of load) p.kill("SIGKILL");

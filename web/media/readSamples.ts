@@ -5,8 +5,10 @@ import type { SampleEntry } from "./demuxTypes";
  * Bytes between two samples that are read and thrown away rather than asked
  * for in a second read. A file that interleaves its tracks sample by sample
  * (as ffmpeg writes them) puts a few hundred bytes of sound between two
- * pictures: read one run at a time, one GOP took 30 requests through the
- * shell, each costing the page and the shell more than the bytes it skipped.
+ * pictures, and a picture between two pieces of sound: read one run at a
+ * time, one GOP took 30 requests through the shell. A request costs the page
+ * and the shell more than 64 KiB of bytes do (the shell hands out about
+ * 100 MB/s).
  */
 export const READ_GAP_BYTES = 65_536;
 
