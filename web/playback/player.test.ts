@@ -237,7 +237,7 @@ describe("MonitorPlayer clock", () => {
     expect(h.frames.at(-1)).toBe(150);
   });
 
-  it("tells a played frame once its picture is drawn, and the frame it stops on at once", async () => {
+  it("tells the frame the clock moved to at once, and draws only the newest one when a draw ends", async () => {
     const h = harness(twoTrackDoc(), { gate: true });
     const open = async () => {
       await h.settle();
@@ -246,42 +246,22 @@ describe("MonitorPlayer clock", () => {
     };
     h.player.seek(10);
     await open();
+    const drawn = h.renders.length;
     h.player.play();
     h.setAudio(12);
-    h.advance(100);
-    expect([h.player.currentFrame, h.frames]).toEqual([12, []]);
-    const drawn = h.renders.length;
-    await open();
-    expect(h.renders.length).toBe(drawn + 1);
-    expect(h.frames).toEqual([12]);
-    // Frame 14 is skipped while 13 draws: only the newest frame is drawn, and told, next.
+    h.advance(33);
+    expect([h.player.currentFrame, h.frames]).toEqual([12, [12]]);
+    // Frame 12 is still decoding: the clock moves on, and frame 13 is never asked for.
     h.setAudio(13);
-    h.advance(30);
+    h.advance(33);
     h.setAudio(14);
-    h.advance(30);
-    h.setAudio(15);
-    h.advance(30);
+    h.advance(33);
+    expect(h.frames).toEqual([12, 13, 14]);
     await open();
     await open();
-    expect(h.frames).toEqual([12, 13, 15]);
-    expect(h.requests.filter((r) => !r.prefetch).map((r) => r.frame).slice(-2)).toEqual([23, 25]);
-    // Stopped while frame 17 is still decoding: the playhead goes there now, the picture follows.
-    h.setAudio(17);
-    h.advance(30);
-    await h.settle();
-    expect(h.frames).toEqual([12, 13, 15]);
+    expect(h.renders.slice(drawn).map((r) => r.layers[0].frame)).toEqual([{ media: "m", frame: 22 }, { media: "m", frame: 24 }]);
     h.player.pause();
-    expect(h.frames).toEqual([12, 13, 15, 17]);
-    await open();
-    expect([h.frames, h.renders.at(-1)!.layers[0].frame]).toEqual([[12, 13, 15, 17], { media: "m", frame: 27 }]);
-    // A picture that keeps the playhead waiting over a quarter second is not waited for.
-    h.player.play();
-    h.setAudio(20);
-    h.advance(100);
-    expect(h.frames.at(-1)).toBe(17);
-    h.setAudio(21);
-    h.advance(300);
-    expect(h.frames.at(-1)).toBe(21);
+    expect(h.frames).toEqual([12, 13, 14]);
   });
 
   it("prefetches nothing for a picture the clock has already passed by the prefetch distance", async () => {

@@ -17,8 +17,6 @@ export const PREFETCH_AHEAD = 12;
  */
 export const monitorCompositor = (canvas: HTMLCanvasElement) => new Compositor(canvas, { antialias: false });
 export const PREWARM_WITHIN = 24;
-/** A played frame whose picture keeps the playhead waiting longer than this is told without it. */
-export const LATE_PICTURE_MS = 250;
 
 export interface PlayerCompositor {
   resize(width: number, height: number): void;
@@ -62,9 +60,6 @@ const messageOf = (e: unknown) => (e instanceof Error ? e.message : String(e));
 export class MonitorPlayer {
   private pendingFrame = 0;
   private drawnFrame = -1;
-  /** The last frame told to onFrame, and when. */
-  private announcedFrame = -1;
-  private announcedAt = 0;
   private pumping = false;
   private disposed = false;
   private playing = false;
@@ -107,8 +102,6 @@ export class MonitorPlayer {
   seek(frame: number): void {
     const old = this.pendingFrame;
     this.pendingFrame = Math.max(0, Math.round(frame));
-    // The caller knows where it sent the player.
-    this.announcedFrame = this.pendingFrame;
     const { audio } = this.deps;
     if (!this.playing && this.pendingFrame !== old && (this.deps.scrubAudio?.() ?? true)) {
       audio?.scrub?.(this.deps.getDoc(), this.deps.getPool(), this.pendingFrame);
@@ -138,15 +131,12 @@ export class MonitorPlayer {
     this.playRate = rate;
     this.playStartTime = this.now();
     this.playStartFrame = this.pendingFrame;
-    this.announcedAt = this.playStartTime;
     audio?.stop();
     this.audioClock = rate === 1 && audio ? audio.start(this.deps.getDoc(), this.deps.getPool(), this.pendingFrame) : null;
     if (this.rafId === null) this.tick();
   }
 
   pause(): void {
-    // Where playback stopped is told at once, drawn or not.
-    if (this.playing) this.announce(this.pendingFrame);
     this.playing = false;
     this.deps.audio?.stop();
     this.audioClock = null;
@@ -160,13 +150,6 @@ export class MonitorPlayer {
     this.disposed = true;
     this.pause();
     this.compositor.dispose();
-  }
-
-  private announce(frame: number): void {
-    if (frame === this.announcedFrame || this.disposed) return;
-    this.announcedFrame = frame;
-    this.announcedAt = this.now();
-    this.deps.onFrame(frame);
   }
 
   private displayFrames(n: number): Promise<void> {
@@ -194,14 +177,11 @@ export class MonitorPlayer {
     }
     if (frame !== this.pendingFrame) {
       this.pendingFrame = frame;
-      // While playing, a frame is told once its picture is drawn (or after
-      // LATE_PICTURE_MS without it), so the timecode, the playhead and the
-      // picture change in one composite of the page, not two: each composite
-      // of the editor's page costs the software renderer tens of
-      // milliseconds. Told at the tick instead, the editor showed 10 and 26
-      // of 300 frames of a 720p play where this showed 48 and 92 (the
-      // playback benchmark, one run, load 52).
-      if (!this.playing || this.now() - this.announcedAt > LATE_PICTURE_MS) this.announce(frame);
+      // Told as the clock moves, drawn or not: holding the playhead until the
+      // picture was drawn (one composite of the page instead of two) showed
+      // no more frames on the X server in the playback benchmark, and left
+      // the timecode behind the sound.
+      this.deps.onFrame(frame);
       void this.pump();
     }
     if (this.playing) this.rafId = this.raf(() => this.tick());
@@ -223,7 +203,6 @@ export class MonitorPlayer {
           }
         }
         this.drawnFrame = frame;
-        if (this.playing) this.announce(frame);
       }
     } finally {
       this.pumping = false;
