@@ -44,6 +44,11 @@ export interface DerivedDeps {
   decodeAudioTrack?: (bytes: ByteSource, onData: (chunk: AudioData) => void) => Promise<unknown>;
   toPlanar?: (chunk: AudioData) => Float32Array;
   openFrames?: (bytes: ByteSource) => Promise<{ getFrame(frame: number): Promise<DecodedImage | null>; close(): void; width: number; height: number }>;
+  /**
+   * Resolves once no monitor plays. Jobs start, and filmstrips take their
+   * next picture, only then: a play gets the decoder and the shell to itself.
+   */
+  quiet?: () => Promise<void>;
   /** A picture scaled to the tile height. */
   thumbnail?: (image: DecodedImage, width: number, height: number) => CanvasImageSource;
   reportError?: typeof reportError;
@@ -72,6 +77,7 @@ export function useDerivedStore(deps: DerivedDeps): DerivedStore {
   const report = deps.reportError ?? reportError;
   const log = deps.diagLog ?? diagLog;
   const toast = deps.showToast ?? showToast;
+  const quiet = deps.quiet ?? (() => Promise.resolve());
 
   const peaksById = new Map<string, PeaksData>();
   const strips = new Map<string, FilmStrip>();
@@ -130,6 +136,7 @@ export function useDerivedStore(deps: DerivedDeps): DerivedStore {
         bump();
       };
       for (let f = 0; f < n; f += step) {
+        await quiet();
         const image = await source.getFrame(f);
         if (!image) continue;
         bitmaps.push(thumbnail(image, width, FILMSTRIP_TILE_HEIGHT_PX));
@@ -148,6 +155,7 @@ export function useDerivedStore(deps: DerivedDeps): DerivedStore {
     try {
       for (let job = queue.shift(); job; job = queue.shift()) {
         try {
+          await quiet();
           await job.run();
         } catch (e) {
           const message = messageOf(e);

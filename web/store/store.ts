@@ -76,6 +76,9 @@ export interface StoreInternals {
   sourceAudio: AudioEngine;
 }
 
+/** How often a waiting derived-media job looks whether playback has ended. */
+const QUIET_POLL_MS = 200;
+
 const internals = new WeakMap<NleStore, StoreInternals>();
 
 export function storeInternals(store: NleStore): StoreInternals {
@@ -167,7 +170,12 @@ export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
   const pcm = services.createPcmCache({ open, openTrack: (bytes) => services.openPcmTrack(bytes) });
   const programAudio = services.createAudioEngine(pcm);
   const sourceAudio = services.createAudioEngine(pcm);
-  const derived = services.useDerivedStore({ open });
+  // Filmstrips and peaks wait while a monitor plays: they decode and read
+  // through the shell what playback needs at that moment.
+  const quiet = async () => {
+    while (!disposed && (playing() || source.playing())) await new Promise((r) => setTimeout(r, QUIET_POLL_MS));
+  };
+  const derived = services.useDerivedStore({ open, quiet });
 
   // Observable values.
   const [docVersion, setDocVersion] = createSignal(session.docVersion);
