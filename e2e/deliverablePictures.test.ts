@@ -42,6 +42,7 @@ function makeShot(path: string, source: string): void {
     "-f", "lavfi", "-i", `${source}=size=${W}x${H}:rate=24${counter}`,
     "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000",
     "-frames:v", String(SHOT + 12), "-t", String((SHOT + 12) / 24),
+    "-vf", "scale=out_color_matrix=bt709", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
     "-c:v", "libx264", "-preset", "ultrafast", "-g", "24", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", path,
   ]);
 }
@@ -66,16 +67,19 @@ function cutOf(a: string, b: string) {
       media: { ...doc.media, ...two.snapshot.doc.media },
     },
     media: [...one.snapshot.media, ...two.snapshot.media],
-    playhead: STILL_AT,
   };
 }
 
-/** ffmpeg's RGB frame of a file at w × h, after `filter` (crop, flip) when given. */
+/**
+ * ffmpeg's RGB frame of a file at w × h, after `filter` (crop, flip) when
+ * given, read by the file's own colour tags (the shots are BT.709; the
+ * webview's encoder tags what it writes).
+ */
 function frameOf(path: string, n: number, w: number, h: number, filter = ""): Uint8Array {
   return new Uint8Array(
     execFileSync("ffmpeg", [
       "-hide_banner", "-loglevel", "error", "-i", path,
-      "-vf", `select=eq(n\\,${n}),${filter}scale=${w}:${h}:in_color_matrix=bt709:out_range=full:flags=area`,
+      "-vf", `select=eq(n\\,${n}),${filter}scale=${w}:${h}:out_range=full:flags=area`,
       "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-",
     ], { maxBuffer: 64 << 20 }),
   );
@@ -112,19 +116,15 @@ describe("deliverable exports in the program's own webview", () => {
     }
   }
 
-  function checkStill(path: string, crop: boolean) {
+  /** The still against the source frame under the playhead, upright and the other way up. */
+  async function checkStill(path: string, crop: boolean) {
     const png = PNG.sync.read(readFileSync(path));
-    const [shot, at] = sourceAt(STILL_AT);
-    const size = crop ? SQUARE : W;
     expect([png.width, png.height]).toEqual(crop ? [SQUARE, SQUARE] : [W, H]);
-    // The still as ffmpeg's picture of the same size, to be compared as the movies are.
-    const file = `${path}.rgb`;
-    writeFileSync(file, Buffer.from(png.data));
+    const [shot, at] = sourceAt(STILL_AT);
     const [w, h] = crop ? [CMP_SQUARE, CMP_SQUARE] : [CMP.w, CMP.h];
     const got = new Uint8Array(
       execFileSync("ffmpeg", [
-        "-hide_banner", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "rgba", "-s", `${size}x${crop ? SQUARE : H}`, "-i", file,
-        "-vf", `scale=${w}:${h}:flags=area`, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-",
+        "-hide_banner", "-loglevel", "error", "-i", path, "-vf", `scale=${w}:${h}:flags=area`, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-",
       ], { maxBuffer: 64 << 20 }),
     );
     const centre = crop ? `crop=${H}:${H}:${(W - H) / 2}:0,` : "";
@@ -184,14 +184,18 @@ describe("deliverable exports in the program's own webview", () => {
     expect(probe(out("square.mp4"))).toEqual({ width: SQUARE, height: SQUARE, nb_read_packets: String(2 * SHOT) });
     checkMovie(out("master.mp4"), false);
     checkMovie(out("square.mp4"), true);
-  });
+  }, 600_000);
 
   it("freezes the master's frame under the playhead upright", async () => {
+    // The playhead onto the second shot, typed into the program monitor's timecode.
+    await ui.typeInto(`section[data-panel=program] input[title^="Current timecode"]`, String(STILL_AT));
+    await ui.key("Return");
+    await until("the playhead", () => s.run<boolean>(`return window.__splicewrightStore.playhead() === ${STILL_AT};`));
     await ui.click(`${panel} button[title^="Freeze the frame under the playhead"]`);
     await written("master.png");
     await idle();
-    checkStill(out("master.png"), false);
-  });
+    await checkStill(out("master.png"), false);
+  }, 600_000);
 
   it("exports the square with its own Export, and its still, upright", async () => {
     const id = await s.run<string>(`return [...document.querySelectorAll("[data-deliverable]")].find((c) => c.textContent.includes("1080×1080")).dataset.deliverable;`);
@@ -209,6 +213,6 @@ describe("deliverable exports in the program's own webview", () => {
     }
     expect(probe(out("square-own.mp4"))).toEqual({ width: SQUARE, height: SQUARE, nb_read_packets: String(2 * SHOT) });
     checkMovie(out("square-own.mp4"), true);
-    checkStill(out("square.png"), true);
-  });
+    await checkStill(out("square.png"), true);
+  }, 600_000);
 });

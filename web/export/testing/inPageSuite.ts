@@ -130,10 +130,15 @@ function probeVideo(path: string) {
   ) as { packets: { pts_time: string }[]; streams: { width: number; height: number; codec_name: string }[] };
 }
 
+/**
+ * ffmpeg's RGBA picture of frame n, read by the file's own colour tags: the
+ * fixture is tagged BT.709, and each browser's encoder tags what it writes
+ * (Chromium BT.709 full range, WebKitGTK BT.601 from composed pictures).
+ */
 function rgba(file: string, n: number, filter = ""): Uint8Array {
   return new Uint8Array(
     execFileSync("ffmpeg", [
-      "-hide_banner", "-loglevel", "error", "-i", file, "-vf", `select=eq(n\\,${n}),${filter}scale=in_color_matrix=bt709:out_range=full`,
+      "-hide_banner", "-loglevel", "error", "-i", file, "-vf", `select=eq(n\\,${n}),${filter}scale=out_range=full`,
       "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgba", "-",
     ]),
   );
@@ -150,6 +155,7 @@ export function inPageExportSuite(where: string, open: (files: Record<string, st
     clip = join(dir, "clip.mp4");
     execFileSync("ffmpeg", [
       "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", `testsrc2=size=${W}x${H}:rate=30000/1001:duration=3`,
+      "-vf", "scale=out_color_matrix=bt709", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
       "-c:v", "libx264", "-preset", "fast", "-g", "30", "-pix_fmt", "yuv420p", "-threads", "1", clip,
     ]);
     b = await open({ "clip.mp4": clip });
