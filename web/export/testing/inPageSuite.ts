@@ -159,7 +159,8 @@ export function inPageExportSuite(where: string, open: (files: Record<string, st
       "-c:v", "libx264", "-preset", "fast", "-g", "30", "-pix_fmt", "yuv420p", "-threads", "1", clip,
     ]);
     b = await open({ "clip.mp4": clip });
-  }, 300_000);
+  // The webview's page takes turns with other benchmarks and tests for the development server's port.
+  }, 900_000);
   afterAll(async () => {
     await b?.close();
     if (dir) rmSync(dir, { recursive: true, force: true });
