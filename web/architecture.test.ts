@@ -73,7 +73,8 @@ describe("the layer rule on a scratch tree", () => {
     expect(broken.status).not.toBe(0);
     expect(broken.output).toContain("upward-from-model: web/model/upward.ts → web/store/store.ts");
     expect(checkLayers(dir, ["web/interchange", "web/store"]).status).toBe(0);
-  });
+    // Two runs of the checker: over 40 s on a loaded machine.
+  }, 300_000);
 });
 
 describe("the layers", () => {
