@@ -3,9 +3,9 @@
 // and processor time per frame, split by thread (llvmpipe is the software
 // WebGL, "VideoDecoder/Encoder queue" the codecs, WebKitWebProcess the page's
 // thread), for a 1080p clip exported as it is, scaled, graded and cut to a
-// second clip through a dissolve. Then the colours of
-// a movie of two shots, only the second composed, from a BT.709 and a BT.601
-// source: both shots must decode to the same colour.
+// second clip through a dissolve. Then the colours of a movie of two shots,
+// only the second composed, from a BT.709 and a BT.601 source: both shots must
+// decode to the same colour.
 // Run: xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" npx vitest run --config bench/vitest.exportFrames.config.ts
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";

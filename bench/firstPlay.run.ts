@@ -1,7 +1,8 @@
 // The first press of play after a start, in the real program: a fresh program
 // each round opens a one-clip sequence with sound, its first picture on
 // screen, and the program monitor's play button is pressed with the real
-// pointer. Printed, as medians of the rounds: from the press to the page's
+// pointer, once its sound's PCM and the other derived media have settled.
+// Printed, as medians of the rounds: from the press to the page's
 // first scheduled sound (the page's own work: the command, the player, the
 // audio engine's first buffers) and from there to the moment the webview's
 // sound output plays it (its audio context starting up), and the two together.
@@ -44,8 +45,8 @@ const WATCH = `
   window.__firstPlay = { press: null, scheduled: null, when: 0, context: null };
   const note = window.__firstPlay;
   addEventListener("pointerdown", (e) => { if (note.press === null) note.press = e.timeStamp; }, true);
-  const start = AudioScheduledSourceNode.prototype.start;
-  AudioScheduledSourceNode.prototype.start = function (when = 0, ...rest) {
+  const start = AudioBufferSourceNode.prototype.start;
+  AudioBufferSourceNode.prototype.start = function (when = 0, ...rest) {
     if (note.scheduled === null && note.press !== null) {
       note.scheduled = performance.now();
       note.when = when;
@@ -76,7 +77,19 @@ it("times the first press of play to its sound", async () => {
       await restoreClipProject(s, { clip, width: W, height: H, rate: { num: 30, den: 1 }, frames: FRAMES });
       // The first picture on screen and the machine settled a moment, as a user would see it before pressing.
       await until("the first picture", () => s.run<boolean>(`const c = document.querySelector("[data-testid=program-canvas]"); return !!c && c.width === ${W};`), 60000);
-      await new Promise((r) => setTimeout(r, 3000));
+      // The sound's PCM, the filmstrip and the peaks settle first, as they have when a user presses play:
+      // until the derived media have not changed for 3 s (at most 90 s).
+      await s.run(`
+        const store = window.__splicewrightStore;
+        let version = store.derived.version();
+        let since = performance.now();
+        for (const end = performance.now() + 90000; performance.now() < end && performance.now() - since < 3000; ) {
+          await new Promise((r) => setTimeout(r, 250));
+          if (store.derived.version() !== version) {
+            version = store.derived.version();
+            since = performance.now();
+          }
+        }`);
       await s.run(WATCH);
       const rect = await s.cmd<{ x: number; y: number }>("GET", "/window/rect");
       const at = await until("the play button", () =>
@@ -87,7 +100,10 @@ it("times the first press of play to its sound", async () => {
       );
       loads.push(loadavg()[0]);
       await xInput(helper, env, "click", rect.x + at.x, rect.y + at.y);
-      const r = await until("the first sound", () => s.run<{ press: number; scheduled: number; sounded: number } | null>(HEARD), 60000);
+      const r = await until("the first sound", () => s.run<{ press: number; scheduled: number; sounded: number } | null>(HEARD), 60000).catch(async (e) => {
+        const seen = await s.run(`const n = window.__firstPlay; return { press: n.press, scheduled: n.scheduled, when: n.when, state: n.context && n.context.state, time: n.context && n.context.currentTime };`);
+        throw new Error(`${String(e)}: ${JSON.stringify(seen)}`);
+      });
       page.push(r.scheduled - r.press);
       output.push(r.sounded - r.scheduled);
       total.push(r.sounded - r.press);

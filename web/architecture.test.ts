@@ -36,7 +36,8 @@ function checkLayers(cwd: string, paths: string[]): { status: number; output: st
   }
 }
 
-describe("the layer rule on a scratch tree", () => {
+// Each test runs the checker over a scratch tree: 20 s and more on a loaded machine.
+describe("the layer rule on a scratch tree", { timeout: 300_000 }, () => {
   const dir = mkdtempSync(join(tmpdir(), "layers-"));
   afterAll(() => rmSync(dir, { recursive: true, force: true }));
   const files: Record<string, string> = {
@@ -73,8 +74,7 @@ describe("the layer rule on a scratch tree", () => {
     expect(broken.status).not.toBe(0);
     expect(broken.output).toContain("upward-from-model: web/model/upward.ts → web/store/store.ts");
     expect(checkLayers(dir, ["web/interchange", "web/store"]).status).toBe(0);
-    // Two runs of the checker: over 40 s on a loaded machine.
-  }, 300_000);
+  });
 });
 
 describe("the layers", () => {
