@@ -150,22 +150,6 @@ export function inPageExportSuite(where: string, open: (files: Record<string, st
   let clip = "";
   let b: ModulePage;
 
-  beforeAll(async () => {
-    dir = mkdtempSync(join(tmpdir(), "sw-inpage-"));
-    clip = join(dir, "clip.mp4");
-    execFileSync("ffmpeg", [
-      "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", `testsrc2=size=${W}x${H}:rate=30000/1001:duration=3`,
-      "-vf", "scale=out_color_matrix=bt709", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-      "-c:v", "libx264", "-preset", "fast", "-g", "30", "-pix_fmt", "yuv420p", "-threads", "1", clip,
-    ]);
-    b = await open({ "clip.mp4": clip });
-  // The webview's page takes turns with other benchmarks and tests for the development server's port.
-  }, 900_000);
-  afterAll(async () => {
-    await b?.close();
-    if (dir) rmSync(dir, { recursive: true, force: true });
-  });
-
   const run = (args: Omit<RunArgs, "W" | "H">) => b.evaluate(renderPage, { ...args, W, H });
 
   /** Runs a renderer; answers the file's bytes. */
@@ -181,6 +165,22 @@ export function inPageExportSuite(where: string, open: (files: Record<string, st
   }
 
   describe(`in-page export in ${where}`, () => {
+    beforeAll(async () => {
+      dir = mkdtempSync(join(tmpdir(), "sw-inpage-"));
+      clip = join(dir, "clip.mp4");
+      execFileSync("ffmpeg", [
+        "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", `testsrc2=size=${W}x${H}:rate=30000/1001:duration=3`,
+        "-vf", "scale=out_color_matrix=bt709", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+        "-c:v", "libx264", "-preset", "fast", "-g", "30", "-pix_fmt", "yuv420p", "-threads", "1", clip,
+      ]);
+      // The webview's page may wait its turn for the development server's port.
+      b = await open({ "clip.mp4": clip });
+    }, 900_000);
+    afterAll(async () => {
+      await b?.close();
+      if (dir) rmSync(dir, { recursive: true, force: true });
+    });
+
     it("writes an H.264 movie with every frame at the sequence's exact rate and the right pictures", async () => {
       const [movie] = await renderInPage("movie");
       const path = join(dir, "out.mp4");

@@ -103,23 +103,23 @@ export function storeExportSuite(where: string, open: (files: Record<string, str
   let clip = "";
   let b: ModulePage;
 
-  beforeAll(async () => {
-    dir = mkdtempSync(join(tmpdir(), "sw-store-export-"));
-    clip = join(dir, "big.mp4");
-    execFileSync("ffmpeg", [
-      "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", `testsrc2=size=${SW}x${SH}:rate=30:duration=${FRAMES / 30}`,
-      "-vf", "scale=out_color_matrix=bt709", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-      "-c:v", "libx264", "-preset", "fast", "-crf", "12", "-g", "30", "-pix_fmt", "yuv420p", "-threads", "1", clip,
-    ]);
-    b = await open({ "big.mp4": clip });
-  // The webview's page takes turns with other benchmarks and tests for the development server's port.
-  }, 900_000);
-  afterAll(async () => {
-    await b?.close();
-    if (dir) rmSync(dir, { recursive: true, force: true });
-  });
-
   describe(`the store's in-page export in ${where}`, () => {
+    beforeAll(async () => {
+      dir = mkdtempSync(join(tmpdir(), "sw-store-export-"));
+      clip = join(dir, "big.mp4");
+      execFileSync("ffmpeg", [
+        "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", `testsrc2=size=${SW}x${SH}:rate=30:duration=${FRAMES / 30}`,
+        "-vf", "scale=out_color_matrix=bt709", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+        "-c:v", "libx264", "-preset", "fast", "-crf", "12", "-g", "30", "-pix_fmt", "yuv420p", "-threads", "1", clip,
+      ]);
+      // The webview's page may wait its turn for the development server's port.
+      b = await open({ "big.mp4": clip });
+    }, 900_000);
+    afterAll(async () => {
+      await b?.close();
+      if (dir) rmSync(dir, { recursive: true, force: true });
+    });
+
     it("decodes a shot scaled 200 % at its full size: the source's own pixels, sharper than from output-size frames", async () => {
       const full = join(dir, "full.mp4");
       const soft = join(dir, "soft.mp4");
