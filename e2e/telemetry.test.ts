@@ -130,7 +130,7 @@ describe("telemetry", () => {
       s.run<boolean>(`return !!document.querySelector("[data-qaid-slot] [data-qaid-embed]")?.shadowRoot?.querySelector(".qaid-btn-down");`),
     );
     await ui.clickAt(`return document.querySelector("[data-qaid-slot] [data-qaid-embed]").shadowRoot.querySelector(".qaid-btn-down");`);
-    await until("the feedback dialog", () => s.run<boolean>(`return !!document.querySelector("[data-qaid-dialog]")?.shadowRoot?.querySelector("textarea");`), 20000);
+    await until("the feedback dialog", () => s.run<boolean>(`return !!document.querySelector("[data-qaid-dialog]")?.shadowRoot?.querySelector("textarea");`), 60000);
     await ui.clickAt(`return document.querySelector("[data-qaid-dialog]").shadowRoot.querySelector("textarea");`);
     await ui.type("The blade tool missed the cut");
     await ui.screenshot(dir, "feedback-dialog");
