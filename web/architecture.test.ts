@@ -36,7 +36,9 @@ function checkLayers(cwd: string, paths: string[]): { status: number; output: st
   }
 }
 
-describe("the layer rule on a scratch tree", () => {
+// Each check runs dependency-cruiser over the tree, several seconds on a quiet
+// machine: the default limit is no bound for that work on a loaded one.
+describe("the layer rule on a scratch tree", { timeout: 180_000 }, () => {
   const dir = mkdtempSync(join(tmpdir(), "layers-"));
   afterAll(() => rmSync(dir, { recursive: true, force: true }));
   const files: Record<string, string> = {
