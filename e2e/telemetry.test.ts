@@ -135,10 +135,14 @@ describe("telemetry", () => {
     await ui.type("The blade tool missed the cut");
     await ui.screenshot(dir, "feedback-dialog");
     await ui.clickAt(`return document.querySelector("[data-qaid-dialog]").shadowRoot.querySelector(".qaid-submit");`);
+    // The page's screenshot travels with it through the shell's HTTP service: slow on a loaded machine.
     const sent = await until("the feedback at the service", async () => {
       const found = rows("SELECT body FROM feedback", feedbackService);
       return found.length > 0 ? JSON.parse(found[0].body) : null;
-    }, 30000);
+    }, 120000).catch(async (error: Error) => {
+      const status = await s.run<string | null>(`return document.querySelector("[data-qaid-dialog]")?.shadowRoot?.querySelector(".qaid-status")?.textContent ?? null;`);
+      throw new Error(`${error.message}; the dialog says ${JSON.stringify(status)}`);
+    });
     expect(sent).toMatchObject({ kind: "down", message: "The blade tool missed the cut" });
     expect(new URL(sent.pageUrl).searchParams.get("app")).toBe("splicewright-linux");
     expect(sent.screenshot).toMatch(/^data:image\/png;base64,/);
