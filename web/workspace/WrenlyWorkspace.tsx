@@ -1,18 +1,23 @@
 // The editor's main screen: the header, the conflict banner and the seven
 // panels in their regions, with the layout kept, restored and synced.
 import { createEffect, createSignal, lazy, on, onCleanup, onMount, Show, untrack, type Accessor, type JSX } from "solid-js";
-import { effectiveBindings, parseKeyOverrides, type KeyOverrides } from "../commands/overrides";
+import { effectiveBindings, type KeyOverrides } from "../commands/overrides";
 import { shortcutLabel } from "../commands/display";
 import { timelineCommands } from "../commands/registry";
 import { useKeyBindings, usePlatform } from "../commands/keyHooks";
 import { handleKeyDown } from "../commands/keyEvents";
-import { KEY_OVERRIDES_STORAGE_KEY, KEYMAP_STORAGE_KEY, storeKeyOverrides, storeProfileChoice } from "../commands/keymapPrefs";
-import { DEFAULT_PROFILE_ID } from "../commands/behavior";
+import {
+  adoptServedKeymapPrefs,
+  fetchServedPreferences,
+  loadKeymapPrefs,
+  storeKeyOverrides,
+  storeProfileChoice,
+} from "../commands/keymapPrefs";
 import { apiFetch } from "../server/apiFetch";
 import type { NleStore } from "../store/types";
 import { readStorage, readStorageJson, writeStorage, writeStorageJson } from "../storage/storage";
 import { accentCssVariables } from "../model/accents";
-import { putAccountLayouts, readAccountPrefs, type PrefsFetch } from "./settings/accountPrefs";
+import { putAccountLayouts, type PrefsFetch } from "./settings/accountPrefs";
 import { ConflictBanner } from "./ConflictBanner";
 import { FloatingPanel } from "./layout/FloatingPanel";
 import { NO_SELECT_CLASS, PANEL_CLOSABLE, type PanelId, type ViewTool } from "./layout/layout";
@@ -70,10 +75,9 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
   const fetchPrefs: PrefsFetch = props.fetch ?? ((input, init) => apiFetch(input, init));
 
   // 1–2. Personality and key overrides.
-  store.setProfile(readStorage(KEYMAP_STORAGE_KEY, null) ?? DEFAULT_PROFILE_ID);
-  const [overrides, setOverridesSignal] = createSignal<KeyOverrides>(
-    parseKeyOverrides(readStorageJson<unknown>(KEY_OVERRIDES_STORAGE_KEY, {})),
-  );
+  const keymapPrefs = loadKeymapPrefs(PREFS_STORAGE);
+  store.setProfile(keymapPrefs.profileId);
+  const [overrides, setOverridesSignal] = createSignal<KeyOverrides>(keymapPrefs.overrides);
 
   // 3–5. Layout, library, view.
   const [programZoom, setProgramZoom] = createSignal(1);
@@ -144,17 +148,11 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
     void syncAccount();
   });
   const syncAccount = async () => {
-    const data = await readAccountPrefs(fetchPrefs);
+    const data = await fetchServedPreferences(fetchPrefs);
     if (!data) return;
-    if (typeof data.timelineKeymap === "string" && data.timelineKeymap !== store.profile().id) {
-      store.setProfile(data.timelineKeymap);
-      writeStorage(KEYMAP_STORAGE_KEY, data.timelineKeymap);
-    }
-    if ("timelineKeyOverrides" in data) {
-      const next = parseKeyOverrides(data.timelineKeyOverrides);
-      setOverridesSignal(next);
-      writeStorageJson(KEY_OVERRIDES_STORAGE_KEY, next);
-    }
+    const served = adoptServedKeymapPrefs(PREFS_STORAGE, data, store.profile().id);
+    if (served.profileId !== undefined) store.setProfile(served.profileId);
+    if (served.overrides !== undefined) setOverridesSignal(served.overrides);
     ws.manager.adoptAccount("wrenlyLayouts" in data ? data.wrenlyLayouts : null);
   };
 
