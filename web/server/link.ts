@@ -14,7 +14,6 @@ const link = createServerLink({
 });
 
 export const getServerConnection = link.getServerConnection;
-export const setServerConnection = link.setServerConnection;
 export const restorePairings = link.restorePairings;
 export const listPairings = link.listPairings;
 export const activePairingIndex = link.activePairingIndex;
@@ -24,8 +23,6 @@ export const rememberLastProject = link.rememberLastProject;
 export const rememberLastSequence = link.rememberLastSequence;
 export const switchPairing = link.switchPairing;
 export const forgetPairing = link.forgetPairing;
-export const savePairings = link.savePairings;
-export const applyActivePairing = link.applyActivePairing;
 
 /** Routes every later apiFetch through the server link and the shell's HTTP service. */
 export function installServerFetch(): void {
