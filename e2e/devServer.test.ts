@@ -41,7 +41,7 @@ describe("the development build", () => {
       stdio: ["ignore", "ignore", "inherit"],
     });
     await until("the dev server", async () => (await request(`${DEV_ORIGIN}/`)).ok, 60000);
-  }, 180_000);
+  });
 
   afterAll(async () => {
     if (server && server.exitCode === null) {

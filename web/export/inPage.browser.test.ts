@@ -117,7 +117,7 @@ describe("in-page export in Chromium", () => {
       expect(meanAbsDiff(rgba(path, n), rgba(clip, n + 15))).toBeLessThan(1.5);
       expect(meanAbsDiff(rgba(path, n), new Uint8Array(PNG.sync.read(composed[i]).data))).toBeLessThan(4);
     });
-  }, 180_000);
+  });
 
   it("encodes composed pictures straight from the compositor's canvas", async () => {
     // A smaller output scales the layer, so every frame is drawn by the compositor.
@@ -133,7 +133,7 @@ describe("in-page export in Chromium", () => {
       // About 4 here, through the 2D copy as well: the encode's loss at this size.
       expect(meanAbsDiff(rgba(path, n), new Uint8Array(PNG.sync.read(composed[i]).data))).toBeLessThan(5);
     });
-  }, 180_000);
+  });
 
   it("fails a movie with the mixer's error, before its frames are drawn, when its sound cannot be mixed", async () => {
     const got = await b.page.evaluate(async () => {
@@ -169,7 +169,7 @@ describe("in-page export in Chromium", () => {
     });
     expect(got.error).toBe("the sound could not be decoded");
     expect(got.progress).toEqual(["audio:0"]);
-  }, 180_000);
+  });
 
   it("freezes stills as PNG pictures of the requested frames, clamped into the sequence", async () => {
     const stills = await renderInPage("still", [10, 500]);
@@ -177,5 +177,5 @@ describe("in-page export in Chromium", () => {
     const picture = (png: Buffer) => new Uint8Array(PNG.sync.read(png).data);
     expect(meanAbsDiff(picture(stills[0]), rgba(clip, 25))).toBeLessThan(6);
     expect(meanAbsDiff(picture(stills[1]), rgba(clip, 59 + 15))).toBeLessThan(6);
-  }, 180_000);
+  });
 });

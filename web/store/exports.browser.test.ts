@@ -132,5 +132,5 @@ describe("the store's in-page export", () => {
     const [dSharp, dSoft, dWant] = [detail(sharp, W, H), detail(blurred, W, H), detail(want, W, H)];
     expect(dSharp).toBeGreaterThan(dSoft * 3);
     expect(dSharp).toBeGreaterThan(dWant * 0.8);
-  }, 180_000);
+  });
 });

@@ -196,5 +196,3 @@ describe("importXmeml", () => {
     expect(service.sent("GET /api/sequence").map(query).at(-1)).toBe("projectId=p1");
   });
 });
-
-vi.setConfig({ testTimeout: 10000 });
