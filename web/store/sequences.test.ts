@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { serializeSequence } from "../model";
 import { sequenceToXmeml } from "../interchange/xmeml";
 import { parseTimeline } from "../ops/testing/notation";
