@@ -18,10 +18,16 @@ export const restorePairings = link.restorePairings;
 export const listPairings = link.listPairings;
 export const activePairingIndex = link.activePairingIndex;
 export const activePairing = link.activePairing;
+// The account actions take this module whole as their link (host/account.tsx).
+/** @public */
 export const upsertPairing = link.upsertPairing;
+/** @public */
 export const rememberLastProject = link.rememberLastProject;
+/** @public */
 export const rememberLastSequence = link.rememberLastSequence;
+/** @public */
 export const switchPairing = link.switchPairing;
+/** @public */
 export const forgetPairing = link.forgetPairing;
 
 /** Routes every later apiFetch through the server link and the shell's HTTP service. */
