@@ -5,8 +5,10 @@ export default defineConfig({
   test: {
     include: ["web/**/*.browser.test.ts"],
     environment: "node",
-    testTimeout: 60000,
-    hookTimeout: 60000,
+    // A guard against a hang, wide enough for the heaviest test (an export, a
+    // two-hour sound track) on a loaded two-core machine.
+    testTimeout: 300_000,
+    hookTimeout: 300_000,
     fileParallelism: false,
   },
 });

@@ -11,7 +11,10 @@ export default defineConfig({
     include: ["web/**/*.test.ts", "web/**/*.test.tsx"],
     exclude: ["web/**/*.browser.test.ts", "node_modules/**", "web/dist/**"],
     environment: "node",
-    testTimeout: 20000,
+    // A guard against a test that hangs, not a measure of speed: wide enough
+    // for the slowest test on a loaded two-core machine.
+    testTimeout: 180_000,
+    hookTimeout: 180_000,
   },
   resolve: { conditions: ["development", "browser"] },
   // A worktree's node_modules may be a link to another checkout's: serve from there too.

@@ -15,7 +15,9 @@ export default defineConfig({
     pool: "forks",
     fileParallelism: true,
     maxWorkers: jobs,
-    testTimeout: 120000,
-    hookTimeout: 120000,
+    // A guard against a hang, wide enough for the longest journey through the
+    // program on a loaded two-core machine.
+    testTimeout: 300_000,
+    hookTimeout: 300_000,
   },
 });

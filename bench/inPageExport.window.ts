@@ -71,21 +71,23 @@ const programs: Program[] = [];
 /** A project's local snapshot, and the media map its desktop render reads. */
 function projectOf(kind: Project) {
   const one = snapshotOf({ clip, width: W, height: H, rate: RATE, frames: FRAMES, deliverables: kind === "plain" ? [FULL_HD, SCALED] : [FULL_HD] });
-  const snapshot = one.snapshot as typeof one.snapshot & { doc: Record<string, unknown> };
+  const snapshot = one.snapshot;
+  // The document as plain JSON, to be edited before it is read.
+  const json = snapshot.doc as unknown as Record<string, unknown>;
   const media: Record<string, string> = { [one.assetId]: clip };
-  if (kind === "graded") (snapshot.doc.clips as { color: unknown }[]).forEach((c) => (c.color = { ...GRADE }));
+  if (kind === "graded") (json.clips as { color: unknown }[]).forEach((c) => (c.color = { ...GRADE }));
   if (kind === "dissolve") {
     // The clip to the middle, then the second clip, through a centred 30-frame dissolve.
     const two = snapshotOf({ clip: second, width: W, height: H, rate: RATE, frames: FRAMES });
     const half = FRAMES / 2;
-    const [v, a] = snapshot.doc.clips as Record<string, unknown>[];
-    snapshot.doc.clips = [
+    const [v, a] = json.clips as Record<string, unknown>[];
+    json.clips = [
       { ...v, recDur: half }, { ...a, recDur: half },
       { ...v, id: "cw", mediaId: two.assetId, recStart: half, recDur: half, srcIn: half, linkedGroupId: "g2" },
       { ...a, id: "cx", mediaId: two.assetId, recStart: half, recDur: half, srcIn: half, linkedGroupId: "g2" },
     ];
-    snapshot.doc.transitions = [{ id: "t1", trackId: "V1", editFrame: half, durFrames: 30, kind: "cross-dissolve", alignment: "center", fadeShape: "linear" }];
-    snapshot.doc.media = { ...(snapshot.doc.media as object), ...two.snapshot.doc.media };
+    json.transitions = [{ id: "t1", trackId: "V1", editFrame: half, durFrames: 30, kind: "cross-dissolve", alignment: "center", fadeShape: "linear" }];
+    json.media = { ...(json.media as object), ...two.snapshot.doc.media };
     snapshot.media = [...snapshot.media, ...two.snapshot.media];
     media[two.assetId] = second;
   }

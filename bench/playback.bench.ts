@@ -67,7 +67,9 @@ beforeAll(async () => {
   const files = { "hd10.mp4": hd, "tone3600.m4a": hour, "long.m4a": twoHourToneFile() };
   if (process.env.PLAYBACK_BROWSER === "chromium") {
     const b = await openBrowserPage(files);
-    page = { evaluate: (fn, arg) => b.page.evaluate(fn, arg), close: () => b.close() };
+    // The page gets the argument as structured-cloned data, which is what A is here.
+    const evaluate: Evaluate = (fn, arg) => b.page.evaluate(fn as (arg: unknown) => never, arg);
+    page = { evaluate, close: () => b.close() };
   } else {
     page = await openWebKitPage(files);
   }

@@ -4,10 +4,10 @@ import { MediaPool, SequenceDoc, type Clip, type Track } from "../web/model";
 import { batchEdit, EditSession } from "../web/ops";
 import { TEST_MEDIA, TEST_SETTINGS, testRefs } from "../web/ops/testing/media";
 import { behaviorOf } from "../web/store/testing/fakes";
-import { timelineHeight } from "../web/timeline/geometry";
+import { frameToX, timelineHeight } from "../web/timeline/geometry";
 import { createTimelineGestures } from "../web/timeline/gestures";
 import { defaultTimelinePrefs } from "../web/timeline/prefs";
-import { drawTimeline, timelineColors, type TimelineScene } from "../web/timeline/timelineDraw";
+import { drawPlayhead, drawTimeline, timelineColors, type TimelineScene } from "../web/timeline/timelineDraw";
 
 const CLIPS = 10_000;
 const WIDTH = 1600;
@@ -78,7 +78,6 @@ function scene(): TimelineScene {
     prefs,
     colors: timelineColors("#FB702C"),
     pool,
-    playhead: 100,
     selection,
     marks: { inFrame: 40, outFrame: 400 },
     editingMarkerId: null,
@@ -92,6 +91,15 @@ function scene(): TimelineScene {
     hoverX: 300,
     gestureActive: gestures.isActive(),
   };
+}
+
+const PLAYHEAD = 100;
+
+/** The scene, then the playhead on top of it, as the timeline paints a full redraw. */
+function drawAll(): void {
+  const s = scene();
+  drawTimeline(ctx, s, H);
+  drawPlayhead(ctx, frameToX(PLAYHEAD, viewport), H, s.colors.playhead);
 }
 
 function times(n: number, run: (i: number) => void): number[] {
@@ -111,12 +119,12 @@ export function run(samples: number): Record<string, number[]> {
     ctx.fillStyle = "#111114";
     ctx.fillRect(0, 0, WIDTH, H);
   });
-  const redraw = times(samples, () => drawTimeline(ctx, scene(), H));
+  const redraw = times(samples, drawAll);
   // Grab the out edge of the first video clip (frame 20, x 40) and ripple it.
   gestures.pointerDown(39, 40, { alt: false, shift: false, ctrlMeta: false });
   const preview = times(samples, (i) => {
     gestures.pointerMove(60 + (i % 40) * 3, 40, { alt: false, shift: false, ctrlMeta: false });
-    drawTimeline(ctx, scene(), H);
+    drawAll();
   });
   const moved = gestures.previewDoc() !== null;
   gestures.cancel();

@@ -109,7 +109,7 @@ describe("the assistant panel", () => {
       await ui.click('[role=dialog][aria-label=Settings] [title="Close (Esc)"]');
       await until("the settings to close", () => s.run<boolean>(`return !document.querySelector("[role=dialog][aria-label=Settings]");`));
     });
-  }, 120000);
+  });
 
   afterAll(async () => {
     await driver?.stop();

@@ -85,7 +85,7 @@ describe("exports from the editor", () => {
         if (String(input).endsWith(encodeURIComponent("plugin:dialog|save"))) window.__proposed.push(JSON.parse(init.body));
         return send(input, init);
       };`);
-  }, 180000);
+  });
 
   afterAll(async () => {
     await driver?.stop();

@@ -23,7 +23,8 @@ export function freePort(): Promise<number> {
 
 export const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
-export async function until<T>(what: string, probe: () => Promise<T | undefined | null | false>, ms = 15000): Promise<T> {
+// The default wait guards against a hang: a loaded two-core machine took longer than 15 s to show an element.
+export async function until<T>(what: string, probe: () => Promise<T | undefined | null | false>, ms = 60000): Promise<T> {
   const end = Date.now() + ms;
   let last: unknown;
   for (;;) {

@@ -96,7 +96,7 @@ describe("the panels in the window", () => {
     s = await driver.start();
     ui = new UserInput(s, helper, env);
     await restoreSnapshot(s, a.snapshot);
-  }, 120_000);
+  });
 
   afterEach(async (ctx) => {
     if (ctx.task.result?.state === "fail") await ui.screenshot(dir, `panels-failed-${ctx.task.name.replace(/\W+/g, "-")}`).catch(() => undefined);

@@ -101,7 +101,7 @@ describe("parked monitors before any playback", () => {
     driver = new Driver(env);
     s = await driver.start([`--dialog-answers=${join(dir, "answers.json")}`]);
     await until("the workspace", () => s.run<boolean>(`return !!document.querySelector("section[data-panel=program]") && !!window.__splicewrightStore;`), 30000);
-  }, 120_000);
+  });
 
   afterEach(async (ctx) => {
     if (ctx.task.result?.state === "fail" && s) {

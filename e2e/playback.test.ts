@@ -133,7 +133,7 @@ describe("playback in the window", () => {
     driver = new Driver(env);
     s = await driver.start([`--dialog-answers=${answers}`]);
     await until("the workspace", () => s.run<boolean>(`return !!document.querySelector("[data-testid=workspace] [data-region=bin]");`), 30000);
-  }, 120_000);
+  });
 
   afterAll(async () => {
     if (s && process.env.E2E_SHOTS) writeFileSync(join(process.env.E2E_SHOTS, "playback.png"), Buffer.from(await s.cmd<string>("GET", "/screenshot"), "base64"));

@@ -106,7 +106,7 @@ describe("a pop-out panel window", () => {
     s = await driver.start();
     await clipsBecome("A 0, B 120");
     mainHandle = await s.current();
-  }, 180_000);
+  });
 
   afterEach(async (ctx) => {
     if (ctx.task.result?.state === "fail") await shot(`popout-failed-${ctx.task.name.replace(/\W+/g, "-")}`).catch(() => undefined);
@@ -167,7 +167,7 @@ describe("a pop-out panel window", () => {
     );
     expect(await s.handles()).toEqual([mainHandle]);
     await shot("popout-docked");
-  }, 120_000);
+  });
   it("pops the inspector out as the grade card alone, for the clip selected in the main window", async () => {
     await click("[data-testid=workspace-header] button[aria-label=Inspector]");
     await until("the inspector", () => s.run<boolean>(`return !!document.querySelector("section[data-panel=color]");`));
@@ -202,7 +202,7 @@ describe("a pop-out panel window", () => {
     await until("the inspector docked again", () => s.run<boolean>(`return !!document.querySelector("[data-region=color] section[data-panel=color]");`));
     await click("[data-testid=workspace-header] button[aria-label=Inspector]");
     await until("the inspector closed", () => s.run<boolean>(`return !document.querySelector("section[data-panel=color]");`));
-  }, 120_000);
+  });
 
   it("marks the main window's clip in the source window and cuts it into the timeline with its buttons", async () => {
     await s.switchTo(mainHandle);
@@ -257,7 +257,7 @@ describe("a pop-out panel window", () => {
     await s.closeWindow();
     await s.switchTo(mainHandle);
     await until("the source monitor docked again", () => s.run<boolean>(`return !!document.querySelector("section[data-panel=source] [data-testid=source-monitor]");`));
-  }, 120_000);
+  });
 
   it("ignores edits and actions from a window of another label", async () => {
     await s.switchTo(mainHandle);
@@ -279,5 +279,5 @@ describe("a pop-out panel window", () => {
     expect(await s.run(`return window.__splicewrightStore.marks();`)).toEqual({ inFrame: null, outFrame: null });
     expect(await s.run<string>(CLIPS)).toBe(before);
     expect(await s.run<string[]>(`return window.__splicewrightStore.bin().map((e) => e.record.assetId);`)).toEqual(["m"]);
-  }, 60_000);
+  });
 });

@@ -109,7 +109,7 @@ describe("pop-out windows in step with the main window", () => {
     ui = new UserInput(s, helper, env);
     await until("the workspace", () => s.run<boolean>(`return !!document.querySelector("[data-testid=workspace] [data-region=bin]");`), 30000);
     mainHandle = await s.current();
-  }, 180_000);
+  });
 
   afterEach(async (ctx) => {
     if (ctx.task.result?.state === "fail") await shot(`popout-sync-failed-${ctx.task.name.replace(/\W+/g, "-")}`).catch(() => undefined);
@@ -152,7 +152,7 @@ describe("pop-out windows in step with the main window", () => {
     expect(lag).toBeLessThan(Math.max(1000, importMs));
     expect(await labelsIn("[data-panel-window=bin]")).toEqual([expect.stringContaining("Harbour.mp4")]);
     await shot("popout-sync-bin-import");
-  }, 120_000);
+  });
 
   it("imports a file dropped on the bin window into the main window's bin and project", async () => {
     const bin = (await s.handles()).find((h) => h !== mainHandle)!;
@@ -185,7 +185,7 @@ describe("pop-out windows in step with the main window", () => {
     await s.closeWindow();
     await s.switchTo(mainHandle);
     await until("the bin docked again", () => s.run<boolean>(`return !!document.querySelector("section[data-panel=bin] [data-panel=bin]");`));
-  }, 120_000);
+  });
 
   it("plays a take from the service in the program window, frame for frame as ffmpeg decodes it", async () => {
     await s.switchTo(mainHandle);
@@ -249,5 +249,5 @@ describe("pop-out windows in step with the main window", () => {
     await xInput(helper, env, "key", "space");
     await until("stopped", async () => !(await s.run<boolean>(`${STORE} return store.playing();`)));
     expect(await s.run<string>(`${STORE} return store.resolver.get(args[0]).availability;`, takeId)).toBe("ready");
-  }, 150_000);
+  });
 });

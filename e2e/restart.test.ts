@@ -65,7 +65,7 @@ describe("a restart after the window manager's close", () => {
     s = await driver.start();
     ui = new UserInput(s, helper, env);
     await restoreSnapshot(s, snapshotOf({ clip, width: W, height: H, rate: RATE, frames: FRAMES }).snapshot);
-  }, 120_000);
+  });
 
   afterEach(async (ctx) => {
     if (ctx.task.result?.state === "fail") await ui.screenshot(dir, `restart-failed-${ctx.task.name.replace(/\W+/g, "-")}`).catch(() => undefined);

@@ -78,7 +78,7 @@ describe("the switchers", () => {
     );
     await sleep(500);
     await until("the project switcher", async () => !!(await text("[data-project-switcher]")), 30000);
-  }, 120_000);
+  });
 
   afterEach(async (ctx) => {
     if (ctx.task.result?.state === "fail") await ui.screenshot(dir, `switchers-failed-${ctx.task.name.replace(/\W+/g, "-")}`).catch(() => undefined);

@@ -61,7 +61,7 @@ describe("an export the program dies in", () => {
     await workspace();
     await useServer(s, service.url);
     await restoreClipProject(s, { clip, width: W, height: H, rate: { num: 30, den: 1 }, frames: FRAMES });
-  }, 180000);
+  });
 
   afterAll(async () => {
     await driver?.stop();

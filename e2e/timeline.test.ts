@@ -93,7 +93,7 @@ describe("the timeline with the real pointer", () => {
       `const b = document.querySelector("[data-testid=timeline-canvas] canvas").getBoundingClientRect(); return { x: b.left, y: b.top };`,
     );
     canvas = { x: rect.x + box.x, y: rect.y + box.y };
-  }, 180_000);
+  });
 
   afterEach(async (ctx) => {
     if (ctx.task.result?.state === "fail") await shot(`timeline-failed-${ctx.task.name.replace(/\W+/g, "-")}`).catch(() => undefined);

@@ -1,39 +1,30 @@
 // The layer rule itself: the project's dependency-cruiser config run on a small
 // scratch tree, and the layer list agreeing with the architecture text.
-import { execFileSync } from "node:child_process";
+import { execFile } from "node:child_process";
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
-import { afterAll, describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 const root = join(__dirname, "..");
 const configPath = join(root, ".dependency-cruiser.cjs");
 const require = createRequire(import.meta.url);
 const layers = require(configPath).layers as { name: string; folders: string[] }[];
 
-interface Violation {
-  rule: { name: string };
-  from: string;
-  to: string;
-}
-
-/** The violations dependency-cruiser finds in a tree with the project's config. */
-function violationsIn(cwd: string, paths: string[]): string[] {
-  const bin = join(root, "node_modules/dependency-cruiser/bin/dependency-cruise.mjs");
-  const out = execFileSync(process.execPath, [bin, ...paths, "--config", configPath, "--output-type", "json"], { cwd, encoding: "utf8" });
-  return (JSON.parse(out).summary.violations as Violation[]).map((v) => `${v.rule.name} ${v.from} -> ${v.to}`).sort();
-}
-
 /** What `make test` runs: its exit status and what it prints, colours stripped (CI may force them on). */
-function checkLayers(cwd: string, paths: string[]): { status: number; output: string } {
+function checkLayers(cwd: string, paths: string[]): Promise<{ status: number; output: string }> {
   const plain = (text: string) => text.replace(/\x1b\[[0-9;]*m/g, "");
-  try {
-    return { status: 0, output: plain(execFileSync(join(root, "scripts/check-layers"), [cwd, ...paths], { encoding: "utf8" })) };
-  } catch (error) {
-    const e = error as { status: number; stdout: string };
-    return { status: e.status, output: plain(e.stdout) };
-  }
+  return new Promise((resolve) => {
+    execFile(join(root, "scripts/check-layers"), [cwd, ...paths], { encoding: "utf8" }, (error, stdout) =>
+      resolve({ status: error ? Number(error.code ?? 1) : 0, output: plain(stdout) }),
+    );
+  });
+}
+
+/** The violations in the check's output, as "rule from -> to" (a circle's second module is on the next line). */
+function violationsIn(output: string): string[] {
+  return [...output.matchAll(/error ([\w-]+): (\S+) →\s+(\S+)/g)].map(([, rule, from, to]) => `${rule} ${from} -> ${to}`).sort();
 }
 
 // Each test runs the checker over a scratch tree: 20 s and more on a loaded machine.
@@ -59,8 +50,17 @@ describe("the layer rule on a scratch tree", { timeout: 300_000 }, () => {
     writeFileSync(join(dir, path), text);
   }
 
+  // Each run of the check takes tens of seconds on a loaded machine: both run
+  // once, side by side, with no time limit, and the tests read their results.
+  let broken: { status: number; output: string };
+  let kept: { status: number; output: string };
+  beforeAll(async () => {
+    [broken, kept] = await Promise.all([checkLayers(dir, ["web", "service/src"]), checkLayers(dir, ["web/interchange", "web/store"])]);
+  }, 0);
+
   it("fails with exactly the upward, sideways and circular imports, type-only ones included, tests exempt", () => {
-    expect(violationsIn(dir, ["web", "service/src"])).toEqual([
+    expect(broken.status).not.toBe(0);
+    expect(violationsIn(broken.output)).toEqual([
       "no-circular service/src/http.ts -> service/src/storage.ts",
       "no-circular web/ops/a.ts -> web/ops/b.ts",
       "sideways-from-ops web/ops/sideways.ts -> web/interchange/x.ts",
@@ -69,11 +69,9 @@ describe("the layer rule on a scratch tree", { timeout: 300_000 }, () => {
     ]);
   });
 
-  it("fails the check that make test runs, printing the offending import, and passes a tree that keeps the rule", () => {
-    const broken = checkLayers(dir, ["web", "service/src"]);
-    expect(broken.status).not.toBe(0);
+  it("prints the offending import, and passes a tree that keeps the rule", () => {
     expect(broken.output).toContain("upward-from-model: web/model/upward.ts → web/store/store.ts");
-    expect(checkLayers(dir, ["web/interchange", "web/store"]).status).toBe(0);
+    expect(kept).toEqual({ status: 0, output: expect.not.stringContaining("error") });
   });
 });
 

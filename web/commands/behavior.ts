@@ -76,8 +76,6 @@ const profiles: Record<KeymapProfileId, BehaviorProfile> = {
   resolve: profile("resolve", "DaVinci Resolve", "Resolve", { dragInsertToggle: false }),
 };
 
-export const behaviorProfiles: Readonly<Record<KeymapProfileId, BehaviorProfile>> = Object.freeze(profiles);
-
 export function listBehaviorProfiles(): BehaviorProfile[] {
   return keymapProfileIds.map((id) => profiles[id]);
 }

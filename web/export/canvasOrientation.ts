@@ -25,11 +25,6 @@ export function canvasFramesUpsideDown(platform: EncoderPlatform = browserPlatfo
   return answer;
 }
 
-/** Forgets the answer (a new page life, for tests). */
-export function resetCanvasOrientation(): void {
-  answer = null;
-}
-
 /** The top half white, the bottom half black, drawn in GL's own coordinates (y up). */
 function drawProbe(canvas: HTMLCanvasElement | OffscreenCanvas): void {
   const gl = canvas.getContext("webgl2", EXPORT_GL_OPTIONS) as WebGL2RenderingContext | null;

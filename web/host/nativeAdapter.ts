@@ -8,8 +8,6 @@ import { revealItemInDir } from "../platform/opener";
 import { saveBookmarks } from "./bookmarks";
 
 /** The name under which the desktop page presents itself to the service. */
-export const HOST_LABEL = "Splicewright Desktop";
-
 export const REVEAL_LABEL = "Show in folder";
 
 export const IMPORT_DIALOG = {

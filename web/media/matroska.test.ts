@@ -204,7 +204,7 @@ describe("reading", () => {
     const r = await probeMatroska(src);
     expect(r.video!.samples.length).toBe(25);
     expect(src.reads).toBe(1);
-  }, 60_000);
+  });
 
   test("the read-ahead buffer turns nearby headers into one range read", async () => {
     const src = new MemorySource(new Uint8Array(1_000_000));

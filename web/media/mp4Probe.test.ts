@@ -13,7 +13,7 @@ let files: Record<string, Uint8Array>;
 beforeAll(async () => {
   const paths = await makeFixtures(NAMES);
   files = Object.fromEntries(NAMES.map((n) => [n, fileSource(paths[n]).bytes]));
-}, 60_000);
+});
 
 const ascii = (s: string): number[] => [...s].map((c) => c.charCodeAt(0));
 

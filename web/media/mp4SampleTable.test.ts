@@ -29,7 +29,7 @@ beforeAll(async () => {
     const bytes = fileSource(paths[name]).bytes;
     originals.set(name, { bytes, hot: await hotRanges(bytes) });
   }
-}, 60_000);
+});
 
 /** mp4box's tracks of a whole file, with or without its sample lists; "threw" when it throws. */
 function traksOf(bytes: Uint8Array, lists: boolean): Mp4Trak[] | "threw" {

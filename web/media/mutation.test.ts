@@ -10,7 +10,9 @@ import { hotRanges, mutate, type Original } from "./testing/mutation";
 const RUNS_PER_FILE = Number(process.env.MUTATION_RUNS ?? 16);
 // mp4box lists every PCM frame as a sample, which makes these probes slow.
 const SLOW = new Set(["h264-pcm.mov"]);
-const TIME_BOUND_MS = 2000;
+// A damaged file may take longer than the intact one, but not without bound:
+// the bound grows with what probing the intact file took on this machine now.
+const timeBoundMs = (intactMs: number) => 2000 + 20 * intactMs;
 
 /** Seeds that once broke the probe, by fixture. */
 const PINNED: Array<[string, number, string]> = [
@@ -22,10 +24,10 @@ const PINNED: Array<[string, number, string]> = [
   ["audio-only.m4a", 804888658, "malformed"],
 ];
 
-async function outcome(bytes: Uint8Array): Promise<string> {
+async function outcome(bytes: Uint8Array, boundMs: number): Promise<string> {
   let timer: ReturnType<typeof setTimeout> | undefined;
   const timeout = new Promise<never>((_, reject) => {
-    timer = setTimeout(() => reject(new Error(`no answer within ${TIME_BOUND_MS} ms`)), TIME_BOUND_MS);
+    if (Number.isFinite(boundMs)) timer = setTimeout(() => reject(new Error(`no answer within ${boundMs.toFixed(0)} ms`)), boundMs);
   });
   try {
     const probed = await Promise.race([probeMedia(new MemorySource(bytes), { now: () => new Date(0) }), timeout]);
@@ -42,6 +44,7 @@ async function outcome(bytes: Uint8Array): Promise<string> {
 
 const names = [...(Object.keys(FIXTURES) as FixtureName[]), "laced-xiph.mkv", "laced-ebml.mkv", "laced-fixed.mkv"];
 const originals = new Map<string, Original>();
+const bounds = new Map<string, number>();
 
 beforeAll(async () => {
   // mp4box reports every damaged box on the console; the outcomes are what count here.
@@ -53,24 +56,29 @@ beforeAll(async () => {
       originals.set(name, { bytes, hot: await hotRanges(bytes) });
     }),
   );
-}, 60_000);
+  for (const name of names) {
+    const start = performance.now();
+    expect(await outcome(originals.get(name)!.bytes, Infinity), name).toBe("result");
+    bounds.set(name, timeBoundMs(performance.now() - start));
+  }
+}, 0);
 
 describe("seeded mutations", () => {
   test.each(PINNED)("pinned: %s seed %i", async (name, seed, expected) => {
     const m = mutate(originals.get(name)!, seed);
-    await expect(outcome(m.bytes), m.what).resolves.toBe(expected);
+    await expect(outcome(m.bytes, bounds.get(name)!), m.what).resolves.toBe(expected);
   });
 
-  test.each(names)("%s", { timeout: 60_000 }, async (name) => {
+  // Each probe has its bound; how many fit in a minute depends on the machine.
+  test.each(names)("%s", { timeout: 0 }, async (name) => {
     const original = originals.get(name)!;
-    expect(await outcome(original.bytes)).toBe("result");
     const base = [...name].reduce((h, c) => Math.imul(h ^ c.charCodeAt(0), 16777619) >>> 0, 2166136261);
     const runs = SLOW.has(name) ? Math.ceil(RUNS_PER_FILE / 4) : RUNS_PER_FILE;
     for (let i = 0; i < runs; i++) {
       const seed = (base + i) >>> 0;
       const m = mutate(original, seed);
       try {
-        await outcome(m.bytes);
+        await outcome(m.bytes, bounds.get(name)!);
       } catch (err) {
         throw new Error(`${name} seed ${seed} (${m.what}): ${err instanceof Error ? err.stack : String(err)}`);
       }

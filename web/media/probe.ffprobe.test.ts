@@ -33,7 +33,7 @@ beforeAll(async () => {
     ...LACED.map(async (l) => ({ name: `laced-${l}.mkv`, path: await lacedFixture(l) })),
   ]);
   await Promise.all(entries.map(async (e) => cases.set(e.name, { ...e, report: await ffprobe(e.path) })));
-}, 60_000);
+});
 
 const ratio = (text: string): { num: number; den: number } => {
   const [num, den] = text.split(/[/:]/).map(Number);

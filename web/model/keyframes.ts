@@ -42,15 +42,6 @@ export const TRANSFORM_CHANNELS: readonly TransformChannel[] = Object.freeze(
   KEYFRAME_CHANNELS.filter((c): c is TransformChannel => c !== "opacity" && c !== "gainDb"),
 );
 
-export const INTERPOLATIONS: readonly Interp[] = Object.freeze([
-  "hold",
-  "linear",
-  "ease-in",
-  "ease-out",
-  "ease-in-out",
-  "bezier",
-]);
-
 export const EASING_PRESETS: Readonly<Record<"ease-in" | "ease-out" | "ease-in-out", Readonly<BezierHandles>>> =
   Object.freeze({
     "ease-in": Object.freeze({ x1: 0.42, y1: 0, x2: 1, y2: 1 }),

@@ -158,5 +158,3 @@ export const sequenceJsonSchema = z.object({
 });
 
 export type SequenceJson = z.infer<typeof sequenceJsonSchema>;
-/** What the schema accepts (defaults not yet filled). */
-export type SequenceJsonInput = z.input<typeof sequenceJsonSchema>;

@@ -48,22 +48,11 @@ describe("events", () => {
     expect(seen).toEqual([]);
   });
 
-  it("once fires for the first event only", async () => {
-    fakeShell(() => null);
-    const seen: unknown[] = [];
-    await events.once("deep-link://new-url", (m) => seen.push(m.payload));
-    deliver("deep-link://new-url", ["a"]);
-    deliver("deep-link://new-url", ["b"]);
-    expect(seen).toEqual([["a"]]);
-  });
-
-  it("emits to all and to one label", async () => {
+  it("emits to the windows of one label", async () => {
     const calls = fakeShell(() => null);
-    await events.emit("panel:hello", { panel: "bin" });
     await events.emitTo("main", "panel:ops", { ops: [] });
     await events.emitTo("panel-bin", "panel:seek");
     expect(calls.map((c) => [c.command, c.args])).toEqual([
-      ["plugin:event|emit", { event: "panel:hello", payload: { panel: "bin" } }],
       ["plugin:event|emit_to", { target: "main", event: "panel:ops", payload: { ops: [] } }],
       ["plugin:event|emit_to", { target: "panel-bin", event: "panel:seek", payload: null }],
     ]);

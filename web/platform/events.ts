@@ -45,24 +45,6 @@ export async function listen<T>(event: string, handler: (msg: EventMessage<T>) =
   return () => remove(event, h);
 }
 
-/** Like listen, for the first event only. */
-export async function once<T>(event: string, handler: (msg: EventMessage<T>) => void): Promise<Unlisten> {
-  let unlisten: Unlisten = () => undefined;
-  let fired = false;
-  unlisten = await listen<T>(event, (msg) => {
-    if (fired) return;
-    fired = true;
-    unlisten();
-    handler(msg);
-  });
-  return unlisten;
-}
-
-/** Sends an event to every window that listens to it. */
-export async function emit(event: string, payload?: unknown): Promise<void> {
-  await invoke("plugin:event|emit", { event, payload: payload ?? null });
-}
-
 /** Sends an event to the windows of one label. */
 export async function emitTo(label: string, event: string, payload?: unknown): Promise<void> {
   await invoke("plugin:event|emit_to", { target: label, event, payload: payload ?? null });

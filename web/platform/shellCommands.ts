@@ -43,8 +43,6 @@ export interface ShellRawCommands {
   write_file: { headers: { path: string }; reply: null };
 }
 
-export type ShellCommand = keyof ShellCommands | keyof ShellRawCommands;
-
 /** Each command's argument names, in the order the shell reads them (for raw commands, its headers). */
 export const SHELL_COMMAND_ARGS: {
   [C in keyof ShellCommands]: readonly (keyof ShellCommands[C]["args"])[];

@@ -3,7 +3,6 @@ import { currentLabel } from "./bridge";
 import { listen, type Unlisten } from "./events";
 import { invoke } from "./ipc";
 
-export const WINDOW_CREATED = "window://created";
 export const WINDOW_DESTROYED = "window://destroyed";
 export const WINDOW_ERROR = "window://error";
 export const WINDOW_CLOSE_REQUESTED = "window://close-requested";
@@ -57,9 +56,6 @@ export function currentWindow(): WebviewWindow {
   return new WebviewWindow(currentLabel());
 }
 
-export function onWindowCreated(handler: (label: string) => void): Promise<Unlisten> {
-  return listen<{ label: string }>(WINDOW_CREATED, (m) => handler(m.payload.label));
-}
 export function onWindowDestroyed(handler: (label: string) => void): Promise<Unlisten> {
   return listen<{ label: string }>(WINDOW_DESTROYED, (m) => handler(m.payload.label));
 }

@@ -3,7 +3,7 @@ import type { ByteSource } from "../media/byteSource";
 import { demuxFile } from "../media/demux";
 import type { SampleEntry } from "../media/demuxTypes";
 import { readSamples } from "../media/readSamples";
-import { interleaveChannels, type PcmBuffer } from "./pcm";
+import { interleaveChannels } from "./pcm";
 import type { PcmTrack } from "./pcmCache";
 
 const BATCH = 128;
@@ -206,14 +206,4 @@ export async function openPcmTrack(file: ByteSource): Promise<PcmTrack> {
       return out;
     },
   };
-}
-
-/** The whole audio track as one buffer, at its own rate. */
-export async function decodePcm(file: ByteSource): Promise<PcmBuffer> {
-  const track = await openPcmTrack(file);
-  const data = new Float32Array(track.frames * track.numberOfChannels);
-  // In stretches, so no one decoder grows with the whole track (see DECODER_PIECE).
-  const step = Math.max(1, Math.round(40 * track.sampleRate));
-  for (let f = 0; f < track.frames; f += step) data.set(await track.decode(f, Math.min(track.frames, f + step)), f * track.numberOfChannels);
-  return { sampleRate: track.sampleRate, numberOfChannels: track.numberOfChannels, data };
 }

@@ -117,7 +117,6 @@ ${step(GRADE_EXPOSURE, "  c *= exp2(uExposure);\n")}${step(GRADE_WARMTH, "  floa
 
 const RGB_INPUTS = "uniform sampler2D uTex;";
 const RGB_SAMPLE = "vec3 c = texture(uTex, vUv).rgb;";
-export const FRAGMENT_SHADER = fragmentShader(RGB_INPUTS, RGB_SAMPLE);
 
 /**
  * The same grade over a picture given as Y, U and V planes (or Y and
@@ -129,7 +128,6 @@ uniform sampler2D uV;
 uniform mat3 uYuvToRgb;
 uniform vec3 uYuvOffset;`;
 const YUV_SAMPLE = `vec3 c = clamp(uYuvToRgb * (vec3(texture(uY, vUv).r, texture(uU, vUv).r, texture(uV, vUv).r) - uYuvOffset), 0.0, 1.0);`;
-export const YUV_FRAGMENT_SHADER = fragmentShader(YUV_INPUTS, YUV_SAMPLE);
 // Y and interleaved UV: one read fewer per pixel.
 const NV12_SAMPLE = `vec3 c = clamp(uYuvToRgb * (vec3(texture(uY, vUv).r, texture(uU, vUv).rg) - uYuvOffset), 0.0, 1.0);`;
 

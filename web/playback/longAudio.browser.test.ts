@@ -147,7 +147,7 @@ describe("full-rate sound of a two-hour file", () => {
     // (the whole track at full rate would be 2.6 GiB).
     expect(out.playedBytes).toBeGreaterThan(0);
     expect(out.most).toBeLessThanOrEqual(BUDGET);
-  }, 180_000);
+  });
 
   it("gives, across piece boundaries, the samples one decode of the whole track gives", async () => {
     const out = await b.page.evaluate(async () => {
@@ -188,5 +188,5 @@ describe("full-rate sound of a two-hour file", () => {
     // A decoder started afresh is not bit-exact with one that ran on (differences about 1e-5,
     // −100 dB); one sample out of place would differ by more than 0.01 on these sweeps.
     for (const r of out.reads) expect(r.worst, `from ${r.from}, worst at ${r.worstAt}`).toBeLessThan(1e-4);
-  }, 120_000);
+  });
 });

@@ -14,19 +14,22 @@ const link = createServerLink({
 });
 
 export const getServerConnection = link.getServerConnection;
-export const setServerConnection = link.setServerConnection;
 export const restorePairings = link.restorePairings;
 export const pairingsRestored = link.restored;
 export const listPairings = link.listPairings;
 export const activePairingIndex = link.activePairingIndex;
 export const activePairing = link.activePairing;
+// The account actions take this module whole as their link (host/account.tsx).
+/** @public */
 export const upsertPairing = link.upsertPairing;
+/** @public */
 export const rememberLastProject = link.rememberLastProject;
+/** @public */
 export const rememberLastSequence = link.rememberLastSequence;
+/** @public */
 export const switchPairing = link.switchPairing;
+/** @public */
 export const forgetPairing = link.forgetPairing;
-export const savePairings = link.savePairings;
-export const applyActivePairing = link.applyActivePairing;
 
 /** Routes every later apiFetch through the server link and the shell's HTTP service. */
 export function installServerFetch(): void {

@@ -36,7 +36,7 @@ beforeAll(async () => {
     });
     child.once("exit", (code) => reject(new Error(`service exited ${code}: ${text}`)));
   });
-}, 30_000);
+});
 
 afterAll(() => {
   child?.kill();
@@ -116,5 +116,5 @@ describe("server link with the stand-in", () => {
     const putRes = await apiFetch(start!.uploadUrl, { method: "PUT", headers: { "Content-Type": "video/mp4" }, body: bytes });
     expect(putRes.status).toBe(200);
     expect(sent.at(-1)).toEqual({ url: start!.uploadUrl, auth: null });
-  }, 60_000); // two CLI runs of the stand-in compile it each time: slow on a loaded machine
+  });
 });

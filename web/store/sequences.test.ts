@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { serializeSequence } from "../model";
 import { sequenceToXmeml } from "../interchange/xmeml";
 import { parseTimeline } from "../ops/testing/notation";
@@ -196,5 +196,3 @@ describe("importXmeml", () => {
     expect(service.sent("GET /api/sequence").map(query).at(-1)).toBe("projectId=p1");
   });
 });
-
-vi.setConfig({ testTimeout: 10000 });

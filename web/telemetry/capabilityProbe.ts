@@ -79,14 +79,6 @@ async function probeAll(
   return codecs.map((codec, i) => ({ codec, decode: decode[i], encode: encode[i] }));
 }
 
-export async function probeVideoCodec(codec: string, g: ProbeGlobals = globalThis as ProbeGlobals): Promise<CodecResult> {
-  return (await probeAll([codec], g.VideoDecoder, g.VideoEncoder, videoDecode, videoEncode))[0];
-}
-
-export async function probeAudioCodec(codec: string, g: ProbeGlobals = globalThis as ProbeGlobals): Promise<CodecResult> {
-  return (await probeAll([codec], g.AudioDecoder, g.AudioEncoder, audioConfig, audioConfig))[0];
-}
-
 function hasWebgl2(g: ProbeGlobals): boolean {
   try {
     return !!g.document?.createElement("canvas").getContext("webgl2");

@@ -17,10 +17,6 @@ export function setRunningTelemetry(service: RunningTelemetry): void {
   running = service;
 }
 
-export function runningTelemetry(): RunningTelemetry | null {
-  return running;
-}
-
 export function telemetryReport(
   error: unknown,
   operation: string,

@@ -5,8 +5,6 @@
 export const REPORT_BUDGET = 50;
 export const DUPLICATE_WINDOW_MS = 10_000;
 
-export type ReportMetadata = Record<string, string | number | boolean>;
-
 export interface ErrorReport {
   operation: string;
   message: string;
@@ -145,4 +143,3 @@ const pageReporter = createErrorReporter();
 
 export const reportError = pageReporter.reportError;
 export const configureReportError = pageReporter.configureReportError;
-export const allowReport = pageReporter.allowReport;

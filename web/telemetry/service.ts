@@ -297,5 +297,3 @@ export function createTelemetry(options: TelemetryOptions) {
 
   return { start, report, flight, backgrounded, foregrounded, flush, inFlight, context };
 }
-
-export type Telemetry = ReturnType<typeof createTelemetry>;

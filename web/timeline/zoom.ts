@@ -1,6 +1,5 @@
 // Zoom arithmetic shared by the timeline and the program viewer: the
 // viewer's zoom steps and fit, and the wheel's zoom factor.
-export const PROGRAM_ZOOM_FIT = 1;
 export const PROGRAM_ZOOM_STEPS: readonly number[] = Object.freeze([0.25, 0.5, 1, 1.5, 2, 3, 4, 6, 8]);
 export const WHEEL_ZOOM_RATE = 0.0022;
 /** The timeline's zoom buttons multiply or divide by this. */

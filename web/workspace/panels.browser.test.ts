@@ -49,7 +49,7 @@ let built: { js: string; css: string };
 beforeAll(async () => {
   built = await bundle();
   chrome = await openBrowserPage();
-}, 120_000);
+});
 
 afterAll(async () => {
   await chrome?.close();

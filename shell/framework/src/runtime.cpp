@@ -1,6 +1,7 @@
 #include "runtime.hpp"
 
 #include <glib-unix.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -54,8 +55,16 @@ Runtime::~Runtime() {
   }
 }
 
+unsigned usable_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+  return static_cast<unsigned>(CPU_COUNT(&set));
+}
+
 void apply_painting_environment() {
   for (const auto& [name, value] : kPaintingEnvironment) g_setenv(std::string(name).c_str(), std::string(value).c_str(), FALSE);
+  g_setenv(std::string(kCpuPaintingThreadsVariable).c_str(), std::to_string(cpu_painting_threads(usable_cores())).c_str(), FALSE);
 }
 
 void Runtime::init_web_context() {

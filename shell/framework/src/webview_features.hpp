@@ -1,5 +1,6 @@
 #pragma once
 // WebKit features every view gets where they differ from WebKit's defaults.
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
@@ -28,10 +29,22 @@ inline constexpr std::array<std::pair<std::string_view, bool>, 4> kFeatureOverri
 // showed at once; with fewer free workers than the first frame has tiles the
 // rest spilled over to the GPU threads and the wait came back on some starts.
 // Canvases and video keep their GL layers.
-inline constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kPaintingEnvironment{{
+inline constexpr std::array<std::pair<std::string_view, std::string_view>, 1> kPaintingEnvironment{{
     {"WEBKIT_SKIA_HYBRID_PAINTING_MODE_STRATEGY", "PreferCPUIfIdle"},
-    {"WEBKIT_SKIA_CPU_PAINTING_THREADS", "8"},
 }};
+inline constexpr std::string_view kCpuPaintingThreadsVariable = "WEBKIT_SKIA_CPU_PAINTING_THREADS";
+
+// Eight workers were enough for every first frame on 8 cores; on fewer cores
+// more workers than cores only take turns with the page's own threads.
+inline constexpr unsigned kMaxCpuPaintingThreads = 8;
+
+/** CPU painting threads for this many usable cores (0: not known). */
+constexpr unsigned cpu_painting_threads(unsigned cores) {
+  return cores == 0 ? kMaxCpuPaintingThreads : std::min(cores, kMaxCpuPaintingThreads);
+}
+
+/** The cores this process may run on (its affinity), or 0 when that cannot be read. */
+unsigned usable_cores();
 
 /** Sets the painting environment, keeping any value the user set. Before the first web process starts. */
 void apply_painting_environment();

@@ -106,7 +106,7 @@ Reply wait(const std::function<void(Responder)>& call) {
     if (!answered->exchange(true)) promise->set_value(std::move(r));
   });
   auto future = promise->get_future();
-  EXPECT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready);
   return future.get();
 }
 

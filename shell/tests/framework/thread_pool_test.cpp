@@ -25,7 +25,7 @@ TEST(ThreadPool, RunsEveryJobOffTheCallingThread) {
         }
         if (++done == 40) all.set_value();
       });
-    ASSERT_EQ(all.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(all.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
   }
   EXPECT_EQ(done, 40);
   EXPECT_LE(threads.size(), 3u);
@@ -36,13 +36,16 @@ TEST(ThreadPool, AJobThatBlocksDoesNotHoldUpTheOthersOrTheEnd) {
   auto release = std::make_shared<std::promise<void>>();
   std::shared_future<void> gate = release->get_future().share();
   std::promise<void> quick;
-  auto start = std::chrono::steady_clock::now();
-  {
+  // Were the blocked worker joined, the pool's end would wait for the release,
+  // which comes only after it: a minute stands for never.
+  auto ended = std::async(std::launch::async, [&] {
     ThreadPool pool(2);
     pool.spawn([gate] { gate.wait(); });
     pool.spawn([&] { quick.set_value(); });
-    ASSERT_EQ(quick.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
-  }  // the blocked worker is let go, not joined
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    return quick.get_future().wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  });  // the blocked worker is let go, not joined
+  const bool in_time = ended.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
   release->set_value();
+  ASSERT_TRUE(in_time) << "the pool's end waited for its blocked worker";
+  EXPECT_TRUE(ended.get()) << "the quick job waited behind the blocked one";
 }

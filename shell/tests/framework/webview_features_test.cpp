@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sched.h>
 #include <webkit2/webkit2.h>
 
 #include <fstream>
@@ -41,10 +42,38 @@ TEST(WebviewFeatures, PaintingEnvironmentNamesWhatThisWebKitReads) {
   const std::string bytes((std::istreambuf_iterator<char>(library)), std::istreambuf_iterator<char>());
   for (const auto& [name, value] : kPaintingEnvironment) {
     EXPECT_NE(bytes.find(std::string(name) + '\0'), std::string::npos) << name;
-    // A count is a number; a strategy is a word the library spells out.
-    if (value.find_first_not_of("0123456789") != std::string_view::npos)
-      EXPECT_NE(bytes.find(std::string(value) + '\0'), std::string::npos) << value;
+    EXPECT_NE(bytes.find(std::string(value) + '\0'), std::string::npos) << value;
   }
+  EXPECT_NE(bytes.find(std::string(kCpuPaintingThreadsVariable) + '\0'), std::string::npos);
+}
+
+TEST(WebviewFeatures, CpuPaintingThreadsFollowTheCoresUpToEight) {
+  const std::pair<unsigned, unsigned> cases[] = {{1, 1}, {2, 2}, {7, 7}, {8, 8}, {64, 8}, {0, 8}};
+  for (const auto& [cores, threads] : cases) EXPECT_EQ(cpu_painting_threads(cores), threads) << cores << " cores";
+}
+
+// Pinned to one core (as `taskset -c 0` would), the program paints with one thread.
+TEST(WebviewFeatures, CpuPaintingThreadsAreSetForTheCoresThisProcessMayUse) {
+  const std::string key(kCpuPaintingThreadsVariable);
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &all)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  EXPECT_EQ(usable_cores(), 1u);
+  g_unsetenv(key.c_str());
+  apply_painting_environment();
+  EXPECT_STREQ(g_getenv(key.c_str()), "1");
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(usable_cores(), static_cast<unsigned>(CPU_COUNT(&all)));
+  g_setenv(key.c_str(), "3", TRUE);
+  apply_painting_environment();
+  EXPECT_STREQ(g_getenv(key.c_str()), "3");
+  g_unsetenv(key.c_str());
 }
 
 TEST(WebviewFeatures, PaintingEnvironmentKeepsWhatTheUserSet) {

@@ -46,13 +46,15 @@ TEST(LongTasks, SixTranscodesRunTogetherAndASecretAnswersMeanwhile) {
   PooledApp app;
   const fs::path bin = sw::test::fresh_dir("slow-ffmpeg");
   const fs::path marks = sw::test::fresh_dir("marks");
-  // A slow ffmpeg: it answers the encoder probe, then holds its job until released.
+  // A slow ffmpeg: it answers the encoder probe, then holds its job until released
+  // (or, should the test fail first, for five minutes). The waits below are
+  // guards against a hang, far from the work they wait for on any machine.
   sw::test::write_bytes(bin / "ffmpeg",
                         "#!/bin/sh\n"
                         "for a; do last=$a; done\n"
                         "case \" $* \" in *\" -encoders \"*) echo ' V....D libx264 H.264'; exit 0;; esac\n"
                         ": > '" + marks.string() + "/started.'$$\n"
-                        "i=0; while [ ! -e '" + marks.string() + "/release' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"
+                        "i=0; while [ ! -e '" + marks.string() + "/release' ] && [ $i -lt 6000 ]; do sleep 0.05; i=$((i+1)); done\n"
                         ": > \"$last\"\n");
   ::chmod((bin / "ffmpeg").c_str(), 0755);
   app.mutable_paths().executable_dir = bin;
@@ -69,7 +71,7 @@ TEST(LongTasks, SixTranscodesRunTogetherAndASecretAnswersMeanwhile) {
       cv.notify_all();
     }));
   }
-  EXPECT_TRUE(wait_until([&] { return count_prefixed(marks, "started.") == kTranscodes; }, 20s))
+  EXPECT_TRUE(wait_until([&] { return count_prefixed(marks, "started.") == kTranscodes; }, 120s))
       << count_prefixed(marks, "started.") << " of " << kTranscodes << " transcodes are running";
 
   // The secret service answers on its own threads while every transcode still runs.
@@ -86,7 +88,9 @@ TEST(LongTasks, SixTranscodesRunTogetherAndASecretAnswersMeanwhile) {
   secret.args = {{"text", "tok"}};
   router.route(std::move(secret), true, [&](swfw::Reply r) { sealed.set_value(std::move(r)); });
   auto answer = sealed.get_future();
-  ASSERT_EQ(answer.wait_for(10s), std::future_status::ready) << "the secret call waited for the transcodes";
+  const bool answered = answer.wait_for(120s) == std::future_status::ready;
+  if (!answered) sw::test::write_bytes(marks / "release", "");
+  ASSERT_TRUE(answered) << "the secret call waited for the transcodes";
   EXPECT_EQ(answer.get().kind, swfw::Reply::Kind::Json);
   {
     std::lock_guard lock(m);
@@ -95,7 +99,7 @@ TEST(LongTasks, SixTranscodesRunTogetherAndASecretAnswersMeanwhile) {
 
   sw::test::write_bytes(marks / "release", "");
   std::unique_lock lock(m);
-  ASSERT_TRUE(cv.wait_for(lock, 30s, [&] { return replies.size() == kTranscodes; }));
+  ASSERT_TRUE(cv.wait_for(lock, 120s, [&] { return replies.size() == kTranscodes; }));
   std::set<std::string> outputs;
   for (const auto& r : replies) {
     ASSERT_EQ(r.kind, swfw::Reply::Kind::Json) << r.error;

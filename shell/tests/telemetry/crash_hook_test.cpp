@@ -218,7 +218,7 @@ TEST(CrashHook, FailuresCaughtInLongTasksAndThePoolAreRecorded) {
       pool.spawn([] { throw std::runtime_error("task went wrong"); });
       pool.spawn([] { throw 42; });
       pool.spawn([&] { after.set_value(); });  // the worker survived both
-      if (after.get_future().wait_for(std::chrono::seconds(10)) != std::future_status::ready) ::_exit(5);
+      if (after.get_future().wait_for(std::chrono::seconds(60)) != std::future_status::ready) ::_exit(5);
     }
   });
   ASSERT_TRUE(WIFEXITED(status));

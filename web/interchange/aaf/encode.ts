@@ -158,7 +158,6 @@ export function auidBytes(text: string): Uint8Array {
   return b;
 }
 
-export const encAuid = auidBytes;
 export const encAuidArray = (list: readonly string[]) => {
   const b = new Uint8Array(list.length * 16);
   list.forEach((a, i) => b.set(auidBytes(a), i * 16));

@@ -2,7 +2,7 @@
 // PropertyDefinitions) and one TypeDefinition per type row.
 
 import {
-  encAuid, encAuidArray, encBoolean, encInt64, encString, encStringArray, encUInt16, encUInt32, encUInt8,
+  encAuidArray, encBoolean, encInt64, encString, encStringArray, encUInt16, encUInt32, encUInt8,
   auidBytes, ByteWriter,
 } from "./encode";
 import { aafClassDefinitions, CLASS, type AafClassRow, type AafPropertyRow } from "./metaClasses";
@@ -58,8 +58,8 @@ function propertyObject(row: AafPropertyRow): AafObject {
       [M.IsOptional, data(encBoolean(row.optional))],
       [M.IsUniqueIdentifier, data(encBoolean(row.unique))],
       [M.LocalIdentification, data(encUInt16(row.pid))],
-      [M.AUID, data(encAuid(row.auid))],
-      [M.Type, data(encAuid(row.type))],
+      [M.AUID, data(auidBytes(row.auid))],
+      [M.Type, data(auidBytes(row.type))],
     ]),
   };
 }
@@ -68,7 +68,7 @@ function classObject(row: AafClassRow): AafObject {
   const M = META_PID;
   const props = new Map<number, AafProperty>([
     [M.Name, data(encString(row.name))],
-    [M.AUID, data(encAuid(row.auid))],
+    [M.AUID, data(auidBytes(row.auid))],
     [M.IsConcrete, data(encBoolean(row.concrete))],
     [M.ParentClass, classRef(row.parent)],
   ]);
@@ -85,7 +85,7 @@ function typeObject(row: AafTypeRow): AafObject {
   const M = META_PID;
   const props = new Map<number, AafProperty>([
     [M.Name, data(encString(row.name))],
-    [M.AUID, data(encAuid(row.auid))],
+    [M.AUID, data(auidBytes(row.auid))],
   ]);
   switch (row.kind) {
     case "int":

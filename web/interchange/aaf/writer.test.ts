@@ -1,15 +1,13 @@
 import { describe, expect, it } from "vitest";
 import { verifyCompoundFile } from "../cfb/verify";
 import { npmCfbStreams, olefileRead, sha256 } from "../cfb/testing/independent";
-import { clip, makeDoc, meta, track, transition, videoInfo, writerInput } from "../testing/fixture";
-import type { Transform } from "../../model";
 import { sequenceToAaf } from "./writer";
 import { aafMobId } from "./objects";
 import { CLASS } from "./metaClasses";
 import {
   auid, auidText, child, hex, i32, i64, items, rational, readAafFile, str, u16, u32, u8, weak, type ReadObject,
 } from "./testing/aafReader";
-import { smallInput, smallSequence, UMID } from "./testing/fixtures";
+import { smallInput, UMID } from "./testing/fixtures";
 
 const PICTURE = "01030202-0100-0000-060e-2b3404010101";
 const SOUND = "01030202-0200-0000-060e-2b3404010101";

@@ -169,7 +169,7 @@ describe("writeCompoundFile: mini stream and regular sectors", () => {
     const bytes = writeCompoundFile({ version, children });
     expect(verifyCompoundFile(bytes)).toEqual([]);
     expectReadersAgree(bytes, children);
-  }, 90_000); // reads back through the slower reference reader
+  });
 
   it("adds DIFAT sectors after the FAT sectors once more than 109 FAT sectors are needed", () => {
     // Version 3: 109 FAT sectors describe 13,952 sectors (about 6.8 MiB).
@@ -194,7 +194,7 @@ describe("writeCompoundFile: mini stream and regular sectors", () => {
     expect(dv.getUint32(difat + 127 * 4, true)).toBe(END);
     expect(bytes.length).toBe(512 * (1 + dataSectors + 131));
     expectReadersAgree(bytes, children);
-  }, 90_000);
+  });
 });
 
 describe("writeCompoundFile: directory order and sibling trees", () => {

@@ -9,7 +9,7 @@ import { join } from "node:path";
 
 export const LONG_TONE_HZ = 15_000;
 /** Where the tone starts in the file, in seconds. */
-export const LONG_TONE_FROM_SEC = 118 * 60;
+const LONG_TONE_FROM_SEC = 118 * 60;
 export const LONG_SECONDS = 120 * 60;
 
 function ffmpeg(args: string[]): void {
@@ -28,7 +28,9 @@ export function twoHourToneFile(): string {
   ffmpeg(["-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo", "-t", "60", ...aac, silence]);
   ffmpeg(["-f", "lavfi", "-i", `sine=frequency=${LONG_TONE_HZ}:sample_rate=48000:duration=60`, ...aac, tone]);
   const list = join(dir, "list.txt");
-  writeFileSync(list, [...Array(118).fill(silence), tone, tone].map((p) => `file '${p}'\n`).join(""));
+  const minutes = (sec: number) => Array<string>(sec / 60);
+  const parts = [...minutes(LONG_TONE_FROM_SEC).fill(silence), ...minutes(LONG_SECONDS - LONG_TONE_FROM_SEC).fill(tone)];
+  writeFileSync(list, parts.map((p) => `file '${p}'\n`).join(""));
   const temp = `${out}.${process.pid}.m4a`;
   ffmpeg(["-f", "concat", "-safe", "0", "-i", list, "-c", "copy", temp]);
   renameSync(temp, out);

@@ -2,7 +2,6 @@
 // labels, renames, removal, the source monitor, sequences and backups.
 import { For, Match, Show, Switch, createEffect, createMemo, createSignal, on, onCleanup, onMount } from "solid-js";
 import { usePlatform } from "../../commands/keyHooks";
-import type { NleStore } from "../../store";
 import { readStorage, writeStorage } from "../../storage/storage";
 import { BIN_LABEL_COLORS, randomUuid, toggledLabelColor } from "../../model/binLabels";
 import {
@@ -22,11 +21,10 @@ import {
   findBinFolder,
   isSequenceBinItem,
   sequenceIdOfBinItem,
-  type BinState,
 } from "../../model/binState";
 import { AssetRow, AssetTile } from "./BinAssetRow";
 import { FolderRow } from "./BinFolderRow";
-import type { BinPanelProps, BinRowContext, BinSequence } from "./binRowContext";
+import type { BinPanelProps, BinRowContext } from "./binRowContext";
 import { SequenceRow } from "./BinSequenceRow";
 import Plus from "lucide-solid/icons/plus";
 import { button, IconGlyph } from "../layout/panelUi";

@@ -7,8 +7,6 @@ export interface ToolbarPrefsLike {
   hidden: readonly string[];
 }
 
-export const DEFAULT_TOOLBAR_PREFS: ToolbarPrefsLike = { showIcons: true, showLabels: true, showKeys: true, hidden: [] };
-
 export interface HeaderState {
   readOnly: boolean;
   profileId: string;

@@ -7,7 +7,7 @@ import { framingOp, framingOpacityOp, previewedDeliverable, resetFramingOps } fr
 const previewed = (store: NleStore) => previewedDeliverable(store.session.doc, store.previewDeliverableId());
 
 export function applyFraming(store: NleStore, clip: Clip, partial: Partial<Transform>, coalesce = false): EditResult {
-  return store.runOps([framingOp(store.session.doc, previewed(store), clip, partial)], { coalesce });
+  return store.runOps([framingOp(previewed(store), clip, partial)], { coalesce });
 }
 
 export function applyFramingOpacity(store: NleStore, clipId: string, opacity: number, coalesce = false): EditResult {

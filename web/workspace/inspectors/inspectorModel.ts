@@ -146,7 +146,7 @@ export function activeSpeedPreset(speed: Rational | null): string | null {
 
 // ---- Framing batches ----
 
-export function framingOp(doc: SequenceDoc, deliverable: Deliverable | null, clip: Clip, partial: Partial<Transform>): EditOp {
+export function framingOp(deliverable: Deliverable | null, clip: Clip, partial: Partial<Transform>): EditOp {
   if (!deliverable) return { name: "set_clip_transform", args: { clipId: clip.id, transform: partial } };
   return {
     name: "set_deliverable_override",

@@ -111,7 +111,7 @@ const panels: Record<string, (store: NleStore) => JSX.Element> = {
       </div>
     ));
   },
-  settings: (store) => {
+  settings: () => {
     const [toolbar, setToolbar] = createSignal({ showIcons: true, showLabels: true, showKeys: false, hidden: ["assistant"] });
     return frame(700, 500, () => (
       <SettingsDialog
