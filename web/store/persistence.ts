@@ -24,7 +24,10 @@ import {
 import type { AssetRecord, DerivedStore, MediaResolver, PcmCache, TargetTracks } from "./services";
 import { readStorage } from "../storage/storage";
 import { clampPlayhead } from "./view";
+import { usedMediaIds } from "./mediaUse";
+import type { BindingState } from "./projectBinding";
 import type { LocalProjectStoreLike, LocalSnapshot, ProjectBinding, SaveStatus, SequenceSummary } from "./records";
+import type { WaitingDerived } from "./waitingDerived";
 
 export const LOCAL_SAVE_MS = 800;
 export const AUTOSAVE_MS = 1_500;
@@ -50,8 +53,10 @@ export interface PersistenceHost {
   binFolders(): BinState;
   setBinFolders(state: BinState): void;
   syncBin(): void;
-  setSequences(list: SequenceSummary[]): void;
-  refreshSequences(): Promise<void> | undefined;
+  binding: BindingState;
+  /** The bound project's list of sequences. */
+  sequenceList: { setSequences(list: SequenceSummary[]): void; refreshSequences(): Promise<void> };
+  waiting: WaitingDerived;
   setBackupFolderId(id: string | null): void;
   setFootageTables(rank: Map<string, number>, slate: Map<string, TakeSlate>): void;
   sourceAssetId(): string | null;
@@ -59,8 +64,6 @@ export interface PersistenceHost {
   afterRestore(playhead: number): void;
   /** A restored asset's bytes became readable: the monitors that drew without them draw again. */
   mediaReadable(assetId: string): void;
-  /** The rescue of undecodable video of the import module, when present. */
-  rescueAsset?(assetId: string): Promise<void>;
   /** Whether a restore asks for derived media and sound of what it restored. */
   restoreLoads: { derived: boolean; sound: boolean };
   eventTarget: Pick<EventTarget, "addEventListener" | "removeEventListener"> | null;
@@ -71,7 +74,8 @@ export interface Persistence {
   activeSequenceId: Accessor<string | null>;
   binding(): ProjectBinding | null;
   saveLocalNow(): Promise<void>;
-  restoreLocalProject(): Promise<boolean>;
+  /** `rescue` runs on every asset once the restored ones resolved (the import module's rescue of undecodable video). */
+  restoreLocalProject(rescue?: (assetId: string) => Promise<void>): Promise<boolean>;
   bindPersistence(options: { projectId: string; initialSequences?: SequenceSummary[] }): void;
   /** Leaves the bound project: nothing more goes to it and its timers stop; the document stays open. */
   unbindPersistence(): void;
@@ -83,14 +87,11 @@ export interface Persistence {
   scheduleLocalSave(): void;
   scheduleAutosave(): void;
   scheduleBinSave(): void;
-  requestWaitingDerived(): void;
   /** Called when the sequence module opens a sequence of the bound project. */
   setActiveSequence(id: string | null, baseRevision: number): void;
   /** The service revision the open document was loaded or last saved at. */
   baseRevision(): number;
   setBaseRevision(revision: number): void;
-  /** A media id that now has derived media need not wait for a clip. */
-  leaveWaiting(mediaId: string): void;
   /** Runs one checkpoint pass now. */
   checkpointPass(): Promise<void>;
   dispose(): void;
@@ -111,24 +112,17 @@ function copyRecord(r: AssetRecord): AssetRecord {
   return out;
 }
 
-function usedMediaIds(doc: SequenceDoc): Set<string> {
-  const ids = new Set<string>();
-  for (const c of doc.clips) ids.add(c.mediaId);
-  return ids;
-}
-
 function isFrame(v: unknown): v is number | null {
   return v === null || (typeof v === "number" && Number.isInteger(v) && v >= 0);
 }
 
 export function createPersistence(host: PersistenceHost): Persistence {
-  const { session } = host;
+  const { session, waiting } = host;
+  const bound = () => host.binding.current();
   const [saveStatus, setSaveStatus] = createSignal<SaveStatus>("");
   const [activeSequenceId, setActiveSequenceId] = createSignal<string | null>(null);
-  let binding: ProjectBinding | null = null;
   let baseRevision = 0;
   const touched = new Set<string>();
-  const waiting = new Set<string>();
   let previousTakeIds = new Set<string>();
   let lastListing = 0;
   let binLoaded = false;
@@ -176,7 +170,7 @@ export function createPersistence(host: PersistenceHost): Persistence {
 
   async function saveLocalOnce(): Promise<void> {
     localTimer = clear(localTimer);
-    if (binding) return;
+    if (bound()) return;
     let snapshot: LocalSnapshot;
     try {
       snapshot = buildSnapshot();
@@ -192,7 +186,7 @@ export function createPersistence(host: PersistenceHost): Persistence {
   }
 
   function scheduleLocalSave(): void {
-    if (binding) return;
+    if (bound()) return;
     localTimer = clear(localTimer);
     localTimer = setTimeout(() => {
       localTimer = null;
@@ -207,8 +201,8 @@ export function createPersistence(host: PersistenceHost): Persistence {
     return doc.tracksOf(kind)[0]?.id ?? null;
   }
 
-  async function restoreLocalProject(): Promise<boolean> {
-    if (binding) return false;
+  async function restoreLocalProject(rescue?: (assetId: string) => Promise<void>): Promise<boolean> {
+    if (host.binding.current()) return false;
     let snapshot: LocalSnapshot | null;
     try {
       snapshot = await host.localProject.load();
@@ -216,7 +210,7 @@ export function createPersistence(host: PersistenceHost): Persistence {
       reportError(error, { operation: "useWrenlyNleStore.restoreLocalProject" });
       return false;
     }
-    if (!snapshot || binding) return false;
+    if (!snapshot || host.binding.current()) return false;
     let doc: SequenceDoc;
     try {
       doc = deserializeSequence(snapshot.doc);
@@ -256,11 +250,11 @@ export function createPersistence(host: PersistenceHost): Persistence {
     if (snapshot.binFolders && typeof snapshot.binFolders === "object") host.setBinFolders(snapshot.binFolders);
     const playhead = Number.isFinite(snapshot.playhead) ? snapshot.playhead : 0;
     host.afterRestore(clampPlayhead(playhead, session.doc.durationFrames()));
-    void resolveRestored(snapshot.media);
+    void resolveRestored(snapshot.media, rescue);
     return true;
   }
 
-  async function resolveRestored(records: AssetRecord[]): Promise<void> {
+  async function resolveRestored(records: AssetRecord[], rescue?: (assetId: string) => Promise<void>): Promise<void> {
     await Promise.allSettled(
       records.map(async (record) => {
         const entry = await host.resolver.resolve(record.assetId, { interactive: false });
@@ -270,16 +264,16 @@ export function createPersistence(host: PersistenceHost): Persistence {
         if (!media) return;
         if (host.restoreLoads.derived) {
           host.derived.request(record.assetId, media.info);
-          waiting.delete(record.assetId);
+          waiting.leave(record.assetId);
         }
         if (media.info.hasAudio && host.restoreLoads.sound) void host.pcm.load(record.assetId);
       }),
     );
     host.syncBin();
-    if (!host.rescueAsset) return;
+    if (!rescue) return;
     for (const entry of host.resolver.list()) {
       try {
-        await host.rescueAsset(entry.record.assetId);
+        await rescue(entry.record.assetId);
       } catch (error) {
         reportError(error, { operation: "useWrenlyNleStore.restoreLocalProject-2" });
         diagLog("import", `restore-time rescue failed for ${entry.record.label}`);
@@ -291,7 +285,7 @@ export function createPersistence(host: PersistenceHost): Persistence {
 
   function scheduleAutosave(): void {
     const active = activeSequenceId();
-    if (!binding || active === null || !editable()) return;
+    if (!bound() || active === null || !editable()) return;
     touched.add(active);
     autosaveTimer = clear(autosaveTimer);
     autosaveTimer = setTimeout(() => {
@@ -302,7 +296,7 @@ export function createPersistence(host: PersistenceHost): Persistence {
 
   async function saveOnce(): Promise<void> {
     const active = activeSequenceId();
-    if (!binding || active === null || !session.isDirty()) return;
+    if (!bound() || active === null || !session.isDirty()) return;
     const sentVersion = session.docVersion;
     const sentDoc = session.doc;
     setSaveStatus("saving");
@@ -342,7 +336,8 @@ export function createPersistence(host: PersistenceHost): Persistence {
   async function settleSaves(): Promise<void> {
     if (binTimer !== null) {
       binTimer = clear(binTimer);
-      if (binding) sendBinState(binding.projectId);
+      const b = bound();
+      if (b) sendBinState(b.projectId);
     }
     while (underWay.size > 0) await Promise.allSettled([...underWay]);
   }
@@ -356,7 +351,7 @@ export function createPersistence(host: PersistenceHost): Persistence {
   // ---- Checkpoints ----
 
   async function runCheckpointPass(): Promise<void> {
-    if (!binding || !editable()) return;
+    if (!bound() || !editable()) return;
     for (const id of [...touched]) {
       if (id === activeSequenceId() && session.isDirty()) await saveNow();
       const data = await apiRequest({
@@ -385,9 +380,9 @@ export function createPersistence(host: PersistenceHost): Persistence {
   async function loadBinState(projectId: string): Promise<void> {
     try {
       const res = await apiFetch(`/api/wrenly-bin?projectId=${encodeURIComponent(projectId)}`);
-      if (binding?.projectId !== projectId || !res.ok) return;
+      if (bound()?.projectId !== projectId || !res.ok) return;
       const body = (await res.json()) as { data?: { state?: BinState } } | null;
-      if (binding?.projectId !== projectId) return;
+      if (bound()?.projectId !== projectId) return;
       const state = body?.data?.state;
       if (state && typeof state === "object" && Array.isArray(state.folders)) host.setBinFolders(state);
       binLoaded = true;
@@ -397,8 +392,9 @@ export function createPersistence(host: PersistenceHost): Persistence {
   }
 
   function scheduleBinSave(): void {
-    if (!binding || !editable()) return;
-    const projectId = binding.projectId;
+    const b = bound();
+    if (!b || !editable()) return;
+    const projectId = b.projectId;
     binTimer = clear(binTimer);
     binTimer = setTimeout(() => {
       binTimer = null;
@@ -422,7 +418,7 @@ export function createPersistence(host: PersistenceHost): Persistence {
 
   async function refreshMediaUrls(): Promise<void> {
     const active = activeSequenceId();
-    if (!binding || active === null) return;
+    if (!bound() || active === null) return;
     try {
       const res = await apiFetch(`/api/sequence?id=${encodeURIComponent(active)}`);
       if (!res.ok) return;
@@ -439,24 +435,13 @@ export function createPersistence(host: PersistenceHost): Persistence {
     }
   }
 
-  function requestWaitingDerived(): void {
-    if (waiting.size === 0) return;
-    const used = usedMediaIds(session.doc);
-    for (const id of [...waiting]) {
-      if (!used.has(id)) continue;
-      const media = host.pool.get(id);
-      waiting.delete(id);
-      if (media) host.derived.request(id, media.info);
-    }
-  }
-
   async function runFootageRefresh(projectId: string): Promise<void> {
     let footage: ProjectFootage;
     try {
       const res = await apiFetch(`/api/wrenly-footage?projectId=${encodeURIComponent(projectId)}`);
       if (!res.ok) return;
       const body = (await res.json()) as { data?: unknown } | null;
-      if (!isProjectFootage(body?.data) || binding?.projectId !== projectId) return;
+      if (!isProjectFootage(body?.data) || bound()?.projectId !== projectId) return;
       footage = footageListing(body.data);
     } catch {
       return;
@@ -469,7 +454,7 @@ export function createPersistence(host: PersistenceHost): Persistence {
     for (const id of dropped) {
       host.resolver.remove(id);
       host.pool.remove(id);
-      waiting.delete(id);
+      waiting.leave(id);
     }
     previousTakeIds = newIds;
     const rank = new Map<string, number>();
@@ -498,9 +483,9 @@ export function createPersistence(host: PersistenceHost): Persistence {
     });
     host.setFootageTables(rank, slate);
     host.syncBin();
-    requestWaitingDerived();
+    waiting.requestUsed();
     if (!binLoaded) await loadBinState(projectId);
-    if (!binLoaded || binding?.projectId !== projectId) return;
+    if (!binLoaded || bound()?.projectId !== projectId) return;
     const before = host.binFolders();
     const pruned = dropped.length > 0 ? pruneDroppedAssignments(before, dropped) : before;
     const next = autoFileTakes(pruned, footage);
@@ -516,10 +501,11 @@ export function createPersistence(host: PersistenceHost): Persistence {
   }
 
   function refreshProjectFootage(options: { force?: boolean } = {}): Promise<void> {
-    if (!binding) return Promise.resolve();
+    const b = bound();
+    if (!b) return Promise.resolve();
     if (footageRun) return footageRun;
     if (!options.force && Date.now() - lastListing < FOOTAGE_MIN_INTERVAL_MS) return Promise.resolve();
-    footageRun = runFootageRefresh(binding.projectId)
+    footageRun = runFootageRefresh(b.projectId)
       .catch((error) => reportError(error, { operation: "useWrenlyNleStore.refreshProjectFootage" }))
       .finally(() => {
         footageRun = null;
@@ -531,19 +517,19 @@ export function createPersistence(host: PersistenceHost): Persistence {
 
   const onUnloadLocal = () => void saveLocalNow();
   const onUnloadAutosave = () => {
-    if (binding && activeSequenceId() !== null && session.isDirty()) void saveNow();
+    if (bound() && activeSequenceId() !== null && session.isDirty()) void saveNow();
   };
   host.eventTarget?.addEventListener("beforeunload", onUnloadLocal);
 
   function bindPersistence(options: { projectId: string; initialSequences?: SequenceSummary[] }): void {
     const { projectId } = options;
-    binding = { projectId };
+    host.binding.set({ projectId });
     // A bin save still pending belongs to the previous project.
     binTimer = clear(binTimer);
     localTimer = clear(localTimer);
     host.setBackupFolderId(readStorage(backupFolderKey(projectId)));
-    if (options.initialSequences) host.setSequences(options.initialSequences.slice());
-    else void host.refreshSequences();
+    if (options.initialSequences) host.sequenceList.setSequences(options.initialSequences.slice());
+    else void host.sequenceList.refreshSequences();
     if (checkpointTimer !== null) clearInterval(checkpointTimer);
     checkpointTimer = setInterval(() => void checkpointPass(), CHECKPOINT_MS);
     if (refreshTimer !== null) clearInterval(refreshTimer);
@@ -560,8 +546,8 @@ export function createPersistence(host: PersistenceHost): Persistence {
   }
 
   function unbindPersistence(): void {
-    if (!binding) return;
-    binding = null;
+    if (!host.binding.current()) return;
+    host.binding.set(null);
     autosaveTimer = clear(autosaveTimer);
     binTimer = clear(binTimer);
     if (checkpointTimer !== null) clearInterval(checkpointTimer);
@@ -569,7 +555,7 @@ export function createPersistence(host: PersistenceHost): Persistence {
     checkpointTimer = refreshTimer = null;
     touched.clear();
     setActiveSequenceId(null);
-    host.setSequences([]);
+    host.sequenceList.setSequences([]);
     host.setBackupFolderId(null);
     host.eventTarget?.removeEventListener("beforeunload", onUnloadAutosave);
   }
@@ -597,7 +583,7 @@ export function createPersistence(host: PersistenceHost): Persistence {
   return {
     saveStatus,
     activeSequenceId,
-    binding: () => binding,
+    binding: host.binding.current,
     saveLocalNow,
     restoreLocalProject,
     bindPersistence,
@@ -609,11 +595,9 @@ export function createPersistence(host: PersistenceHost): Persistence {
     scheduleLocalSave,
     scheduleAutosave,
     scheduleBinSave,
-    requestWaitingDerived,
     setActiveSequence,
     baseRevision: () => baseRevision,
     setBaseRevision: (revision) => void (baseRevision = revision),
-    leaveWaiting: (id) => void waiting.delete(id),
     checkpointPass,
     dispose,
   };
