@@ -1,9 +1,8 @@
 // The project's media list in nested bins: filing by drag or cut and paste,
 // labels, renames, removal, the source monitor, sequences and backups.
-import { For, Match, Show, Switch, createEffect, createMemo, createSignal, on, onCleanup, onMount } from "solid-js";
+import { For, Match, Show, Switch, createEffect, createMemo, createSignal, on, onCleanup } from "solid-js";
 import { usePlatform } from "../../commands/keyHooks";
 import type { NleStore } from "../../store";
-import { readStorage, writeStorage } from "../../storage/storage";
 import { BIN_LABEL_COLORS, randomUuid } from "../../model/binLabels";
 import {
   backupCandidates,
@@ -20,6 +19,7 @@ import {
   visibleAssets,
 } from "./binPanelModel";
 import { createHandDrag, type DropTarget } from "./binHandDrag";
+import { createBinListState } from "./binListState";
 import {
   addBinFolder,
   binTreeRows,
@@ -37,7 +37,7 @@ import { button, IconGlyph } from "../layout/panelUi";
 
 export const BIN_DRAG_TYPE = "text/tolvo-assets";
 export const BIN_HAND_DROP_EVENT = "tolvo-bin-hand-drop";
-export const BIN_VIEW_KEY = "tolvo-wrenly-bin-view";
+export { BIN_VIEW_KEY } from "./binListState";
 
 export type { BinPanelProps, BinSequence } from "./binRowContext";
 
@@ -47,12 +47,8 @@ const isField = (el: EventTarget | null) =>
 export function BinPanel(props: BinPanelProps) {
   const store = props.store;
   const platform = usePlatform();
-  const [view, setViewSignal] = createSignal<"list" | "thumbs">(readStorage(BIN_VIEW_KEY) === "thumbs" ? "thumbs" : "list");
-  const setView = (v: "list" | "thumbs") => {
-    setViewSignal(v);
-    writeStorage(BIN_VIEW_KEY, v);
-  };
-  const [collapsed, setCollapsed] = createSignal<ReadonlySet<string>>(new Set());
+  const list = createBinListState();
+  const { view, setView, collapsed, labelMenu, setLabelMenu } = list;
   const [editingFolder, setEditingFolder] = createSignal<string | null>(null);
   const [editingAsset, setEditingAsset] = createSignal<string | null>(null);
   const [multi, setMulti] = createSignal<ReadonlySet<string>>(new Set());
@@ -60,8 +56,6 @@ export function BinPanel(props: BinPanelProps) {
   const [targeted, setTargeted] = createSignal<string | null>(null);
   const [cut, setCut] = createSignal<string[]>([]);
   const [hover, setHover] = createSignal<DropTarget | undefined>(undefined);
-  const [openMarkers, setOpenMarkers] = createSignal<ReadonlySet<string>>(new Set());
-  const [labelMenu, setLabelMenu] = createSignal<{ assetId: string; x: number; y: number } | null>(null);
   let renameTimer: ReturnType<typeof setTimeout> | undefined;
   let root!: HTMLDivElement;
 
@@ -82,12 +76,6 @@ export function BinPanel(props: BinPanelProps) {
     return f !== undefined && findBinFolder(store.binFolders(), f) ? f : null;
   };
   const isSelected = (id: string) => store.selectedBinId() === id || multi().has(id);
-  const toggle = (set: ReadonlySet<string>, id: string) => {
-    const next = new Set(set);
-    if (next.has(id)) next.delete(id);
-    else next.add(id);
-    return next;
-  };
 
   // Ids that left the bin leave the multi-selection.
   createEffect(
@@ -147,7 +135,7 @@ export function BinPanel(props: BinPanelProps) {
   const applyFiling = (ids: string[], target: string | null) => {
     if (ro() || ids.length === 0) return;
     props.applyFolders(fileItems(store.binFolders(), ids, target));
-    if (target !== null && collapsed().has(target)) setCollapsed(toggle(collapsed(), target));
+    if (target !== null) list.expand(target);
   };
 
   /** Where a drop at this element files: a folder id, the top level (null), or outside the panel. */
@@ -250,18 +238,6 @@ export function BinPanel(props: BinPanelProps) {
   };
 
   // ---- Label menu ----
-  const closeMenuOutside = (e: PointerEvent) => {
-    if (!(e.target as Element | null)?.closest?.("[data-label-menu], [data-label-button]")) setLabelMenu(null);
-  };
-  const closeMenuOnScroll = () => setLabelMenu(null);
-  onMount(() => {
-    document.addEventListener("pointerdown", closeMenuOutside, true);
-    window.addEventListener("scroll", closeMenuOnScroll, true);
-  });
-  onCleanup(() => {
-    document.removeEventListener("pointerdown", closeMenuOutside, true);
-    window.removeEventListener("scroll", closeMenuOnScroll, true);
-  });
   const chooseLabel = (assetId: string, colorId: string | null) => {
     const choice = labelChoice(assetId, multi(), (id) => entries().get(id)?.record.labelColor ?? null, colorId);
     props.setLabelColor(choice.targets, choice.color);
@@ -303,14 +279,14 @@ export function BinPanel(props: BinPanelProps) {
     labelMenu,
     setLabelMenu,
     sequenceOf,
-    openMarkers,
-    toggleMarkers: (itemId) => setOpenMarkers(toggle(openMarkers(), itemId)),
+    openMarkers: list.openMarkers,
+    toggleMarkers: list.toggleMarkers,
     highlightOf,
     onRowDragOver,
     clearHover: () => setHover(undefined),
     targeted,
     setTargeted,
-    toggleCollapsed: (folderId) => setCollapsed(toggle(collapsed(), folderId)),
+    toggleCollapsed: list.toggleCollapsed,
     newFolder,
   };
 
