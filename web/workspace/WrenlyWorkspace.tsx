@@ -1,16 +1,11 @@
 // The editor's main screen: the header, the conflict banner and the seven
 // panels in their regions, with the layout kept, restored and synced.
 import { createEffect, createSignal, lazy, on, onCleanup, onMount, Show, untrack, type Accessor, type JSX } from "solid-js";
-import { effectiveBindings, parseKeyOverrides, type KeyOverrides } from "../commands/overrides";
-import { shortcutLabel } from "../commands/display";
-import { timelineCommands } from "../commands/registry";
 import { useKeyBindings, usePlatform } from "../commands/keyHooks";
 import { handleKeyDown } from "../commands/keyEvents";
-import { KEY_OVERRIDES_STORAGE_KEY, KEYMAP_STORAGE_KEY, storeKeyOverrides, storeProfileChoice } from "../commands/keymapPrefs";
-import { DEFAULT_PROFILE_ID } from "../commands/behavior";
 import { apiFetch } from "../server/api-fetch";
 import type { NleStore } from "../store/types";
-import { readStorage, readStorageJson, writeStorage, writeStorageJson } from "../storage/storage";
+import { readStorage } from "../storage/storage";
 import { accentCssVariables } from "../model/accents";
 import { putAccountLayouts, readAccountPrefs, type PrefsFetch } from "./settings/accountPrefs";
 import { ConflictBanner } from "./ConflictBanner";
@@ -34,6 +29,7 @@ import { ProjectExportMenu } from "../export/ProjectExportMenu";
 import { createAutoOpen } from "./inspectors/transitionCard";
 import { useSelectedTransition } from "./inspectors/TransitionCard";
 import { panelContents, panelTitle, PANEL_FLOAT_CLASS, PANEL_FOCUS, NATIVE_POPOUT_PANELS } from "./workspacePanels";
+import { createWorkspaceKeys } from "./workspaceKeys";
 
 export type { SettingsTab };
 
@@ -63,17 +59,14 @@ function pageStorage(): LayoutStorage | null {
   }
 }
 
-const PREFS_STORAGE = { readStorage, writeStorage, readStorageJson, writeStorageJson };
-
 export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
   const store = props.store;
   const fetchPrefs: PrefsFetch = props.fetch ?? ((input, init) => apiFetch(input, init));
 
   // 1–2. Personality and key overrides.
-  store.setProfile(readStorage(KEYMAP_STORAGE_KEY, null) ?? DEFAULT_PROFILE_ID);
-  const [overrides, setOverridesSignal] = createSignal<KeyOverrides>(
-    parseKeyOverrides(readStorageJson<unknown>(KEY_OVERRIDES_STORAGE_KEY, {})),
-  );
+  const platform = usePlatform();
+  const keys = createWorkspaceKeys(store, fetchPrefs, platform);
+  const { overrides, handlers, shortcut, setProfile, setOverrides } = keys;
 
   // 3–5. Layout, library, view.
   const [programZoom, setProgramZoom] = createSignal(1);
@@ -113,11 +106,7 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
     setToolbarPrefsSignal(saveToolbarPrefs(prefs, (key, text) => localStorage.setItem(key, text)));
 
   // 8. Keys of the current personality.
-  const platform = usePlatform();
-  const handlers: Record<string, () => void> = {};
-  for (const command of timelineCommands) handlers[command.id] = () => store.dispatch(command.id);
-  useKeyBindings(() => effectiveBindings(store.profile().id, overrides()), handlers);
-  const shortcut = (commandId: string) => shortcutLabel(store.profile().id, commandId, platform(), overrides());
+  useKeyBindings(keys.bindings, handlers);
 
   // 9. Unload.
   const onUnload = () => {
@@ -146,15 +135,7 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
   const syncAccount = async () => {
     const data = await readAccountPrefs(fetchPrefs);
     if (!data) return;
-    if (typeof data.timelineKeymap === "string" && data.timelineKeymap !== store.profile().id) {
-      store.setProfile(data.timelineKeymap);
-      writeStorage(KEYMAP_STORAGE_KEY, data.timelineKeymap);
-    }
-    if ("timelineKeyOverrides" in data) {
-      const next = parseKeyOverrides(data.timelineKeyOverrides);
-      setOverridesSignal(next);
-      writeStorageJson(KEY_OVERRIDES_STORAGE_KEY, next);
-    }
+    keys.adoptAccount(data);
     ws.manager.adoptAccount("wrenlyLayouts" in data ? data.wrenlyLayouts : null);
   };
 
@@ -163,14 +144,6 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
   // Mounted from the first opening on, so it keeps its tab and models between openings.
   const [settingsUsed, setSettingsUsed] = createSignal(false);
   createEffect(() => settingsOpen() && setSettingsUsed(true));
-  const setProfile = (id: string) => {
-    store.setProfile(id);
-    storeProfileChoice(PREFS_STORAGE, fetchPrefs, id);
-  };
-  const setOverrides = (next: KeyOverrides) => {
-    setOverridesSignal(next);
-    storeKeyOverrides(PREFS_STORAGE, fetchPrefs, next);
-  };
   const [backupRequest, setBackupRequest] = createSignal<string[] | null>(null);
   let binFileInput: HTMLInputElement | undefined;
   let layoutFileInput: HTMLInputElement | undefined;
@@ -233,7 +206,7 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
       closable={PANEL_CLOSABLE[id]}
       accent={layout().accent}
       onFocus={PANEL_FOCUS[id] ? () => store.setFocusedPanel(PANEL_FOCUS[id]!) : undefined}
-      onWindowKeyDown={(event) => handleKeyDown(event, effectiveBindings(store.profile().id, overrides()), handlers, event.target)}
+      onWindowKeyDown={(event) => handleKeyDown(event, keys.bindings(), handlers, event.target)}
       nativePopout={
         props.nativePopout && NATIVE_POPOUT_PANELS.has(id) ? (onClosed) => props.nativePopout!(id, onClosed) : undefined
       }
