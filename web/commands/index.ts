@@ -13,7 +13,7 @@ export { makeDispatcher } from "./dispatcher";
 export { captureSourceRange, placeSourceClip, sourcePlacement } from "./sourceEdits";
 export type { ResolvedPlacement, SourcePlacementInput } from "./sourceEdits";
 export { closeGapOrEmptyRange, extendEditToPlayhead } from "./editing";
-export { runKeyframeCommand } from "./transitionsKeyframesMarkers";
+export { runKeyframeCommand } from "./keyframeCommands";
 export * from "./keymapPrefs";
 // The SolidJS hooks (`useKeyBindings`, `usePlatform`) are in ./keyHooks, kept
 // apart so this module's pure parts load without SolidJS.

@@ -27,13 +27,9 @@ import {
 } from "./editing";
 import { appendAtEnd, fitToFill, threePointEdit } from "./sourceEdits";
 import { applySequenceMarks, nextShuttleRate, selectedClips, targetedTracks, topClipAt } from "./steps";
-import {
-  addMarker,
-  addTransition,
-  clearMarkers,
-  markerAtPlayhead,
-  runKeyframeCommand,
-} from "./transitionsKeyframesMarkers";
+import { runKeyframeCommand } from "./keyframeCommands";
+import { addMarker, clearMarkers, markerAtPlayhead } from "./markerCommands";
+import { addTransition } from "./transitionCommands";
 
 const ZOOM_STEP = 1.4;
 

@@ -4,7 +4,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { MediaPool } from "../model";
 import { parseTimeline } from "../ops/testing/notation";
-import type { SourceManager } from "../store/services";
+import type { SourceManager } from "../store/serviceTypes";
 
 const drawnOn: unknown[] = [];
 vi.mock("./compositor", async (actual) => ({

@@ -2,7 +2,7 @@
 import { ArrayBufferTarget, Muxer } from "mp4-muxer";
 import { gcd, type Rational } from "../model";
 import type { PcmBuffer } from "../playback/pcm";
-import { reportError } from "../telemetry/report-error";
+import { reportError } from "../telemetry/reportError";
 
 export const H264_CANDIDATES = ["avc1.640028", "avc1.4D4028", "avc1.42E01E", "avc1.42001F"] as const;
 export const H264_FALLBACK = "avc1.42E01E";

@@ -1,7 +1,7 @@
 // One in-page export at a time: its abort signal, its progress value, and
 // the toast that ends it.
 import type { NativeAdapter } from "../storage/nativeAdapter";
-import { reportError } from "../telemetry/report-error";
+import { reportError } from "../telemetry/reportError";
 import { showToast } from "../telemetry/toasts";
 import { EXPORT_CANCELLED } from "./fileNames";
 

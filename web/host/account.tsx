@@ -8,15 +8,15 @@ import { openUrl } from "../platform/opener";
 import * as link from "../server/link";
 import { clearModelsCache } from "../server/models";
 import { createVerifierStore } from "../server/pkce";
-import { shellSecretBox } from "../server/secret-box";
-import { HOST_LABEL } from "../server/sign-in";
-import { diagLog } from "../telemetry/diag-log";
-import { telemetryReport } from "../telemetry/entry-points";
+import { shellSecretBox } from "../server/secretBox";
+import { HOST_LABEL } from "../server/signIn";
+import { diagLog } from "../telemetry/diagLog";
+import { telemetryReport } from "../telemetry/entryPoints";
 import { showToast } from "../telemetry/toasts";
 import { createAccountActions, type AccountActions, type AccountStore } from "../server/accountActions";
 
 // Shown only in the settings dialog: loaded with it.
-const AccountSettings = lazy(() => import("../server/AccountSettings").then((m) => ({ default: m.AccountSettings })));
+const AccountSettings = lazy(() => import("../workspace/settings/AccountSettings").then((m) => ({ default: m.AccountSettings })));
 export const preloadAccountSettings = () => void AccountSettings.preload();
 
 export function createPageAccount(store: AccountStore, showEditor: () => void): AccountActions {

@@ -1,7 +1,7 @@
 // The page's list of file bookmarks the shell handed out: native path →
 // bookmark text, oldest first. The shell restores them at start-up so that
 // files picked in an earlier run stay readable.
-import { reportError } from "../telemetry/report-error";
+import { reportError } from "../telemetry/reportError";
 import { invoke } from "../platform/ipc";
 
 export const BOOKMARKS_KEY = "lwkwrenly-bookmarks";

@@ -1,7 +1,7 @@
 // The desktop movie export: the master rendered by the shell's ffmpeg when
 // every media file is a local file, else by the page's own export.
 import type { MediaPool, SequenceDoc } from "../model";
-import type { MediaResolver } from "../store/services";
+import type { MediaResolver } from "../store/serviceTypes";
 
 export interface HostExportDeps {
   doc: () => SequenceDoc;

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { fakeShell, type ShellCall } from "../platform/fake-shell";
+import { fakeShell, type ShellCall } from "../platform/testing/fakeShell";
 
 function memoryStorage() {
   const map = new Map<string, string>();
@@ -171,7 +171,7 @@ describe("the other adapter functions and host functions", () => {
   it("lets a transcode refusal through unchanged, and the log sink and developer tools swallow theirs", async () => {
     const adapter = await import("./nativeAdapter");
     const host = await import("../telemetry/hostFunctions");
-    const { diagLog } = await import("../telemetry/diag-log");
+    const { diagLog } = await import("../telemetry/diagLog");
     const calls = fakeShell(() => {
       throw "ffmpeg exited 1: boom";
     });

@@ -1,7 +1,7 @@
 // The editor store's door to the shell: local files read in ranges, the file
 // dialogs, the ffmpeg transcode, file writes and uploads.
-import type { NativeAdapter, NativeFileBlob as NativeFileBlobShape, SaveFileOptions } from "../store/services";
-import { baseName, withFlight } from "../telemetry/entry-points";
+import type { NativeAdapter, NativeFileBlob as NativeFileBlobShape, SaveFileOptions } from "../store/serviceTypes";
+import { baseName, withFlight } from "../telemetry/entryPoints";
 import { openDialog, saveDialog } from "../platform/dialogs";
 import { invoke, invokeRaw } from "../platform/ipc";
 import { revealItemInDir } from "../platform/opener";

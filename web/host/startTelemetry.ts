@@ -5,8 +5,8 @@ import { httpFetch } from "../platform/http";
 import { invoke } from "../platform/ipc";
 import { getAllWindows } from "../platform/windows";
 import { getServerConnection } from "../server/link";
-import { setRunningTelemetry } from "../telemetry/entry-points";
-import { configureReportError, reportError } from "../telemetry/report-error";
+import { setRunningTelemetry } from "../telemetry/entryPoints";
+import { configureReportError, reportError } from "../telemetry/reportError";
 import { createTelemetry, type StoredEntry, type TelemetryIdentity, type TelemetryStore } from "../telemetry/service";
 
 export const shellTelemetryStore: TelemetryStore = {

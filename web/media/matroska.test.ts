@@ -3,8 +3,8 @@ import { ChunkedReader, readElement } from "./ebml";
 import { probeMatroska } from "./matroska";
 import { parseBlockHeader } from "./matroskaBlocks";
 import { MediaImportError } from "./mediaImportError";
-import { fileSource, fixturePath, MemorySource } from "./testFixtures";
-import { el, float64, lacedBlock, text, uint } from "./testMatroskaWriter";
+import { fileSource, fixturePath, MemorySource } from "./testing/fixtures";
+import { el, float64, lacedBlock, text, uint } from "./testing/matroskaWriter";
 
 const b = (...v: number[]): Uint8Array => new Uint8Array(v);
 const cat = (...parts: Uint8Array[]): Uint8Array => {

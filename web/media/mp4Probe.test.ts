@@ -6,7 +6,7 @@ import { probeMp4 } from "./mp4Probe";
 import { mp4NominalRate, mp4SampleTable, trackRotation, type Mp4Sample, type Mp4Trak } from "./mp4Tracks";
 import { probeMedia } from "./probeMedia";
 import { readSamples } from "./readSamples";
-import { fileSource, makeFixtures, MemorySource, type FixtureName } from "./testFixtures";
+import { fileSource, makeFixtures, MemorySource, type FixtureName } from "./testing/fixtures";
 
 const NAMES: FixtureName[] = ["h264-aac-front.mp4", "h264-aac-end.mp4", "r25.mp4", "audio-only.m4a", "timecode-df.mov"];
 let files: Record<string, Uint8Array>;

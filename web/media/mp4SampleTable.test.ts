@@ -6,8 +6,8 @@ import { createFile, MP4BoxBuffer } from "mp4box";
 import { beforeAll, describe, expect, test, vi } from "vitest";
 import type { Mp4Trak } from "./mp4Tracks";
 import { listedSamples, stblSamples } from "./mp4SampleTable";
-import { fileSource, makeFixtures, type FixtureName } from "./testFixtures";
-import { hotRanges, mutate, type Original } from "./testMutation";
+import { fileSource, makeFixtures, type FixtureName } from "./testing/fixtures";
+import { hotRanges, mutate, type Original } from "./testing/mutation";
 
 const NAMES: FixtureName[] = [
   "h264-aac-front.mp4",

@@ -4,8 +4,8 @@ import { beforeAll, describe, expect, test, vi } from "vitest";
 import { mediaInfoSchema } from "../model";
 import { MediaImportError } from "./mediaImportError";
 import { probeMedia } from "./probeMedia";
-import { FIXTURES, fileSource, fixturePath, lacedFixture, MemorySource, type FixtureName } from "./testFixtures";
-import { hotRanges, mutate, type Original } from "./testMutation";
+import { FIXTURES, fileSource, fixturePath, lacedFixture, MemorySource, type FixtureName } from "./testing/fixtures";
+import { hotRanges, mutate, type Original } from "./testing/mutation";
 
 const RUNS_PER_FILE = Number(process.env.MUTATION_RUNS ?? 16);
 // mp4box lists every PCM frame as a sample, which makes these probes slow.

@@ -15,7 +15,7 @@ import {
   type FfprobeReport,
   type FfprobeStream,
   type FixtureName,
-} from "./testFixtures";
+} from "./testing/fixtures";
 
 const NAMES = Object.keys(FIXTURES) as FixtureName[];
 const LACED = ["xiph", "ebml", "fixed"] as const;

@@ -2,13 +2,13 @@
 // record and, while the page runs, an open byte source. Assets are known by
 // content, so the same file imported twice is one asset, and a file is only
 // reattached when its fingerprint matches.
-import { apiFetch } from "../server/api-fetch";
+import { apiFetch } from "../server/apiFetch";
 import { redactedError } from "../server/redact";
 import { deleteFileHandle, ensureHandleReadPermission, loadFileHandle, saveFileHandle, type HandlePermission } from "../storage/database";
 import type { AssetOrigin, AssetRecord, MediaBytes } from "../model/assets";
 import type { Availability, MediaResolver, RemoteUrlLookup, ResolverEntry } from "./resolverTypes";
-import { baseName } from "../telemetry/entry-points";
-import { reportError } from "../telemetry/report-error";
+import { baseName } from "../telemetry/entryPoints";
+import { reportError } from "../telemetry/reportError";
 import type { ByteSource } from "./byteSource";
 import {
   assetIdOf,

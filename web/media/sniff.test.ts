@@ -1,7 +1,7 @@
 import { describe, expect, test } from "vitest";
 import { MediaImportError } from "./mediaImportError";
 import { containerError, describeContainer, sniffContainer, sniffFile } from "./sniff";
-import { MemorySource } from "./testFixtures";
+import { MemorySource } from "./testing/fixtures";
 
 const ascii = (s: string): number[] => [...s].map((c) => c.charCodeAt(0));
 const bytes = (...parts: Array<number[] | string>): Uint8Array =>

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { deliver, fakeShell } from "./fake-shell";
+import { deliver, fakeShell } from "./testing/fakeShell";
 
 type Events = typeof import("./events");
 let events: Events;

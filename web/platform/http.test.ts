@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { vi } from "vitest";
 
-import { fakeShell, type ShellCall } from "./fake-shell";
+import { fakeShell, type ShellCall } from "./testing/fakeShell";
 import { httpFetch } from "./http";
 
 afterEach(() => vi.unstubAllGlobals());

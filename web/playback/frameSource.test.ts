@@ -249,7 +249,7 @@ describe("SourceManager", () => {
 
 describe("opening a real file", () => {
   it("reads the track, refuses no video and an unsupported configuration with their texts", async () => {
-    const { fileSource, makeFixtures } = await import("../media/testFixtures");
+    const { fileSource, makeFixtures } = await import("../media/testing/fixtures");
     const paths = await makeFixtures(["h264-bframes.mp4", "audio-only.m4a"]);
     const ok = fakePlatform();
     const s = await openFrameSource(fileSource(paths["h264-bframes.mp4"]), { platform: ok.platform });

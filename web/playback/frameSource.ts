@@ -3,7 +3,7 @@ import type { ByteSource } from "../media/byteSource";
 import { demuxFile } from "../media/demux";
 import type { DemuxedVideo, SampleEntry } from "../media/demuxTypes";
 import { readSamples } from "../media/readSamples";
-import { reportError } from "../telemetry/report-error";
+import { reportError } from "../telemetry/reportError";
 import { FrameCache, GopByteCache } from "./frameCache";
 import {
   buildGopIndex,

@@ -14,4 +14,4 @@ export * from "./grade";
 export * from "./compositor";
 export * from "./player";
 export * from "./derived";
-export * from "./services";
+export * from "./playbackServices";

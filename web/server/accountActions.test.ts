@@ -3,9 +3,9 @@
 import { createRoot, createSignal } from "solid-js";
 import { describe, expect, it, vi } from "vitest";
 import { createServerRouting } from "./routing";
-import { createServerLink } from "./server-link";
+import { createServerLink } from "./serverLink";
 import { createVerifierStore, PKCE_VERIFIER_KEY, pkceChallenge } from "./pkce";
-import { fakeSecretShell, memoryStorage } from "./test-fakes";
+import { fakeSecretShell, memoryStorage } from "./testing/fakes";
 import { createAccountActions, NOT_A_PAIRING_CODE, PROJECT_OPEN_FAILED, SIGN_IN_FAILED, UNRECOGNIZED_CODE } from "./accountActions";
 
 const A = "http://127.0.0.1:9001";

@@ -1,9 +1,9 @@
 // What the account units share: the store and link they work on, their
 // dependencies, the texts they show and how they read the service's answers.
 import type { Accessor } from "solid-js";
-import type { FetchFunction } from "./api-fetch";
+import type { FetchFunction } from "./apiFetch";
 import type { VerifierStore } from "./pkce";
-import type { ServerLink } from "./server-link";
+import type { ServerLink } from "./serverLink";
 
 export interface ProjectSummary {
   id: string;

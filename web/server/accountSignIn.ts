@@ -20,8 +20,8 @@ import {
 } from "./accountCommon";
 import type { AccountProjects } from "./accountProjects";
 import { browserSignInUrl, newPkceVerifier, pkceChallenge } from "./pkce";
-import type { Pairing } from "./server-link";
-import { HOST_LABEL } from "./sign-in";
+import type { Pairing } from "./serverLink";
+import { HOST_LABEL } from "./signIn";
 
 export interface SignInHost {
   /** The server field, as typed. */

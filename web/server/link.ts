@@ -1,11 +1,11 @@
 // The page's one server link: the connection, the pairings and the routing
 // behind apiFetch, over the page's localStorage and the shell's secret service.
 import { httpFetch } from "../platform/http";
-import { telemetryReport } from "../telemetry/entry-points";
-import { setApiFetch } from "./api-fetch";
+import { telemetryReport } from "../telemetry/entryPoints";
+import { setApiFetch } from "./apiFetch";
 import { createServerRouting } from "./routing";
-import { shellSecretBox } from "./secret-box";
-import { createServerLink } from "./server-link";
+import { shellSecretBox } from "./secretBox";
+import { createServerLink } from "./serverLink";
 
 const link = createServerLink({
   storage: () => globalThis.localStorage,
@@ -32,8 +32,8 @@ export function installServerFetch(): void {
   setApiFetch(createServerRouting(link.getServerConnection, httpFetch));
 }
 
-export { apiFetch, setApiFetch } from "./api-fetch";
-export { apiPath } from "./api-path";
+export { apiFetch, setApiFetch } from "./apiFetch";
+export { apiPath } from "./apiPath";
 export { DEFAULT_SERVER_URL, serverHost, type ServerConnection } from "./connection";
-export type { Pairing } from "./server-link";
-export { apiRequest, setRequestToast, type ApiRequestOptions } from "./api-request";
+export type { Pairing } from "./serverLink";
+export { apiRequest, setRequestToast, type ApiRequestOptions } from "./apiRequest";

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { setApiFetch } from "./api-fetch";
+import { setApiFetch } from "./apiFetch";
 import { clearModelsCache, loadModels } from "./models";
 
 const models = [{ id: "m1", name: "Fast", category: "text" }];

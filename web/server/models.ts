@@ -1,7 +1,7 @@
 // The service's model list, cached once per connection. A list that was
 // asked for before clearModelsCache belongs to the old connection and is
 // never cached for the new one.
-import { apiFetch } from "./api-fetch";
+import { apiFetch } from "./apiFetch";
 
 export interface AssistantModel {
   id: string;

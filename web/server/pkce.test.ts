@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { PKCE_VERIFIER_KEY, base64Url, browserSignInUrl, createVerifierStore, newPkceVerifier, pkceChallenge } from "./pkce";
-import { fakeSecretShell, memoryStorage } from "./test-fakes";
+import { fakeSecretShell, memoryStorage } from "./testing/fakes";
 
 describe("PKCE", () => {
   it("gives the RFC 7636 challenge for its verifier", async () => {

@@ -1,7 +1,7 @@
 // PKCE (RFC 7636, S256) for the browser sign-in, and the sign-in address.
 // The pending verifier rests sealed by the shell like the tokens.
-import { isProtected, type SecretBox } from "./secret-box";
-import type { KeyValueStorage } from "./server-link";
+import { isProtected, type SecretBox } from "./secretBox";
+import type { KeyValueStorage } from "./serverLink";
 
 export const PKCE_VERIFIER_KEY = "lwkwrenly-pkce-verifier";
 export const APP_SCHEME = "lwkwrenly";

@@ -1,9 +1,9 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
-vi.mock("../telemetry/report-error", () => ({ reportError: vi.fn() }));
+vi.mock("../telemetry/reportError", () => ({ reportError: vi.fn() }));
 
-import { reportError } from "../telemetry/report-error";
-import type { AssetRecord } from "../store/services";
+import { reportError } from "../telemetry/reportError";
+import type { AssetRecord } from "../store/serviceTypes";
 import {
   INSECURE_STORAGE_URL,
   assetFileName,

@@ -3,7 +3,7 @@
 // transfer cancels the started upload. Every foreseen outcome is a result
 // value; only a request that gets no answer rejects.
 import type { AssetRecord } from "../model/assets";
-import { reportError } from "../telemetry/report-error";
+import { reportError } from "../telemetry/reportError";
 import { redactedError } from "./redact";
 
 export const PROJECT_MEDIA_TYPES: Readonly<Record<string, string>> = {

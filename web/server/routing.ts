@@ -2,7 +2,7 @@
 // connection's server with its bearer token; any other address is sent as
 // given and never gets the token. Everything leaves through the shell's HTTP
 // service.
-import type { FetchFunction } from "./api-fetch";
+import type { FetchFunction } from "./apiFetch";
 import type { ServerConnection } from "./connection";
 
 export type HttpFetch = (input: string | URL, init?: RequestInit) => Promise<Response>;

@@ -1,7 +1,7 @@
 // The page's browser database: file handles, waveform peaks and the local
 // project. Opened once per page; a failed open stays failed. No function
 // here throws: failures are reported and answer as if nothing were stored.
-import { reportError } from "../telemetry/report-error";
+import { reportError } from "../telemetry/reportError";
 
 export const EDITOR_DB_NAME = "tolvo-wrenly";
 export const EDITOR_DB_VERSION = 2;

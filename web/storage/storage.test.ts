@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import "fake-indexeddb/auto";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import * as telemetry from "../telemetry/report-error";
+import * as telemetry from "../telemetry/reportError";
 import {
   dbDelete,
   dbGet,

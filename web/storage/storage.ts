@@ -1,6 +1,6 @@
 // The page's key/value storage. None of these throws: a page without local
 // storage answers the fallback, and a failing storage is reported.
-import { reportError } from "../telemetry/report-error";
+import { reportError } from "../telemetry/reportError";
 
 function storage(): Storage | null {
   try {

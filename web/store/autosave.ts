@@ -5,8 +5,8 @@
 import { createSignal, type Accessor } from "solid-js";
 import { serializeSequence } from "../model";
 import type { EditSession } from "../ops";
-import { apiRequest } from "../server/api-request";
-import { reportError } from "../telemetry/report-error";
+import { apiRequest } from "../server/apiRequest";
+import { reportError } from "../telemetry/reportError";
 import type { SaveStatus } from "./records";
 
 export const AUTOSAVE_MS = 1_500;

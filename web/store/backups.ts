@@ -4,13 +4,13 @@
 import { createSignal, type Accessor } from "solid-js";
 import type { EditResult, MediaPool, SequenceDoc } from "../model";
 import type { EditOp } from "../ops";
-import { apiFetch } from "../server/api-fetch";
+import { apiFetch } from "../server/apiFetch";
 import { backupRefusal, uploadAssetToProject } from "../server/projectUpload";
 import { redactUrls } from "../server/redact";
-import { diagLog } from "../telemetry/diag-log";
-import { reportError } from "../telemetry/report-error";
+import { diagLog } from "../telemetry/diagLog";
+import { reportError } from "../telemetry/reportError";
 import { showToast } from "../telemetry/toasts";
-import type { DerivedStore, MediaResolver, NativeAdapter } from "./services";
+import type { DerivedStore, MediaResolver, NativeAdapter } from "./serviceTypes";
 import type { ProjectBinding } from "./records";
 
 export interface UploadEntry {

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { emptyBinState, type BinState } from "../model/binState";
-import { setRequestToast } from "../server/api-request";
+import { setRequestToast } from "../server/apiRequest";
 import { BIN_SAVE_MS, createBinSync } from "./binSync";
 import type { ProjectBinding } from "./records";
 import { fakeService } from "./testing/fakeService";

@@ -1,8 +1,8 @@
 // The bin folders of a bound project live on the service: loaded once per
 // binding, saved 800 ms after the last change, to the project the change was
 // made in.
-import { apiFetch } from "../server/api-fetch";
-import { apiRequest } from "../server/api-request";
+import { apiFetch } from "../server/apiFetch";
+import { apiRequest } from "../server/apiRequest";
 import type { BinState } from "../model/binState";
 import type { ProjectBinding } from "./records";
 

@@ -13,7 +13,7 @@ import type {
   SourceCommandContext,
   TargetTracks,
   Tool,
-} from "./services";
+} from "./serviceTypes";
 import type { NleStore } from "./types";
 
 /** The members built over the finished store: the commands, the gestures and what reads the gestures. */

@@ -13,7 +13,7 @@ import type {
   PcmCache,
   SourceManager,
   StoreServices,
-} from "./services";
+} from "./serviceTypes";
 
 /** The service's media addresses by take or media id; a changed address is announced. */
 export class WatchedUrls extends Map<string, string> {

@@ -6,7 +6,7 @@
 // table fails the test, so a new one gets checked too.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-vi.mock("../telemetry/report-error", () => ({ reportError: vi.fn() }));
+vi.mock("../telemetry/reportError", () => ({ reportError: vi.fn() }));
 
 import { timelineCommands } from "../commands/registry";
 import { sequenceToXmeml } from "../interchange/xmeml";
@@ -19,7 +19,7 @@ import { trackLanes } from "../timeline/geometry";
 import { createTimelineGestures, NO_MODS } from "../timeline/gestures";
 import { takeQueuedToasts } from "../telemetry/toasts";
 import type { MediaMembers } from "./mediaMembers";
-import type { NativeAdapter } from "./services";
+import type { NativeAdapter } from "./serviceTypes";
 import { useWrenlyNleStore } from "./store";
 import { fakeWorld, memoryProject, probingResolver } from "./testing/fakes";
 import { fakeService } from "./testing/fakeService";

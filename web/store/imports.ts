@@ -1,12 +1,12 @@
 // Imports of native paths and browser files, one batch at a time: each file
 // joins the editor (a native one after the rescue of video the webview cannot
 // decode); the files before a failure stay imported, and the failure is shown.
-import { diagLog } from "../telemetry/diag-log";
-import { reportError } from "../telemetry/report-error";
+import { diagLog } from "../telemetry/diagLog";
+import { reportError } from "../telemetry/reportError";
 import { showToast } from "../telemetry/toasts";
 import { filePicker, isAbort } from "./filePickers";
 import type { RescueResult } from "./rescue";
-import type { AssetRecord, MediaResolver, NativeAdapter, ResolverEntry } from "./services";
+import type { AssetRecord, MediaResolver, NativeAdapter, ResolverEntry } from "./serviceTypes";
 
 export interface ImportHost {
   native: NativeAdapter | null;

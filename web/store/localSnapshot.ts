@@ -3,11 +3,11 @@
 // window unloads; the next start restores it.
 import { deserializeSequence, serializeSequence, type MediaPool, type SequenceDoc } from "../model";
 import type { EditSession } from "../ops";
-import { diagLog } from "../telemetry/diag-log";
-import { reportError } from "../telemetry/report-error";
+import { diagLog } from "../telemetry/diagLog";
+import { reportError } from "../telemetry/reportError";
 import type { BinState } from "../model/binState";
 import { hasNoFrameCount } from "./footage";
-import type { AssetRecord, DerivedStore, MediaResolver, PcmCache, TargetTracks } from "./services";
+import type { AssetRecord, DerivedStore, MediaResolver, PcmCache, TargetTracks } from "./serviceTypes";
 import { clampPlayhead } from "./view";
 import type { LocalProjectStoreLike, LocalSnapshot } from "./records";
 import type { WaitingDerived } from "./waitingDerived";

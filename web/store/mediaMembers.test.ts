@@ -1,14 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-vi.mock("../telemetry/report-error", () => ({ reportError: vi.fn() }));
+vi.mock("../telemetry/reportError", () => ({ reportError: vi.fn() }));
 
-import { reportError } from "../telemetry/report-error";
+import { reportError } from "../telemetry/reportError";
 import { MediaImportError } from "../media/mediaImportError";
 import type { ProbedAsset } from "../media/probeMedia";
 import { takeQueuedToasts } from "../telemetry/toasts";
 import type { MediaInfo } from "../model";
 import { LOCAL_SAVE_MS } from "./persistence";
-import type { AssetRecord, NativeAdapter } from "./services";
+import type { AssetRecord, NativeAdapter } from "./serviceTypes";
 import { useWrenlyNleStore } from "./store";
 import { fakeWorld, memoryProject, probingResolver } from "./testing/fakes";
 import { deferred, fakeService } from "./testing/fakeService";

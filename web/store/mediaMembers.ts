@@ -22,7 +22,7 @@ import type {
   NativeAdapter,
   PcmCache,
   ResolverEntry,
-} from "./services";
+} from "./serviceTypes";
 import type { SourceMonitor } from "./sourceMonitor";
 
 export type { RescueResult } from "./rescue";

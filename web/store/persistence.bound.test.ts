@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { setRequestToast } from "../server/api-request";
+import { setRequestToast } from "../server/apiRequest";
 import { storeInternals } from "./store";
 import { deferred, fakeService } from "./testing/fakeService";
 import { makeStore } from "./testing/storeFixture";

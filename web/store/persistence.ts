@@ -13,7 +13,7 @@ import { createAutosave } from "./autosave";
 import { createBinSync } from "./binSync";
 import { createLocalSnapshots } from "./localSnapshot";
 import { createRefreshes } from "./refreshes";
-import type { DerivedStore, MediaResolver, PcmCache, TargetTracks } from "./services";
+import type { DerivedStore, MediaResolver, PcmCache, TargetTracks } from "./serviceTypes";
 import type { BindingState } from "./projectBinding";
 import type { LocalProjectStoreLike, ProjectBinding, SaveStatus, SequenceSummary } from "./records";
 import type { WaitingDerived } from "./waitingDerived";

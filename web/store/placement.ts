@@ -3,9 +3,9 @@
 // monitor.
 import { sourceEndExclusive, type EditResult, type MediaPool, type MediaRef, type SequenceDoc } from "../model";
 import type { EditOp } from "../ops";
-import { reportError } from "../telemetry/report-error";
+import { reportError } from "../telemetry/reportError";
 import { showToast } from "../telemetry/toasts";
-import type { AssetRecord, MediaResolver } from "./services";
+import type { AssetRecord, MediaResolver } from "./serviceTypes";
 import { wholeMediaFrames, type SourceMonitor } from "./sourceMonitor";
 
 export interface PlacementHost {

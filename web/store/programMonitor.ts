@@ -5,7 +5,7 @@ import { batch, createSignal, type Accessor } from "solid-js";
 import type { Deliverable, MediaPool, SequenceDoc } from "../model";
 import { showToast } from "../telemetry/toasts";
 import { PLAYER_ERROR_TOAST_MS, PLAY_WATCH_MS } from "./defaults";
-import type { AudioEngine, MonitorPlayer, MonitorPlayerDeps, SourceManager } from "./services";
+import type { AudioEngine, MonitorPlayer, MonitorPlayerDeps, SourceManager } from "./serviceTypes";
 import { clampPlayhead } from "./view";
 
 export interface ProgramMonitorHost {

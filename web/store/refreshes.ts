@@ -3,8 +3,8 @@
 // every 90 minutes; the footage also at binding and on demand, at most once
 // per 120 s unless forced, never twice at once.
 import type { MediaPool, SequenceDoc } from "../model";
-import { apiFetch } from "../server/api-fetch";
-import { reportError } from "../telemetry/report-error";
+import { apiFetch } from "../server/apiFetch";
+import { reportError } from "../telemetry/reportError";
 import { autoFileTakes, pruneBinAssignments, type BinState } from "../model/binState";
 import type { TakeSlate } from "../model/binLabels";
 import type { BinSync } from "./binSync";
@@ -19,7 +19,7 @@ import {
   type ProjectFootage,
 } from "./footage";
 import { usedMediaIds } from "./mediaUse";
-import type { MediaResolver } from "./services";
+import type { MediaResolver } from "./serviceTypes";
 import type { ProjectBinding } from "./records";
 import type { WaitingDerived } from "./waitingDerived";
 

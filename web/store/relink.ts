@@ -1,11 +1,11 @@
 // Reconnecting a missing file: the resolver asks the user for access first;
 // when that gives no bytes, the user picks the file, which must be the same
 // media (its fingerprint decides).
-import { diagLog } from "../telemetry/diag-log";
-import { reportError } from "../telemetry/report-error";
+import { diagLog } from "../telemetry/diagLog";
+import { reportError } from "../telemetry/reportError";
 import { showToast } from "../telemetry/toasts";
 import { filePicker, isAbort, pickWithInput } from "./filePickers";
-import type { AssetRecord, MediaResolver } from "./services";
+import type { AssetRecord, MediaResolver } from "./serviceTypes";
 
 export interface RelinkHost {
   resolver: MediaResolver;

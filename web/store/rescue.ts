@@ -1,10 +1,10 @@
 // The rescue of video the webview cannot decode: ffmpeg writes an editable
 // copy beside the file, and the copy takes the original's place in the bin.
 // One rescue per asset at a time, since both would write the same copy.
-import { diagLog } from "../telemetry/diag-log";
-import { reportError } from "../telemetry/report-error";
+import { diagLog } from "../telemetry/diagLog";
+import { reportError } from "../telemetry/reportError";
 import { showToast } from "../telemetry/toasts";
-import type { AssetRecord, MediaBytes, MediaResolver, NativeAdapter, ResolverEntry } from "./services";
+import type { AssetRecord, MediaBytes, MediaResolver, NativeAdapter, ResolverEntry } from "./serviceTypes";
 
 export type RescueResult = "clean" | "swapped" | "failed";
 

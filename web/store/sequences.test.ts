@@ -4,7 +4,7 @@ import { serializeSequence } from "../model";
 import { sequenceToXmeml } from "../interchange/xmeml";
 import { parseTimeline } from "../ops/testing/notation";
 import { TEST_MEDIA } from "../ops/testing/media";
-import { setRequestToast } from "../server/api-request";
+import { setRequestToast } from "../server/apiRequest";
 import { TOAST_EVENT, type ToastMessage } from "../telemetry/toasts";
 import { UNSAVED_SWITCH_MESSAGE } from "./sequences";
 import { fakeService, type ServiceRequest } from "./testing/fakeService";

@@ -3,12 +3,12 @@
 import { createSignal, type Accessor } from "solid-js";
 import { deserializeSequence, editOk, type MediaInfo, type MediaPool, type SequenceDoc } from "../model";
 import type { EditSession } from "../ops";
-import { apiFetch } from "../server/api-fetch";
-import { apiRequest } from "../server/api-request";
+import { apiFetch } from "../server/apiFetch";
+import { apiRequest } from "../server/apiRequest";
 import { showToast } from "../telemetry/toasts";
 import { PLACEHOLDER_MEDIA_INFO } from "./footage";
 import type { Persistence } from "./persistence";
-import type { AssetOrigin, DerivedStore, MediaResolver, TargetTracks } from "./services";
+import type { AssetOrigin, DerivedStore, MediaResolver, TargetTracks } from "./serviceTypes";
 import { firstTargets } from "./panelState";
 import type { ProjectBinding, SequenceSummary } from "./records";
 

@@ -4,10 +4,10 @@
 import { batch, createSignal, type Accessor } from "solid-js";
 import { SequenceDoc, availableRecFrames, type Marks, type MediaInfo, type PoolMedia } from "../model";
 import { applyOps } from "../ops";
-import { reportError } from "../telemetry/report-error";
+import { reportError } from "../telemetry/reportError";
 import { showToast } from "../telemetry/toasts";
 import { PLAYER_ERROR_TOAST_MS, PLAY_WATCH_MS } from "./defaults";
-import type { AudioEngine, FocusedPanel, MediaResolver, MonitorPlayer, MonitorPlayerDeps, SourceManager } from "./services";
+import type { AudioEngine, FocusedPanel, MediaResolver, MonitorPlayer, MonitorPlayerDeps, SourceManager } from "./serviceTypes";
 import { clampPlayhead } from "./view";
 
 export interface SourceMonitor {

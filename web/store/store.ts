@@ -31,7 +31,7 @@ import { createPreviewDeliverable } from "./previewDeliverable";
 import { createProgramMonitor } from "./programMonitor";
 import { createBindingState } from "./projectBinding";
 import { createSequenceList, createSequenceMembers, type SequenceMembers } from "./sequences";
-import type { AudioEngine, MediaBytes, PcmCache, SourceManager } from "./services";
+import type { AudioEngine, MediaBytes, PcmCache, SourceManager } from "./serviceTypes";
 import { createSourceMonitor } from "./sourceMonitor";
 import { createToolState } from "./toolState";
 import type { NleStore, NleStoreOptions } from "./types";

@@ -20,7 +20,7 @@ import type {
   TimelineGestures,
   TimelinePrefs,
   Tool,
-} from "./services";
+} from "./serviceTypes";
 import type { TimelineStore } from "../timeline/storeView";
 import type { MediaMembers } from "./mediaMembers";
 import type { LocalProjectStoreLike, SaveStatus, SequenceSummary } from "./records";

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { MediaPool, type MediaInfo } from "../model";
 import { parseTimeline } from "../ops/testing/notation";
-import type { DerivedStore } from "./services";
+import type { DerivedStore } from "./serviceTypes";
 import { createWaitingDerived } from "./waitingDerived";
 
 const INFO = { durationSec: 4, hasVideo: true, hasAudio: false, width: 64, height: 36, frameRate: { num: 24, den: 1 }, isVfr: false, nbFrames: 96 } as MediaInfo;

@@ -3,7 +3,7 @@
 // media only for the few that are cut or viewed.
 import type { MediaPool, SequenceDoc } from "../model";
 import { usedMediaIds } from "./mediaUse";
-import type { DerivedStore } from "./services";
+import type { DerivedStore } from "./serviceTypes";
 
 export interface WaitingDerived {
   add(mediaId: string): void;

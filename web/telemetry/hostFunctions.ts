@@ -1,6 +1,6 @@
 // The shell calls of the page root and the diagnostics tab beside the adapter:
 // the log sink, the log reader, the developer tools and the desktop render.
-import { setDiagSink } from "./diag-log";
+import { setDiagSink } from "./diagLog";
 import { invoke } from "../platform/ipc";
 
 export const DIAG_READ_BYTES = 16 * 1024;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { createErrorReporter } from "./report-error";
+import { createErrorReporter } from "./reportError";
 import {
   appVersionLabel,
   createTelemetry,

@@ -2,8 +2,8 @@
 // store while the server cannot take them), marks long operations with
 // flights, and at the main window's start turns what the last run left
 // behind (flights, shell crash files) into crash reports.
-import type { ErrorReport, ReporterConfig } from "./report-error";
-import type { Severity, TelemetryMetadata } from "./entry-points";
+import type { ErrorReport, ReporterConfig } from "./reportError";
+import type { Severity, TelemetryMetadata } from "./entryPoints";
 
 export interface TelemetryIdentity {
   app: string;

@@ -1,7 +1,7 @@
 // The toast bus: any part of the page shows a short message through
 // showToast; the window's ToastHost draws it. Messages sent while no host is
 // mounted wait in a queue on the window.
-import { diagLog } from "./diag-log";
+import { diagLog } from "./diagLog";
 
 export type ToastKind = "error" | "success" | "info";
 

@@ -2,7 +2,7 @@
 // play/pause, end, and a timecode field that jumps to what is typed.
 import { createMemo, createSignal, For } from "solid-js";
 import { formatTimecode, type Rational } from "../model";
-import { reportError } from "../telemetry/report-error";
+import { reportError } from "../telemetry/reportError";
 import { parseTypedTimecode, timecodeInputFilter } from "../model/typedTimecode";
 
 export interface TransportControlsProps {

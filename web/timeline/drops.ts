@@ -1,7 +1,7 @@
 // Bin items dropped on the timeline: parsed from the drag data, refused when
 // they are sequences, and placed end to end from the drop point.
 import type { SequenceDoc } from "../model";
-import { reportError } from "../telemetry/report-error";
+import { reportError } from "../telemetry/reportError";
 import { isSequenceBinItem } from "../model/binState";
 import { showToast } from "../telemetry/toasts";
 import { laneAt, xToFrame, type TrackHeights, type Viewport } from "./geometry";

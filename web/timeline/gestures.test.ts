@@ -4,7 +4,7 @@ import { batchEdit, EditSession, type EditOp } from "../ops";
 import { testPool } from "../ops/testing/media";
 import { parseTimeline, printTimeline } from "../ops/testing/notation";
 import { docJson } from "../ops/testing/opCase";
-import type { EditorBehavior, GestureDeps, Tool } from "../store/services";
+import type { EditorBehavior, GestureDeps, Tool } from "../store/serviceTypes";
 import { behaviorOf } from "../store/testing/fakes";
 import { createTimelineGestures, snapTolerance, type PointerMods } from "./gestures";
 

@@ -12,7 +12,7 @@ export { TrackHeaders, TRACK_HEADER_WIDTH_PX } from "./TrackHeaders";
 export { TransportControls, type TransportControlsProps } from "./TransportControls";
 export { SourceScrubBar } from "./SourceScrubBar";
 
-import type { TimelineServices } from "./services";
+import type { TimelineServices } from "./serviceTypes";
 import { createTimelineGestures } from "./gestures";
 import { defaultTimelinePrefs } from "./prefs";
 

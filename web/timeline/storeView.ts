@@ -6,7 +6,7 @@ import type { ResolverEntry } from "../media/resolverTypes";
 import type { EditResult, Marks, MediaPool, Selection, SequenceDoc } from "../model";
 import type { EditOp, EditSession } from "../ops";
 import type { DerivedStore } from "../playback/types";
-import type { TimelineGestures } from "./services";
+import type { TimelineGestures } from "./serviceTypes";
 import type { TimelinePrefs } from "./types";
 
 /** The source monitor as its scrub bar sees it. */

@@ -15,7 +15,7 @@ import { TrackHeaders } from "./TrackHeaders";
 import { TIMECODE_TITLE, TransportControls } from "./TransportControls";
 
 const reports = vi.hoisted(() => [] as { operation: string }[]);
-vi.mock("../telemetry/report-error", () => ({
+vi.mock("../telemetry/reportError", () => ({
   reportError: (_error: unknown, options: { operation: string }) => void reports.push(options),
 }));
 

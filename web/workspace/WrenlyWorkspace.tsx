@@ -3,7 +3,7 @@
 import { createEffect, createSignal, lazy, on, onCleanup, onMount, Show, untrack, type Accessor, type JSX } from "solid-js";
 import { useKeyBindings, usePlatform } from "../commands/keyHooks";
 import { handleKeyDown } from "../commands/keyEvents";
-import { apiFetch } from "../server/api-fetch";
+import { apiFetch } from "../server/apiFetch";
 import type { NleStore } from "../store/types";
 import { readStorage } from "../storage/storage";
 import { accentCssVariables } from "../model/accents";

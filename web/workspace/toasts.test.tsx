@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { setDiagSink } from "../telemetry/diag-log";
+import { setDiagSink } from "../telemetry/diagLog";
 import { ToastHost } from "./ToastHost";
 import { showToast, type ToastMessage } from "../telemetry/toasts";
 

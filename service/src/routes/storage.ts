@@ -1,7 +1,7 @@
 // The storage side of signed URLs: one PUT per upload URL, ranged GETs of stored media.
 import type { ServerResponse } from "node:http";
 import { HttpError, RAW, type Route } from "../http.ts";
-import type { MediaRow } from "./project-media.ts";
+import type { MediaRow } from "./projectMedia.ts";
 
 function tail(pathname: string, prefix: string): string {
   try {

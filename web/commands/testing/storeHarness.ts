@@ -4,7 +4,7 @@
 import { emptyMarks, SequenceDoc, type Marks } from "../../model";
 import { TEST_MEDIA, TEST_SETTINGS } from "../../ops/testing/media";
 import { parseTimeline } from "../../ops/testing/notation";
-import type { SourceCommandContext } from "../../store/services";
+import type { SourceCommandContext } from "../../store/serviceTypes";
 import { storeInternals, useWrenlyNleStore } from "../../store/store";
 import { fakeWorld, memoryProject } from "../../store/testing/fakes";
 import type { NleStore } from "../../store/types";

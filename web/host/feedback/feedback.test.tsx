@@ -2,7 +2,7 @@
 import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
 import { createSignal, For, Show } from "solid-js";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { setApiFetch } from "../../server/api-fetch";
+import { setApiFetch } from "../../server/apiFetch";
 import { detectFeedbackPlatform, feedbackConfig, FEEDBACK_API_KEY } from "./config";
 import { FeedbackLauncher } from "./FeedbackLauncher";
 import { FeedbackSlot } from "./FeedbackSlot";

@@ -3,7 +3,7 @@
 // here in the page, or a short screen recording where the webview can
 // capture the screen, and sends them to the feedback service.
 import { domToPng } from "modern-screenshot";
-import { apiFetch } from "../../server/api-fetch";
+import { apiFetch } from "../../server/apiFetch";
 import type { FeedbackConfig, LaunchKind } from "./config";
 
 export const RECORD_LIMIT_MS = 30_000;

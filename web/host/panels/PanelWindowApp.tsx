@@ -8,7 +8,7 @@ import { defaultBindings } from "../../commands/keymaps";
 import { KEYMAP_STORAGE_KEY } from "../../commands/keymapPrefs";
 import { timelineCommands } from "../../commands/registry";
 import { useWrenlyNleStore } from "../../store";
-import { telemetryReport } from "../../telemetry/entry-points";
+import { telemetryReport } from "../../telemetry/entryPoints";
 import { startTelemetry } from "../startTelemetry";
 import { ToastHost } from "../../workspace/ToastHost";
 import { accentCssVariables } from "../../model/accents";

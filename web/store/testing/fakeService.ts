@@ -1,6 +1,6 @@
 // A scripted stand-in for the service behind apiFetch: each route answers
 // from a handler; a handler may hold its answer until the test releases it.
-import { setApiFetch } from "../../server/api-fetch";
+import { setApiFetch } from "../../server/apiFetch";
 
 export interface ServiceRequest {
   method: string;

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { setApiFetch } from "../../server/api-fetch";
+import { setApiFetch } from "../../server/apiFetch";
 import { AssistantPanel, NO_PROJECT_NOTICE } from "./AssistantPanel";
 import { createAssistantState } from "./chatCore";
 

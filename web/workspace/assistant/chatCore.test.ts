@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { createRoot } from "solid-js";
-import type { ResolverEntry } from "../../store/services";
+import type { ResolverEntry } from "../../store/serviceTypes";
 import {
   applyChatMutation,
   assistantBinContext,

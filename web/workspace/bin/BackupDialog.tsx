@@ -1,8 +1,8 @@
 // Copies local footage to the bound project's storage, into a folder the user
 // picks (or unfiled), optionally remembered for later imports.
 import { createSignal, For, onMount, Show, type JSX } from "solid-js";
-import { apiFetch } from "../../server/api-fetch";
-import { apiRequest } from "../../server/api-request";
+import { apiFetch } from "../../server/apiFetch";
+import { apiRequest } from "../../server/apiRequest";
 import { accentCssVariables } from "../../model/accents";
 import { clipCountText, folderIcon, folderLine, readFolders, type MediaFolder } from "./backupDialog";
 import { FIELD, BUTTON } from "../layout/panelUi";

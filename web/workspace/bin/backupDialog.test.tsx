@@ -1,8 +1,8 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
 import { describe, expect, it, vi } from "vitest";
-import { setApiFetch } from "../../server/api-fetch";
-import { setRequestToast } from "../../server/api-request";
+import { setApiFetch } from "../../server/apiFetch";
+import { setRequestToast } from "../../server/apiRequest";
 import { makeStore } from "../../store/testing/storeFixture";
 import { binRecord, fillBin } from "../testing/binFixture";
 import { settle, usePanelTestPage } from "../testing/panelPage";

@@ -1,9 +1,9 @@
 // The header's sequence menu: open, create, rename and import sequences of the
 // bound project, and restore a sequence's checkpoints.
 import { For, Show, createSignal } from "solid-js";
-import { apiFetch } from "../../server/api-fetch";
-import { apiPath } from "../../server/api-path";
-import { apiRequest } from "../../server/api-request";
+import { apiFetch } from "../../server/apiFetch";
+import { apiPath } from "../../server/apiPath";
+import { apiRequest } from "../../server/apiRequest";
 import { HEADER_BUTTON, MENU, usePressOutside } from "./ProjectSwitcher";
 import Plus from "lucide-solid/icons/plus";
 import { IconGlyph } from "../layout/panelUi";

@@ -2,7 +2,7 @@
 import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
 import { createSignal } from "solid-js";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { setRequestToast } from "../../server/api-request";
+import { setRequestToast } from "../../server/apiRequest";
 import type { SequenceSummary } from "../../store";
 import { fakeService } from "../../store/testing/fakeService";
 import { ProjectSwitcher } from "./ProjectSwitcher";

@@ -10,8 +10,8 @@ import {
   parseViewState,
 } from "./layout";
 
-vi.mock("../../telemetry/report-error", () => ({ reportError: vi.fn() }));
-import { reportError } from "../../telemetry/report-error";
+vi.mock("../../telemetry/reportError", () => ({ reportError: vi.fn() }));
+import { reportError } from "../../telemetry/reportError";
 
 const file = (extra: Record<string, unknown> = {}) => ({ v: 1, kind: "splicewright-layout", panels: {}, ...extra });
 

@@ -1,8 +1,8 @@
 // The workspace layout record and its text form, which is both the layout
 // file the user saves and loads and the copy kept in the page's storage.
-import { reportError } from "../../telemetry/report-error";
+import { reportError } from "../../telemetry/reportError";
 import { parseTimelinePrefs, defaultTimelinePrefs } from "../../timeline/prefs";
-import type { TimelinePrefs } from "../../store/services";
+import type { TimelinePrefs } from "../../store/serviceTypes";
 import { roundHalfUp } from "../../model/rational";
 import { accentOrDefault, DEFAULT_ACCENT } from "../../model/accents";
 

@@ -3,8 +3,8 @@ import { defaultLayout, layoutToText, LAYOUT_STORAGE_KEY, type ViewState } from 
 import { createWorkspaceLayout, layoutNameFromFile, loadStoredLayout } from "./workspaceLayout";
 import type { ViewTarget } from "./viewRestorer";
 
-vi.mock("../../telemetry/report-error", () => ({ reportError: vi.fn() }));
-import { reportError } from "../../telemetry/report-error";
+vi.mock("../../telemetry/reportError", () => ({ reportError: vi.fn() }));
+import { reportError } from "../../telemetry/reportError";
 
 function memoryStorage(initial: Record<string, string> = {}) {
   const map = new Map(Object.entries(initial));

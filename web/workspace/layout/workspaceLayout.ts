@@ -19,8 +19,8 @@ import {
 import { createLayoutManager, type LayoutManager } from "./layoutManager";
 import type { AccountLibrary } from "./layoutLibrary";
 import { captureViewState, createViewRestorer, type ViewTarget } from "./viewRestorer";
-import type { TimelinePrefs } from "../../store/services";
-import { reportError } from "../../telemetry/report-error";
+import type { TimelinePrefs } from "../../store/serviceTypes";
+import { reportError } from "../../telemetry/reportError";
 import { readStorageJson, writeStorageJson } from "../../storage/storage";
 
 export interface LayoutStorage {

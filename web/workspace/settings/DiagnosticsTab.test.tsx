@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { takeQueuedToasts } from "../../telemetry/toasts";
 import { CapabilityProbePage } from "./CapabilityProbePage";
 import { DiagnosticsTab, type DiagnosticsDeps } from "./DiagnosticsTab";
-import { setRunningTelemetry } from "../../telemetry/entry-points";
+import { setRunningTelemetry } from "../../telemetry/entryPoints";
 
 const reports: unknown[][] = [];
 beforeEach(() => {

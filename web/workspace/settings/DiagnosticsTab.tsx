@@ -4,7 +4,7 @@ import { Show, createSignal } from "solid-js";
 import { openDevtools, readDiagLog } from "../../telemetry/hostFunctions";
 import { revealItemInDir } from "../../platform/opener";
 import { showToast } from "../../telemetry/toasts";
-import { telemetryReport } from "../../telemetry/entry-points";
+import { telemetryReport } from "../../telemetry/entryPoints";
 
 export interface DiagnosticsDeps {
   readLog: () => Promise<{ path: string; tail: string }>;

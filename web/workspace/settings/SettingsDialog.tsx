@@ -4,10 +4,10 @@
 import { For, Show, createEffect, createSignal, on, type Accessor, type JSX } from "solid-js";
 import type { KeyOverrides } from "../../commands/overrides";
 import { PREFERENCES_PATH } from "../../commands/keymapPrefs";
-import { apiFetch } from "../../server/api-fetch";
+import { apiFetch } from "../../server/apiFetch";
 import { loadModels, type AssistantModel } from "../../server/models";
 import type { TimelinePrefs } from "../../store";
-import { reportError } from "../../telemetry/report-error";
+import { reportError } from "../../telemetry/reportError";
 import { accentCssVariables } from "../../model/accents";
 import type { LayoutsProps } from "./LayoutsSection";
 import { NO_SELECT } from "../layout/panelUi";

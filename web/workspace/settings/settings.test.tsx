@@ -13,7 +13,7 @@ import { saveToolbarPrefs, type ToolbarPrefs } from "./toolbarPrefs";
 import type { ToastMessage } from "../../telemetry/toasts";
 
 const reported = vi.hoisted(() => [] as string[]);
-vi.mock("../../telemetry/report-error", () => ({
+vi.mock("../../telemetry/reportError", () => ({
   reportError: (_e: unknown, o: { operation: string }) => void reported.push(o.operation),
 }));
 

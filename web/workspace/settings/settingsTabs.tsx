@@ -1,7 +1,7 @@
 // The contents of the settings dialog's own tabs.
 import { For, Show, type Accessor, type JSX } from "solid-js";
 import { listBehaviorProfiles } from "../../commands/behavior";
-import { KeymapEditor } from "../../commands/KeymapEditor";
+import { KeymapEditor } from "./KeymapEditor";
 import type { KeyOverrides } from "../../commands/overrides";
 import type { TimelinePrefs } from "../../store";
 import { ACCENT_COLORS, DEFAULT_ACCENT, contrastInk, normalizeHex } from "../../model/accents";

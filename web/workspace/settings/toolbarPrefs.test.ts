@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 
 const reported = vi.hoisted(() => [] as unknown[][]);
-vi.mock("../../telemetry/report-error", () => ({ reportError: (...args: unknown[]) => void reported.push(args) }));
+vi.mock("../../telemetry/reportError", () => ({ reportError: (...args: unknown[]) => void reported.push(args) }));
 
 const { parseToolbarPrefs, saveToolbarPrefs, toggleToolbarItem } = await import("./toolbarPrefs");
 

@@ -1,5 +1,5 @@
 // Which header buttons show and how they are labelled.
-import { reportError } from "../../telemetry/report-error";
+import { reportError } from "../../telemetry/reportError";
 
 export interface ToolbarPrefs {
   showIcons: boolean;

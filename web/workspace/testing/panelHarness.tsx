@@ -2,7 +2,7 @@
 // taken in Chromium. Built into one script at test time.
 import { createSignal, type JSX } from "solid-js";
 import { render } from "solid-js/web";
-import { KeymapEditor } from "../../commands/KeymapEditor";
+import { KeymapEditor } from "../settings/KeymapEditor";
 import { storeInternals, type NleStore } from "../../store";
 import { makeStore } from "../../store/testing/storeFixture";
 import { defaultTimelinePrefs } from "../../timeline/prefs";

@@ -2,7 +2,7 @@
 // collected, and a stand-in ResizeObserver for jsdom.
 import { cleanup } from "@solidjs/testing-library";
 import { afterEach, beforeEach, vi } from "vitest";
-import { setApiFetch } from "../../server/api-fetch";
+import { setApiFetch } from "../../server/apiFetch";
 import { TOAST_EVENT, type ToastMessage } from "../../telemetry/toasts";
 
 /** Installs the hooks in the calling test file; returns the toasts shown in each test. */

@@ -1,6 +1,6 @@
 // Test doubles shared by the server-link tests.
-import { shellSecretBox, type Invoke } from "./secret-box";
-import type { KeyValueStorage } from "./server-link";
+import { shellSecretBox, type Invoke } from "../secretBox";
+import type { KeyValueStorage } from "../serverLink";
 
 export function memoryStorage(initial: Record<string, string> = {}): KeyValueStorage & { data: Map<string, string> } {
   const data = new Map(Object.entries(initial));

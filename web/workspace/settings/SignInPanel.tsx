@@ -10,7 +10,7 @@ import {
   verifyEmailCode,
   type SignInConfig,
   type SignInFetch,
-} from "./sign-in";
+} from "../../server/signIn";
 
 export interface SignInPanelProps {
   signingIn: Accessor<boolean>;

@@ -1,7 +1,7 @@
 // The sign-in requests (e-mail codes), the sign-in panel's configuration and
 // the texts the Account tab builds from a pairing.
 import { DEFAULT_SERVER_URL, stripTrailingSlashes } from "./connection";
-import type { Pairing } from "./server-link";
+import type { Pairing } from "./serverLink";
 
 export type SignInFetch = (path: string, init?: RequestInit) => Promise<Response>;
 export type SignInResult<T> = { ok: true; value: T } | { ok: false; error: string };

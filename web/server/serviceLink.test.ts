@@ -5,12 +5,12 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
-import { apiFetch, setApiFetch } from "./api-fetch";
-import { apiPath } from "./api-path";
-import { createApiRequest } from "./api-request";
+import { apiFetch, setApiFetch } from "./apiFetch";
+import { apiPath } from "./apiPath";
+import { createApiRequest } from "./apiRequest";
 import { createServerRouting } from "./routing";
-import { createServerLink } from "./server-link";
-import { fakeSecretShell, memoryStorage } from "./test-fakes";
+import { createServerLink } from "./serverLink";
+import { fakeSecretShell, memoryStorage } from "./testing/fakes";
 
 const serviceDir = resolve(__dirname, "../../service");
 const tsx = join(serviceDir, "node_modules/.bin/tsx");

@@ -2,7 +2,7 @@
 // writes to storage are asynchronous (tokens are sealed by the shell first)
 // and run one after another, so the last change is the one that rests.
 import { DEFAULT_SERVER_URL, serverHost, stripTrailingSlashes, type ServerConnection } from "./connection";
-import { isProtected, type SecretBox } from "./secret-box";
+import { isProtected, type SecretBox } from "./secretBox";
 
 export interface Pairing {
   serverUrl: string;

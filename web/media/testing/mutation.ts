@@ -1,6 +1,6 @@
 // Test-only: seeded damage to media files.
-import { listTopBoxes } from "./mp4Boxes";
-import { MemorySource } from "./testFixtures";
+import { listTopBoxes } from "../mp4Boxes";
+import { MemorySource } from "./fixtures";
 
 /** mulberry32: small, fast and good enough to pick mutations. */
 export function prng(seed: number): () => number {

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
-import type { FetchFunction } from "./api-fetch";
-import { createApiRequest, type ApiRequestOptions } from "./api-request";
+import type { FetchFunction } from "./apiFetch";
+import { createApiRequest, type ApiRequestOptions } from "./apiRequest";
 
 function setup(answer: () => Promise<Response>) {
   const toast = vi.fn();

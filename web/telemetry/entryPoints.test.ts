@@ -3,7 +3,7 @@ import { describe, expect, it, vi } from "vitest";
 describe("telemetry entry points", () => {
   it("stand aside before the service runs, then forward to it", async () => {
     vi.resetModules();
-    const { telemetryReport, withFlight, setRunningTelemetry } = await import("./entry-points");
+    const { telemetryReport, withFlight, setRunningTelemetry } = await import("./entryPoints");
     telemetryReport(new Error("early"), "op.early");
     await expect(withFlight("wrenly.export.write", {}, async () => 7)).resolves.toBe(7);
     await expect(
@@ -35,7 +35,7 @@ describe("telemetry entry points", () => {
     ["/home/u/a\\b.mp4", "b.mp4"],
     ["plain.mp4", "plain.mp4"],
   ])("baseName(%j) is %j", async (path, expected) => {
-    const { baseName } = await import("./entry-points");
+    const { baseName } = await import("./entryPoints");
     expect(baseName(path)).toBe(expected);
   });
 });

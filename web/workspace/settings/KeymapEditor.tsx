@@ -1,9 +1,9 @@
 // Every timeline command with its keys in the current personality: record a
 // new key, restore the built-in ones, unbind, or discard every change.
 import { For, Show, createEffect, createSignal, type Accessor } from "solid-js";
-import { formatBinding, type PlatformStyle } from "./display";
-import { usePlatform } from "./keyHooks";
-import { conflictLabels, filterCommandGroups, recordBinding } from "./keymapEditorModel";
+import { formatBinding, type PlatformStyle } from "../../commands/display";
+import { usePlatform } from "../../commands/keyHooks";
+import { conflictLabels, filterCommandGroups, recordBinding } from "../../commands/keymapEditorModel";
 import {
   bindingsForCommand,
   clearProfileOverrides,
@@ -11,9 +11,9 @@ import {
   removeKeyOverride,
   setKeyOverride,
   type KeyOverrides,
-} from "./overrides";
-import { resolveProfileId } from "./behavior";
-import type { TimelineCommand } from "./registry";
+} from "../../commands/overrides";
+import { resolveProfileId } from "../../commands/behavior";
+import type { TimelineCommand } from "../../commands/registry";
 
 export interface KeymapEditorProps {
   keymap: Accessor<string>;

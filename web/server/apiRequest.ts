@@ -1,9 +1,9 @@
 // JSON requests to the service: resolves the answer's `data`, or null after
 // turning the failure into an error toast and, when it is no plain failed
 // status, an error report. Never rejects.
-import { diagLog } from "../telemetry/diag-log";
-import { reportError as pageReportError, type ReportOptions } from "../telemetry/report-error";
-import { apiFetch as pageApiFetch, type FetchFunction } from "./api-fetch";
+import { diagLog } from "../telemetry/diagLog";
+import { reportError as pageReportError, type ReportOptions } from "../telemetry/reportError";
+import { apiFetch as pageApiFetch, type FetchFunction } from "./apiFetch";
 
 export interface ApiRequestOptions {
   url: string;

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { diagLog, formatDiagDetail, setDiagSink } from "./diag-log";
+import { diagLog, formatDiagDetail, setDiagSink } from "./diagLog";
 
 afterEach(() => {
   setDiagSink(undefined);

@@ -8,7 +8,7 @@ import type { CommandContext } from "../commands/context";
 import type { ExportRenderers } from "../export/types";
 import type { MediaServices } from "../media/resolverTypes";
 import type { PlaybackServices } from "../playback/types";
-import type { TimelineServices } from "../timeline/services";
+import type { TimelineServices } from "../timeline/serviceTypes";
 
 export type { NativeAdapter, NativeFileBlob, SaveFileOptions } from "../storage/nativeAdapter";
 export type { AssetFingerprint, AssetInfo, AssetOrigin, AssetRecord, MediaBytes } from "../model/assets";
@@ -28,7 +28,7 @@ export type {
   SourceManagerOptions,
 } from "../playback/types";
 export type { GestureDeps, TimelinePrefs } from "../timeline/types";
-export type { TimelineGestures, TimelineServices } from "../timeline/services";
+export type { TimelineGestures, TimelineServices } from "../timeline/serviceTypes";
 
 // The command layer's own types, used by the store as they are.
 export type { BehaviorProfile, EditorBehavior, SegmentMode } from "../commands/behavior";

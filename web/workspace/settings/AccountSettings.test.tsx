@@ -4,8 +4,8 @@ import { createSignal } from "solid-js";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { AccountSettings, type AccountSettingsProps } from "./AccountSettings";
 import { SignInPanel } from "./SignInPanel";
-import { defaultSignInConfig } from "./sign-in";
-import type { Pairing } from "./server-link";
+import { defaultSignInConfig } from "../../server/signIn";
+import type { Pairing } from "../../server/serverLink";
 
 afterEach(cleanup);
 

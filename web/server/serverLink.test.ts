@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
-import { PROTECTED_PREFIX } from "./secret-box";
-import { createServerLink, type Pairing } from "./server-link";
-import { fakeSecretShell, memoryStorage } from "./test-fakes";
+import { PROTECTED_PREFIX } from "./secretBox";
+import { createServerLink, type Pairing } from "./serverLink";
+import { fakeSecretShell, memoryStorage } from "./testing/fakes";
 
 const DEFAULT = "https://service.example";
 

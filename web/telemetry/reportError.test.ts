@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { createErrorReporter } from "./report-error";
+import { createErrorReporter } from "./reportError";
 
 function setup() {
   let clock = 1_000_000;

@@ -6,8 +6,8 @@ import { existsSync, mkdirSync, readFileSync, renameSync, writeFileSync } from "
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
-import type { ByteSource } from "./byteSource";
-import { lacedOpusFile, type Lacing } from "./testMatroskaWriter";
+import type { ByteSource } from "../byteSource";
+import { lacedOpusFile, type Lacing } from "./matroskaWriter";
 
 const run = promisify(execFile);
 const FFMPEG = "/usr/bin/ffmpeg";

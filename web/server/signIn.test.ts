@@ -11,7 +11,7 @@ import {
   requestEmailCode,
   resendEmailCode,
   verifyEmailCode,
-} from "./sign-in";
+} from "./signIn";
 
 const answer = (status: number, body: unknown) => async () =>
   new Response(typeof body === "string" ? body : JSON.stringify(body), { status });

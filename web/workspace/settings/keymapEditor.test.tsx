@@ -3,8 +3,8 @@ import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
 import { createSignal } from "solid-js";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { KeymapEditor } from "./KeymapEditor";
-import { recordBinding } from "./keymapEditorModel";
-import type { KeyOverrides } from "./overrides";
+import { recordBinding } from "../../commands/keymapEditorModel";
+import type { KeyOverrides } from "../../commands/overrides";
 
 afterEach(cleanup);
 

@@ -2,10 +2,10 @@
 // picker, sign-in, pairing and hand-off codes, the server field and the
 // service's account pages.
 import { For, Show, createMemo, type Accessor } from "solid-js";
-import { projectLabel, type ProjectSummary } from "./accountActions";
+import { projectLabel, type ProjectSummary } from "../../server/accountActions";
 import { SignInPanel, fieldClass, keepKeysHere } from "./SignInPanel";
-import { accountLinks, describePairing, displayHost, type SignInFetch } from "./sign-in";
-import type { Pairing } from "./server-link";
+import { accountLinks, describePairing, displayHost, type SignInFetch } from "../../server/signIn";
+import type { Pairing } from "../../server/serverLink";
 
 export interface AccountSettingsProps {
   version: Accessor<number>;
