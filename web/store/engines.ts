@@ -9,6 +9,7 @@ import type {
   DerivedStore,
   MediaBytes,
   MediaResolver,
+  MonitorPlayerDeps,
   NativeAdapter,
   PcmCache,
   SourceManager,
@@ -26,6 +27,16 @@ export class WatchedUrls extends Map<string, string> {
     this.changed?.();
     return this;
   }
+}
+
+/** A monitor player's sound, through one of the audio engines. */
+export function playerAudio(audio: AudioEngine): MonitorPlayerDeps["audio"] {
+  return {
+    start: (doc, pool, frame) => audio.start(doc, pool, frame),
+    stop: () => audio.stop(),
+    scrub: (doc, pool, frame) => audio.scrub(doc, pool, frame),
+    stopScrub: () => audio.stopScrub(),
+  };
 }
 
 export interface Engines {

@@ -4,19 +4,14 @@
 // on the service (binSync.ts), and refreshes of signed media URLs and footage
 // (refreshes.ts). This module binds and unbinds a project across the four.
 import type { Accessor } from "solid-js";
-import type { MediaPool } from "../model";
-import type { EditSession } from "../ops";
-import type { BinState } from "../model/binState";
 import type { TakeSlate } from "../model/binLabels";
 import { readStorage } from "../storage/storage";
 import { createAutosave } from "./autosave";
 import { createBinSync } from "./binSync";
-import { createLocalSnapshots } from "./localSnapshot";
+import { createLocalSnapshots, type LocalSnapshotHost } from "./localSnapshot";
 import { createRefreshes } from "./refreshes";
-import type { DerivedStore, MediaResolver, PcmCache, TargetTracks } from "./serviceTypes";
 import type { BindingState } from "./projectBinding";
-import type { LocalProjectStoreLike, ProjectBinding, SaveStatus, SequenceSummary } from "./records";
-import type { WaitingDerived } from "./waitingDerived";
+import type { ProjectBinding, SaveStatus, SequenceSummary } from "./records";
 
 export { LOCAL_SAVE_MS } from "./localSnapshot";
 export { AUTOSAVE_MS, CHECKPOINT_MS } from "./autosave";
@@ -25,35 +20,15 @@ export { FOOTAGE_MIN_INTERVAL_MS, REFRESH_MS } from "./refreshes";
 
 export const backupFolderKey = (projectId: string) => `tolvo-wrenly-backup-folder:${projectId}`;
 
-/** What persistence reads and writes of the rest of the store. */
-export interface PersistenceHost {
-  session: EditSession;
-  pool: MediaPool;
-  resolver: MediaResolver;
-  derived: DerivedStore;
-  pcm: PcmCache;
+/** What persistence reads and writes of the rest of the store: the local snapshot's and the bound project's. */
+export interface PersistenceHost extends Omit<LocalSnapshotHost, "bound" | "track"> {
   remoteUrls: Map<string, string>;
-  localProject: LocalProjectStoreLike;
-  playhead(): number;
-  targetTracks(): TargetTracks;
-  setTargetTracks(targets: TargetTracks): void;
-  binFolders(): BinState;
-  setBinFolders(state: BinState): void;
-  syncBin(): void;
   binding: BindingState;
   /** The bound project's list of sequences. */
   sequenceList: { setSequences(list: SequenceSummary[]): void; refreshSequences(): Promise<void> };
-  waiting: WaitingDerived;
   setBackupFolderId(id: string | null): void;
   setFootageTables(rank: Map<string, number>, slate: Map<string, TakeSlate>): void;
   sourceAssetId(): string | null;
-  /** After a restore: observable values follow the session; the monitor seeks to the restored playhead. */
-  afterRestore(playhead: number): void;
-  /** A restored asset's bytes became readable: the monitors that drew without them draw again. */
-  mediaReadable(assetId: string): void;
-  /** Whether a restore asks for derived media and sound of what it restored. */
-  restoreLoads: { derived: boolean; sound: boolean };
-  eventTarget: Pick<EventTarget, "addEventListener" | "removeEventListener"> | null;
 }
 
 export interface Persistence {

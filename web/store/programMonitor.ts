@@ -5,6 +5,7 @@ import { batch, createSignal, type Accessor } from "solid-js";
 import type { Deliverable, MediaPool, SequenceDoc } from "../model";
 import { showToast } from "../telemetry/toasts";
 import { PLAYER_ERROR_TOAST_MS, PLAY_WATCH_MS } from "./defaults";
+import { playerAudio } from "./engines";
 import type { AudioEngine, MonitorPlayer, MonitorPlayerDeps, SourceManager } from "./serviceTypes";
 import { clampPlayhead } from "./view";
 
@@ -111,12 +112,7 @@ export function createProgramMonitor(host: ProgramMonitorHost): ProgramMonitor {
             host.keepVisible(frame);
           }),
         onError: (message) => showToast(message, "error", { duration: PLAYER_ERROR_TOAST_MS }),
-        audio: {
-          start: (doc, p, frame) => host.audio.start(doc, p, frame),
-          stop: () => host.audio.stop(),
-          scrub: (doc, p, frame) => host.audio.scrub(doc, p, frame),
-          stopScrub: () => host.audio.stopScrub(),
-        },
+        audio: playerAudio(host.audio),
         scrubAudio: host.scrubAudio,
       });
       player.seek(playhead());
