@@ -2,7 +2,7 @@
 // bookmark text, oldest first. The shell restores them at start-up so that
 // files picked in an earlier run stay readable.
 import { reportError } from "../telemetry/reportError";
-import { invoke } from "../platform/ipc";
+import { shellCall } from "../platform/shellCommands";
 
 export const BOOKMARKS_KEY = "lwkwrenly-bookmarks";
 export const BOOKMARK_LIMIT = 1000;
@@ -27,7 +27,7 @@ export function readBookmarks(): Record<string, string> {
 export async function saveBookmarks(paths: string[]): Promise<void> {
   if (paths.length === 0) return;
   try {
-    const answers = await invoke<unknown[]>("bookmark_paths", { paths });
+    const answers: unknown[] = await shellCall("bookmark_paths", { paths });
     const list = readBookmarks();
     paths.forEach((path, i) => {
       const bookmark = answers?.[i];
@@ -48,7 +48,7 @@ export async function restoreSavedBookmarks(): Promise<void> {
   const bookmarks = Object.values(readBookmarks());
   if (bookmarks.length === 0) return;
   try {
-    await invoke("restore_bookmarks", { bookmarks });
+    await shellCall("restore_bookmarks", { bookmarks });
   } catch (error) {
     reportError(error, {
       operation: "wrenly.bookmarks.restore",

@@ -1,7 +1,17 @@
 // The desktop movie export: the master rendered by the shell's ffmpeg when
 // every media file is a local file, else by the page's own export.
 import type { MediaPool, SequenceDoc } from "../model";
+import { shellCall } from "../platform/shellCommands";
 import type { MediaResolver } from "../store/serviceTypes";
+
+/** The shell's render of a plan. No flight of its own: the export action wraps it. */
+export function runSidecarRender(plan: unknown, mediaMap: unknown, output: string): Promise<string> {
+  return shellCall("run_sidecar_render", {
+    planJson: JSON.stringify(plan),
+    mediaMapJson: JSON.stringify(mediaMap),
+    output,
+  });
+}
 
 export interface HostExportDeps {
   doc: () => SequenceDoc;

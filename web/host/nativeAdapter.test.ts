@@ -151,7 +151,7 @@ describe("the other adapter functions and host functions", () => {
     expect(await adapter.pickDirectory("Backup folder")).toBeNull();
     await adapter.revealPath("/out/cut.mp4");
     expect(await host.readDiagLog()).toEqual({ path: "/logs/splicewright.log", tail: "tail" });
-    expect(await host.runSidecarRender({ version: 1 }, { m: "/m/a.mp4" }, "/out/cut.mp4")).toBe("/out/cut.mp4");
+    expect(await (await import("./hostExport")).runSidecarRender({ version: 1 }, { m: "/m/a.mp4" }, "/out/cut.mp4")).toBe("/out/cut.mp4");
     expect(adapter.nativeAdapter.revealLabel).toBe("Show in folder");
 
     const write = calls.find((c) => c.command === "write_file")!;

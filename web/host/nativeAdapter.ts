@@ -3,7 +3,7 @@
 import type { NativeAdapter, NativeFileBlob as NativeFileBlobShape, SaveFileOptions } from "../store/serviceTypes";
 import { baseName, withFlight } from "../telemetry/entryPoints";
 import { openDialog, saveDialog } from "../platform/dialogs";
-import { invoke, invokeRaw } from "../platform/ipc";
+import { shellCall, shellCallRaw } from "../platform/shellCommands";
 import { revealItemInDir } from "../platform/opener";
 import { saveBookmarks } from "./bookmarks";
 
@@ -36,7 +36,7 @@ export class NativeFileBlob implements NativeFileBlobShape {
     return {
       async arrayBuffer(): Promise<ArrayBuffer> {
         if (!(e > s)) return new ArrayBuffer(0);
-        const bytes = await invoke<Uint8Array>("read_range", { path, offset: s, len: e - s });
+        const bytes = await shellCall("read_range", { path, offset: s, len: e - s });
         return bytes.buffer.byteLength === bytes.byteLength
           ? (bytes.buffer as ArrayBuffer)
           : (bytes.slice().buffer as ArrayBuffer);
@@ -47,7 +47,7 @@ export class NativeFileBlob implements NativeFileBlobShape {
 
 export async function openPath(path: string): Promise<NativeFileBlob> {
   // stat_file answers the size as a bare number.
-  const size = await invoke<number>("stat_file", { path });
+  const size = await shellCall("stat_file", { path });
   return new NativeFileBlob(path, size);
 }
 
@@ -55,26 +55,26 @@ export async function pickPaths(): Promise<string[] | null> {
   const answer = await openDialog(IMPORT_DIALOG);
   if (answer === null || answer === undefined) return null;
   const picks = typeof answer === "string" ? [answer] : answer;
-  const paths = await Promise.all(picks.map((picked) => invoke<string>("adopt_picked_file", { picked })));
+  const paths = await Promise.all(picks.map((picked) => shellCall("adopt_picked_file", { picked })));
   void saveBookmarks(paths);
   return paths;
 }
 
 export function transcodeFile(path: string): Promise<string> {
   return withFlight("wrenly.media.transcode", { file_name: baseName(path) }, () =>
-    invoke<string>("run_sidecar_transcode", { input: path }),
+    shellCall("run_sidecar_transcode", { input: path }),
   );
 }
 
 export async function writeFileBytes(path: string, bytes: Uint8Array): Promise<void> {
   await withFlight("wrenly.export.write", { file_name: baseName(path), bytes: bytes.byteLength }, () =>
-    invokeRaw("write_file", bytes, { path: encodeURIComponent(path) }),
+    shellCallRaw("write_file", bytes, { path: encodeURIComponent(path) }),
   );
 }
 
 export async function uploadFile(path: string, url: string, contentType: string): Promise<void> {
   await withFlight("wrenly.backup.upload", { file_name: baseName(path), content_type: contentType }, () =>
-    invoke("upload_file", { path, url, contentType }),
+    shellCall("upload_file", { path, url, contentType }),
   );
 }
 

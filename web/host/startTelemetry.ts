@@ -2,17 +2,17 @@
 // HTTP service. Reports go to the server of the connection at sending time.
 import { currentLabel } from "../platform/bridge";
 import { httpFetch } from "../platform/http";
-import { invoke } from "../platform/ipc";
+import { shellCall } from "../platform/shellCommands";
 import { getAllWindows } from "../platform/windows";
 import { getServerConnection } from "../server/link";
 import { setRunningTelemetry } from "../telemetry/entryPoints";
 import { configureReportError, reportError } from "../telemetry/reportError";
-import { createTelemetry, type StoredEntry, type TelemetryIdentity, type TelemetryStore } from "../telemetry/service";
+import { createTelemetry, type TelemetryIdentity, type TelemetryStore } from "../telemetry/service";
 
 export const shellTelemetryStore: TelemetryStore = {
-  put: (bucket, id, text) => invoke<null>("telemetry_put", { bucket, id, text }).then(() => undefined),
-  remove: (bucket, id) => invoke<null>("telemetry_remove", { bucket, id }).then(() => undefined),
-  take: (bucket) => invoke<StoredEntry[]>("telemetry_take", { bucket }),
+  put: (bucket, id, text) => shellCall("telemetry_put", { bucket, id, text }).then(() => undefined),
+  remove: (bucket, id) => shellCall("telemetry_remove", { bucket, id }).then(() => undefined),
+  take: (bucket) => shellCall("telemetry_take", { bucket }),
 };
 
 export async function sendReport(text: string): Promise<{ status: number }> {
@@ -27,7 +27,7 @@ export async function sendReport(text: string): Promise<{ status: number }> {
 export async function telemetryIdentity(): Promise<TelemetryIdentity> {
   let reply: unknown = [];
   try {
-    reply = await invoke<string[]>("telemetry_identity");
+    reply = await shellCall("telemetry_identity");
   } catch {
     /* empty texts */
   }

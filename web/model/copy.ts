@@ -60,7 +60,8 @@ export function copyRational(r: Rational): Rational {
   return { num: r.num, den: r.den };
 }
 
-export function copyClip(c: Clip): Clip {
+/** A new record with the clip's fields; nested values stay shared. Written out: much faster than a spread. */
+export function shallowClip(c: Clip): Clip {
   return {
     id: c.id,
     trackId: c.trackId,
@@ -69,15 +70,26 @@ export function copyClip(c: Clip): Clip {
     recStart: c.recStart,
     recDur: c.recDur,
     srcIn: c.srcIn,
-    linkedGroupId: c.linkedGroupId ?? null,
+    linkedGroupId: c.linkedGroupId,
     gainDb: c.gainDb,
     opacity: c.opacity,
-    color: c.color ? copyGrade(c.color) : null,
-    transform: c.transform ? copyTransform(c.transform) : null,
-    keyframes: cloneKeyframes(c.keyframes),
-    speed: c.speed ? copyRational(c.speed) : null,
+    color: c.color,
+    transform: c.transform,
+    keyframes: c.keyframes,
+    speed: c.speed,
     label: c.label,
   };
+}
+
+/** The clip with its nested values copied too. */
+export function copyClip(c: Clip): Clip {
+  const copy = shallowClip(c);
+  copy.linkedGroupId = c.linkedGroupId ?? null;
+  copy.color = c.color ? copyGrade(c.color) : null;
+  copy.transform = c.transform ? copyTransform(c.transform) : null;
+  copy.keyframes = cloneKeyframes(c.keyframes);
+  copy.speed = c.speed ? copyRational(c.speed) : null;
+  return copy;
 }
 
 export function copyTransition(t: TransitionRecord): TransitionRecord {

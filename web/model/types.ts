@@ -112,6 +112,32 @@ export interface Clip {
   label: string;
 }
 
+/**
+ * The clip's fields in the order of its JSON form. The copies, readers and
+ * writers that spell them out by hand (for speed) keep this order; a test
+ * holds them to it.
+ */
+export const CLIP_FIELDS = [
+  "id",
+  "trackId",
+  "mediaId",
+  "role",
+  "recStart",
+  "recDur",
+  "srcIn",
+  "linkedGroupId",
+  "gainDb",
+  "opacity",
+  "color",
+  "transform",
+  "keyframes",
+  "speed",
+  "label",
+] as const satisfies readonly (keyof Clip)[];
+// A field of the type missing from the list fails the type check here.
+const everyClipField: Record<Exclude<keyof Clip, (typeof CLIP_FIELDS)[number]>, never> = {};
+void everyClipField;
+
 export type TransitionKind = "cross-dissolve" | "audio-crossfade";
 export type TransitionAlignment = "center" | "start" | "end";
 export type FadeShape = "linear" | "equal-power" | "exponential";

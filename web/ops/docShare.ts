@@ -10,6 +10,7 @@
 // the freeze, which costs more than the edit itself on large sequences.
 import { SequenceDoc } from "../model";
 import type { Clip, KeyframeChannel } from "../model";
+import { shallowClip } from "../model/copy";
 
 let freezeShared: boolean = import.meta.env?.DEV === true;
 
@@ -112,26 +113,7 @@ export function shareDoc(doc: SequenceDoc): SequenceDoc {
   return copy;
 }
 
-/** A new record with the clip's fields; nested values stay shared. Written out: much faster than a spread. */
-export function shallowClip(c: Clip): Clip {
-  return {
-    id: c.id,
-    trackId: c.trackId,
-    mediaId: c.mediaId,
-    role: c.role,
-    recStart: c.recStart,
-    recDur: c.recDur,
-    srcIn: c.srcIn,
-    linkedGroupId: c.linkedGroupId,
-    gainDb: c.gainDb,
-    opacity: c.opacity,
-    color: c.color,
-    transform: c.transform,
-    keyframes: c.keyframes,
-    speed: c.speed,
-    label: c.label,
-  };
-}
+export { shallowClip };
 
 /**
  * The clip at index i as a record this document owns, copied in place when

@@ -1,9 +1,19 @@
 // Argument schemas shared by the operations. Unknown keys are dropped,
 // NaN is never a number, and issue texts are the validator's own.
 import { z } from "zod";
-import { keyframeChannelSchema, keyframeInterpSchema, mediaRefSchema } from "../model";
+import {
+  bezierSchema,
+  gradeSchema,
+  keyframeChannelSchema,
+  keyframeChannelsSchema,
+  keyframeInterpSchema,
+  keyframeSchema,
+  mediaRefSchema,
+  transformSchema,
+} from "../model";
 
-export { mediaRefSchema };
+// The document's own record schemas: an argument holds what the document holds.
+export { bezierSchema, keyframeChannelsSchema, keyframeSchema, mediaRefSchema };
 
 export const idSchema = z.string().min(1);
 export const frameSchema = z.number().int().min(0);
@@ -11,14 +21,7 @@ export const lengthSchema = z.number().int().min(1);
 export const deltaSchema = z.number().int();
 export const numberSchema = z.number();
 
-const gradeShape = {
-  exposure: z.number(),
-  contrast: z.number(),
-  saturation: z.number(),
-  temperature: z.number(),
-  tint: z.number(),
-};
-export const fullGradeSchema = z.object(gradeShape);
+export const fullGradeSchema = gradeSchema;
 export const gradePatchSchema = fullGradeSchema.partial();
 
 export const fitSchema = z.enum(["letterbox", "crop"]);
@@ -35,15 +38,6 @@ export const fadeShapeSchema = z.enum(["linear", "equal-power", "exponential"]);
 // The animatable channels are the document's own.
 export const channelSchema = keyframeChannelSchema;
 export const interpolationSchema = keyframeInterpSchema;
-export const bezierSchema = z.object({ x1: z.number(), y1: z.number(), x2: z.number(), y2: z.number() });
-export const keyframeSchema = z.object({
-  id: idSchema,
-  offset: deltaSchema,
-  value: z.number(),
-  interp: interpolationSchema,
-  bezier: bezierSchema.nullable(),
-});
-export const keyframeChannelsSchema = z.record(channelSchema, z.array(keyframeSchema));
 export const speedSchema = z.object({
   num: z
     .number()
@@ -52,21 +46,7 @@ export const speedSchema = z.object({
   den: z.number().int().min(1),
 });
 
-const transformShape = {
-  scaleX: z.number(),
-  scaleY: z.number(),
-  positionX: z.number(),
-  positionY: z.number(),
-  rotation: z.number(),
-  anchorX: z.number(),
-  anchorY: z.number(),
-  cropLeft: z.number(),
-  cropRight: z.number(),
-  cropTop: z.number(),
-  cropBottom: z.number(),
-  fit: fitSchema,
-};
-export const fullTransformSchema = z.object(transformShape);
+export const fullTransformSchema = transformSchema;
 export const transformPatchSchema = fullTransformSchema.partial();
 
 export const placementArgsSchema = z.object({

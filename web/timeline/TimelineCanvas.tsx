@@ -9,7 +9,7 @@ import type { MediaPool } from "../model";
 import { pageCanvas2d } from "./canvas2d";
 import type { TimelineStore } from "./storeView";
 import { binLabelHex } from "../model/binLabels";
-import { BIN_DRAG_TYPE, BIN_HAND_DROP_EVENT, parseDroppedAssets, placeDroppedAssets } from "./drops";
+import { BIN_DRAG_TYPE, BIN_HAND_DROP_EVENT, parseDroppedAssets, placeDroppedAssets, type BinHandDropDetail } from "./drops";
 import { frameToX, hitTest, RULER_HEIGHT_PX, timelineHeight, type Viewport } from "./geometry";
 import type { PointerMods } from "./gestures";
 import type { PeaksData } from "../playback/peaks";
@@ -165,7 +165,8 @@ export function TimelineCanvas(props: { store: TimelineStore }) {
     window.addEventListener("keydown", onKey);
 
     const onHandDrop = (e: Event) => {
-      const detail = (e as CustomEvent<{ assetIds?: unknown; clientX?: number; clientY?: number }>).detail;
+      // Checked, not trusted: any element may send the event.
+      const detail = (e as CustomEvent<Partial<Record<keyof BinHandDropDetail, unknown>>>).detail;
       const ids = Array.isArray(detail?.assetIds) ? detail.assetIds.filter((id): id is string => typeof id === "string") : [];
       if (ids.length > 0) place(ids, Number(detail.clientX), Number(detail.clientY));
     };

@@ -6,8 +6,16 @@ import { isSequenceBinItem } from "../model/binState";
 import { showToast } from "../telemetry/toasts";
 import { laneAt, xToFrame, type TrackHeights, type Viewport } from "./geometry";
 
+/** The drag data type of bin items dragged in a browser build: a JSON list of asset ids. */
 export const BIN_DRAG_TYPE = "text/tolvo-assets";
+/** The event the bin sends to the element under the pointer where a hand drag ends (the native builds' drag). */
 export const BIN_HAND_DROP_EVENT = "tolvo-bin-hand-drop";
+/** That event's detail: the items and where they were let go, in client pixels. */
+export interface BinHandDropDetail {
+  assetIds: string[];
+  clientX: number;
+  clientY: number;
+}
 export const SEQUENCE_DROP_MESSAGE = "A sequence can't be placed on a timeline yet — double-click it in the bin to open it";
 
 export type PlaceInTimeline = (

@@ -35,8 +35,7 @@ import { SequenceRow } from "./BinSequenceRow";
 import Plus from "lucide-solid/icons/plus";
 import { button, IconGlyph } from "../layout/panelUi";
 
-export const BIN_DRAG_TYPE = "text/tolvo-assets";
-export const BIN_HAND_DROP_EVENT = "tolvo-bin-hand-drop";
+import { BIN_DRAG_TYPE, BIN_HAND_DROP_EVENT, type BinHandDropDetail } from "../../timeline/drops";
 export { BIN_VIEW_KEY } from "./binListState";
 
 export type { BinPanelProps, BinSequence } from "./binRowContext";
@@ -162,7 +161,10 @@ export function BinPanel(props: BinPanelProps) {
     file: applyFiling,
     handOut: (ids, el, e) =>
       el?.dispatchEvent(
-        new CustomEvent(BIN_HAND_DROP_EVENT, { bubbles: true, detail: { assetIds: ids, clientX: e.clientX, clientY: e.clientY } }),
+        new CustomEvent<BinHandDropDetail>(BIN_HAND_DROP_EVENT, {
+          bubbles: true,
+          detail: { assetIds: ids, clientX: e.clientX, clientY: e.clientY },
+        }),
       ),
   });
   const hand = drag.hand;
