@@ -8,27 +8,37 @@
 // each program anew and plays twice, so the first play after a start (the
 // script engine and the decoder not yet warm) is set beside the bare page's
 // own first play, and the second beside its second.
+//
+// A frame counts as shown when the X server showed it: the media carry their
+// frame number burnt in (e2e/frameStamp.ts), and ffmpeg records the picture's
+// stamp band off the screen 60 times a second while it plays. The page's own
+// draw calls are printed beside it. Processor time is read per thread from
+// /proc and divided by the frames shown: the decoder's threads and the page's
+// main thread, each against the bare page's.
+//
 // Run: npx vitest run --config bench/vitest.editorPlayback.config.ts
-// (BEFORE=<path of an older build's splicewright> adds that build's editor to
-// every round, for a before-and-after in the same run).
-// Goals: the editor's drop rate within 5 points of the bare page's, its
-// display-frame interval p50 within 1.2× the bare page's.
-// Also printed: how often the editor page repaints while one 4×4 px element
-// moves each frame (idle, not playing) against an empty page, and the work of
-// one played frame: clip-layer and playhead-layer redraws of the timeline per
-// move of the playhead, and the program's processor time per second played.
-import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, renameSync } from "node:fs";
-import { tmpdir } from "node:os";
+//   ROUNDS=3 (default 3), LOAD=<busy processes> or LOAD=half (half the cores)
+//   for a CPU load on the other cores while everything runs, BEFORE=<path of
+//   an older build's splicewright> (or <label>=<path>,… for several) adds
+//   that build's editor to every round.
+// Goals: the editor's first play within 5 points of its second; the editor
+// within 5 points of the bare page; its decoder's processor time per shown
+// frame at most 1.2× the bare page's. A round in which the empty page
+// repaints under 30 Hz says nothing about playback: it is said so, and done
+// again (at most ROUNDS more times).
+import { execFileSync, spawn, type ChildProcess } from "node:child_process";
+import { existsSync, mkdirSync, renameSync } from "node:fs";
+import { cpus, loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, it } from "vitest";
-import { BINARY, Driver, privateEnv, processesOf, removeDir, type Session, until } from "../e2e/harness";
+import { recordStamps, shownFrames, stampFilter, type ScreenRect } from "../e2e/frameStamp";
+import { BINARY, Driver, privateEnv, removeDir, type Session, until } from "../e2e/harness";
 import { putLocalSnapshot, snapshotOf } from "../e2e/localProject";
-import { openWebKitPage, type WebKitPage } from "./webkitPage";
+import { openWebKitPage, PAGE_MAIN_THREAD, threadTicksOf, type WebKitPage } from "./webkitPage";
 
 const DIR = join(tmpdir(), "splicewright-editor-playback-bench");
 const SECONDS = 10;
-const ROUNDS = Number(process.env.ROUNDS) || 2;
+const ROUNDS = Number(process.env.ROUNDS) || 3;
 const GRADE = { exposure: 0.3, contrast: 1.1, saturation: 1.2, temperature: 10, tint: 0 };
 const SIZES = [
   { name: "720p", width: 1280, height: 720 },
@@ -37,9 +47,13 @@ const SIZES = [
 type Size = (typeof SIZES)[number];
 // 12 s of media: the played 10 s and the clips after them.
 const MEDIA_FRAMES = 360;
+/** Below this an empty page's repaint rate says the machine, not the program, sets the pace. */
+const MEANINGFUL_HZ = 30;
+/** The webview's decoding threads (its "VideoDecoder queue" and GStreamer's libav ones). */
+const DECODER_THREAD = /decoder|avdec|h264|libav/i;
 
 function clipFile(size: Size): string {
-  const path = join(DIR, `graded-${size.name}.mp4`);
+  const path = join(DIR, `stamped-${size.name}.mp4`);
   if (existsSync(path)) return path;
   mkdirSync(DIR, { recursive: true });
   const temp = `${path}.${process.pid}.mp4`;
@@ -47,6 +61,7 @@ function clipFile(size: Size): string {
     "-hide_banner", "-loglevel", "error", "-y",
     "-f", "lavfi", "-i", `testsrc2=size=${size.width}x${size.height}:rate=30:duration=${MEDIA_FRAMES / 30}`,
     "-f", "lavfi", "-i", `sine=frequency=440:sample_rate=48000:duration=${MEDIA_FRAMES / 30}`,
+    "-filter_complex", stampFilter(size.width, size.height), "-map", "[v]", "-map", "1:a",
     "-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-pix_fmt", "yuv420p",
     "-c:a", "aac", "-b:a", "96k", temp,
   ]);
@@ -110,13 +125,51 @@ const MOVE_ONE_ELEMENT = `
 // Counts what one played frame costs the page: the frames the program
 // canvas was drawn for (its WebGL draw calls, keyed by the playhead then),
 // the timeline's clip-layer and playhead-layer redraws, display-frame gaps.
+// What the page asks for while it plays: video and audio chunks given to the
+// decoders, and shell commands with the bytes they answered. Installed before
+// a play and read (and removed) after it, in either page.
+const COUNT_WORK = `
+  const w = { video: 0, audio: 0, ipc: {}, ipcBytes: 0 };
+  const vd = VideoDecoder.prototype.decode;
+  const ad = AudioDecoder.prototype.decode;
+  const f = window.fetch;
+  VideoDecoder.prototype.decode = function (c) { w.video++; return vd.call(this, c); };
+  AudioDecoder.prototype.decode = function (c) { w.audio++; return ad.call(this, c); };
+  window.fetch = async function (url, init) {
+    const m = /__ipc\\/([^?]+)/.exec(String(url));
+    const res = await f.call(this, url, init);
+    if (m) {
+      const name = decodeURIComponent(m[1]);
+      w.ipc[name] = (w.ipc[name] || 0) + 1;
+      const n = Number(res.headers.get("content-length"));
+      if (n) w.ipcBytes += n;
+    }
+    return res;
+  };
+  window.__work = () => {
+    VideoDecoder.prototype.decode = vd;
+    AudioDecoder.prototype.decode = ad;
+    window.fetch = f;
+    return w;
+  };`;
+const WORK = `return window.__work();`;
+interface Work {
+  video: number;
+  audio: number;
+  ipc: Record<string, number>;
+  ipcBytes: number;
+}
+const workLine = (w: Work) =>
+  `${w.video} video and ${w.audio} audio chunks decoded, shell calls ${Object.entries(w.ipc).map(([k, v]) => `${k} ${v}`).join(" ") || "none"} (${(w.ipcBytes / 1e6).toFixed(1)} MB)`;
+
+const PARK = `
+  window.__splicewrightStore.scrubTo(0);
+  await new Promise((r) => setTimeout(r, 1500));`;
 const PLAY = `
   const store = window.__splicewrightStore;
   const seconds = args[0];
   const program = document.querySelector("[data-testid=program-canvas]");
   const [clips, playheadLayer] = document.querySelectorAll("[data-testid=timeline-canvas] canvas");
-  store.scrubTo(0);
-  await new Promise((r) => setTimeout(r, 1500));
   const drawn = new Set();
   let clipDraws = 0;
   let playheadDraws = 0;
@@ -168,29 +221,60 @@ const PLAY = `
   return { reached, drawn: drawn.size, clipDraws, playheadDraws, moves, rafP50: gaps[gaps.length >> 1] };`;
 
 interface Played {
+  /** Share of the frames played that the X server never showed. */
   dropRate: number;
+  /** The same by the page's own draw calls (the editor only). */
+  drawDropRate?: number;
   rafP50: number;
   reached: number;
+  shown: number;
   clipDraws?: number;
   playheadDraws?: number;
   /** Processor time of the program's processes per second played. */
   cpuMsPerSecond: number;
-}
-
-function ticksOf(env: NodeJS.ProcessEnv): number {
-  let sum = 0;
-  for (const pid of processesOf(env)) {
-    try {
-      const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-      const f = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      sum += Number(f[11]) + Number(f[12]);
-    } catch {
-      /* gone */
-    }
-  }
-  return sum;
+  /** Processor time per shown frame: the decoder's threads, the page's main thread. */
+  decoderMsPerShown: number;
+  mainMsPerShown: number;
+  /** The busiest threads of the play, ms. */
+  threads: [string, number][];
+  work: Work;
 }
 const TICK_MS = 10;
+
+/** What a play cost the program's threads, from two readings of threadTicksOf. */
+function threadCost(before: Record<string, number>, after: Record<string, number>, shown: number) {
+  const threads = Object.entries(after)
+    .map(([k, v]) => [k, (v - (before[k] ?? 0)) * TICK_MS] as [string, number])
+    .filter(([, v]) => v > 0)
+    .sort((a, b) => b[1] - a[1]);
+  const sum = (pick: (name: string) => boolean) => threads.filter(([k]) => pick(k)).reduce((s, [, v]) => s + v, 0);
+  const per = Math.max(1, shown);
+  return {
+    cpuMsPerSecond: sum(() => true) / SECONDS,
+    decoderMsPerShown: sum((k) => DECODER_THREAD.test(k)) / per,
+    mainMsPerShown: sum((k) => k === PAGE_MAIN_THREAD) / per,
+    threads: threads.slice(0, 6),
+  };
+}
+
+/** Where a page's element is on the X server's screen. */
+async function screenRectOf(s: Session, selector: string): Promise<ScreenRect> {
+  const box = await s.run<{ x: number; y: number; width: number; height: number }>(
+    `const b = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect(); return { x: Math.round(b.left), y: Math.round(b.top), width: Math.round(b.width), height: Math.round(b.height) };`,
+  );
+  const win = await s.cmd<{ x: number; y: number }>("GET", "/window/rect");
+  return { ...box, x: win.x + box.x, y: win.y + box.y };
+}
+
+/** Plays with the screen recorded; the frames shown are counted in 0..reached. */
+async function recorded<T extends { reached: number }>(env: NodeJS.ProcessEnv, rect: ScreenRect, play: () => Promise<T>) {
+  const before = threadTicksOf(env);
+  const recording = recordStamps(env, rect);
+  const r = await play();
+  const read = await recording.stop();
+  const shown = shownFrames(read, 0, r.reached + 1);
+  return { r, shown, cost: threadCost(before, threadTicksOf(env), shown) };
+}
 
 /** One program with the editor, seeded with a size's timeline (the page restores it at start). */
 class Editor {
@@ -251,16 +335,24 @@ class Editor {
   }
 
   async play(): Promise<Played> {
-    const t0 = ticksOf(this.home.env);
-    const r = await this.s!.run<{ reached: number; drawn: number; clipDraws: number; playheadDraws: number; moves: number; rafP50: number }>(PLAY, SECONDS);
-    const ticks = ticksOf(this.home.env) - t0;
+    await this.s!.run(PARK);
+    await this.s!.run(COUNT_WORK);
+    const rect = await screenRectOf(this.s!, "[data-testid=program-canvas]");
+    const { r, shown, cost } = await recorded(this.home.env, rect, () =>
+      this.s!.run<{ reached: number; drawn: number; clipDraws: number; playheadDraws: number; moves: number; rafP50: number }>(PLAY, SECONDS),
+    );
+    const played = Math.max(1, r.reached + 1);
+    const work = await this.s!.run<Work>(WORK);
     return {
-      dropRate: 1 - r.drawn / Math.max(1, r.reached),
+      work,
+      dropRate: 1 - shown / played,
+      drawDropRate: 1 - r.drawn / played,
       rafP50: r.rafP50,
       reached: r.reached,
+      shown,
       clipDraws: r.clipDraws / Math.max(1, r.moves),
       playheadDraws: r.playheadDraws / Math.max(1, r.moves),
-      cpuMsPerSecond: (ticks * TICK_MS) / SECONDS,
+      ...cost,
     };
   }
 
@@ -272,70 +364,141 @@ class Editor {
 
 let bare: WebKitPage | undefined;
 const editors: { label: string; editor: Editor }[] = [];
+const load: ChildProcess[] = [];
+
+function startLoad(): number {
+  const asked = process.env.LOAD;
+  if (!asked) return 0;
+  const n = asked === "half" ? Math.max(1, Math.floor(cpus().length / 2)) : Math.max(0, Math.floor(Number(asked)) || 0);
+  for (let i = 0; i < n; i++) load.push(spawn("sh", ["-c", "while :; do :; done"], { stdio: "ignore" }));
+  return n;
+}
 
 beforeAll(async () => {
   for (const size of SIZES) clipFile(size);
   editors.push({ label: "editor", editor: new Editor(BINARY) });
-  if (process.env.BEFORE) editors.push({ label: "editor before", editor: new Editor(process.env.BEFORE) });
+  // BEFORE=<path> or BEFORE=<label>=<path>,<label>=<path>…
+  for (const entry of (process.env.BEFORE ?? "").split(",").filter(Boolean)) {
+    const at = entry.indexOf("=");
+    editors.push({ label: at < 0 ? "editor before" : `editor ${entry.slice(0, at)}`, editor: new Editor(at < 0 ? entry : entry.slice(at + 1)) });
+  }
 }, 600_000);
 afterAll(async () => {
+  for (const p of load) p.kill("SIGKILL");
   for (const e of editors) await e.editor.close();
   await bare?.close();
 });
 
+interface BarePlayed {
+  expected: number;
+  drawn: number;
+  rafMs: { p50: number };
+}
+
 async function barePlay(page: WebKitPage, size: Size, shown: { width: number; height: number }): Promise<Played> {
-  const t0 = page.cpuTicks();
-  const r = await page.evaluate(
-    async ({ name, seconds, shown, output }) => {
-      const loaded = await (globalThis as unknown as { __load(p: string): Promise<{ playback: (...a: unknown[]) => Promise<Record<string, unknown>> }> }).__load("/bench/playbackPage.ts");
-      return loaded.playback(name, seconds, shown, false, false, output) as Promise<{ dropRate: number; expected: number; drawn: number; rafMs: { p50: number } }>;
+  await page.evaluate(
+    async ({ name, shown, output }) => {
+      const loaded = await (globalThis as unknown as { __load(p: string): Promise<{ preparePlayback: (...a: unknown[]) => Promise<unknown> }> }).__load("/bench/playbackPage.ts");
+      (globalThis as unknown as { __bare: unknown }).__bare = await loaded.preparePlayback(name, shown, false, false, output, true);
     },
-    { name: `${size.name}.mp4`, seconds: SECONDS, shown, output: { width: size.width, height: size.height } },
+    { name: `${size.name}.mp4`, shown, output: { width: size.width, height: size.height } },
   );
-  const ticks = page.cpuTicks() - t0;
-  return { dropRate: r.dropRate, rafP50: r.rafMs.p50, reached: r.expected, cpuMsPerSecond: (ticks * TICK_MS) / SECONDS };
+  await page.session.run(COUNT_WORK);
+  const win = await page.session.cmd<{ x: number; y: number }>("GET", "/window/rect");
+  const { r, shown: seen, cost } = await recorded(page.env, { x: win.x, y: win.y, ...shown }, async () => {
+    const p = await page.evaluate(
+      (seconds) => (globalThis as unknown as { __bare: { play(s: number): Promise<BarePlayed> } }).__bare.play(seconds),
+      SECONDS,
+    );
+    return { ...p, reached: p.expected };
+  });
+  const work = await page.session.run<Work>(WORK);
+  return { dropRate: 1 - seen / Math.max(1, r.reached + 1), rafP50: r.rafMs.p50, reached: r.reached, shown: seen, work, ...cost };
 }
 
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const pct = (x: number) => `${(x * 100).toFixed(0)} %`;
+const load3 = () => loadavg().map((l) => l.toFixed(1)).join(" ");
 
 const PLAYS = ["first", "second"] as const;
 
 it("editor playback against the bare page", async () => {
+  const busy = startLoad();
+  const loadAtStart = load3();
   const results = new Map<string, Played[]>();
   const idle = new Map<string, number[]>();
   const note = (key: string, r: Played) => results.set(key, [...(results.get(key) ?? []), r]);
   const idleNote = (key: string, hz: number) => idle.set(key, [...(idle.get(key) ?? []), hz]);
-  for (let round = 0; round < ROUNDS; round++) {
+  const perPlay: string[] = [];
+  let done = 0;
+  let repeated = 0;
+  while (done < ROUNDS && repeated <= ROUNDS) {
+    const round = new Map<string, Played>();
+    const roundIdle = new Map<string, number>();
+    let emptyHz = Infinity;
     for (const size of SIZES) {
       let shown = { width: 876, height: 493 };
       for (const { label, editor } of editors) {
         shown = await editor.open(size);
-        idleNote(label, (await editor.idleRepaint()).hz);
-        for (const play of PLAYS) note(`${label} ${size.name} ${play}`, await editor.play());
+        roundIdle.set(`${label} ${size.name}`, (await editor.idleRepaint()).hz);
+        for (const play of PLAYS) round.set(`${label} ${size.name} ${play}`, await editor.play());
         // Closed before the next one plays: an open program beside it would share the processor.
         await editor.close();
       }
       bare = await openWebKitPage({ [`${size.name}.mp4`]: clipFile(size) });
-      idleNote("empty page", (await bare.session.run<{ hz: number }>(MOVE_ONE_ELEMENT, 3000)).hz);
-      for (const play of PLAYS) note(`bare ${size.name} ${play}`, await barePlay(bare, size, shown));
+      const hz = (await bare.session.run<{ hz: number }>(MOVE_ONE_ELEMENT, 3000)).hz;
+      emptyHz = Math.min(emptyHz, hz);
+      roundIdle.set(`empty page ${size.name}`, hz);
+      for (const play of PLAYS) round.set(`bare ${size.name} ${play}`, await barePlay(bare, size, shown));
       await bare.close();
       bare = undefined;
     }
+    const meaningful = emptyHz >= MEANINGFUL_HZ;
+    perPlay.push(
+      `round ${done + repeated + 1} (load ${load3()}; empty page ${emptyHz.toFixed(0)} Hz${meaningful ? "" : `: under ${MEANINGFUL_HZ} Hz, the machine sets the pace; not counted, done again`})`,
+    );
+    for (const [key, r] of round) {
+      perPlay.push(
+        `  ${key}: shown ${r.shown} of ${r.reached + 1}${r.drawDropRate === undefined ? "" : ` (drawn by the page ${pct(1 - r.drawDropRate)})`}, ` +
+          `decoder ${r.decoderMsPerShown.toFixed(1)} ms and page ${r.mainMsPerShown.toFixed(1)} ms per shown frame; ` +
+          r.threads.map(([k, v]) => `${k} ${v}`).join(", ") +
+          `; ${workLine(r.work)}`,
+      );
+    }
+    if (!meaningful) {
+      repeated++;
+      continue;
+    }
+    for (const [key, r] of round) note(key, r);
+    for (const [key, hz] of roundIdle) idleNote(key.replace(/ (720p|1080p)$/, ""), hz);
+    done++;
   }
-  const lines: string[] = [`${ROUNDS} rounds of ${SECONDS} s, medians; monitor canvas at the output size, shown as the editor's program monitor shows it`];
-  for (const size of SIZES) {
+  const lines: string[] = [
+    `${done} rounds of ${SECONDS} s (${repeated} done again), medians; ${busy} busy processes on ${cpus().length} cores; load ${loadAtStart} at the start, ${load3()} at the end`,
+    "frames shown = different frame numbers the X server showed (60 samples/s); monitor canvas at the output size, shown as the editor's program monitor shows it",
+  ];
+  if (done === 0) lines.push(`no round where the machine let an empty page repaint at ${MEANINGFUL_HZ} Hz: nothing to compare`);
+  for (const size of done === 0 ? [] : SIZES) {
     for (const play of PLAYS) {
       const b = results.get(`bare ${size.name} ${play}`)!;
       const bDrop = median(b.map((r) => r.dropRate));
-      const bRaf = median(b.map((r) => r.rafP50));
-      lines.push(`${size.name}, ${play} play after a start: bare page drops ${pct(bDrop)}, display-frame p50 ${bRaf.toFixed(1)} ms, processor ${median(b.map((r) => r.cpuMsPerSecond)).toFixed(0)} ms/s`);
+      const bDec = median(b.map((r) => r.decoderMsPerShown));
+      const bMain = median(b.map((r) => r.mainMsPerShown));
+      lines.push(
+        `${size.name}, ${play} play after a start: bare page drops ${pct(bDrop)}, decoder ${bDec.toFixed(1)} ms and page ${bMain.toFixed(1)} ms per shown frame, ` +
+          `display-frame p50 ${median(b.map((r) => r.rafP50)).toFixed(1)} ms, processor ${median(b.map((r) => r.cpuMsPerSecond)).toFixed(0)} ms/s`,
+      );
       for (const { label } of editors) {
         const e = results.get(`${label} ${size.name} ${play}`)!;
         const drop = median(e.map((r) => r.dropRate));
-        const raf = median(e.map((r) => r.rafP50));
+        const dec = median(e.map((r) => r.decoderMsPerShown));
+        const main = median(e.map((r) => r.mainMsPerShown));
+        const second = median(results.get(`${label} ${size.name} second`)!.map((r) => r.dropRate));
+        const vsSecond = play === "first" ? `, ${((drop - second) * 100).toFixed(1)} points over its second (goal ≤ 5)` : "";
         lines.push(
-          `  ${label}: drops ${pct(drop)} (${((drop - bDrop) * 100).toFixed(1)} points over the bare page; goal ≤ 5), display-frame p50 ${raf.toFixed(1)} ms (${(raf / bRaf).toFixed(2)}×; goal ≤ 1.2×), ` +
+          `  ${label}: drops ${pct(drop)}${vsSecond}, ${((drop - bDrop) * 100).toFixed(1)} points over the bare page (goal ≤ 5); by its own draws ${pct(median(e.map((r) => r.drawDropRate ?? 0)))}; ` +
+            `decoder ${dec.toFixed(1)} ms per shown frame (${(dec / Math.max(0.01, bDec)).toFixed(2)}× the bare page's; goal ≤ 1.2×), page ${main.toFixed(1)} ms (${(main / Math.max(0.01, bMain)).toFixed(2)}×); ` +
+            `display-frame p50 ${median(e.map((r) => r.rafP50)).toFixed(1)} ms, ` +
             `per playhead move ${median(e.map((r) => r.clipDraws ?? 0)).toFixed(2)} clip-layer and ${median(e.map((r) => r.playheadDraws ?? 0)).toFixed(2)} playhead-layer redraws, ` +
             `processor ${median(e.map((r) => r.cpuMsPerSecond)).toFixed(0)} ms/s`,
         );
@@ -343,6 +506,6 @@ it("editor playback against the bare page", async () => {
     }
   }
   const idleLine = [...idle.entries()].map(([k, v]) => `${k} ${median(v).toFixed(0)} Hz`).join(", ");
-  lines.push(`one 4×4 px element moved each frame, not playing: ${idleLine}`);
-  console.log(lines.join("\n"));
+  if (idleLine) lines.push(`one 4×4 px element moved each frame, not playing: ${idleLine}`);
+  console.log([...perPlay, "", ...lines].join("\n"));
 });

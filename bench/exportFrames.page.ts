@@ -21,6 +21,10 @@ export interface MovieRun {
   scale: number;
   /** Two shots, only the second scaled. */
   twoShots?: boolean;
+  /** The clip graded (every step of the grade). */
+  graded?: boolean;
+  /** Cut to this second file at the middle through a centred 30-frame dissolve. */
+  dissolveTo?: string;
   /** Answer the file (base64) rather than the timing. */
   keep?: boolean;
 }
@@ -29,17 +33,22 @@ export async function exportMovie(run: MovieRun): Promise<{ msPerFrame: number; 
   await VideoDecoder.isConfigSupported({ codec: "avc1.42E01E", codedWidth: 640, codedHeight: 480 });
   const { frames, width, height, scale } = run;
   const half = Math.floor(frames / 2);
-  const doc = parseTimeline(run.twoShots ? `V1: A0-${half}@0#m B${half}-${frames}@${half}#m` : `V1: A0-${frames}@0#m`);
+  const notation = run.dissolveTo
+    ? `V1: A0-${half}@0#m B${half}-${frames}@${half}#n`
+    : run.twoShots ? `V1: A0-${half}@0#m B${half}-${frames}@${half}#m` : `V1: A0-${frames}@0#m`;
+  const doc = parseTimeline(notation);
   doc.settings = { ...doc.settings, frameRate: { num: 30, den: 1 }, width, height };
   if (scale !== 1) doc.clips[doc.clips.length - 1].transform = { ...IDENTITY_TRANSFORM, scaleX: scale, scaleY: scale };
+  if (run.graded) for (const c of doc.clips) c.color = { exposure: 0.3, contrast: 1.15, saturation: 1.2, temperature: 12, tint: -5 };
+  if (run.dissolveTo) {
+    doc.transitions.push({ id: "t", trackId: doc.clips[0].trackId, editFrame: half, durFrames: 30, kind: "cross-dissolve", alignment: "center", fadeShape: "linear" });
+  }
   const pool = new MediaPool();
-  pool.add({
-    id: "m",
-    info: { durationSec: frames / 30, hasVideo: true, hasAudio: false, width, height, frameRate: { num: 30, den: 1 }, isVfr: false, nbFrames: frames },
-    ptsTable: null,
-  });
-  const file = await fileOf(run.name);
-  const sources = new SourceManager({ open: async () => file }, { previewLimit: () => ({ width, height }) });
+  const info = { durationSec: frames / 30, hasVideo: true, hasAudio: false, width, height, frameRate: { num: 30, den: 1 }, isVfr: false, nbFrames: frames };
+  pool.add({ id: "m", info, ptsTable: null });
+  if (run.dissolveTo) pool.add({ id: "n", info, ptsTable: null });
+  const files = { m: await fileOf(run.name), n: run.dissolveTo ? await fileOf(run.dissolveTo) : null };
+  const sources = new SourceManager({ open: async (id: string) => files[id as "m" | "n"]! }, { previewLimit: () => ({ width, height }) });
   const t0 = performance.now();
   try {
     const blob = await renderMovie({

@@ -2,9 +2,10 @@
 // development build on a page served by Vite, bench/webkitPage.ts): wall time
 // and processor time per frame, split by thread (llvmpipe is the software
 // WebGL, "VideoDecoder/Encoder queue" the codecs, WebKitWebProcess the page's
-// thread), for a 1080p clip exported as it is and scaled. Then the colours of
-// a movie of two shots, only the second composed, from a BT.709 and a BT.601
-// source: both shots must decode to the same colour.
+// thread), for a 1080p clip exported as it is, scaled, graded and cut to a
+// second clip through a dissolve. Then the colours of a movie of two shots,
+// only the second composed, from a BT.709 and a BT.601 source: both shots must
+// decode to the same colour.
 // Run: xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" npx vitest run --config bench/vitest.exportFrames.config.ts
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -25,11 +26,12 @@ const ffmpeg = (args: string[]) => execFileSync("ffmpeg", ["-hide_banner", "-log
 beforeAll(async () => {
   dir = mkdtempSync(join(tmpdir(), "sw-export-frames-"));
   ffmpeg(["-f", "lavfi", "-i", `testsrc2=size=${W}x${H}:rate=30`, "-frames:v", String(FRAMES), "-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-pix_fmt", "yuv420p", join(dir, "clip.mp4")]);
+  ffmpeg(["-f", "lavfi", "-i", `testsrc=size=${W}x${H}:rate=30`, "-frames:v", String(FRAMES), "-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-pix_fmt", "yuv420p", join(dir, "second.mp4")]);
   const flat = (name: string, tags: string[]) =>
     ffmpeg(["-f", "lavfi", "-i", "color=c=0xC02040:size=320x180:rate=30", "-frames:v", "10", ...tags, "-c:v", "libx264", "-pix_fmt", "yuv420p", join(dir, name)]);
   flat("bt709.mp4", ["-vf", "scale=out_color_matrix=bt709", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"]);
   flat("bt601.mp4", []);
-  page = await openWebKitPage({ "clip.mp4": join(dir, "clip.mp4"), "bt709.mp4": join(dir, "bt709.mp4"), "bt601.mp4": join(dir, "bt601.mp4") });
+  page = await openWebKitPage({ "clip.mp4": join(dir, "clip.mp4"), "second.mp4": join(dir, "second.mp4"), "bt709.mp4": join(dir, "bt709.mp4"), "bt601.mp4": join(dir, "bt601.mp4") });
 }, 300_000);
 afterAll(async () => {
   await page?.close();
@@ -42,11 +44,18 @@ const run = (r: MovieRun) =>
     return (await load("/bench/exportFrames.page.ts")).exportMovie(r);
   }, r);
 
+const SHOTS: [string, Omit<MovieRun, "name" | "frames" | "width" | "height">][] = [
+  ["as it is", { scale: 1 }],
+  ["scaled (composed)", { scale: 0.9 }],
+  ["graded (composed)", { scale: 1, graded: true }],
+  ["through a dissolve (composed, two layers in it)", { scale: 1, dissolveTo: "second.mp4" }],
+];
+
 it("splits a frame's cost by thread", async () => {
   for (let round = 0; round < 2; round++) {
-    for (const scale of [1, 0.9]) {
+    for (const [label, shot] of SHOTS) {
       const ticks0 = page.threadTicks();
-      const { msPerFrame } = await run({ name: "clip.mp4", frames: FRAMES, width: W, height: H, scale });
+      const { msPerFrame } = await run({ name: "clip.mp4", frames: FRAMES, width: W, height: H, ...shot });
       const ticks1 = page.threadTicks();
       const ms = (t: number) => Math.round((t * 10) / FRAMES);
       const threads = Object.entries(ticks1)
@@ -55,7 +64,7 @@ it("splits a frame's cost by thread", async () => {
         .sort((a, b) => b[1] - a[1]);
       const cpu = threads.reduce((s, [, v]) => s + v, 0);
       console.log(
-        `${scale === 1 ? "as it is" : "scaled (composed)"}: ${msPerFrame.toFixed(1)} ms/frame, ${cpu} ms processor time/frame: ` +
+        `${label}: ${msPerFrame.toFixed(1)} ms/frame, ${cpu} ms processor time/frame: ` +
           threads.map(([k, v]) => `${k} ${v}`).join(", "),
       );
     }

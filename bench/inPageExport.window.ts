@@ -2,19 +2,24 @@
 // 10 s of 1080p30 with sound, exported by the page (a 1080p deliverable's
 // "Export", pressed with the real pointer) and by the shell's ffmpeg render of
 // the page's own plan, in interleaved rounds so load swings hit both sides.
+// Four shots: the clip as it is (its decoded frames go to the encoder as they
+// are), scaled to 0.9, graded, and cut to a second clip through a 1 s dissolve
+// (the last three through the compositor). The graded and dissolved shots are
+// projects of their own, restored (a page reload) before their turn.
 // Run: npx vitest run --config bench/vitest.export.config.ts (it starts its own X server)
 // With SW_BASELINE=<another build's splicewright> that program's page export
 // is measured in the same rounds, on an X server of its own, and printed beside.
 // Goal: the page at ≥ 0.5× the desktop render's speed, and at least real time.
 import { execFileSync } from "node:child_process";
 import { existsSync, statSync, writeFileSync } from "node:fs";
+import { loadavg } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { deserializeSequence, MediaPool } from "../web/model";
 import { buildRenderPlan } from "../web/export/renderPlan";
 import { startXvfb, stopXvfb } from "../e2e/display";
 import { Driver, privateEnv, removeDir, Session, until } from "../e2e/harness";
-import { restoreClipProject, snapshotOf } from "../e2e/localProject";
+import { restoreSnapshot, snapshotOf } from "../e2e/localProject";
 import { buildXInput, xInput } from "../e2e/xinput";
 
 const W = 1920;
@@ -22,17 +27,28 @@ const H = 1080;
 const FRAMES = 300;
 const RATE = { num: 30, den: 1 };
 const ROUNDS = Number(process.env.SW_ROUNDS ?? 3);
-// The clip as it is, which the page hands to its encoder as decoded; and the
-// same clip scaled down, so every frame goes through the compositor.
-const DELIVERABLE = {
+const FULL_HD = {
   id: "full-hd", name: "Full HD", kind: "video", audio: null, width: W, height: H, fit: "letterbox", bitrate: null,
   overrides: {}, opacityOverrides: {},
 };
 const SCALED = {
-  ...DELIVERABLE, id: "scaled", name: "Scaled",
+  ...FULL_HD, id: "scaled", name: "Scaled",
   overrides: { cv: { scaleX: 0.9, scaleY: 0.9, positionX: 0, positionY: 0, rotation: 0, anchorX: 0, anchorY: 0, cropLeft: 0, cropRight: 0, cropTop: 0, cropBottom: 0, fit: "letterbox" } },
 };
-const CASES = [DELIVERABLE, SCALED];
+const GRADE = { exposure: 0.3, contrast: 1.15, saturation: 1.2, temperature: 12, tint: -5 };
+type Project = "plain" | "graded" | "dissolve";
+interface Case {
+  name: string;
+  project: Project;
+  deliverable: string;
+}
+const CASES: Case[] = [
+  { name: "As it is", project: "plain", deliverable: "full-hd" },
+  { name: "Scaled 0.9", project: "plain", deliverable: "scaled" },
+  { name: "Graded", project: "graded", deliverable: "full-hd" },
+  { name: "Through a dissolve", project: "dissolve", deliverable: "full-hd" },
+];
+const caseKey = (c: Case) => `${c.project}-${c.deliverable}`;
 
 /** One running program whose page exports; the baseline runs on its own display. */
 interface Program {
@@ -40,27 +56,54 @@ interface Program {
   env: NodeJS.ProcessEnv;
   driver: Driver;
   s: Session;
-  out(round: number, id: string): string;
+  project: Project | null;
+  out(round: number, key: string): string;
 }
 
 const BASELINE = process.env.SW_BASELINE ?? "";
 let dir = "";
 let helper = "";
 let clip = "";
+let second = "";
 let xvfb: Awaited<ReturnType<typeof startXvfb>> | null = null;
 const programs: Program[] = [];
 
+/** A project's local snapshot, and the media map its desktop render reads. */
+function projectOf(kind: Project) {
+  const one = snapshotOf({ clip, width: W, height: H, rate: RATE, frames: FRAMES, deliverables: kind === "plain" ? [FULL_HD, SCALED] : [FULL_HD] });
+  const snapshot = one.snapshot as typeof one.snapshot & { doc: Record<string, unknown> };
+  const media: Record<string, string> = { [one.assetId]: clip };
+  if (kind === "graded") (snapshot.doc.clips as { color: unknown }[]).forEach((c) => (c.color = { ...GRADE }));
+  if (kind === "dissolve") {
+    // The clip to the middle, then the second clip, through a centred 30-frame dissolve.
+    const two = snapshotOf({ clip: second, width: W, height: H, rate: RATE, frames: FRAMES });
+    const half = FRAMES / 2;
+    const [v, a] = snapshot.doc.clips as Record<string, unknown>[];
+    snapshot.doc.clips = [
+      { ...v, recDur: half }, { ...a, recDur: half },
+      { ...v, id: "cw", mediaId: two.assetId, recStart: half, recDur: half, srcIn: half, linkedGroupId: "g2" },
+      { ...a, id: "cx", mediaId: two.assetId, recStart: half, recDur: half, srcIn: half, linkedGroupId: "g2" },
+    ];
+    snapshot.doc.transitions = [{ id: "t1", trackId: "V1", editFrame: half, durFrames: 30, kind: "cross-dissolve", alignment: "center", fadeShape: "linear" }];
+    snapshot.doc.media = { ...(snapshot.doc.media as object), ...two.snapshot.doc.media };
+    snapshot.media = [...snapshot.media, ...two.snapshot.media];
+    media[two.assetId] = second;
+  }
+  const pool = new MediaPool();
+  for (const m of snapshot.media) pool.add({ id: m.assetId, info: m.asset.media, ptsTable: null });
+  return { snapshot, media, pool, doc: deserializeSequence(snapshot.doc) };
+}
+
 async function startProgram(name: string, env: NodeJS.ProcessEnv, binary?: string): Promise<Program> {
-  const out = (round: number, id: string) => join(dir, `${name}-${id}-${round}.mp4`);
+  const out = (round: number, key: string) => join(dir, `${name}-${key}-${round}.mp4`);
   const answers = join(dir, `answers-${name}.json`);
-  writeFileSync(answers, JSON.stringify({ save: Array.from({ length: ROUNDS }, (_, r) => CASES.map((d) => out(r, d.id))).flat() }));
+  writeFileSync(answers, JSON.stringify({ save: Array.from({ length: ROUNDS }, (_, r) => CASES.map((c) => out(r, caseKey(c)))).flat() }));
   const driver = new Driver(env, binary);
   const s = await driver.start([`--dialog-answers=${answers}`]);
   // A desktop render on a loaded machine outlasts the driver's default script time.
   await s.cmd("POST", "/timeouts", { script: 900_000 });
   await until("the workspace", () => s.run<boolean>(`return !!document.querySelector("[data-testid=workspace]");`), 30000);
-  await restoreClipProject(s, { clip, width: W, height: H, rate: RATE, frames: FRAMES, deliverables: CASES });
-  return { name, env, driver, s, out };
+  return { name, env, driver, s, project: null, out };
 }
 
 beforeAll(async () => {
@@ -68,11 +111,14 @@ beforeAll(async () => {
   dir = own.dir;
   helper = buildXInput(dir);
   clip = join(dir, "clip.mp4");
-  execFileSync("ffmpeg", [
-    "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", `testsrc2=size=${W}x${H}:rate=30`,
-    "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-frames:v", String(FRAMES), "-t", "10",
-    "-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", clip,
-  ]);
+  second = join(dir, "second.mp4");
+  for (const [path, source] of [[clip, "testsrc2"], [second, "testsrc"]]) {
+    execFileSync("ffmpeg", [
+      "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", `${source}=size=${W}x${H}:rate=30`,
+      "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-frames:v", String(FRAMES), "-t", "10",
+      "-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", path,
+    ]);
+  }
   programs.push(await startProgram("page", own.env));
   if (BASELINE) {
     xvfb = await startXvfb();
@@ -99,34 +145,46 @@ async function click({ s, env }: Program, selector: string) {
   await xInput(helper, env, "click", rect.x + at.x, rect.y + at.y);
 }
 
+/** The project in the program's page, with the Deliverables panel open. */
+async function open(p: Program, project: ReturnType<typeof projectOf>, kind: Project) {
+  if (p.project !== kind) {
+    await restoreSnapshot(p.s, project.snapshot);
+    p.project = kind;
+  }
+  if (!(await p.s.run<boolean>(`return !!document.querySelector("[data-panel=deliverables]");`))) {
+    await click(p, `[data-testid=workspace-header] button[aria-label=Deliverables]`);
+  }
+}
+
 const frameCount = (file: string) =>
   Number(execFileSync("ffprobe", ["-v", "error", "-select_streams", "v", "-count_packets", "-show_entries", "stream=nb_read_packets", "-of", "csv=p=0", file]).toString().trim());
 
 it("reports the in-page export's speed against the desktop render's", async () => {
-  const { snapshot, assetId } = snapshotOf({ clip, width: W, height: H, rate: RATE, frames: FRAMES, deliverables: CASES });
-  const pool = new MediaPool();
-  pool.add({ id: assetId, info: snapshot.media[0].asset.media, ptsTable: null });
-  const doc = deserializeSequence(snapshot.doc);
-
-  const [own] = programs;
-  for (const p of programs) await click(p, `[data-testid=workspace-header] button[aria-label=Deliverables]`);
+  const projects = { plain: projectOf("plain"), graded: projectOf("graded"), dissolve: projectOf("dissolve") };
   const desktopMs: Record<string, number[]> = {};
   const pageMs: Record<string, Record<string, number[]>> = {};
+  const loads: number[] = [];
   for (let round = 0; round < ROUNDS; round++) {
-    for (const d of CASES) {
-      const plan = buildRenderPlan(doc, pool, { fit: "letterbox", deliverable: doc.deliverables.find((x) => x.id === d.id) });
-      const desktopOut = join(dir, `desktop-${d.id}-${round}.mp4`);
+    for (const c of CASES) {
+      const key = caseKey(c);
+      const project = projects[c.project];
+      const [own] = programs;
+      const plan = buildRenderPlan(project.doc, project.pool, { fit: "letterbox", deliverable: project.doc.deliverables.find((x) => x.id === c.deliverable) });
+      const desktopOut = join(dir, `desktop-${key}-${round}.mp4`);
+      loads.push(loadavg()[0]);
       const t0 = Date.now();
-      const r = await own.s.invoke("run_sidecar_render", { planJson: JSON.stringify(plan), mediaMapJson: JSON.stringify({ [assetId]: clip }), output: desktopOut });
-      (desktopMs[d.id] ??= []).push(Date.now() - t0);
+      const r = await own.s.invoke("run_sidecar_render", { planJson: JSON.stringify(plan), mediaMapJson: JSON.stringify(project.media), output: desktopOut });
+      (desktopMs[key] ??= []).push(Date.now() - t0);
       expect(r).toEqual({ ok: desktopOut });
       expect(frameCount(desktopOut)).toBe(FRAMES);
 
       for (const p of programs) {
-        await click(p, `[data-deliverable="${d.id}"]`);
+        await open(p, project, c.project);
+        await click(p, `[data-deliverable="${c.deliverable}"]`);
+        loads.push(loadavg()[0]);
         const t1 = Date.now();
-        await click(p, `[data-actions="${d.id}"] button`);
-        const out = p.out(round, d.id);
+        await click(p, `[data-actions="${c.deliverable}"] button`);
+        const out = p.out(round, key);
         await until("the export to start", () => p.s.run<boolean>(`return !!document.querySelector("[data-testid=export-progress]");`), 30_000);
         await until(
           "the page's file",
@@ -135,7 +193,7 @@ it("reports the in-page export's speed against the desktop render's", async () =
             (await p.s.run<boolean>(`return !document.querySelector("[data-testid=export-progress]");`)),
           600_000,
         );
-        ((pageMs[p.name] ??= {})[d.id] ??= []).push(Date.now() - t1);
+        ((pageMs[p.name] ??= {})[key] ??= []).push(Date.now() - t1);
         expect(frameCount(out)).toBe(FRAMES);
       }
     }
@@ -143,17 +201,19 @@ it("reports the in-page export's speed against the desktop render's", async () =
   const seconds = FRAMES / RATE.num;
   const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor((xs.length - 1) / 2)];
   const speed = (ms: number) => ((seconds * 1000) / ms).toFixed(2);
-  for (const d of CASES) {
-    const desktop = median(desktopMs[d.id]);
+  for (const c of CASES) {
+    const key = caseKey(c);
+    const desktop = median(desktopMs[key]);
     const pages = programs.map((p) => {
-      const ms = pageMs[p.name][d.id];
+      const ms = pageMs[p.name][key];
       return `${p.name === "page" ? "in-page" : "baseline in-page"} ${ms.join(", ")} ms (median ${speed(median(ms))}× real time, ${(desktop / median(ms)).toFixed(2)} of the desktop render)`;
     });
     console.log(
-      `${d.name}: ${pages.join("; ")}; desktop ${desktopMs[d.id].join(", ")} ms (median ${speed(desktop)}× real time); ` +
+      `${c.name}: ${pages.join("; ")}; desktop ${desktopMs[key].join(", ")} ms (median ${speed(desktop)}× real time); ` +
         `goal: in-page ≥ 1× real time and ≥ 0.5 of the desktop render`,
     );
   }
+  console.log(`load average (1 min) at the starts: ${Math.min(...loads).toFixed(1)}–${Math.max(...loads).toFixed(1)}`);
 });
 
 // Where a frame's time goes in this webview: a 1080p WebGL2 picture into a

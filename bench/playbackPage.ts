@@ -110,6 +110,22 @@ export async function playback(
   atShownSize = false,
   output = { width: 1920, height: 1080 },
 ) {
+  return (await preparePlayback(name, shown, cachedOnly, atShownSize, output)).play(seconds);
+}
+
+/**
+ * Everything before the press of play: the file, the player and its first
+ * picture on screen. `fixed` puts the canvas at the window's top left corner,
+ * where a recording of the screen finds it.
+ */
+export async function preparePlayback(
+  name: string,
+  shown = { width: 960, height: 540 },
+  cachedOnly = false,
+  atShownSize = false,
+  output = { width: 1920, height: 1080 },
+  fixed = false,
+) {
   const file = await fileOf(name);
   const demux = await demuxFile(file);
   const v = demux.video!;
@@ -127,7 +143,7 @@ export async function playback(
   });
   // Shown the way the program monitor shows it: scaled into its panel.
   const canvas = document.createElement("canvas");
-  canvas.style.cssText = `width:${shown.width}px;height:${shown.height}px`;
+  canvas.style.cssText = `width:${shown.width}px;height:${shown.height}px${fixed ? ";position:fixed;left:0;top:0" : ""}`;
   document.body.append(canvas);
   const drawn = new Set<number>();
   const renderMs: number[] = [];
@@ -183,33 +199,37 @@ export async function playback(
   player.seek(0);
   for (const until = performance.now() + 20_000; drawn.size === 0 && performance.now() < until; ) await new Promise((r) => setTimeout(r, 50));
   await new Promise((r) => setTimeout(r, 500));
-  drawn.clear();
-  // Display-frame gaps while playing: how often the page gets to run at all.
-  const rafGaps: number[] = [];
-  let lastRaf = performance.now();
-  let rafOn = true;
-  const onRaf = () => {
-    const t = performance.now();
-    rafGaps.push(t - lastRaf);
-    lastRaf = t;
-    if (rafOn) requestAnimationFrame(onRaf);
-  };
-  requestAnimationFrame(onRaf);
-  player.play(1);
-  await new Promise((r) => setTimeout(r, seconds * 1000));
-  const reached = current;
-  rafOn = false;
-  player.dispose();
-  sources.dispose();
-  // A canvas left in the page would be composited with every later frame.
-  canvas.remove();
-  const p = (v: number[], q: number) => Math.round(([...v].sort((a, b) => a - b)[Math.floor(q * (v.length - 1))] ?? 0) * 10) / 10;
-  const spread = (v: number[]) => ({ p50: p(v, 0.5), p90: p(v, 0.9), max: p(v, 1) });
-  return {
-    expected: reached, drawn: drawn.size, dropRate: 1 - drawn.size / Math.max(1, reached), renders: renderMs.length,
-    renderMs: spread(renderMs), frameMs: spread(frameMs), prepareMs: spread(prepareMs),
-    rafMs: spread(rafGaps),
-  };
+  return { play: (seconds: number) => played(seconds) };
+
+  async function played(seconds: number) {
+    drawn.clear();
+    // Display-frame gaps while playing: how often the page gets to run at all.
+    const rafGaps: number[] = [];
+    let lastRaf = performance.now();
+    let rafOn = true;
+    const onRaf = () => {
+      const t = performance.now();
+      rafGaps.push(t - lastRaf);
+      lastRaf = t;
+      if (rafOn) requestAnimationFrame(onRaf);
+    };
+    requestAnimationFrame(onRaf);
+    player.play(1);
+    await new Promise((r) => setTimeout(r, seconds * 1000));
+    const reached = current;
+    rafOn = false;
+    player.dispose();
+    sources.dispose();
+    // A canvas left in the page would be composited with every later frame.
+    canvas.remove();
+    const p = (v: number[], q: number) => Math.round(([...v].sort((a, b) => a - b)[Math.floor(q * (v.length - 1))] ?? 0) * 10) / 10;
+    const spread = (v: number[]) => ({ p50: p(v, 0.5), p90: p(v, 0.9), max: p(v, 1) });
+    return {
+      expected: reached, drawn: drawn.size, dropRate: 1 - drawn.size / Math.max(1, reached), renders: renderMs.length,
+      renderMs: spread(renderMs), frameMs: spread(frameMs), prepareMs: spread(prepareMs),
+      rafMs: spread(rafGaps),
+    };
+  }
 }
 
 export async function hourPeaks(name: string, budget: number) {

@@ -12,6 +12,8 @@ const DEV_HOST = { host: "localhost", port: 5183 };
 
 export interface WebKitPage {
   session: Session;
+  /** The program's environment (its X display, its private directories). */
+  env: NodeJS.ProcessEnv;
   /** Runs fn(arg) in the page and answers its result (fn must not close over anything). */
   evaluate<A, R>(fn: (arg: A) => R | Promise<R>, arg: A): Promise<R>;
   /** Resident bytes of the program's processes (its web process holds the page's memory). */
@@ -50,6 +52,32 @@ function ticksOf(pid: number | string): number {
   }
 }
 
+/** Name of the web process's main thread, where the page's script runs, in `threadTicksOf`. */
+export const PAGE_MAIN_THREAD = "page main";
+
+/**
+ * Processor time per thread name (numbers at the end dropped), summed over
+ * the processes of one program, in clock ticks; the web process's main
+ * thread counts as PAGE_MAIN_THREAD.
+ */
+export function threadTicksOf(env: NodeJS.ProcessEnv): Record<string, number> {
+  const out: Record<string, number> = {};
+  for (const pid of processesOf(env)) {
+    let tasks: string[] = [];
+    try {
+      tasks = readdirSync(`/proc/${pid}/task`);
+    } catch {
+      continue;
+    }
+    const webProcess = threadName(`/proc/${pid}`).startsWith("WebKitWebProces");
+    for (const t of tasks) {
+      const name = webProcess && t === String(pid) ? PAGE_MAIN_THREAD : threadName(`/proc/${pid}/task/${t}`).replace(/-?\d+$/, "");
+      out[name] = (out[name] ?? 0) + ticksOf(`${pid}/task/${t}`);
+    }
+  }
+  return out;
+}
+
 // The port is the development build's one, so benchmarks on one machine take turns.
 async function serveWhenFree(files: Record<string, string>) {
   const until = Date.now() + 900_000;
@@ -76,25 +104,11 @@ export async function openWebKitPage(files: Record<string, string> = {}): Promis
     await session.run(`window.__load = (path) => import(path);`);
     return {
       session,
+      env,
       evaluate: (fn, arg) => session.run(`return await (${fn.toString()})(args[0]);`, arg),
       residentBytes: () => processesOf(env).reduce((sum, pid) => sum + residentOf(pid), 0),
       cpuTicks: () => processesOf(env).reduce((sum, pid) => sum + ticksOf(pid), 0),
-      threadTicks: () => {
-        const out: Record<string, number> = {};
-        for (const pid of processesOf(env)) {
-          let tasks: string[] = [];
-          try {
-            tasks = readdirSync(`/proc/${pid}/task`);
-          } catch {
-            continue;
-          }
-          for (const t of tasks) {
-            const name = threadName(`/proc/${pid}/task/${t}`).replace(/-?\d+$/, "");
-            out[name] = (out[name] ?? 0) + ticksOf(`${pid}/task/${t}`);
-          }
-        }
-        return out;
-      },
+      threadTicks: () => threadTicksOf(env),
       async close() {
         await driver.stop();
         await server.close();

@@ -35,13 +35,14 @@ describe("the development build", () => {
   let driver: Driver | undefined;
 
   beforeAll(async () => {
-    // The development build knows one address; another user of the port may be about to finish.
-    await until("port 5183 to be free for the dev server", async () => !(await portTaken(5183)), 90000);
+    // The development build knows one address; another user of the port (the webview's export
+    // tests, a benchmark) may be about to finish.
+    await until("port 5183 to be free for the dev server", async () => !(await portTaken(5183)), 900_000);
     server = spawn(process.execPath, ["node_modules/vite/bin/vite.js", "--port", "5183", "--strictPort", "--clearScreen", "false"], {
       stdio: ["ignore", "ignore", "inherit"],
     });
     await until("the dev server", async () => (await request(`${DEV_ORIGIN}/`)).ok, 60000);
-  }, 180_000);
+  }, 1_000_000);
 
   afterAll(async () => {
     if (server && server.exitCode === null) {

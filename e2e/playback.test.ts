@@ -15,6 +15,12 @@ const W = 320;
 const H = 180;
 const FRAMES = 300;
 const TONE_AMPLITUDE = 0.5;
+/**
+ * How far the shown picture may trail the playhead while playing, in frames
+ * (0.4 s at 30 fps): a draw, a composite and the audio output's steps on a
+ * busy machine, with room to spare.
+ */
+const TRAIL_FRAMES = 12;
 
 /** ffmpeg's RGB picture of frame n. */
 function ffmpegFrame(path: string, n: number): Uint8Array {
@@ -210,16 +216,18 @@ describe("playback in the window", () => {
       // of a wrong rate (24 for 30 fps is 12 frames off here).
       expect(Math.abs(reads[1].f - reads[0].f - elapsedFrames)).toBeLessThanOrEqual(5);
 
-      // While it plays: the X server's picture is a frame of the clip, never
-      // one past the playhead read after the shot. How far it trails is the
-      // machine's speed, not a promise (only the newest frame is drawn when a
-      // draw ends): two busy cores held it over a second behind.
+      // While it plays (the first play since the program started): the X
+      // server's picture is a frame of the clip, never one past the playhead
+      // read after the shot, and at most TRAIL_FRAMES behind the playhead read
+      // before it. The playhead is the audio output's clock; the picture
+      // follows it by a draw and a composite, and a frame it cannot show in
+      // time is skipped, so a picture seconds behind the sound is a fault.
       const box = await s.run<{ x: number; y: number; w: number; h: number }>(`
         const b = document.querySelector("[data-testid=source-monitor] canvas").getBoundingClientRect();
         return { x: Math.round(b.left), y: Math.round(b.top), w: Math.round(b.width), h: Math.round(b.height) };`);
       const rect = await s.cmd<{ x: number; y: number }>("GET", "/window/rect");
       let checked = 0;
-      for (let shot = 0; shot < 3; shot++) {
+      for (let shot = 0; shot < 5; shot++) {
         const before = await s.run<number>(`return window.__splicewrightStore.source.playhead();`);
         const pixels = xScreenPixels(helper, env, rect.x + box.x, rect.y + box.y, W, H);
         const after = await s.run<number>(`return window.__splicewrightStore.source.playhead();`);
@@ -229,7 +237,8 @@ describe("playback in the window", () => {
         const shown = nearestFrame(pixels, all, 0, FRAMES - 1);
         expect(shown.diff, `a picture of the clip near frame ${before}`).toBeLessThan(6);
         expect(shown.frame).toBeLessThanOrEqual(after);
-        await sleep(200);
+        expect(before - shown.frame, `frames the picture trails the playhead at frame ${before}`).toBeLessThanOrEqual(TRAIL_FRAMES);
+        await sleep(150);
       }
       expect(checked).toBeGreaterThan(0);
 

@@ -119,7 +119,8 @@ describe("telemetry", () => {
     const sent = await until("the feedback at the service", async () => {
       const found = rows("SELECT body FROM feedback");
       return found.length > 0 ? JSON.parse(found[0].body) : null;
-    }, 30000);
+      // The page's screenshot goes with it: well over 30 s on a loaded machine.
+    }, 180_000);
     expect(sent).toMatchObject({ kind: "down", message: "The blade tool missed the cut" });
     expect(new URL(sent.pageUrl).searchParams.get("app")).toBe("splicewright-linux");
     expect(sent.screenshot).toMatch(/^data:image\/png;base64,/);

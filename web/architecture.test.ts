@@ -36,7 +36,8 @@ function checkLayers(cwd: string, paths: string[]): { status: number; output: st
   }
 }
 
-describe("the layer rule on a scratch tree", () => {
+// Each test runs the checker over a scratch tree: 20 s and more on a loaded machine.
+describe("the layer rule on a scratch tree", { timeout: 300_000 }, () => {
   const dir = mkdtempSync(join(tmpdir(), "layers-"));
   afterAll(() => rmSync(dir, { recursive: true, force: true }));
   const files: Record<string, string> = {

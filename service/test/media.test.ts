@@ -42,6 +42,8 @@ describe("media folders", () => {
     const list = await s.api(`/api/media-folder?projectId=${projectId}`, { token });
     assert.deepEqual(list.body.data, [{ id: made.body.data.id, name: "Dailies", kind: "custom", mediaCount: 1 }]);
     assert.equal((await startUploadStatus({ folderId: "fld_missing" })), 404);
+    // "Unfiled" is sent as no folder.
+    assert.equal((await startUploadStatus({ folderId: null })), 200);
   });
 });
 
@@ -64,13 +66,26 @@ describe("uploads", () => {
 
     const seq = (await s.api("/api/sequence", { token, method: "POST", body: { projectId } })).body.data.id;
     const doc = (await s.api(`/api/sequence?id=${seq}`, { token })).body.data.doc;
-    doc.media = { asset1: { kind: "projectMedia", id: up.mediaId }, gone: { kind: "projectMedia", id: "pm_missing" }, loc: { kind: "local", id: "x" } };
+    const localInfo = { durationSec: 2, hasVideo: true, hasAudio: false, width: 64, height: 36, frameRate: { num: 24, den: 1 }, isVfr: false, nbFrames: 48 };
+    doc.media = {
+      asset1: { kind: "projectMedia", id: up.mediaId },
+      gone: { kind: "projectMedia", id: "pm_missing", info: localInfo, ptsTable: null },
+      loc: { kind: "local", id: "loc", info: localInfo, ptsTable: null },
+      bare: { kind: "local", id: "bare" },
+    };
+    doc.clips = [
+      { id: "c1", trackId: "t", mediaId: "loc", recStart: 0, recDur: 48, label: "" },
+      { id: "c2", trackId: "t", mediaId: "loc", recStart: 48, recDur: 48, label: "beach.mov" },
+    ];
     await s.api("/api/sequence", { token, method: "PUT", body: { id: seq, baseRevision: 1, doc } });
     const media = (await s.api(`/api/sequence?id=${seq}`, { token })).body.data.media;
-    assert.equal(media.length, 1);
-    assert.deepEqual({ ...media[0], url: undefined }, {
-      mediaId: "asset1", refId: up.mediaId, kind: "projectMedia", url: undefined, label: "a.mp4", media: { width: 2 }, ptsTable: null, unprobed: false,
-    });
+    // Every reference comes back: what the service stores with an address, the rest without.
+    assert.deepEqual(media.map((m: { url: string }) => ({ ...m, url: m.url === "" ? "" : "signed" })), [
+      { mediaId: "asset1", refId: up.mediaId, kind: "projectMedia", url: "signed", label: "a.mp4", media: { width: 2 }, ptsTable: null, unprobed: false },
+      { mediaId: "gone", refId: "pm_missing", kind: "projectMedia", url: "", label: "pm_missing", media: localInfo, ptsTable: null, unprobed: false },
+      { mediaId: "loc", refId: "loc", kind: "local", url: "", label: "beach.mov", media: localInfo, ptsTable: null, unprobed: false },
+      { mediaId: "bare", refId: "bare", kind: "local", url: "", label: "bare", media: null, ptsTable: null, unprobed: true },
+    ]);
 
     const url = media[0].url as string;
     const sizing = await fetch(url, { headers: { Range: "bytes=0-0" } });

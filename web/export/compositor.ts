@@ -12,7 +12,9 @@ export interface FrameSourceLike {
   release(image: TexImageSource): void;
 }
 
-export type CompositorLike = Pick<Compositor, "render" | "dispose"> & Partial<Pick<Compositor, "prepare">>;
+export type CompositorLike = Pick<Compositor, "render" | "dispose"> & Partial<Pick<Compositor, "prepare" | "contextLost">>;
+
+export const CONTEXT_LOST = "the picture could not be drawn: the graphics context was lost";
 
 export type ExportCanvas = HTMLCanvasElement | OffscreenCanvas;
 
@@ -41,6 +43,12 @@ export function canvasBlob(canvas: ExportCanvas, options: ImageEncodeOptions): P
   );
 }
 
-export async function createCompositor(canvas: ExportCanvas): Promise<CompositorLike> {
-  return new Compositor(canvas);
+/** `flipY` draws the picture bottom side up, for a webview whose frames of a canvas come out that way. */
+export async function createCompositor(canvas: ExportCanvas, options: { flipY?: boolean } = {}): Promise<CompositorLike> {
+  return new Compositor(canvas, { antialias: false, ...options });
+}
+
+/** Fails once the compositor's context is gone: its canvas then holds no picture of the frame. */
+export function checkDrawn(compositor: CompositorLike): void {
+  if (compositor.contextLost?.()) throw new Error(CONTEXT_LOST);
 }

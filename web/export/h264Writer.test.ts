@@ -185,6 +185,35 @@ describe("the stall check", () => {
     await expect(second.out.finish(null)).rejects.toThrow("the video encoder returned 1 of 2 frames");
   });
 
+  it("fails with the encoder's own error once it reports one, in a frame or in the final flush, never with a short movie", async () => {
+    const broken = new Error("EncodingError: the encoder's session failed");
+    // The webview closes a failed encoder, then calls its error callback: later encode() calls throw a state error.
+    const fail = (encoder: FakeEncoder) => {
+      encoder.state = "closed";
+      encoder.encode = () => {
+        throw new Error("InvalidStateError: the encoder is closed");
+      };
+      encoder.flushed = Promise.reject(new Error("AbortError: flush aborted"));
+      encoder.flushed.catch(() => undefined);
+      encoder.init.error(broken as DOMException);
+    };
+    const w = fakeWorld(["avc1.640028"], true);
+    const { out, encoder } = await writer(w);
+    await out.addFrame(frame);
+    fail(encoder);
+    await expect(out.addFrame(frame)).rejects.toBe(broken);
+    await expect(out.finish(null)).rejects.toBe(broken);
+
+    const w2 = fakeWorld(["avc1.640028"], true);
+    const second = await writer(w2);
+    await second.out.addFrame(frame);
+    second.encoder.flushed = Promise.resolve().then(() => {
+      fail(second.encoder);
+      throw new Error("AbortError: flush aborted");
+    });
+    await expect(second.out.finish(null)).rejects.toBe(broken);
+  });
+
   it("times frames at the sequence's exact rate", async () => {
     const w = fakeWorld(["avc1.640028"], true);
     const stamps: number[] = [];

@@ -292,6 +292,10 @@ export async function createH264Mp4Writer(options: H264WriterOptions, platform =
       }
       try {
         encoder.encode(copy, { keyFrame: added === 0 });
+      } catch (error) {
+        // An encoder that failed is closed: its own error says why, not the refused call.
+        rethrow();
+        throw error;
       } finally {
         copy.close();
       }
@@ -309,8 +313,14 @@ export async function createH264Mp4Writer(options: H264WriterOptions, platform =
     },
 
     async finish(mix) {
+      rethrow();
       lastProgress = platform.now();
-      await watchEncoderStall(encoder.flush(), () => platform.now() - lastProgress, `${outputs} of ${added} out at the end`, platform);
+      try {
+        await watchEncoderStall(encoder.flush(), () => platform.now() - lastProgress, `${outputs} of ${added} out at the end`, platform);
+      } catch (error) {
+        rethrow();
+        throw error;
+      }
       if (encoder.state !== "closed") encoder.close();
       rethrow();
       if (outputs !== added) throw new Error(`the video encoder returned ${outputs} of ${added} frames`);

@@ -6,7 +6,8 @@ import { normalizeTransform } from "../model/transform";
 import { gradeUniforms } from "../playback/grade";
 import { layerDraws, videoLayersAt } from "../playback/layers";
 import { encodeWav } from "../playback/pcm";
-import { canvasBlob, createCompositor, exportCanvas, type CompositeLayer, type CompositorLike, type FrameSourceLike } from "./compositor";
+import { canvasFramesUpsideDown } from "./canvasOrientation";
+import { canvasBlob, checkDrawn, createCompositor, exportCanvas, type CompositeLayer, type CompositorLike, type FrameSourceLike } from "./compositor";
 import { EXPORT_CANCELLED } from "./fileNames";
 import { AAC_DEFAULT_BITRATE, createH264Mp4Writer, encodeAac } from "./h264Writer";
 import { mixTimelineAudio } from "./mix";
@@ -136,8 +137,10 @@ export async function renderMovie(ctx: ExportContext): Promise<Blob> {
   emptyCheck(length);
   const sampleRate = doc.settings.audioSampleRate;
   const mix = await mixTimelineAudio(ctx, sampleRate, 2, length);
+  const direct = passesThroughWhole(ctx, length, format.width, format.height, fit);
   const canvas = exportCanvas(format.width, format.height);
-  const compositor: CompositorLike = await createCompositor(canvas);
+  // Drawn bottom side up where the webview's frame of the canvas is, so the movie is upright.
+  const compositor: CompositorLike = await createCompositor(canvas, { flipY: await canvasFramesUpsideDown() });
   try {
     const writer = await createH264Mp4Writer({
       width: format.width,
@@ -147,7 +150,6 @@ export async function renderMovie(ctx: ExportContext): Promise<Blob> {
       audio: mix ? { sampleRate, numberOfChannels: 2 } : null,
       bitrate: ctx.bitrate ?? format.bitrate ?? undefined,
     });
-    const direct = passesThroughWhole(ctx, length, format.width, format.height, fit);
     // The next frame's layers are asked for before this one is drawn, so its
     // decode runs while the picture is composed and read back.
     let next: ReturnType<typeof compositeFrameLayers> | null = compositeFrameLayers(ctx, 0, DECODE_AHEAD);
@@ -164,6 +166,7 @@ export async function renderMovie(ctx: ExportContext): Promise<Blob> {
           else {
             await compositor.prepare?.(layers);
             compositor.render(layers, { fit });
+            checkDrawn(compositor);
             frame = new VideoFrame(canvas, { timestamp: Math.round((h * rate.den * 1_000_000) / rate.num) });
           }
         } finally {
@@ -217,6 +220,7 @@ export async function renderStills(ctx: StillContext): Promise<StillResult[]> {
       try {
         await compositor.prepare?.(layers);
         compositor.render(layers, { fit });
+        checkDrawn(compositor);
       } finally {
         layers.release();
       }

@@ -186,6 +186,18 @@ describe("sequenceToCmx3600", () => {
     expect(r.warnings[11].message).toBe('reel "A-very-long-reel" was shortened to "AVERYLON" (8-character limit)');
   });
 
+  it.each([
+    ["", 'media m has no reel — its events carry the reel "AX"'],
+    ["  ", 'media m has no reel — its events carry the reel "AX"'],
+    ["#1 –", 'reel "#1 –" was written as "1" — an EDL reel holds letters, digits and "_" only'],
+    ["—", 'reel "—" has no letter, digit or "_" an EDL reel can hold — its events carry the reel "AX"'],
+    ["A001 c", 'reel "A001 c" was written as "A001C" — an EDL reel holds letters, digits and "_" only'],
+    ["A-very-long-reel", 'reel "A-very-long-reel" was shortened to "AVERYLON" (8-character limit)'],
+  ])("says what became of the reel %j", (reel, message) => {
+    const f = makeDoc({ tracks: [track("V1", "video", 0)], clips: [clip("a", "V1", "m", 0, 10)], metas: { m: meta("m.mov", videoInfo(), { reel }) } });
+    expect(sequenceToCmx3600(writerInput(f)).warnings.filter((x) => x.code === "REEL_TRUNCATED").map((x) => x.message)).toEqual([message]);
+  });
+
   it("drops a transition whose cut did not survive the flatten", () => {
     const f = makeDoc({
       tracks: [track("V1", "video", 0), track("V2", "video", 1)],

@@ -198,7 +198,18 @@ class EventMaker {
     if (f.seen) return f;
     f.seen = true;
     if (f.truncated) {
-      this.w.add("REEL_TRUNCATED", `reel "${f.meta.reel ?? ""}" was shortened to "${f.reel}" (${this.d.reelLength}-character limit)`, mediaId);
+      // Say what became of the reel: none at all, characters a reel cannot hold, or too many.
+      const reel = f.meta.reel ?? "";
+      const kept = reel.replace(/[^A-Za-z0-9_]/g, "");
+      const message =
+        reel.trim() === ""
+          ? `media ${mediaId} has no reel — its events carry the reel "${f.reel}"`
+          : kept === ""
+            ? `reel "${reel}" has no letter, digit or "_" an EDL reel can hold — its events carry the reel "${f.reel}"`
+            : kept.length <= this.d.reelLength
+              ? `reel "${reel}" was written as "${f.reel}" — an EDL reel holds letters, digits and "_" only`
+              : `reel "${reel}" was shortened to "${f.reel}" (${this.d.reelLength}-character limit)`;
+      this.w.add("REEL_TRUNCATED", message, mediaId);
     }
     if (!f.meta.path) this.w.add("MEDIA_UNRESOLVED", `media ${mediaId} has no path — the EDL carries its reel only`, mediaId);
     return f;

@@ -2,10 +2,12 @@ import { describe, expect, it } from "vitest";
 import { attrValue, fcpxmlTimeAt, sequenceToFcpxml } from "./fcpxml";
 import { fcpxmlTime } from "./time";
 import { xmlAttr } from "./xml";
+import { XmlNode } from "./xmlnode";
 import {
   clip,
   makeDoc,
   meta,
+  mixedRatePairs,
   noteSkipped,
   SHARED_DATA_MISSING,
   sharedData,
@@ -260,5 +262,60 @@ describe("sequenceToFcpxml", () => {
     for (const text of ["shot 1", "", "a & b", "<x>", 'say "hi"', "it's", "ctl\u0001x\u001F", "tab\tlf\ncr\r", "é ü 日本", "\uFFFE\uFFFF"]) {
       expect(' name="' + attrValue(text) + '"').toBe(xmlAttr("name", text));
     }
+  });
+
+  // Every item connected to a primary clip counts from that clip's start, which
+  // is written on its media's grid: the item must still read at its own record frame.
+  type Q = [bigint, bigint];
+  const seconds = (t: string): Q => {
+    const m = /^(-?\d+)(?:\/(\d+))?s$/.exec(t);
+    if (!m) throw new Error(`not a time: ${t}`);
+    return [BigInt(m[1]), BigInt(m[2] ?? 1)];
+  };
+  const plus = (a: Q, b: Q): Q => [a[0] * b[1] + b[0] * a[1], a[1] * b[1]];
+  const minus = (a: Q, b: Q): Q => plus(a, [-b[0], b[1]]);
+  it.each(mixedRatePairs())("lands every connected item of a parent of %s on its record frame", (_, mediaRate, seqRate) => {
+    const f = makeDoc({
+      settings: { frameRate: seqRate },
+      tracks: [track("V1", "video", 0), track("V2", "video", 1), track("V3", "video", 2), track("A1", "audio", 0)],
+      clips: [
+        clip("p", "V1", "m", 0, 60, { srcIn: 7 }),
+        clip("q", "V1", "m", 60, 60, { srcIn: 101 }),
+        clip("up1", "V2", "s", 10, 5),
+        clip("up2", "V2", "s", 75, 5),
+        clip("sl1", "V3", "s", 70, 20, { srcIn: 50 }),
+        clip("sl2", "V3", "s", 90, 20, { srcIn: 50 }),
+        clip("a1", "A1", "m", 30, 5, { srcIn: 3 }),
+        clip("a2", "A1", "m", 91, 5, { srcIn: 13 }),
+      ],
+      transitions: [transition("x", "V3", 90, 6)],
+      markers: [
+        { id: "k1", frame: 20, label: "k1", color: "#FFC53D" },
+        { id: "k2", frame: 83, label: "k2", color: "#FFC53D" },
+      ],
+      metas: {
+        m: meta("m.mov", videoInfo({ frameRate: mediaRate, nbFrames: 2000 }), { sourceTcFrames: 11 }),
+        s: meta("s.mov", videoInfo({ frameRate: seqRate, nbFrames: 2000 })),
+      },
+    });
+    const root = XmlNode.parse(write(f).text)!;
+    // A whole number only when the time is exactly on a sequence frame.
+    const frameAt = ([num, den]: Q) => {
+      const n = num * BigInt(seqRate.num);
+      const d = den * BigInt(seqRate.den);
+      return n % d === 0n ? Number(n / d) : Number(n) / Number(d);
+    };
+    const landed: Record<string, number> = {};
+    for (const parent of root.firstDescendant("spine")!.children) {
+      const origin = seconds(parent.attr("start") ?? "0s");
+      const at = seconds(parent.attr("offset")!);
+      const inSequence = (t: string) => frameAt(plus(at, minus(seconds(t), origin)));
+      for (const c of parent.children) {
+        if (c.name === "asset-clip") landed[c.attr("name")!] = inSequence(c.attr("offset")!);
+        if (c.name === "spine") landed["storyline"] = inSequence(c.attr("offset")!);
+        if (c.name === "marker") landed[c.attr("value")!] = inSequence(c.attr("start")!);
+      }
+    }
+    expect(landed).toEqual({ up1: 10, up2: 75, storyline: 70, a1: 30, a2: 91, k1: 20, k2: 83 });
   });
 });

@@ -1,6 +1,7 @@
 // Public API of media sniffing and probing.
 export * from "./byteSource";
 export * from "./mediaImportError";
+export * from "./mediaUnavailable";
 export * from "./sniff";
 export * from "./codecNames";
 export * from "./demuxTypes";

@@ -5,7 +5,6 @@ import { listTopBoxes } from "./mp4Boxes";
 import { probeMp4 } from "./mp4Probe";
 import { mp4NominalRate, mp4SampleTable, trackRotation, type Mp4Sample, type Mp4Trak } from "./mp4Tracks";
 import { probeMedia } from "./probeMedia";
-import { readSamples } from "./readSamples";
 import { fileSource, makeFixtures, MemorySource, type FixtureName } from "./testing/fixtures";
 
 const NAMES: FixtureName[] = ["h264-aac-front.mp4", "h264-aac-end.mp4", "r25.mp4", "audio-only.m4a", "timecode-df.mov"];
@@ -233,24 +232,6 @@ describe("track tables", () => {
   test("a short matrix gives 0", () => {
     expect(trackRotation([0, 65536, 0, 0])).toBe(0);
     expect(trackRotation(undefined)).toBe(0);
-  });
-});
-
-describe("readSamples", () => {
-  test("samples stored back to back cost one read; others one each, in the given order", async () => {
-    const bytes = new Uint8Array(100).map((_, i) => i);
-    const src = new MemorySource(bytes);
-    const s = (offset: number, size: number) => ({ offset, size, ctsUs: 0, dtsUs: 0, isSync: true });
-    const out = await readSamples(src, [s(10, 5), s(15, 5), s(20, 2), s(50, 3), s(0, 2)]);
-    expect(src.reads).toBe(3);
-    expect(out.map((o) => [...o])).toEqual([
-      [10, 11, 12, 13, 14],
-      [15, 16, 17, 18, 19],
-      [20, 21],
-      [50, 51, 52],
-      [0, 1],
-    ]);
-    expect(out[0].buffer).toBe(out[1].buffer);
   });
 });
 

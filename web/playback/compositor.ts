@@ -102,10 +102,17 @@ export class Compositor {
   private readonly spare: Uint8Array[] = [];
   /** Rows of interleaved chroma on their way into a frame's own buffer. */
   private chroma = new Uint8Array(0);
+  /** Draws the picture bottom side up, for a reader that takes the canvas's rows the other way round. */
+  private readonly flipY: boolean;
+  private readonly flipped = new Float32Array(9);
 
-  /** `antialias` false draws without multisampling; the shader smooths the layers' edges itself. */
-  constructor(canvas: CompositorCanvas, options: { antialias?: boolean } = {}) {
+  /**
+   * `antialias` false draws without multisampling; the shader smooths the
+   * layers' edges itself. `flipY` mirrors the whole picture top to bottom.
+   */
+  constructor(canvas: CompositorCanvas, options: { antialias?: boolean; flipY?: boolean } = {}) {
     this.canvas = canvas;
+    this.flipY = options.flipY ?? false;
     const gl = canvas.getContext("webgl2", { alpha: false, desynchronized: true, antialias: options.antialias ?? true }) as WebGL2RenderingContext | null;
     if (!gl) throw new Error("WebGL2 is required for the program monitor");
     this.gl = gl;
@@ -226,9 +233,16 @@ export class Compositor {
     gl.uniform1f(u.uTemperature, g.temperature);
     gl.uniform1f(u.uTint, g.tint);
     gl.uniform1f(u.uOpacity, layer.opacity);
-    gl.uniformMatrix3fv(u.uTransform, false, placed.matrix);
+    gl.uniformMatrix3fv(u.uTransform, false, this.flipY ? this.mirrored(placed.matrix) : placed.matrix);
     gl.uniform4f(u.uUvRect, placed.uv[0], placed.uv[1], placed.uv[2], placed.uv[3]);
     gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+  }
+
+  /** The placement with clip-space y negated: the second row of the column-major matrix. */
+  private mirrored(m: ArrayLike<number>): Float32Array {
+    const out = this.flipped;
+    for (let i = 0; i < 9; i++) out[i] = i % 3 === 1 ? -m[i] : m[i];
+    return out;
   }
 
   private filter(mipmaps: boolean): void {
@@ -272,12 +286,17 @@ export class Compositor {
     return layer.width > this.canvas.width || layer.height > this.canvas.height;
   }
 
-  /** Reads the drawn picture back, bottom row first (tests and stills). */
+  /** Reads the drawn picture back, bottom row first (tests). */
   readPixels(): Uint8Array {
     const gl = this.gl;
     const out = new Uint8Array(this.canvas.width * this.canvas.height * 4);
     gl.readPixels(0, 0, this.canvas.width, this.canvas.height, gl.RGBA, gl.UNSIGNED_BYTE, out);
     return out;
+  }
+
+  /** Whether the webview took the context away (a crashed or reset GPU process, too many contexts). */
+  contextLost(): boolean {
+    return this.gl.isContextLost();
   }
 
   dispose(): void {

@@ -1,3 +1,4 @@
+import { MediaUnavailableError } from "../media/mediaUnavailable";
 import { describe, expect, it } from "vitest";
 import type { MediaInfo } from "../model/media";
 import { useDerivedStore, type DerivedDeps } from "./derived";
@@ -46,6 +47,37 @@ function harness(over: Partial<DerivedDeps> = {}) {
 }
 
 describe("useDerivedStore", () => {
+  it("waits while a monitor plays: no job starts and a filmstrip takes no picture until playback ends", async () => {
+    let playing = true;
+    let ended: () => void = () => undefined;
+    const quiet = () => (playing ? new Promise<void>((r) => (ended = r)) : Promise.resolve());
+    const stop = () => {
+      playing = false;
+      ended();
+    };
+    const asked: number[] = [];
+    const h = harness({
+      quiet,
+      openFrames: async () => ({
+        width: 160,
+        height: 90,
+        // Play is pressed while the strip's second picture decodes.
+        getFrame: async (f) => (asked.push(f), f === 25 && (playing = true), { f } as never),
+        close: () => undefined,
+      }),
+    });
+    h.store.request("m", info());
+    await idle();
+    expect([h.log, asked]).toEqual([[], []]);
+    stop();
+    await idle();
+    expect(asked).toEqual([0, 25]);
+    expect(h.log).toContain("decode audio");
+    stop();
+    await idle();
+    expect(asked).toEqual([0, 25, 50, 75]);
+  });
+
   it("builds and stores peaks, then a strip of one picture a second", async () => {
     const h = harness();
     h.store.request("m", info());
@@ -124,5 +156,17 @@ describe("useDerivedStore", () => {
     await idle();
     expect(h.store.peaks("bad")).not.toBeNull();
     expect(h.store.strip("bad")).not.toBeNull();
+  });
+
+  it("logs media it cannot read without a toast: the bin marks them offline", async () => {
+    const h = harness({
+      open: async (id) => {
+        throw new MediaUnavailableError(id, "offline");
+      },
+    });
+    h.store.request("gone", info());
+    await idle();
+    expect(h.toasts).toEqual([]);
+    expect(h.log).toContain("derived: background decode failed for gone: media gone is offline");
   });
 });

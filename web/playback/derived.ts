@@ -7,6 +7,7 @@ import { dbDelete, dbGet, dbPut } from "../storage/database";
 import { diagLog } from "../telemetry/diagLog";
 import { reportError } from "../telemetry/reportError";
 import { showToast } from "../telemetry/toasts";
+import { isMediaUnavailable } from "../media/mediaUnavailable";
 import { audioDataToPlanar, decodeAudioTrack } from "./audioDecode";
 import { openFrameSource, type DecodedImage } from "./frameSource";
 import { createPeaksBuilder, decodePeaks, encodePeaks, type PeaksBuilder, type PeaksData } from "./peaks";
@@ -43,6 +44,11 @@ export interface DerivedDeps {
   decodeAudioTrack?: (bytes: ByteSource, onData: (chunk: AudioData) => void) => Promise<unknown>;
   toPlanar?: (chunk: AudioData) => Float32Array;
   openFrames?: (bytes: ByteSource) => Promise<{ getFrame(frame: number): Promise<DecodedImage | null>; close(): void; width: number; height: number }>;
+  /**
+   * Resolves once no monitor plays. Jobs start, and filmstrips take their
+   * next picture, only then: a play gets the decoder and the shell to itself.
+   */
+  quiet?: () => Promise<void>;
   /** A picture scaled to the tile height. */
   thumbnail?: (image: DecodedImage, width: number, height: number) => CanvasImageSource;
   reportError?: typeof reportError;
@@ -71,6 +77,7 @@ export function useDerivedStore(deps: DerivedDeps): DerivedStore {
   const report = deps.reportError ?? reportError;
   const log = deps.diagLog ?? diagLog;
   const toast = deps.showToast ?? showToast;
+  const quiet = deps.quiet ?? (() => Promise.resolve());
 
   const peaksById = new Map<string, PeaksData>();
   const strips = new Map<string, FilmStrip>();
@@ -129,6 +136,7 @@ export function useDerivedStore(deps: DerivedDeps): DerivedStore {
         bump();
       };
       for (let f = 0; f < n; f += step) {
+        await quiet();
         const image = await source.getFrame(f);
         if (!image) continue;
         bitmaps.push(thumbnail(image, width, FILMSTRIP_TILE_HEIGHT_PX));
@@ -147,12 +155,14 @@ export function useDerivedStore(deps: DerivedDeps): DerivedStore {
     try {
       for (let job = queue.shift(); job; job = queue.shift()) {
         try {
+          await quiet();
           await job.run();
         } catch (e) {
           const message = messageOf(e);
           report(e, { operation: "useDerivedStore.pump" });
           log("derived", `background decode failed for ${job.mediaId}: ${message}`);
-          if (!shownFailures.has(job.mediaId)) {
+          // Media this window cannot read says so in the bin; its id means nothing to the user.
+          if (!isMediaUnavailable(e) && !shownFailures.has(job.mediaId)) {
             shownFailures.add(job.mediaId);
             toast(message, "error", { duration: FAILURE_TOAST_MS });
           }

@@ -93,6 +93,8 @@ export function videoLayersAt(
   pool: MediaPool,
   frame: number,
   deliverable: Deliverable | null = null,
+  /** A monitor draws a clip whose media is not loaded as nothing (black); an export refuses it. */
+  options: { skipMissing?: boolean } = {},
 ): FrameLayer[] {
   const layers: FrameLayer[] = [];
   for (const track of activeTracks(doc, "video")) {
@@ -106,6 +108,7 @@ export function videoLayersAt(
       const progress = (frame - transitionZone(dissolve).start) / dissolve.durFrames;
       const base = outgoing ?? incoming;
       if (!base) continue;
+      if (options.skipMissing && (!pool.has(base.mediaId) || (incoming && !pool.has(incoming.mediaId)))) continue;
       const layer = layerForClip(doc, pool, base, frame, deliverable);
       const both = outgoing !== null && incoming !== null;
       layers.push({
@@ -122,7 +125,7 @@ export function videoLayersAt(
       continue;
     }
     const clip = doc.clipAt(track.id, frame);
-    if (clip) layers.push({ ...layerForClip(doc, pool, clip, frame, deliverable), trackId: track.id, transition: null });
+    if (clip && (!options.skipMissing || pool.has(clip.mediaId))) layers.push({ ...layerForClip(doc, pool, clip, frame, deliverable), trackId: track.id, transition: null });
   }
   return layers;
 }

@@ -14,6 +14,6 @@ export const playbackServices: PlaybackServices = {
   openPcmTrack: (bytes) => openPcmTrack(bytes),
   createAudioEngine: (cache) => new AudioEngine(cache),
   createMonitorPlayer: (deps) => new MonitorPlayer(deps as ConstructorParameters<typeof MonitorPlayer>[0]),
-  useDerivedStore: ({ open }) => useDerivedStore({ open }),
+  useDerivedStore: ({ open, quiet }) => useDerivedStore({ open, quiet }),
   videoDecodeIssue: (bytes) => videoDecodeIssue(bytes),
 };

@@ -4,6 +4,7 @@ import { clip, docOf, track } from "../model/testing/fixtures";
 import type { SequenceDoc } from "../model/sequence";
 import type { CompositeLayer } from "./compositor";
 import { MonitorPlayer, type MonitorPlayerDeps } from "./player";
+import { MediaUnavailableError } from "../media/mediaUnavailable";
 
 const poolOf = (rate: { num: number; den: number }) => {
   const pool = new MediaPool();
@@ -13,7 +14,7 @@ const poolOf = (rate: { num: number; den: number }) => {
   return pool;
 };
 
-function harness(doc: SequenceDoc, opts: { failOpen?: boolean; gate?: boolean } = {}) {
+function harness(doc: SequenceDoc, opts: { failOpen?: boolean; gate?: boolean; unavailable?: string[]; pool?: MediaPool } = {}) {
   const opens: string[] = [];
   let time = 0;
   const rafs: (() => void)[] = [];
@@ -34,6 +35,7 @@ function harness(doc: SequenceDoc, opts: { failOpen?: boolean; gate?: boolean } 
       get: async (media) => {
         opens.push(media);
         if (opts.failOpen) throw new Error(`media ${media} is offline`);
+        if (opts.unavailable?.includes(media)) throw new MediaUnavailableError(media, "offline");
         return {
           totalFrames: 1000,
           width: 320,
@@ -49,7 +51,7 @@ function harness(doc: SequenceDoc, opts: { failOpen?: boolean; gate?: boolean } 
       prewarm: (id) => void prewarmed.push(id),
     },
     getDoc: () => doc,
-    getPool: () => poolOf(doc.settings.frameRate),
+    getPool: () => opts.pool ?? poolOf(doc.settings.frameRate),
     rotationOf: () => 0,
     onFrame: (f) => void frames.push(f),
     onError: (m) => void errors.push(m),
@@ -81,7 +83,7 @@ function harness(doc: SequenceDoc, opts: { failOpen?: boolean; gate?: boolean } 
     }
   };
   return {
-    player, renders, compositors, requests, opens, prewarmed, errors, frames, released, audioLog, gates, settle,
+    deps, player, renders, compositors, requests, opens, prewarmed, errors, frames, released, audioLog, gates, settle,
     advance(ms: number) {
       time += ms;
       rafs.splice(0).forEach((cb) => cb());
@@ -128,7 +130,9 @@ describe("MonitorPlayer drawing", () => {
     expect(h.renders.length).toBe(2);
   });
 
-  it("makes the compositor before decoding and draws its first picture two display frames later", async () => {
+  it("makes the compositor with the player and draws its first picture two display frames later", async () => {
+    const h0 = harness(twoTrackDoc());
+    expect(h0.compositors.made).toBe(1);
     const h = harness(twoTrackDoc(), { gate: true });
     const turn = () => new Promise((r) => setTimeout(r, 0));
     h.player.seek(10);
@@ -149,25 +153,43 @@ describe("MonitorPlayer drawing", () => {
     expect(h.renders).toHaveLength(2);
   });
 
-  it("prewarms the next clip from an empty frame before any picture was drawn", async () => {
+  it("draws an empty frame black and prewarms the next clip from it", async () => {
     const h = harness(docOf([clip("a", "V1", 30, 50)], { tracks: [track("V1", "video", 0)] }));
     h.player.seek(10);
     await h.settle();
-    expect([h.compositors.made, h.renders.length]).toEqual([0, 0]);
+    expect(h.renders.map((r) => r.layers.length)).toEqual([0]);
     expect(h.prewarmed).toEqual(["m"]);
   });
 
-  it("makes the compositor only for the first picture with layers, then clears to black on empty frames", async () => {
-    const h = harness(twoTrackDoc());
-    h.player.seek(900);
+  it("prewarms by the clips as they are after a change of the document", async () => {
+    // Clips listed out of order; V2's second clip starts too late to prewarm.
+    const doc = docOf([clip("b", "V2", 60, 10, { mediaId: "n" }), clip("a", "V1", 0, 50), clip("c", "V2", 20, 10, { mediaId: "n" })], {
+      tracks: [track("V1", "video", 0), track("V2", "video", 1)],
+    });
+    const h = harness(doc);
+    const clipsOf = doc.clipsOf.bind(doc);
+    let listed = 0;
+    doc.clipsOf = (id) => (listed++, clipsOf(id));
+    h.player.seek(5);
     await h.settle();
-    expect([h.compositors.made, h.renders.length]).toEqual([0, 0]);
-    h.player.seek(10);
+    expect(h.prewarmed).toEqual(["n"]);
+    // Frames played on the same document search the clips, without listing them again.
+    for (const f of [6, 7, 8]) {
+      h.player.seek(f);
+      await h.settle();
+    }
+    expect(listed).toBe(2);
+    h.prewarmed.length = 0;
+    // A clip added after frame 5 is prewarmed once the change is known.
+    doc.clips.push(clip("d", "V1", 28, 10));
+    h.player.invalidate();
     await h.settle();
-    h.player.seek(950);
-    await h.settle();
-    expect(h.compositors.made).toBe(1);
-    expect(h.renders.map((r) => r.layers.length)).toEqual([1, 0]);
+    expect(h.prewarmed.sort()).toEqual(["m", "n"]);
+  });
+
+  it("fails where it is made when the canvas gives no WebGL2 context, with the compositor's text", () => {
+    const deps = { ...harness(twoTrackDoc()).deps, compositorFactory: undefined, canvas: { getContext: () => null } };
+    expect(() => new MonitorPlayer(deps)).toThrow(new Error("WebGL2 is required for the program monitor"));
   });
 
   it("shows a failing media's message once, not once per frame, and redraws after invalidate", async () => {
@@ -194,6 +216,24 @@ describe("MonitorPlayer drawing", () => {
     expect(h.player.currentFrame).toBe(3);
   });
 
+  it("draws media it cannot read as black, without a message: offline bytes, or media not loaded at all", async () => {
+    const stacked = () => docOf([clip("a", "V1", 0, 100), clip("b", "V2", 0, 100, { mediaId: "n" })], { tracks: [track("V1", "video", 0), track("V2", "video", 1)] });
+    const offline = harness(stacked(), { unavailable: ["n"] });
+    offline.player.seek(10);
+    await offline.settle();
+    // V2's media is offline: V1's picture is drawn alone.
+    expect(offline.renders.at(-1)!.layers.map((l) => l.frame)).toEqual([{ media: "m", frame: 10 }]);
+    expect(offline.errors).toEqual([]);
+
+    const pool = poolOf({ num: 24, den: 1 });
+    pool.remove("n");
+    const unloaded = harness(stacked(), { pool });
+    unloaded.player.seek(10);
+    await unloaded.settle();
+    expect(unloaded.renders.at(-1)!.layers.map((l) => l.frame)).toEqual([{ media: "m", frame: 10 }]);
+    expect(unloaded.errors).toEqual([]);
+  });
+
   it("scrubs sound on a changed frame while stopped", async () => {
     const h = harness(twoTrackDoc());
     h.player.seek(5);
@@ -217,7 +257,34 @@ describe("MonitorPlayer clock", () => {
     expect(h.frames.at(-1)).toBe(150);
   });
 
-  it("tells a played frame once its picture is drawn, and the frame it stops on at once", async () => {
+  it("tells the frame the clock moved to at once, and draws only the newest one when a draw ends", async () => {
+    const h = harness(twoTrackDoc(), { gate: true });
+    const open = async () => {
+      await h.settle();
+      h.gates.splice(0).forEach((go) => go());
+      await h.settle();
+    };
+    h.player.seek(10);
+    await open();
+    const drawn = h.renders.length;
+    h.player.play();
+    h.setAudio(12);
+    h.advance(33);
+    expect([h.player.currentFrame, h.frames]).toEqual([12, [12]]);
+    // Frame 12 is still decoding: the clock moves on, and frame 13 is never asked for.
+    h.setAudio(13);
+    h.advance(33);
+    h.setAudio(14);
+    h.advance(33);
+    expect(h.frames).toEqual([12, 13, 14]);
+    await open();
+    await open();
+    expect(h.renders.slice(drawn).map((r) => r.layers[0].frame)).toEqual([{ media: "m", frame: 22 }, { media: "m", frame: 24 }]);
+    h.player.pause();
+    expect(h.frames).toEqual([12, 13, 14]);
+  });
+
+  it("prefetches nothing for a picture the clock has already passed by the prefetch distance", async () => {
     const h = harness(twoTrackDoc(), { gate: true });
     const open = async () => {
       await h.settle();
@@ -228,38 +295,15 @@ describe("MonitorPlayer clock", () => {
     await open();
     h.player.play();
     h.setAudio(12);
-    h.advance(100);
-    expect([h.player.currentFrame, h.frames]).toEqual([12, []]);
-    const drawn = h.renders.length;
+    h.advance(33);
+    // Frame 12's picture comes when the clock is at 30: frame 24 is behind it.
+    h.setAudio(30);
+    h.advance(33);
     await open();
-    expect(h.renders.length).toBe(drawn + 1);
-    expect(h.frames).toEqual([12]);
-    // Stopped while frame 14 is still decoding: the playhead goes there now, the picture follows.
-    h.setAudio(14);
-    h.advance(100);
-    await h.settle();
-    expect(h.frames).toEqual([12]);
-    h.player.pause();
-    expect(h.frames).toEqual([12, 14]);
     await open();
-    expect([h.frames, h.renders.at(-1)!.layers[0].frame]).toEqual([[12, 14], { media: "m", frame: 24 }]);
-    // A picture that keeps the playhead waiting over a quarter second is not waited for.
-    h.player.play();
-    h.setAudio(20);
-    h.advance(100);
-    expect(h.frames.at(-1)).toBe(14);
-    h.setAudio(21);
-    h.advance(300);
-    expect(h.frames.at(-1)).toBe(21);
-    // Sent back a frame and played on: frame 21 is told again.
-    h.player.pause();
-    h.player.seek(20);
-    h.player.play();
-    h.setAudio(21);
-    h.advance(30);
-    await open(); // the picture of frame 20 the late one left decoding
-    await open();
-    expect(h.frames.slice(-2)).toEqual([21, 21]);
+    // Clip "a" shows source frame = sequence frame + 10.
+    expect(h.requests.filter((r) => !r.prefetch).map((r) => r.frame)).toEqual([20, 22, 40]);
+    expect(h.requests.filter((r) => r.prefetch).map((r) => r.frame)).toEqual([32, 52]);
   });
 
   it("follows the audio output at rate 1 and restarts the sound on a seek while playing", () => {

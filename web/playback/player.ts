@@ -7,6 +7,7 @@ import type { Deliverable } from "../model/types";
 import { Compositor, type CompositeLayer } from "./compositor";
 import type { DecodedImage, FrameSource } from "./frameSource";
 import { layerDraws, videoLayersAt } from "./layers";
+import { isMediaUnavailable } from "../media/mediaUnavailable";
 
 export const PREFETCH_AHEAD = 12;
 
@@ -17,8 +18,6 @@ export const PREFETCH_AHEAD = 12;
  */
 export const monitorCompositor = (canvas: HTMLCanvasElement) => new Compositor(canvas, { antialias: false });
 export const PREWARM_WITHIN = 24;
-/** A played frame whose picture keeps the playhead waiting longer than this is told without it. */
-export const LATE_PICTURE_MS = 250;
 
 export interface PlayerCompositor {
   resize(width: number, height: number): void;
@@ -62,9 +61,6 @@ const messageOf = (e: unknown) => (e instanceof Error ? e.message : String(e));
 export class MonitorPlayer {
   private pendingFrame = 0;
   private drawnFrame = -1;
-  /** The last frame told to onFrame, and when. */
-  private announcedFrame = -1;
-  private announcedAt = 0;
   private pumping = false;
   private disposed = false;
   private playing = false;
@@ -74,14 +70,15 @@ export class MonitorPlayer {
   private rafId: number | null = null;
   private audioClock: (() => number) | null = null;
   private lastErrorNote = "";
-  // Made on the first picture with something in it: a WebGL context costs
-  // hundreds of milliseconds on a software renderer, and an empty monitor
-  // shows the black viewport behind its blank canvas anyway.
-  private compositor: PlayerCompositor | null = null;
+  // Made with the player, so that a canvas without WebGL2 fails where the
+  // monitor is attached, with the compositor's own message.
+  private readonly compositor: PlayerCompositor;
   // A new canvas context gets its place on screen at a later display frame;
   // what is drawn into it before then never reaches the window (the view's
   // own snapshot shows it, the screen stays black until the next draw).
-  private compositorShown: Promise<void> = Promise.resolve();
+  private readonly compositorShown: Promise<void>;
+  /** Clip starts of the video tracks for prewarming, made once per document state. */
+  private upcoming: { doc: SequenceDoc; tracks: { starts: number[]; mediaIds: string[] }[] } | null = null;
   private readonly now: () => number;
   private readonly raf: (cb: () => void) => number;
   private readonly cancelRaf: (id: number) => void;
@@ -90,6 +87,9 @@ export class MonitorPlayer {
     this.now = deps.now ?? (() => performance.now());
     this.raf = deps.raf ?? ((cb) => requestAnimationFrame(cb));
     this.cancelRaf = deps.cancelRaf ?? ((id) => cancelAnimationFrame(id));
+    const { compositorFactory, canvas } = deps;
+    this.compositor = compositorFactory ? compositorFactory(canvas) : monitorCompositor(canvas as HTMLCanvasElement);
+    this.compositorShown = this.displayFrames(2);
   }
 
   get currentFrame(): number {
@@ -103,8 +103,6 @@ export class MonitorPlayer {
   seek(frame: number): void {
     const old = this.pendingFrame;
     this.pendingFrame = Math.max(0, Math.round(frame));
-    // The caller knows where it sent the player.
-    this.announcedFrame = this.pendingFrame;
     const { audio } = this.deps;
     if (!this.playing && this.pendingFrame !== old && (this.deps.scrubAudio?.() ?? true)) {
       audio?.scrub?.(this.deps.getDoc(), this.deps.getPool(), this.pendingFrame);
@@ -122,6 +120,7 @@ export class MonitorPlayer {
 
   invalidate(): void {
     this.drawnFrame = -1;
+    this.upcoming = null;
     void this.pump();
   }
 
@@ -133,15 +132,12 @@ export class MonitorPlayer {
     this.playRate = rate;
     this.playStartTime = this.now();
     this.playStartFrame = this.pendingFrame;
-    this.announcedAt = this.playStartTime;
     audio?.stop();
     this.audioClock = rate === 1 && audio ? audio.start(this.deps.getDoc(), this.deps.getPool(), this.pendingFrame) : null;
     if (this.rafId === null) this.tick();
   }
 
   pause(): void {
-    // Where playback stopped is told at once, drawn or not.
-    if (this.playing) this.announce(this.pendingFrame);
     this.playing = false;
     this.deps.audio?.stop();
     this.audioClock = null;
@@ -154,22 +150,7 @@ export class MonitorPlayer {
   dispose(): void {
     this.disposed = true;
     this.pause();
-    this.compositor?.dispose();
-  }
-
-  private announce(frame: number): void {
-    if (frame === this.announcedFrame || this.disposed) return;
-    this.announcedFrame = frame;
-    this.announcedAt = this.now();
-    this.deps.onFrame(frame);
-  }
-
-  private compositorOf(): PlayerCompositor {
-    if (this.compositor) return this.compositor;
-    const { compositorFactory, canvas } = this.deps;
-    this.compositor = compositorFactory ? compositorFactory(canvas) : monitorCompositor(canvas as HTMLCanvasElement);
-    this.compositorShown = this.displayFrames(2);
-    return this.compositor;
+    this.compositor.dispose();
   }
 
   private displayFrames(n: number): Promise<void> {
@@ -197,10 +178,11 @@ export class MonitorPlayer {
     }
     if (frame !== this.pendingFrame) {
       this.pendingFrame = frame;
-      // While playing, a frame is told once its picture is drawn, so the
-      // timecode and the playhead change in the display frame that shows the
-      // picture: one composite of the page per played frame, not two.
-      if (!this.playing || this.now() - this.announcedAt > LATE_PICTURE_MS) this.announce(frame);
+      // Told as the clock moves, drawn or not: holding the playhead until the
+      // picture was drawn (one composite of the page instead of two) showed
+      // no more frames on the X server in the playback benchmark, and left
+      // the timecode behind the sound.
+      this.deps.onFrame(frame);
       void this.pump();
     }
     if (this.playing) this.rafId = this.raf(() => this.tick());
@@ -222,7 +204,6 @@ export class MonitorPlayer {
           }
         }
         this.drawnFrame = frame;
-        if (this.playing) this.announce(frame);
       }
     } finally {
       this.pumping = false;
@@ -234,14 +215,19 @@ export class MonitorPlayer {
     const pool = this.deps.getPool();
     const deliverable = this.deps.getDeliverable?.() ?? null;
     const format = formatOf(doc, deliverable);
-    const draws = layerDraws(videoLayersAt(doc, pool, frame, deliverable));
+    const draws = layerDraws(videoLayersAt(doc, pool, frame, deliverable, { skipMissing: true }));
     const layers: CompositeLayer[] = [];
     const held: { source: Pick<FrameSource, "release">; image: DecodedImage }[] = [];
-    // Made before the decode, so the canvas is on screen by the time its first picture is drawn.
-    if (draws.length > 0 && !this.disposed) this.compositorOf();
     try {
       for (const { layer, opacity } of draws) {
-        const source = await this.deps.sources.get(layer.mediaId);
+        let source: Awaited<ReturnType<PlayerSources["get"]>>;
+        try {
+          source = await this.deps.sources.get(layer.mediaId);
+        } catch (e) {
+          // Media this window cannot read is drawn as black; the bin tells why.
+          if (isMediaUnavailable(e)) continue;
+          throw e;
+        }
         const last = source.totalFrames - 1;
         const clampFrame = (n: number) => Math.max(0, Math.min(last, n));
         const dir = layer.reversed ? -1 : 1;
@@ -257,10 +243,13 @@ export class MonitorPlayer {
           color: layer.color,
           transform: layer.transform,
         });
-        source.getFrame(clampFrame(layer.sourceFrame + PREFETCH_AHEAD * dir), { dir, prefetch: true }).catch(() => undefined);
+        // A clock already past the prefetched frame would never show it: the decoder has better to do.
+        if (!this.passed(frame + PREFETCH_AHEAD * Math.sign(this.playRate))) {
+          source.getFrame(clampFrame(layer.sourceFrame + PREFETCH_AHEAD * dir), { dir, prefetch: true }).catch(() => undefined);
+        }
       }
-      if (!this.disposed && (layers.length > 0 || this.compositor)) {
-        const compositor = this.compositorOf();
+      if (!this.disposed) {
+        const compositor = this.compositor;
         await this.compositorShown;
         if (this.disposed) return;
         compositor.resize(format.width, format.height);
@@ -274,12 +263,42 @@ export class MonitorPlayer {
     if (!this.disposed) this.prewarmUpcoming(doc, frame);
   }
 
+  /** Whether playback has already moved past a sequence frame. */
+  private passed(frame: number): boolean {
+    if (!this.playing) return false;
+    return this.playRate > 0 ? this.pendingFrame >= frame : this.pendingFrame <= frame;
+  }
+
+  /** Opens in advance the media of clips that start within the next PREWARM_WITHIN frames, on every video track. */
   private prewarmUpcoming(doc: SequenceDoc, frame: number): void {
-    for (const track of doc.tracksOf("video")) {
-      for (const clip of doc.clipsOf(track.id)) {
-        if (clip.recStart > frame + PREWARM_WITHIN) break;
-        if (clip.recStart > frame) this.deps.sources.prewarm(clip.mediaId);
+    for (const { starts, mediaIds } of this.upcomingOf(doc).tracks) {
+      for (let i = firstAfter(starts, frame); i < starts.length && starts[i] <= frame + PREWARM_WITHIN; i++) {
+        this.deps.sources.prewarm(mediaIds[i]);
       }
     }
   }
+
+  // Sorted once per document state (a change of it calls invalidate), not
+  // once per drawn frame: a played frame only searches the starts.
+  private upcomingOf(doc: SequenceDoc) {
+    if (this.upcoming?.doc === doc) return this.upcoming;
+    const tracks = doc.tracksOf("video").map((track) => {
+      const clips = doc.clipsOf(track.id);
+      return { starts: clips.map((c) => c.recStart), mediaIds: clips.map((c) => c.mediaId) };
+    });
+    this.upcoming = { doc, tracks };
+    return this.upcoming;
+  }
+}
+
+/** Index of the first value above `frame` in ascending `starts` (its length when none is). */
+function firstAfter(starts: readonly number[], frame: number): number {
+  let lo = 0;
+  let hi = starts.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (starts[mid] > frame) hi = mid;
+    else lo = mid + 1;
+  }
+  return lo;
 }

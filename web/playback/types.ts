@@ -80,7 +80,7 @@ export interface PlaybackServices {
   openPcmTrack(bytes: MediaBytes): Promise<PcmTrack>;
   createAudioEngine(cache: PcmCache): AudioEngine;
   createMonitorPlayer(deps: MonitorPlayerDeps): MonitorPlayer;
-  useDerivedStore(deps: { open: MediaOpener }): DerivedStore;
+  useDerivedStore(deps: { open: MediaOpener; quiet?: () => Promise<void> }): DerivedStore;
   /** Why the webview cannot decode a file's video, or null; without it nothing is rescued. */
   videoDecodeIssue?(source: MediaBytes): Promise<string | null>;
 }

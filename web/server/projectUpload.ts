@@ -31,7 +31,8 @@ export interface ProjectUploadDeps {
 
 export interface ProjectUploadRequest {
   projectId: string;
-  folderId: string;
+  /** The media folder, or null for none ("Unfiled"). */
+  folderId: string | null;
   record: AssetRecord;
   size: number;
   thumbImage?: string | null;

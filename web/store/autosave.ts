@@ -7,13 +7,16 @@ import { serializeSequence } from "../model";
 import type { EditSession } from "../ops";
 import { apiRequest } from "../server/apiRequest";
 import { reportError } from "../telemetry/reportError";
+import { rememberLocalMedia } from "./localMedia";
 import type { SaveStatus } from "./records";
+import type { MediaResolver } from "./serviceTypes";
 
 export const AUTOSAVE_MS = 1_500;
 export const CHECKPOINT_MS = 120_000;
 
 export interface AutosaveHost {
   session: EditSession;
+  resolver: MediaResolver;
   bound(): boolean;
   /** Counts a save as under way until it ends. */
   track<T>(work: Promise<T>): Promise<T>;
@@ -78,6 +81,8 @@ export function createAutosave(host: AutosaveHost): Autosave {
     if (!host.bound() || active === null || !session.isDirty()) return;
     const sentVersion = session.docVersion;
     const sentDoc = session.doc;
+    // The service learns what the clips are cut from; where the files are stays here.
+    rememberLocalMedia(sentDoc, host.resolver);
     setSaveStatus("saving");
     const data = await apiRequest<{ docRevision?: number }>({
       url: "/api/sequence",

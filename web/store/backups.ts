@@ -68,7 +68,7 @@ export function createBackups(host: BackupHost): Backups {
     if (!res.ok) throw new Error(`The storage service refused the upload (${res.status})`);
   }
 
-  async function uploadOne(assetId: string, projectId: string, folderId: string): Promise<void> {
+  async function uploadOne(assetId: string, projectId: string, folderId: string | null): Promise<void> {
     setRow(assetId, { state: "uploading" });
     const entry = resolver.get(assetId);
     const label = entry?.record.label ?? assetId;
@@ -137,7 +137,8 @@ export function createBackups(host: BackupHost): Backups {
     const ids = new Set(queued.map((q) => q.assetId));
     setUploads((rows) => [...rows.filter((r) => !ids.has(r.assetId)), ...queued]);
     const projectId = bound.projectId;
-    const target = folderId ?? "";
+    // "Unfiled" is no folder at all: an empty id would name a folder that is not there.
+    const target = folderId || null;
     const run = uploadChain.then(async () => {
       for (const q of queued) await uploadOne(q.assetId, projectId, target);
     });

@@ -3,6 +3,7 @@
 // of media bytes shares, the program monitor's frame sources, one PCM cache
 // with a sound engine per monitor, and the derived-media service.
 import { createSignal, type Accessor } from "solid-js";
+import { MediaUnavailableError } from "../media/mediaUnavailable";
 import type {
   AssetOrigin,
   AudioEngine,
@@ -54,10 +55,38 @@ export interface Engines {
   dispose(): void;
 }
 
+/** How often a waiting derived-media job looks whether playback has ended. */
+const QUIET_POLL_MS = 200;
+
+/**
+ * Whether a monitor plays. Filmstrips and peaks wait while one does: they
+ * decode and read through the shell what playback needs at that moment.
+ */
+export interface MonitorActivity {
+  /** A monitor's playing state joins the watch. */
+  watch(playing: Accessor<boolean>): void;
+  /** Resolves once no monitor plays (at once after close). */
+  quiet(): Promise<void>;
+  close(): void;
+}
+
+export function createMonitorActivity(): MonitorActivity {
+  const monitors: Accessor<boolean>[] = [];
+  let closed = false;
+  return {
+    watch: (playing) => void monitors.push(playing),
+    async quiet() {
+      while (!closed && monitors.some((playing) => playing())) await new Promise((r) => setTimeout(r, QUIET_POLL_MS));
+    },
+    close: () => void (closed = true),
+  };
+}
+
 export function createEngines(
   services: StoreServices,
   native: NativeAdapter | null,
   previewLimit: () => { width: number; height: number },
+  activity: MonitorActivity,
 ): Engines {
   const [mediaUrlsVersion, setMediaUrlsVersion] = createSignal(0);
   const remoteUrls = new WatchedUrls(() => setMediaUrlsVersion((v) => v + 1));
@@ -69,7 +98,7 @@ export function createEngines(
 
   const open = async (mediaId: string): Promise<MediaBytes> => {
     const entry = await resolver.resolve(mediaId, { interactive: false });
-    if (!entry?.bytes) throw new Error(`media ${mediaId} is ${entry?.availability ?? "unknown"}`);
+    if (!entry?.bytes) throw new MediaUnavailableError(mediaId, entry?.availability ?? "unknown");
     return entry.bytes;
   };
 
@@ -77,7 +106,7 @@ export function createEngines(
   const pcm = services.createPcmCache({ open, openTrack: (bytes) => services.openPcmTrack(bytes) });
   const programAudio = services.createAudioEngine(pcm);
   const sourceAudio = services.createAudioEngine(pcm);
-  const derived = services.useDerivedStore({ open });
+  const derived = services.useDerivedStore({ open, quiet: () => activity.quiet() });
 
   return {
     remoteUrls,

@@ -445,6 +445,25 @@ describe("backups", () => {
     expect(s.uploads).toEqual([]);
   });
 
+  it.each([
+    ["Unfiled", null, null],
+    ["Unfiled, as an empty id", "", null],
+    ["a folder", "f1", "f1"],
+    ["a folder just created in the dialog", "fld_new", "fld_new"],
+  ])("backs up into %s", async (_name, chosen, sent) => {
+    const service = fakeService();
+    service.on("POST /api/project-media", () => ({ body: { data: { mediaId: "pm_1", uploadUrl: "https://store/up?sig=s" } } }));
+    service.on("POST /api/project-media-confirm", () => ({ body: { data: {} } }));
+    const s = setup();
+    s.disk.add("/m/a.mp4", content(3000, 1));
+    await s.store.importPaths(["/m/a.mp4"]);
+    s.store.bindPersistence({ projectId: "p1", initialSequences: [] });
+    await s.store.backupToProject([s.store.bin()[0].record.assetId], chosen);
+    const [start] = service.sent("POST /api/project-media");
+    expect((start.body as { folderId: unknown }).folderId).toBe(sent);
+    expect(s.store.uploads().map((u) => u.state)).toEqual(["done"]);
+  });
+
   it("runs uploads one at a time, marks a failure and goes on with the next", async () => {
     const service = fakeService();
     let n = 0;

@@ -71,7 +71,7 @@ export function createPersistence(host: PersistenceHost): Persistence {
   };
 
   const local = createLocalSnapshots({ ...host, bound, track });
-  const autosave = createAutosave({ session, bound, track, eventTarget: host.eventTarget });
+  const autosave = createAutosave({ session, resolver: host.resolver, bound, track, eventTarget: host.eventTarget });
   const binSync = createBinSync({
     bound: binding.current,
     editable: () => !session.readOnly,

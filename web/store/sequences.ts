@@ -8,7 +8,8 @@ import { apiRequest } from "../server/apiRequest";
 import { showToast } from "../telemetry/toasts";
 import { PLACEHOLDER_MEDIA_INFO } from "./footage";
 import type { Persistence } from "./persistence";
-import type { AssetOrigin, DerivedStore, MediaResolver, TargetTracks } from "./serviceTypes";
+import { knownLocalMedia } from "./localMedia";
+import type { AssetRecord, DerivedStore, MediaResolver, TargetTracks } from "./serviceTypes";
 import { firstTargets } from "./panelState";
 import type { ProjectBinding, SequenceSummary } from "./records";
 
@@ -38,6 +39,8 @@ export interface SequenceList {
   setSequences(list: SequenceSummary[]): void;
   /** The list as the service has it; it stays as it was when that fails. */
   refreshSequences(): Promise<void>;
+  /** The open sequence's length as the editor has it now, not as last listed. */
+  showActiveLength(activeId: string | null, durationFrames: number): void;
 }
 
 export interface SequenceHost {
@@ -63,12 +66,39 @@ export interface SequenceMembers {
   importXmeml(text: string): Promise<void>;
 }
 
-function originOf(m: StoredSequenceMedia): AssetOrigin {
+const NO_FINGERPRINT = { v: 1, bytes: 0, headHash: "", tailHash: "" } as const;
+
+/**
+ * The record an entry of a stored sequence is registered with: service media
+ * by its id; local media as this machine last knew it (its path and
+ * fingerprint), else as a file of that name that has to be found again.
+ */
+export function storedMediaRecord(m: StoredSequenceMedia): AssetRecord {
   const ref = m.refId ? m.refId : m.mediaId;
-  if (m.kind === "take") return { kind: "take", takeId: ref };
-  if (m.kind === "projectMedia") return { kind: "project-media", mediaId: ref };
-  return { kind: "local-file", name: m.label ?? "" };
+  const rotation = m.media?.rotation;
+  const asset = {
+    media: m.media ?? PLACEHOLDER_MEDIA_INFO,
+    ptsTable: m.ptsTable ?? null,
+    rotation: typeof rotation === "number" && Number.isFinite(rotation) ? rotation : 0,
+  };
+  const base = { assetId: m.mediaId, fingerprint: { ...NO_FINGERPRINT }, asset, label: m.label ?? "" };
+  if (m.kind === "take") return { ...base, origin: { kind: "take", takeId: ref } };
+  if (m.kind === "projectMedia") return { ...base, origin: { kind: "project-media", mediaId: ref } };
+  const known = knownLocalMedia(m.mediaId);
+  if (!known) return { ...base, origin: { kind: "local-file", name: m.label ?? "" } };
+  return { ...base, ...known, assetId: m.mediaId, asset };
 }
+
+/** The list with the open sequence's length as the editor has it now; the same list when nothing differs. */
+export function withActiveLength(list: SequenceSummary[], activeId: string | null, durationFrames: number): SequenceSummary[] {
+  const i = activeId === null ? -1 : list.findIndex((s) => s.id === activeId);
+  if (i < 0 || list[i].durationFrames === durationFrames) return list;
+  const next = list.slice();
+  next[i] = { ...list[i], durationFrames };
+  return next;
+}
+
+const isServiceKind = (kind: string | undefined) => kind === "take" || kind === "projectMedia";
 
 export function createSequenceList(binding: () => ProjectBinding | null): SequenceList {
   const [sequences, setSequences] = createSignal<SequenceSummary[]>([]);
@@ -87,6 +117,7 @@ export function createSequenceList(binding: () => ProjectBinding | null): Sequen
         /* the list stays as it was */
       }
     },
+    showActiveLength: (activeId, durationFrames) => void setSequences((list) => withActiveLength(list, activeId, durationFrames)),
   };
 }
 
@@ -125,6 +156,7 @@ export function createSequenceMembers(host: SequenceHost): SequenceMembers {
     const body = (await res.json()) as { data?: StoredSequence } | null;
     const stored = body?.data;
     if (!stored) return;
+    const local: string[] = [];
     for (const m of stored.media ?? []) {
       if (!m || typeof m.mediaId !== "string") continue;
       if (m.url) {
@@ -132,18 +164,8 @@ export function createSequenceMembers(host: SequenceHost): SequenceMembers {
         host.remoteUrls.set(m.mediaId, m.url);
       }
       if (!host.resolver.get(m.mediaId)) {
-        const rotation = m.media?.rotation;
-        host.resolver.registerRemote({
-          assetId: m.mediaId,
-          origin: originOf(m),
-          fingerprint: { v: 1, bytes: 0, headHash: "", tailHash: "" },
-          asset: {
-            media: m.media ?? PLACEHOLDER_MEDIA_INFO,
-            ptsTable: m.ptsTable ?? null,
-            rotation: typeof rotation === "number" && Number.isFinite(rotation) ? rotation : 0,
-          },
-          label: m.label ?? "",
-        });
+        host.resolver.registerRemote(storedMediaRecord(m));
+        if (!isServiceKind(m.kind)) local.push(m.mediaId);
       }
       if (m.media && !m.unprobed) {
         host.pool.add({ id: m.mediaId, info: m.media, ptsTable: m.ptsTable ?? null });
@@ -159,6 +181,15 @@ export function createSequenceMembers(host: SequenceHost): SequenceMembers {
     }
     loadDocument(doc, stored.id, stored.docRevision);
     host.scrubTo(0);
+    void resolveLocal(local);
+  }
+
+  // Local files are looked for at once, so the bin tells which are here and
+  // which are offline without waiting for a monitor to ask.
+  async function resolveLocal(ids: string[]): Promise<void> {
+    if (ids.length === 0) return;
+    await Promise.allSettled(ids.map((id) => host.resolver.resolve(id, { interactive: false })));
+    host.syncBin();
   }
 
   async function createSequence(fields: Record<string, unknown> = {}): Promise<void> {

@@ -21,7 +21,7 @@ import { commandContext, gestureDeps, type CommandMembers, type CommandParts, ty
 import { DEFAULT_SEQUENCE_SETTINGS } from "./defaults";
 import { defaultStoreServices } from "./defaultServices";
 import { createDocumentState } from "./documentState";
-import { createEngines } from "./engines";
+import { createEngines, createMonitorActivity } from "./engines";
 import { createExportMembers, type ExportMembers } from "./exports";
 import { defaultLocalProjectStore } from "./localProject";
 import { createMediaMembers, type MediaMembers } from "./mediaMembers";
@@ -85,7 +85,8 @@ export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
   // 3–8. Remote URLs, the resolver, the opener, frame sources limited to the
   // previewed format, sound and derived media.
   const preview = createPreviewDeliverable(doc);
-  const engines = createEngines(services, native, preview.size);
+  const activity = createMonitorActivity();
+  const engines = createEngines(services, native, preview.size, activity);
   const { resolver, remoteUrls, sources, pcm, derived } = engines;
   const rotationOf = (mediaId: string) => resolver.get(mediaId)?.record.asset.rotation ?? 0;
 
@@ -111,6 +112,7 @@ export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
     scrubAudio,
     keepVisible: view.keepVisible,
   });
+  activity.watch(program.playing);
   const fitIfOverflow = () => view.fitIfOverflow(docLength());
 
   // 9. The source monitor and persistence (the export runner comes with the exports).
@@ -125,6 +127,7 @@ export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
     setFocusedPanel: panels.setFocusedPanel,
     requestWaitingDerived: waiting.request,
   });
+  activity.watch(source.playing);
   const binding = createBindingState();
   const sequenceList = createSequenceList(binding.current);
   const persistence = createPersistence({
@@ -167,6 +170,7 @@ export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
   function documentChanged(changed?: readonly string[]): void {
     document.changed(changed);
     program.redraw();
+    sequenceList.showActiveLength(persistence.activeSequenceId(), docLength());
     persistence.scheduleAutosave();
     persistence.scheduleLocalSave();
     waiting.requestUsed();
@@ -194,6 +198,7 @@ export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
       // The root may unmount twice (hot reload); engines close only once.
       if (disposed) return;
       disposed = true;
+      activity.close();
       persistence.dispose();
       program.dispose();
       source.dispose();

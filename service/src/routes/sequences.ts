@@ -10,7 +10,7 @@ import { readUrl, type Storage } from "../storage.ts";
 interface SequenceDocShape {
   schemaVersion: number;
   settings?: { frameRate?: { num?: unknown; den?: unknown } };
-  clips?: { recStart?: unknown; recDur?: unknown }[];
+  clips?: { recStart?: unknown; recDur?: unknown; mediaId?: unknown; label?: unknown }[];
   media?: Record<string, { kind?: unknown; id?: unknown; info?: unknown; ptsTable?: unknown }>;
 }
 
@@ -57,43 +57,60 @@ function summary(row: SequenceRow) {
   };
 }
 
-/** The storage addresses and records of the media a document references. */
+/** A clip's label for the media, as the page named it when it placed it. */
+function clipLabel(doc: SequenceDocShape, mediaId: string): string {
+  for (const clip of doc.clips ?? []) {
+    if (clip.mediaId === mediaId && typeof clip.label === "string" && clip.label.trim() !== "") return clip.label;
+  }
+  return "";
+}
+
+/**
+ * One entry per media reference of the document: a take or project media with
+ * its storage address when the service holds its bytes; local media (the
+ * page's own files) and media whose bytes are not here yet with an empty
+ * address, so the page still knows what the clips are cut from.
+ */
 function mediaOf(db: Db, storage: Storage, projectId: string, doc: SequenceDocShape) {
   const out = [];
   for (const [mediaId, ref] of Object.entries(doc.media ?? {})) {
     if (typeof ref?.id !== "string") continue;
-    if (ref.kind === "take") {
+    const kind = ref.kind === "take" || ref.kind === "projectMedia" ? ref.kind : "local";
+    const entry = {
+      mediaId,
+      refId: ref.id,
+      kind,
+      url: "",
+      label: clipLabel(doc, mediaId) || ref.id,
+      media: ref.info ?? null,
+      ptsTable: ref.ptsTable ?? null,
+      unprobed: ref.info === undefined || ref.info === null,
+    };
+    if (kind === "take") {
       const take = db.prepare("SELECT * FROM takes WHERE id = ? AND project_id = ?").get(ref.id, projectId) as
         | { label: string; media: string | null; pts_table: string | null; unprobed: number; blob_id: string | null }
         | undefined;
-      if (!take?.blob_id) continue;
-      out.push({
-        mediaId,
-        refId: ref.id,
-        kind: "take",
-        url: readUrl(storage, take.blob_id),
-        label: take.label,
-        media: take.media ? JSON.parse(take.media) : null,
-        ptsTable: take.pts_table ? JSON.parse(take.pts_table) : null,
-        unprobed: take.unprobed !== 0,
-      });
-    } else if (ref.kind === "projectMedia") {
+      if (take) {
+        entry.label = take.label;
+        entry.media = take.media ? JSON.parse(take.media) : null;
+        entry.ptsTable = take.pts_table ? JSON.parse(take.pts_table) : null;
+        entry.unprobed = take.unprobed !== 0;
+        if (take.blob_id) entry.url = readUrl(storage, take.blob_id);
+      }
+    } else if (kind === "projectMedia") {
       const media = db.prepare("SELECT * FROM project_media WHERE id = ? AND project_id = ? AND state = 'confirmed'").get(ref.id, projectId) as
         | { original_name: string | null; info: string; blob_id: string | null }
         | undefined;
-      if (!media?.blob_id) continue;
-      const info = JSON.parse(media.info) as { media?: unknown; ptsTable?: unknown };
-      out.push({
-        mediaId,
-        refId: ref.id,
-        kind: "projectMedia",
-        url: readUrl(storage, media.blob_id),
-        label: media.original_name ?? ref.id,
-        media: info.media ?? null,
-        ptsTable: info.ptsTable ?? null,
-        unprobed: info.media === null || info.media === undefined,
-      });
+      if (media) {
+        const info = JSON.parse(media.info) as { media?: unknown; ptsTable?: unknown };
+        entry.label = media.original_name ?? ref.id;
+        entry.media = info.media ?? null;
+        entry.ptsTable = info.ptsTable ?? null;
+        entry.unprobed = info.media === null || info.media === undefined;
+        if (media.blob_id) entry.url = readUrl(storage, media.blob_id);
+      }
     }
+    out.push(entry);
   }
   return out;
 }

@@ -75,6 +75,7 @@ void register_core_services(Runtime& rt) {
     s.width = size_arg(req.args, "width", 800);
     s.height = size_arg(req.args, "height", 600);
     s.file_drop = true;
+    s.beside = req.window_label;
     auto made = rt.create_window(s);
     if (!made) {
       if (auto* caller = rt.find_window(req.window_label))

@@ -4,6 +4,7 @@
 
 #include "runtime.hpp"
 #include "swfw/operations.hpp"
+#include "window_placement.hpp"
 
 namespace swfw {
 namespace {
@@ -178,6 +179,27 @@ WebKitWebView* Runtime::new_view(const std::string& label, bool automation) {
   return view;
 }
 
+namespace {
+
+// Centred on the window that asked, on that window's monitor.
+void place_beside(GtkWidget* window, GtkWidget* parent, const WindowSettings& s) {
+  GdkWindow* gdk_parent = gtk_widget_get_window(parent);
+  if (!gdk_parent) return;
+  Rect over;
+  gtk_window_get_position(GTK_WINDOW(parent), &over.x, &over.y);
+  gtk_window_get_size(GTK_WINDOW(parent), &over.width, &over.height);
+  Rect area{0, 0, over.x + over.width, over.y + over.height};
+  if (GdkMonitor* monitor = gdk_display_get_monitor_at_window(gtk_widget_get_display(parent), gdk_parent)) {
+    GdkRectangle r;
+    gdk_monitor_get_workarea(monitor, &r);
+    area = Rect{r.x, r.y, r.width, r.height};
+  }
+  Point at = centred_on(over, s.width, s.height, area);
+  gtk_window_move(GTK_WINDOW(window), at.x, at.y);
+}
+
+}  // namespace
+
 WindowEntry* Runtime::add_window(const std::string& label, GtkWidget* window, WebKitWebView* view,
                                  const WindowSettings& s) {
   auto entry = std::make_unique<WindowEntry>();
@@ -211,6 +233,7 @@ WindowEntry* Runtime::add_window(const std::string& label, GtkWidget* window, We
   gtk_window_set_resizable(GTK_WINDOW(window), s.resizable);
   gtk_window_set_decorated(GTK_WINDOW(window), s.decorations);
   if (s.centered) gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+  else if (auto* parent = s.beside.empty() ? nullptr : find_window(s.beside)) place_beside(window, parent->window, s);
   if (s.maximized) gtk_window_maximize(GTK_WINDOW(window));
   if (s.fullscreen) gtk_window_fullscreen(GTK_WINDOW(window));
   gtk_window_set_focus_on_map(GTK_WINDOW(window), s.focused);

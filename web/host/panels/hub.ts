@@ -265,7 +265,10 @@ export function createPanelHub(store: HubStore, platform: HubPlatform, options: 
     }),
   ];
 
+  // The main page is going away: its panel windows close with it, but their
+  // panels are not docked, so the layout keeps them out and they come back floating.
   const closeAll = () => {
+    closing.clear();
     for (const win of windows.values()) void win.close().catch(() => undefined);
   };
   platform.onUnload(closeAll);

@@ -56,6 +56,7 @@ function setup(timeline = "V1: A0-100 B100-200; A1: a0-100", mainServices?: Stor
   const toasts: string[] = [];
   const opened: { label: string; options: unknown; events: { destroyed(): void; failed(e: string): void }; handle: Record<string, ReturnType<typeof vi.fn>> }[] = [];
   const disposers: (() => void)[] = [];
+  const unloads: (() => void)[] = [];
   const main = createRoot((dispose) => {
     disposers.push(dispose);
     const m = makeStore({ timeline, services: mainServices });
@@ -67,7 +68,7 @@ function setup(timeline = "V1: A0-100 B100-200; A1: a0-100", mainServices?: Stor
         return handle;
       },
       toast: (message) => void toasts.push(message),
-      onUnload: () => undefined,
+      onUnload: (handler) => void unloads.push(handler),
     };
     return { ...m, hub: createPanelHub(m.store, platform, hubOptions) };
   });
@@ -85,7 +86,7 @@ function setup(timeline = "V1: A0-100 B100-200; A1: a0-100", mainServices?: Stor
     return win;
   }
   const sent = (event: string, to?: string) => bus.log.filter((s) => s.event === event && (to === undefined || s.to === to));
-  return { bus, main, open, opened, closed, toasts, sent, dispose: () => disposers.forEach((d) => d()) };
+  return { bus, main, open, opened, closed, toasts, sent, unload: () => unloads.forEach((u) => u()), dispose: () => disposers.forEach((d) => d()) };
 }
 
 let current: ReturnType<typeof setup> | null = null;
@@ -112,6 +113,16 @@ describe("popout", () => {
     expect(w.closed).toEqual(["bin"]);
     w.main.hub.popout("bin", () => undefined);
     expect(w.opened).toHaveLength(2);
+  });
+
+  it("closes its windows with the main page without docking their panels, so they come back floating", async () => {
+    const w = world();
+    await w.open("color");
+    w.unload();
+    expect(w.opened[0].handle.close).toHaveBeenCalledTimes(1);
+    // The window manager then reports the window gone while the page is still there.
+    w.opened[0].events.destroyed();
+    expect(w.closed).toEqual([]);
   });
 
   it("reports a window that cannot be created and docks the panel", () => {

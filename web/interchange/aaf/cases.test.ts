@@ -1,11 +1,12 @@
 import { describe, expect, it } from "vitest";
-import { clip, makeDoc, meta, track, transition, videoInfo, writerInput } from "../testing/fixture";
+import { clip, makeDoc, meta, mixedRatePairs, track, transition, videoInfo, writerInput } from "../testing/fixture";
 import { ExportWarnings } from "../warnings";
-import type { Transform } from "../../model";
+import { headHandle, sourceEndExclusive, sourceFrameAt, tailHandle, type Transform } from "../../model";
 import { CfbWriteError } from "../cfb/writer";
 import { sequenceToAaf } from "./writer";
 import { aafLocatorUrl, aafMobId } from "./objects";
-import { fitDissolveToHandles } from "./tracks";
+import { clipSource, fitDissolveToHandles } from "./tracks";
+import { poolMediaOf } from "../common";
 import { CLASS } from "./metaClasses";
 import {
   auidText, child, hex, i64, items, prop, rational, readAafFile, readAafFileWithCfb, str, u16, u32, u8, weak, type ReadObject,
@@ -60,13 +61,48 @@ describe("fitDissolveToHandles", () => {
     ["an odd length keeps its longer half after the edit", 25, 30, 200, { editFrame: 100, length: 25, cutPoint: 12 }, null],
   ])("%s", (_, d, inSrc, frames, want, message) => {
     const w = new ExportWarnings();
-    const got = fitDissolveToHandles(transition("t", "V1", 100, d), out, clip("i", "V1", "n", 100, 40, { srcIn: inSrc }), frames, "V1", w);
+    const pools = { m: poolMediaOf("m", meta("m.mov", videoInfo({ nbFrames: frames }))), n: poolMediaOf("n", meta("n.mov", videoInfo())) };
+    const source = clipSource({ num: 24, den: 1 }, (id) => pools[id as "m" | "n"]);
+    const got = fitDissolveToHandles(transition("t", "V1", 100, d), out, clip("i", "V1", "n", 100, 40, { srcIn: inSrc }), source, "V1", w);
     expect(got).toEqual(want);
     expect(w.list.map((x) => x.message)).toEqual(message ? [message] : []);
   });
 });
 
 describe("sequenceToAaf: dissolves, gaps and clips", () => {
+  // a (0-100) cuts to b (100-150) under a centred dissolve, both of media at
+  // another rate than the sequence's. StartTime counts b's media frames and
+  // the composition counts sequence frames, so the head and the tail are each
+  // measured in the media's own frames before they become sequence frames.
+  const mixedCases = mixedRatePairs().flatMap(([label, mediaRate, seqRate]) => [
+    [`${label}, 10 frames, long handles`, mediaRate, seqRate, 10, 40, 5000],
+    [`${label}, 30 frames, long handles`, mediaRate, seqRate, 30, 40, 5000],
+    [`${label}, 10 frames, 3 frames of head and 4 of tail`, mediaRate, seqRate, 10, 3, 4],
+  ] as const);
+  it.each(mixedCases)("starts the incoming clip at its first frame under the dissolve: %s", (_, mediaRate, seqRate, d, inSrc, tailFrames) => {
+    const settings = { frameRate: seqRate };
+    const a = clip("a", "V1", "a", 0, 100, { srcIn: 5 });
+    const b = clip("b", "V1", "b", 100, 50, { srcIn: inSrc });
+    const b0 = meta("b.mov", videoInfo({ frameRate: mediaRate, nbFrames: 5000 }));
+    const end = sourceEndExclusive(a, poolMediaOf("a", meta("a.mov", videoInfo({ frameRate: mediaRate, nbFrames: 5000 }))), settings);
+    const a0 = meta("a.mov", videoInfo({ frameRate: mediaRate, nbFrames: end + tailFrames }));
+    const f = makeDoc({
+      settings,
+      tracks: [track("V1", "video", 0)],
+      clips: [a, b],
+      transitions: [transition("t", "V1", 100, d)],
+      metas: { a: a0, b: b0 },
+    });
+    const [[, lenA, startA], [, length, cutPoint], [, lenB, startB]] = components(sequenceToAaf(writerInput(f)).bytes, 2);
+    const cut = cutPoint!;
+    const head = headHandle(b, poolMediaOf("b", b0), settings);
+    const tail = tailHandle(a, poolMediaOf("a", a0), settings);
+    expect({ cut, after: length - cut }).toEqual({ cut: Math.min(Math.floor(d / 2), head), after: Math.min(d - Math.floor(d / 2), tail) });
+    expect([startA, lenA, lenB]).toEqual([5, 100 + length - cut, 50 + cut]);
+    expect(startB).toBe(sourceFrameAt(b, poolMediaOf("b", b0), settings, -cut));
+    expect(startB).toBeGreaterThanOrEqual(0);
+  });
+
   it("lengthens the outgoing clip and starts the incoming one earlier by the fitted dissolve", () => {
     const f = dissolveDoc({ d: 24, inSrc: 30, frames: 100 });
     const { bytes, warnings } = sequenceToAaf(writerInput(f));
@@ -155,6 +191,22 @@ describe("sequenceToAaf: dissolves, gaps and clips", () => {
     const ident = items(readAafFile(bytes).header, 0x3b06)[0];
     expect(str(ident, 0x3c02)).toBe("Splicewright");
     expect(hex(ident, 0x3c06)).toBe("b207010100000000");
+  });
+
+  it("writes an empty track as filler the length of the composition, so readers keep it", () => {
+    const f = makeDoc({
+      tracks: [track("V1", "video", 0), track("V2", "video", 1), track("V3", "video", 2), track("A1", "audio", 0)],
+      clips: [clip("v", "V1", "m", 10, 90), clip("w", "V3", "m", 0, 120), clip("a", "A1", "m", 0, 40)],
+      transitions: [transition("t", "V2", 50, 10)],
+      metas: { m: meta("m.mov", videoInfo()) },
+    });
+    const { bytes } = sequenceToAaf(writerInput(f));
+    for (const read of [readAafFile, readAafFileWithCfb]) {
+      const slots = items(composition(bytes, read), 0x4403);
+      expect(slots.map((s) => [str(s, 0x4802), i64(child(s, 0x4803), 0x0202)])).toEqual([["TC1", 120], ["V1", 100], ["V2", 120], ["V3", 120], ["A1", 40]]);
+      expect(components(bytes, 3, read)).toEqual([["Filler", 120]]);
+    }
+    expect(components(sequenceToAaf(writerInput(makeDoc({ tracks: [track("V1", "video", 0)], metas: {} }))).bytes, 2)).toEqual([["Filler", 1]]);
   });
 
   it("keeps the track order video then audio, by index, with 1-based track numbers", () => {

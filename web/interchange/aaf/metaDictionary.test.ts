@@ -145,12 +145,68 @@ describe("meta-dictionary", () => {
       }
       const name = (id: string) => str((classObjs.get(id) ?? typeObjs.get(id))!, 6);
       expect([...failed].map(name)).toEqual([]);
-      // Only what depends on an extension meta-class and is not used is left out.
-      const missing = [...aafClassDefinitions, ...aafTypeDefinitions].filter((d) => !needs.has(d.auid)).map((d) => d.name);
-      expect(missing).toEqual([
-        "MCALabelSubDescriptor", "AudioChannelLabelSubDescriptor", "SoundfieldGroupLabelSubDescriptor",
-        "GroupOfSoundfieldGroupsLabelSubDescriptor", "aafChar", "aafISO7",
-      ]);
+    }
+  });
+
+  it("stores only the definitions something stored needs, and all of those", () => {
+    for (const read of [readAafFile, readAafFileWithCfb]) {
+      const f = read(sequenceToAaf(smallInput()).bytes);
+      const classObjs = new Map(items(f.meta, 3).map((o) => [auid(o, 5), o]));
+      const typeObjs = new Map(items(f.meta, 4).map((o) => [auid(o, 5), o]));
+      const ownProps = (id: string) => (classObjs.get(id)?.props.has(9) ? items(classObjs.get(id)!, 9) : []);
+      const needed = new Set<string>();
+      const neededProps = new Set<ReadObject>();
+      const undescribed: string[] = [];
+      // A definition needs its own object stored; a class also the properties
+      // the object model gives it (local ids below 0x8000), whose types it names.
+      const needDef = (id: string) => {
+        if (needed.has(id)) return;
+        needed.add(id);
+        const o = classObjs.get(id) ?? typeObjs.get(id);
+        if (!o) return void undescribed.push(id);
+        needObject(o);
+        for (const p of ownProps(id)) if (u16(p, 13) < 0x8000) needProp(p);
+      };
+      const needProp = (p: ReadObject) => {
+        if (neededProps.has(p)) return;
+        neededProps.add(p);
+        needObject(p);
+        needDef(auid(p, 11));
+      };
+      // An object needs its class, the definition of each property it carries
+      // and every definition it refers to.
+      const needObject = (o: ReadObject) => {
+        needDef(o.classAuid);
+        for (const p of o.props.values()) {
+          let def: ReadObject | undefined;
+          for (let c = o.classAuid; !def && classObjs.has(c); ) {
+            def = ownProps(c).find((x) => u16(x, 13) === p.pid);
+            const parent = weak(classObjs.get(c)!, 8)[1];
+            if (parent === c) break;
+            c = parent;
+          }
+          if (def) needProp(def);
+          else undescribed.push(`${str(classObjs.get(o.classAuid) ?? o, 6)} 0x${p.pid.toString(16)}`);
+          if (p.form === 0x02 && weak(o, p.pid)[0] <= 1) needDef(weak(o, p.pid)[1]);
+          if (p.form === 0x12) {
+            const idx = p.index!;
+            for (let k = 0; k < idx[0]; k++) needDef(auidText(idx.subarray(9 + 16 * k, 25 + 16 * k)));
+          }
+        }
+      };
+      // The file root's two properties: the meta-dictionary and the Header.
+      needDef("05022700-0000-0000-060e-2b3401040101");
+      needDef("05022800-0000-0000-060e-2b3401040101");
+      needObject(f.meta);
+      for (const o of walk(f.header)) needObject(o);
+      expect(undescribed).toEqual([]);
+      const unneeded = [
+        ...[...classObjs, ...typeObjs].filter(([id]) => !needed.has(id)).map(([, o]) => str(o, 6)),
+        ...[...classObjs.values()].flatMap((c) => (c.props.has(9) ? items(c, 9) : []).filter((p) => !neededProps.has(p)).map((p) => `${str(c, 6)}.${str(p, 6)}`)),
+      ];
+      expect(unneeded).toEqual([]);
+      // None of the object model's extension definitions is used.
+      expect([...classObjs.values()].flatMap((c) => (c.props.has(9) ? items(c, 9) : []).filter((p) => u16(p, 13) >= 0x8000))).toEqual([]);
     }
   });
 
@@ -206,15 +262,19 @@ describe("meta-dictionary", () => {
     expect(utf16(au.props.get(29)!.value)).toBe("Data1");
     expect(au.props.get(28)!.form).toBe(0x12);
     expect(auidText(t.get("ClassDefinitionWeakReference")!.props.get(19)!.value.subarray(16, 32))).toBe("06010107-0700-0000-060e-2b3401010102");
-    expect([items(stored, 3).length, items(stored, 4).length]).toEqual([aafClassDefinitions.length - 4, aafTypeDefinitions.length - 2]);
     // Stored in table order.
-    expect(items(stored, 4).map((o) => str(o, 6))).toEqual(aafTypeDefinitions.map((x) => x.name).filter((n) => n !== "aafChar" && n !== "aafISO7"));
-    const gc = byName.get("TypeDefinitionGenericCharacter")!;
-    expect([auid(gc, 5), weak(gc, 8)[1]]).toEqual(["0e040101-0000-0000-060e-2b3402060101", CLASS.TypeDefinition]);
-    expect(gc.props.get(9)!.items!.map((p) => [str(p, 6), u16(p, 13), auid(p, 11)])).toEqual([["CharacterSize", 0xffbc, "01010100-0000-0000-060e-2b3401040101"]]);
-    const mobRef = byName.get("Avid MC Mob Reference")!;
-    expect(auid(mobRef, 5)).toBe("6619f8e0-fe77-11d3-a084-006094eb75cb");
-    expect(mobRef.props.get(9)!.items!.map((p) => [str(p, 6), u16(p, 13)]).sort()).toEqual([["Mob Reference MobID", 0xff5b], ["Mob Reference Position", 0xff5a]]);
+    const storedTypes = items(stored, 4).map((o) => str(o, 6));
+    expect(storedTypes).toEqual(aafTypeDefinitions.map((x) => x.name).filter((n) => storedTypes.includes(n)));
+    const storedClasses = classObjs.map((o) => str(o, 6));
+    expect(storedClasses).toEqual(aafClassDefinitions.map((x) => x.name).filter((n) => storedClasses.includes(n)));
+    // Extension rows of the table, which nothing the writer stores uses.
+    const row = (name: string) => aafClassDefinitions.find((c) => c.name === name)!;
+    const gc = row("TypeDefinitionGenericCharacter");
+    expect([gc.auid, gc.parent]).toEqual(["0e040101-0000-0000-060e-2b3402060101", CLASS.TypeDefinition]);
+    expect(gc.props.map((p) => [p.name, p.pid, p.type])).toEqual([["CharacterSize", 0xffbc, "01010100-0000-0000-060e-2b3401040101"]]);
+    const mobRef = row("Avid MC Mob Reference");
+    expect(mobRef.auid).toBe("6619f8e0-fe77-11d3-a084-006094eb75cb");
+    expect(mobRef.props.map((p) => [p.name, p.pid]).sort()).toEqual([["Mob Reference MobID", 0xff5b], ["Mob Reference Position", 0xff5a]]);
     expect(sc.props.get(9)!.items!.map((p) => u16(p, 13))).toEqual(expect.arrayContaining([0x1201, 0x1202, 0x1203]));
     const md = byName.get("MetaDictionary")!.props.get(9)!.items!.map((p) => [u16(p, 13), u8(p, 12)]);
     expect(md.sort()).toEqual([[3, 1], [4, 1]]);

@@ -143,68 +143,82 @@ function typeObject(row: AafTypeRow): AafObject {
   return { classAuid: TYPE_CLASS[row.kind], props };
 }
 
-/** The meta-classes of the baseline meta-model, which every reader knows. */
-const BASELINE_META_CLASSES: ReadonlySet<string> = new Set(
-  Object.values(CLASS).filter((auid) => auid.startsWith("0d010101-02")),
-);
+/** The classes of the objects the writer stores, besides the meta-dictionary's own. */
+export const WRITTEN_CLASSES: readonly string[] = [
+  CLASS.Header, CLASS.Identification, CLASS.Dictionary, CLASS.DataDefinition, CLASS.OperationDefinition,
+  CLASS.ContentStorage, CLASS.CompositionMob, CLASS.MasterMob, CLASS.SourceMob, CLASS.TimelineMobSlot,
+  CLASS.Timecode, CLASS.SourceClip, CLASS.Filler, CLASS.Sequence, CLASS.Transition, CLASS.OperationGroup,
+  CLASS.CDCIDescriptor, CLASS.PCMDescriptor, CLASS.ImportDescriptor, CLASS.NetworkLocator,
+];
 
-function typeRefsOf(t: AafTypeRow): { types: string[]; classes: string[] } {
+/** The types of the file root's two properties, the meta-dictionary and the Header. */
+const ROOT_PROPERTY_TYPES = ["05022700-0000-0000-060e-2b3401040101", "05022800-0000-0000-060e-2b3401040101"];
+
+/**
+ * Local ids below this are the object model's own and fixed; a property
+ * with a higher one is an extension, which only its own definition describes.
+ */
+const FIRST_DYNAMIC_PID = 0x8000;
+
+function typeRefsOf(t: AafTypeRow): string[] {
   switch (t.kind) {
-    case "rename": case "enum": return { types: [t.base], classes: [] };
-    case "record": return { types: t.members.map(([, m]) => m), classes: [] };
-    case "fixedArray": case "varArray": case "set": case "string": return { types: [t.element], classes: [] };
-    case "strongRef": case "weakRef": return { types: [], classes: [t.refClass] };
-    default: return { types: [], classes: [] };
+    case "rename": case "enum": return [t.base];
+    case "record": return t.members.map(([, m]) => m);
+    case "fixedArray": case "varArray": case "set": case "string": return [t.element];
+    case "strongRef": case "weakRef": return [t.refClass];
+    default: return [];
   }
 }
 
 /**
- * The class and type rows to store: every row except those that a reader
- * knowing only the baseline meta-classes cannot load (a type of an
- * extension meta-class, and whatever is built on one) and that nothing the
- * writer stores needs. Such a reader reports an error for each one it meets.
+ * The class and type rows to store: only what the stored objects need, all
+ * the way down. An object needs its class; a class its parent and its
+ * properties' types; a type its meta-class and the types and classes it is
+ * built on. A class keeps the properties the object model gives it, and of
+ * its extension properties only those something stored carries: readers
+ * that know only the baseline model report every extension definition they
+ * cannot place, used or not.
  */
 export function storedDefinitions(
-  used: Iterable<string> = Object.values(CLASS),
+  written: Iterable<string> = WRITTEN_CLASSES,
 ): { classes: AafClassRow[]; types: AafTypeRow[] } {
   const classes = new Map(aafClassDefinitions.map((c) => [c.auid, c]));
   const types = new Map(aafTypeDefinitions.map((t) => [t.auid, t]));
-  // What the stored objects need: their classes' ancestry and property types, all the way down.
+  // Extension properties something stored carries, per class.
+  const carried = new Map<string, Set<number>>();
+  const carries = (classAuid: string, pid: number) => carried.get(classAuid)?.has(pid) === true;
+  const keeps = (c: AafClassRow, p: AafPropertyRow) => p.pid < FIRST_DYNAMIC_PID || carries(c.auid, p.pid);
   const needed = new Set<string>();
-  const work = [...used];
+  const work = [...written, CLASS.MetaDictionary, CLASS.ClassDefinition, CLASS.PropertyDefinition, ...ROOT_PROPERTY_TYPES];
   while (work.length > 0) {
     const auid = work.pop()!;
     if (needed.has(auid)) continue;
     needed.add(auid);
     const c = classes.get(auid);
-    if (c) work.push(c.parent, ...c.props.map((p) => p.type));
+    if (c) {
+      work.push(c.parent);
+      for (const p of c.props) if (keeps(c, p)) work.push(p.type);
+    }
     const t = types.get(auid);
     if (t) {
-      const refs = typeRefsOf(t);
-      work.push(...refs.types, ...refs.classes);
-    }
-  }
-  const unloadable = new Set<string>();
-  for (let changed = true; changed;) {
-    changed = false;
-    for (const t of aafTypeDefinitions) {
-      if (unloadable.has(t.auid)) continue;
-      const refs = typeRefsOf(t);
-      if (!BASELINE_META_CLASSES.has(TYPE_CLASS[t.kind]) || [...refs.types, ...refs.classes].some((a) => unloadable.has(a))) {
-        unloadable.add(t.auid);
-        changed = true;
-      }
-    }
-    for (const c of aafClassDefinitions) {
-      if (unloadable.has(c.auid)) continue;
-      if (unloadable.has(c.parent) || c.props.some((p) => unloadable.has(p.type))) {
-        unloadable.add(c.auid);
-        changed = true;
+      const meta = TYPE_CLASS[t.kind];
+      work.push(meta, ...typeRefsOf(t));
+      if (t.kind === "genericChar") {
+        // Its size is an extension property of its meta-class.
+        let set = carried.get(meta);
+        if (!set) carried.set(meta, (set = new Set()));
+        set.add(CHARACTER_SIZE_PID);
+        const size = classes.get(meta)?.props.find((p) => p.pid === CHARACTER_SIZE_PID);
+        if (size) work.push(size.type);
       }
     }
   }
-  const kept = (auid: string) => !unloadable.has(auid) || needed.has(auid);
-  return { classes: aafClassDefinitions.filter((c) => kept(c.auid)), types: aafTypeDefinitions.filter((t) => kept(t.auid)) };
+  return {
+    classes: aafClassDefinitions
+      .filter((c) => needed.has(c.auid))
+      .map((c) => (c.props.every((p) => keeps(c, p)) ? c : { ...c, props: c.props.filter((p) => keeps(c, p)) })),
+    types: aafTypeDefinitions.filter((t) => needed.has(t.auid)),
+  };
 }
 
 export function buildMetaDictionary(): AafObject {

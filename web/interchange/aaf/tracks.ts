@@ -9,8 +9,11 @@
 // or end of the cut), too little head (later than that), too little tail
 // (shortened), no usable handle or a clip on only one side (dropped, a cut).
 
-import { transitionHeadTail, type Clip, type SequenceDoc, type Track, type TransitionRecord } from "../../model";
-import { cutLookup } from "../common";
+import {
+  headHandle, mediaFrameCount, sourceFrameAt, tailHandle, transitionHeadTail,
+  type Clip, type PoolMedia, type Rational, type SequenceDoc, type Track, type TransitionRecord,
+} from "../../model";
+import { cutLookup, sequenceToMediaFrames } from "../common";
 import type { ExportWarnings } from "../warnings";
 import * as objects from "./objects";
 import type { DataKind } from "./objects";
@@ -21,7 +24,60 @@ const { filler, sequence, sourceClip, transition } = objects;
 
 export type FittedDissolve = { editFrame: number; length: number; cutPoint: number };
 
-export type MediaEntry = { masterId: Uint8Array; name: string; frames: number; slotOf: ReadonlyMap<DataKind, number> };
+export type MediaEntry = {
+  masterId: Uint8Array; name: string; frames: number; slotOf: ReadonlyMap<DataKind, number>; pool: PoolMedia;
+};
+
+/**
+ * A clip's media as the file plays it: at the media's own rate and at 100%,
+ * whatever speed the timeline gives the clip. Handles are sequence frames,
+ * as the composition counts a dissolve; frames are the media's, as a
+ * SourceClip's StartTime counts them.
+ */
+export interface ClipSource {
+  /** Sequence frames of media before the clip's first frame. */
+  head(clip: Clip): number;
+  /** Sequence frames of media after the clip's last frame. */
+  tail(clip: Clip): number;
+  /** The media frame shown `offset` sequence frames from the clip's start. */
+  frameAt(clip: Clip, offset: number): number;
+}
+
+export function clipSource(seqRate: Rational, poolOf: (mediaId: string) => PoolMedia | undefined): ClipSource {
+  const settings = { frameRate: seqRate };
+  const plain = (clip: Clip) => ({ srcIn: clip.srcIn, recDur: clip.recDur, speed: null });
+  // Variable-rate media without a frame table cannot be mapped by time: its nominal rate stands in.
+  const nominal = <T>(clip: Clip, mapped: (pool: PoolMedia) => T, byRate: (pool: PoolMedia | undefined) => T): T => {
+    const pool = poolOf(clip.mediaId);
+    if (!pool) return byRate(undefined);
+    try {
+      return mapped(pool);
+    } catch {
+      return byRate(pool);
+    }
+  };
+  const toSequence = (frames: number, pool: PoolMedia) => {
+    const r = pool.info.frameRate;
+    return Math.floor((frames * r.den * seqRate.num) / (r.num * seqRate.den) + 1e-6);
+  };
+  return {
+    head: (clip) => nominal(clip, (p) => headHandle(plain(clip), p, settings), (p) => (p ? toSequence(clip.srcIn, p) : clip.srcIn)),
+    tail: (clip) =>
+      nominal(
+        clip,
+        (p) => tailHandle(plain(clip), p, settings),
+        (p) => (p ? Math.max(0, toSequence(Math.max(0, mediaFrameCount(p) - clip.srcIn), p) - clip.recDur) : 0),
+      ),
+    frameAt: (clip, offset) =>
+      offset === 0
+        ? clip.srcIn
+        : nominal(
+            clip,
+            (p) => sourceFrameAt(plain(clip), p, settings, offset),
+            (p) => clip.srcIn - (p ? sequenceToMediaFrames(-offset, p.info.frameRate, seqRate) : -offset),
+          ),
+  };
+}
 
 /**
  * The dissolve where the timeline has it (its cut point the frames of its
@@ -33,15 +89,16 @@ export function fitDissolveToHandles(
   tr: TransitionRecord,
   outgoing: Clip,
   incoming: Clip,
-  outgoingFrames: number,
+  source: ClipSource,
   trackName: string,
   w: ExportWarnings,
 ): FittedDissolve | null {
   const d = tr.durFrames;
   const wanted = transitionHeadTail(tr).head;
-  const cut = Math.min(wanted, incoming.srcIn);
+  // Both handles in sequence frames, from the media's own frames at its own rate.
+  const cut = Math.min(wanted, source.head(incoming));
   const after = d - cut;
-  const tail = Math.max(0, outgoingFrames - (outgoing.srcIn + outgoing.recDur));
+  const tail = source.tail(outgoing);
   const length = cut + Math.min(after, tail);
   const at = tr.editFrame;
   if (length < 2) {
@@ -83,6 +140,7 @@ export function aafTrackSequence(
   media: ReadonlyMap<string, MediaEntry>,
   w: ExportWarnings,
   around: ReturnType<typeof cutLookup> = cutLookup(doc),
+  source: ClipSource = clipSource(doc.settings.frameRate, (id) => media.get(id)?.pool),
 ): AafRef {
   const kind: DataKind = track.kind === "video" ? "Picture" : "Sound";
   const kept = new Map<number, FittedDissolve>();
@@ -98,8 +156,7 @@ export function aafTrackSequence(
       );
       continue;
     }
-    const frames = media.get(pair.outgoing.mediaId)?.frames ?? 0;
-    const fitted = fitDissolveToHandles(tr, pair.outgoing, pair.incoming, frames, track.name, w);
+    const fitted = fitDissolveToHandles(tr, pair.outgoing, pair.incoming, source, track.name, w);
     if (fitted) kept.set(fitted.editFrame, fitted);
   }
 
@@ -120,8 +177,17 @@ export function aafTrackSequence(
         clip.id,
       );
     }
-    components.push(sourceClip(e, kind, clip.recDur + head + tail, clip.srcIn - head, entry ? entry.masterId : ZERO_MOB_ID, entry?.slotOf.get(kind) ?? 1));
+    // Length counts the composition's frames, StartTime the media's: the
+    // first frame under the dissolve is the one shown `head` frames early.
+    const start = source.frameAt(clip, -head);
+    components.push(sourceClip(e, kind, clip.recDur + head + tail, start, entry ? entry.masterId : ZERO_MOB_ID, entry?.slotOf.get(kind) ?? 1));
     p = clip.recStart + clip.recDur;
+  }
+  // A Sequence without components is read as no track at all, and the
+  // tracks above it move down one: an empty track is filler the length of the composition.
+  if (components.length === 0) {
+    p = Math.max(doc.durationFrames(), 1);
+    components.push(filler(e, kind, p));
   }
   return sequence(e, kind, p, components);
 }

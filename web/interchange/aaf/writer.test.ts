@@ -208,8 +208,8 @@ describe("sequenceToAaf: the object tree", () => {
     // The digest of sequenceToAaf(smallInput()); a deliberate change of the
     // file's bytes means printing sha256(bytes) here and pasting it in.
     expect({ size: bytes.length, sha256: sha256(bytes) }).toEqual({
-      size: 413696,
-      sha256: "1ef28221d01f4d298d68ef48ebfd41b9fb5fb86339d73f0c03621fe6fada7f83",
+      size: 237568,
+      sha256: "a6f589336ef263c41b1ba32b18670cfbbc6d878ca87c57b0e0969cee33ed4835",
     });
   });
 });

@@ -5,7 +5,7 @@
 import { hasKeyframes, rateToFps, roundHalfUp } from "../../model";
 import { CfbTree } from "../cfb/tree";
 import { writeCompoundFile } from "../cfb/writer";
-import { cutLookup, warnDeliverables } from "../common";
+import { cutLookup, poolMediaOf, warnDeliverables } from "../common";
 import { sanitizeReel } from "../names";
 import { checkedFrameRate, isNtscRate } from "../time";
 import type { WriterInput } from "../types";
@@ -144,7 +144,7 @@ function aafHeader(e: AafEncoder, input: WriterInput, w: ExportWarnings): AafRef
     });
     const masterSlots = kinds.map((k, i) => timelineSlot(e, i + 1, "", r, sourceClip(e, k, length, 0, fileIds[i], 1)));
     mediaMobs.push({ id: masterId, mob: mob(e, "MasterMob", masterId, m.name, now, masterSlots) });
-    entries.set(id, { masterId, name: m.name, frames, slotOf });
+    entries.set(id, { masterId, name: m.name, frames, slotOf, pool: poolMediaOf(id, m) });
   }
 
   // Composition slots: timecode, then video and audio tracks.

@@ -143,3 +143,21 @@ export function demoFixture(): Fixture {
     metas,
   });
 }
+
+/** The rates media most often come at. */
+export const COMMON_RATES: ReadonlyArray<readonly [string, { num: number; den: number }]> = [
+  ["23.976", { num: 24000, den: 1001 }],
+  ["24", { num: 24, den: 1 }],
+  ["25", { num: 25, den: 1 }],
+  ["29.97", { num: 30000, den: 1001 }],
+  ["30", { num: 30, den: 1 }],
+];
+
+/** Every ordered pair of two different common rates: [label, media rate, sequence rate]. */
+export function mixedRatePairs(): Array<[string, { num: number; den: number }, { num: number; den: number }]> {
+  const out: Array<[string, { num: number; den: number }, { num: number; den: number }]> = [];
+  for (const [m, mr] of COMMON_RATES) {
+    for (const [s, sr] of COMMON_RATES) if (m !== s) out.push([`${m} media in ${s}`, mr, sr]);
+  }
+  return out;
+}

@@ -10,6 +10,11 @@ import { SequenceSwitcher } from "./SequenceSwitcher";
 import { formatSequenceLength, relativeTime } from "./switcherView";
 import { panelStore } from "../testing/panelStore";
 import { showToast, type ToastMessage } from "../../telemetry/toasts";
+import { serializeSequence } from "../../model";
+import { parseTimeline } from "../../ops/testing/notation";
+import { makeStore } from "../../store/testing/storeFixture";
+import { WrenlyWorkspace } from "../WrenlyWorkspace";
+import { usePanelTestPage } from "../testing/panelPage";
 
 const toasts: ToastMessage[] = [];
 const onToast = (e: Event) => void toasts.push((e as CustomEvent<ToastMessage>).detail);
@@ -234,5 +239,33 @@ describe("SequenceSwitcher", () => {
     await flush();
     expect(calls).toEqual([["import", "<xmeml/>"]]);
     expect(input.value).toBe("");
+  });
+});
+
+describe("the open sequence's length", () => {
+  usePanelTestPage();
+  it("follows each edit in the switcher and the bin's sequence row, before any save or new listing", async () => {
+    const service = fakeService();
+    const listing = [{ id: "s1", name: "Assembly", docRevision: 1, frameRateNum: 24, frameRateDen: 1, durationFrames: 0, updatedAt: "2000-01-01T00:00:00Z" }];
+    service.on("GET /api/sequence", (req) =>
+      req.path.includes("projectId=")
+        ? { body: { data: listing } }
+        : { body: { data: { id: "s1", doc: serializeSequence(parseTimeline("V1: A0-48")), docRevision: 1, media: [] } } },
+    );
+    const { store } = makeStore();
+    store.bindPersistence({ projectId: "p1", initialSequences: [] });
+    await store.refreshSequences();
+    await store.openSequence("s1");
+    render(() => <WrenlyWorkspace store={store} projectId="p1" fetch={() => Promise.resolve(new Response("{}", { status: 401 }))} />);
+    const shown = () => [
+      screen.getByTitle("Switch sequence, or start a new one").textContent,
+      document.querySelector("[data-bin-sequence='s1']")!.textContent!.match(/Sequence · \d+ frames/)![0],
+    ];
+    expect(shown()).toEqual(["SeqAssembly0:02▾", "Sequence · 48 frames"]);
+    expect(store.runOps([{ name: "overwrite", args: { trackId: "V1", mediaId: "m", recStart: 48, recDur: 192, srcIn: 0 } }]).ok).toBe(true);
+    expect(shown()).toEqual(["SeqAssembly0:10▾", "Sequence · 240 frames"]);
+    store.undo();
+    expect(shown()).toEqual(["SeqAssembly0:02▾", "Sequence · 48 frames"]);
+    expect(service.sent("PUT /api/sequence")).toEqual([]);
   });
 });

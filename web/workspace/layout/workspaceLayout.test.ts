@@ -30,6 +30,30 @@ function liveTarget(duration = 100) {
 
 
 describe("the workspace's layout", () => {
+  // A panel that was in its own window when the layout was written.
+  const poppedOut = () => {
+    const l = defaultLayout();
+    l.panels.color = { mode: "windowed", x: 300, y: 140, open: true };
+    return l;
+  };
+  it.each([
+    ["the local copy read at the start", (ws: ReturnType<typeof createWorkspaceLayout>) => ws],
+    ["the account's library adopted", (ws: ReturnType<typeof createWorkspaceLayout>) => {
+      const { view: _view, ...file } = JSON.parse(layoutToText(poppedOut()));
+      ws.manager.adoptAccount({ active: "cut", layouts: [{ id: "cut", name: "Cut", layout: file }] });
+      return ws;
+    }],
+    ["a layout file loaded", (ws: ReturnType<typeof createWorkspaceLayout>) => {
+      ws.loadFile("popped.json", layoutToText(poppedOut()));
+      return ws;
+    }],
+  ])("never starts a panel windowed from text: %s floats it where it stood", (name, read) => {
+    // Only the first case keeps it in the local copy; the others start from the factory layout.
+    const local = memoryStorage(name.startsWith("the local copy") ? { [LAYOUT_STORAGE_KEY]: layoutToText(poppedOut()) } : {});
+    const ws = read(createWorkspaceLayout({ target: liveTarget().t, storage: local, put: async () => true }));
+    expect(ws.layout().panels.color).toEqual({ mode: "floating", x: 300, y: 140, open: true });
+  });
+
   it("names a loaded file after it, less a final .json in any case", () => {
     expect(layoutNameFromFile("x.JSON")).toBe("x");
     expect(layoutNameFromFile("a.json.json")).toBe("a.json");

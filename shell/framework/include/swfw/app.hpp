@@ -25,6 +25,8 @@ struct WindowSettings {
   bool create_at_startup = true;
   bool resizable = true;
   bool centered = false;
+  // The label of the window a new window opens centred on, when it is not centred on the screen.
+  std::string beside;
   bool maximized = false;
   bool fullscreen = false;
   bool visible = true;

@@ -1,6 +1,9 @@
 // Tests-only reader of compound files: the raw header, FAT, directory
 // entries and a tree of storages with their streams' bytes. It looks at what
-// the writer produced and checks little; verifyCompoundFile does the checking.
+// the writer produced and checks little itself: every file it reads goes
+// through verifyCompoundFile first, and one with a fault is refused.
+
+import { verifyCompoundFile } from "../verify";
 
 export type RawEntry = {
   id: number;
@@ -38,6 +41,8 @@ const END = 0xfffffffe;
 const NONE = 0xffffffff;
 
 export function readCompoundFile(bytes: Uint8Array): ReadFile {
+  const problems = verifyCompoundFile(bytes);
+  if (problems.length > 0) throw new Error(`not a sound compound file: ${problems.join("; ")}`);
   const dv = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   const u32 = (o: number) => dv.getUint32(o, true);
   const S = 1 << dv.getUint16(30, true);
