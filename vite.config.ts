@@ -4,6 +4,8 @@ import tailwindcss from "@tailwindcss/vite";
 
 export default defineConfig({
   root: "web",
+  // The build settings (.env) sit beside the package, where the tests read them too.
+  envDir: "..",
   plugins: [solid(), tailwindcss()],
   server: { port: 5183, strictPort: true },
   build: { outDir: "dist", emptyOutDir: true, target: "es2022" },

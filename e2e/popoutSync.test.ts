@@ -146,6 +146,9 @@ describe("pop-out windows in step with the main window", () => {
     const lag = inBin - inMain;
     const importMs = inMain - started;
     console.log(`bin window listed the import ${lag} ms after the main window (the import itself took ${importMs} ms)`);
+    // Bounded by work measured here, not by a wall clock: the bin window follows
+    // within the import's own time (and never needs to be quicker than a second),
+    // so a slow or loaded machine slows both sides together.
     expect(lag).toBeLessThan(Math.max(1000, importMs));
     expect(await labelsIn("[data-panel-window=bin]")).toEqual([expect.stringContaining("Harbour.mp4")]);
     await shot("popout-sync-bin-import");

@@ -1,8 +1,9 @@
 // Telemetry in the real window: reports queued while the service is away
 // and delivered at the next start, the Diagnostics tab with the log tail and
 // the capability verdict, and feedback sent from the widget.
-import { existsSync, readdirSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { createRequire } from "node:module";
+import { createServer } from "node:net";
 import { join, resolve } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
@@ -16,6 +17,17 @@ const DATA_DIR = "com.larkspurworks.splicewright";
 type Db = { prepare(sql: string): { all(): unknown[] }; close(): void };
 const Database = createRequire(resolve("service", "package.json"))("better-sqlite3") as new (path: string, o: { readonly: boolean }) => Db;
 
+/** The feedback service the page was built with (the build's settings). */
+const FEEDBACK_SERVICE_URL =
+  process.env.VITE_FEEDBACK_SERVICE_URL ?? /^VITE_FEEDBACK_SERVICE_URL=(.*)$/m.exec(readFileSync(".env", "utf8"))?.[1] ?? "";
+
+const portFree = (port: number) =>
+  new Promise<boolean>((ok) => {
+    const server = createServer();
+    server.once("error", () => ok(false));
+    server.listen(port, "127.0.0.1", () => server.close(() => ok(true)));
+  });
+
 describe("telemetry", () => {
   let dir = "";
   let env: NodeJS.ProcessEnv;
@@ -24,11 +36,13 @@ describe("telemetry", () => {
   let ui: UserInput;
   let port = 0;
   const service = new StandIn();
+  // A stand-in at the feedback service's address: the widget sends there, not to the page's server.
+  const feedbackService = new StandIn();
 
   const workspace = () =>
     until("the workspace", () => s.run<boolean>(`return !!document.querySelector("[data-testid=open-settings]");`), 30000);
-  const rows = (sql: string) => {
-    const db = new Database(service.dbPath, { readonly: true });
+  const rows = (sql: string, of = service) => {
+    const db = new Database(of.dbPath, { readonly: true });
     try {
       return db.prepare(sql).all() as Record<string, string>[];
     } finally {
@@ -56,6 +70,7 @@ describe("telemetry", () => {
   afterAll(async () => {
     await driver?.stop();
     await service.stop();
+    await feedbackService.stop();
     if (dir) removeDir(dir);
   });
 
@@ -106,23 +121,32 @@ describe("telemetry", () => {
     await workspace();
   });
 
-  it("sends feedback from the widget to the service", async () => {
+  it("sends feedback from the widget to the feedback service, not to the page's server", async () => {
+    const feedbackPort = Number(new URL(FEEDBACK_SERVICE_URL).port);
+    // Another run may hold the port for a moment.
+    await until(`port ${feedbackPort} free`, () => portFree(feedbackPort), 120000);
+    await feedbackService.start(feedbackPort);
     await until("the widget", () =>
       s.run<boolean>(`return !!document.querySelector("[data-qaid-slot] [data-qaid-embed]")?.shadowRoot?.querySelector(".qaid-btn-down");`),
     );
     await ui.clickAt(`return document.querySelector("[data-qaid-slot] [data-qaid-embed]").shadowRoot.querySelector(".qaid-btn-down");`);
-    await until("the feedback dialog", () => s.run<boolean>(`return !!document.querySelector("[data-qaid-dialog]")?.shadowRoot?.querySelector("textarea");`), 20000);
+    await until("the feedback dialog", () => s.run<boolean>(`return !!document.querySelector("[data-qaid-dialog]")?.shadowRoot?.querySelector("textarea");`), 60000);
     await ui.clickAt(`return document.querySelector("[data-qaid-dialog]").shadowRoot.querySelector("textarea");`);
     await ui.type("The blade tool missed the cut");
     await ui.screenshot(dir, "feedback-dialog");
     await ui.clickAt(`return document.querySelector("[data-qaid-dialog]").shadowRoot.querySelector(".qaid-submit");`);
+    // The page's screenshot travels with it through the shell's HTTP service: slow on a loaded machine.
     const sent = await until("the feedback at the service", async () => {
-      const found = rows("SELECT body FROM feedback");
+      const found = rows("SELECT body FROM feedback", feedbackService);
       return found.length > 0 ? JSON.parse(found[0].body) : null;
-      // The page's screenshot goes with it: well over 30 s on a loaded machine.
-    }, 180_000);
+    }, 180_000).catch(async (error: Error) => {
+      const status = await s.run<string | null>(`return document.querySelector("[data-qaid-dialog]")?.shadowRoot?.querySelector(".qaid-status")?.textContent ?? null;`);
+      throw new Error(`${error.message}; the dialog says ${JSON.stringify(status)}`);
+    });
     expect(sent).toMatchObject({ kind: "down", message: "The blade tool missed the cut" });
     expect(new URL(sent.pageUrl).searchParams.get("app")).toBe("splicewright-linux");
     expect(sent.screenshot).toMatch(/^data:image\/png;base64,/);
+    // The page's own server got none of it.
+    expect(rows("SELECT body FROM feedback")).toEqual([]);
   });
 });

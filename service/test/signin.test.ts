@@ -160,12 +160,30 @@ describe("pairing codes", () => {
 });
 
 describe("feedback", () => {
-  const key = { "X-Feedback-Key": "splicewrightlocalfeedback" };
+  const key = { "X-Feedback-Key": "feedbacktestprojectkey123" };
+  const body = { kind: "down", message: "The blade missed", pageUrl: "app://localhost/?app=splicewright-linux", screenshot: "data:image/png;base64,AAAA" };
+  const configured = process.env.SPLICEWRIGHT_FEEDBACK_KEY;
+  before(() => void (process.env.SPLICEWRIGHT_FEEDBACK_KEY = key["X-Feedback-Key"]));
+  after(() => {
+    if (configured === undefined) delete process.env.SPLICEWRIGHT_FEEDBACK_KEY;
+    else process.env.SPLICEWRIGHT_FEEDBACK_KEY = configured;
+  });
+
+  it("takes none while no key is set up", async () => {
+    delete process.env.SPLICEWRIGHT_FEEDBACK_KEY;
+    try {
+      const res = await s.api("/api/feedback", { method: "POST", body, headers: { "X-Feedback-Key": "" } });
+      assert.deepEqual([res.status, res.body.error], [503, "Feedback is not set up on this service"]);
+    } finally {
+      process.env.SPLICEWRIGHT_FEEDBACK_KEY = key["X-Feedback-Key"];
+    }
+  });
+
   it("keeps feedback sent with the project key, and refuses other keys, bad bodies and oversize", async () => {
-    const body = { kind: "down", message: "The blade missed", pageUrl: "app://localhost/?app=splicewright-linux", screenshot: "data:image/png;base64,AAAA" };
     assert.equal((await s.api("/api/feedback", { method: "POST", body, headers: key })).status, 200);
     assert.equal((await s.api("/api/feedback", { method: "POST", body })).status, 403);
     assert.equal((await s.api("/api/feedback", { method: "POST", body, headers: { "X-Feedback-Key": "other" } })).status, 403);
+    assert.equal((await s.api("/api/feedback", { method: "POST", body, headers: { "X-Feedback-Key": "feedbacktestprojectkey124" } })).status, 403);
     for (const bad of [{ ...body, kind: "meh" }, { ...body, message: " " }, { ...body, screenshot: "javascript:x" }]) {
       assert.equal((await s.api("/api/feedback", { method: "POST", body: bad, headers: key })).status, 400, JSON.stringify(bad));
     }

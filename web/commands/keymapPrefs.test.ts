@@ -96,6 +96,8 @@ describe("keymap preferences", () => {
     });
     expect(items.get("tolvo-wrenly-key-overrides")).toBe("{}");
     expect(adoptServedKeymapPrefs(storage, {}, "avid")).toEqual({});
+    // A successful answer without data is an account with no preferences, not a failure.
+    expect(await fetchServedPreferences(recordingFetch(ok({})).fetch)).toEqual({});
   });
 
   it.each([

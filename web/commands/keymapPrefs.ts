@@ -77,13 +77,17 @@ export function adoptServedKeymapPrefs(storage: PrefsStorage, data: unknown, cur
   return out;
 }
 
-/** GETs the account's preferences; any failure answers null, silently. */
-export async function fetchServedPreferences(fetch: PrefsFetch): Promise<unknown> {
+/**
+ * GETs the account's preferences: the answer's data object ({} when a
+ * successful answer has none), or null for any failure, silently.
+ */
+export async function fetchServedPreferences(fetch: PrefsFetch): Promise<Record<string, unknown> | null> {
   try {
     const response = await fetch(PREFERENCES_PATH, { method: "GET" });
     if (!response.ok) return null;
     const body = (await response.json()) as { data?: unknown } | null;
-    return body && typeof body === "object" ? (body.data ?? null) : null;
+    const data = body && typeof body === "object" ? body.data : undefined;
+    return data && typeof data === "object" && !Array.isArray(data) ? (data as Record<string, unknown>) : {};
   } catch {
     return null;
   }

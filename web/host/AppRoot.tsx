@@ -22,6 +22,7 @@ import { hostExportMovie, runSidecarRender } from "./hostExport";
 import { nativeAdapter } from "./nativeAdapter";
 import { importableDroppedPaths, popoutPanelOf } from "./pageRoot";
 import { createRootExtras } from "./rootExtras";
+import { startTelemetry } from "./startTelemetry";
 import { desktopHubPlatform } from "./panels/desktop";
 import { createPanelHub } from "./panels/hub";
 import { PanelWindowApp } from "./panels/PanelWindowApp";
@@ -44,6 +45,9 @@ function EditorRoot(): JSX.Element {
   link.setRequestToast((message, type) => showToast(message, type ?? "error"));
   configureReportError({ fetch: (input, init) => link.apiFetch(input, init) });
   const pairingsReady = link.restorePairings();
+  // Not awaited: it recovers the last run's flights and crash files while the
+  // editor starts; its reports wait for the pairings before they are sent.
+  void startTelemetry();
 
   // Inside the shell the store reaches files, dialogs and ffmpeg through the adapter.
   const nle = useWrenlyNleStore(currentLabel() !== "" ? { native: nativeAdapter } : {});
@@ -65,7 +69,7 @@ function EditorRoot(): JSX.Element {
   const hub = currentLabel() !== "" ? createPanelHub(nle, desktopHubPlatform(), { importDropped }) : null;
 
   const [exportBusy, setExportBusy] = createSignal(false);
-  // Accounts, telemetry, the settings tabs, the feedback slot and the probe view.
+  // Accounts, the settings tabs, the feedback slot and the probe view.
   const root = createRootExtras(nle);
   void pairingsReady.then(() => root.pairingsRestored());
 
@@ -105,7 +109,7 @@ function EditorRoot(): JSX.Element {
 
   const listeners: Promise<Unlisten>[] = [];
   onMount(() => {
-    listeners.push(Promise.resolve(root.mounted()));
+    root.mountFeedback();
     void pairingsReady.then(() =>
       diagLog(
         "app",
@@ -130,6 +134,7 @@ function EditorRoot(): JSX.Element {
         if (paths.length > 0) importDropped(paths);
       }),
     );
+    listeners.push(root.listenForDeepLinks());
   });
   onCleanup(() => {
     window.removeEventListener("error", onError);

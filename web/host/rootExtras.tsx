@@ -1,12 +1,11 @@
 // What the page root adds to the editor for accounts and telemetry: the
 // account state and operations, the settings tabs "Account", "Diagnostics"
-// and "Feedback", the toolbar's feedback slot, the capability probe view,
-// the telemetry service and the deep-link listener.
+// and "Feedback", the toolbar's feedback slot, the capability probe view
+// and the deep-link listener.
 import { createSignal, lazy, type JSX } from "solid-js";
 import { feedbackSettingsTab } from "./feedback/FeedbackLauncher";
 import { FeedbackSlot } from "./feedback/FeedbackSlot";
 import { mountFeedbackWidget } from "./feedback/mount";
-import { startTelemetry } from "./startTelemetry";
 import { afterFirstPaint } from "../workspace/afterFirstPaint";
 import { accountSettingsTab, createPageAccount, listenForSignInLinks, preloadAccountSettings } from "./account";
 import type { AccountStore } from "../server/accountActions";
@@ -28,23 +27,25 @@ export function createRootExtras(store: AccountStore) {
     feedbackSettingsTab(),
   ];
 
-  /** Once the pairings are restored: telemetry starts (not awaited), the account loads its projects and binds. */
+  /** Once the pairings are restored: the account loads its projects and binds. */
   function pairingsRestored(): void {
-    void startTelemetry();
     account.start();
   }
 
-  /** When the page has mounted; the returned function stops the listener. */
-  function mounted(): () => void {
+  /** When the page has mounted. */
+  function mountFeedback(): void {
     mountFeedbackWidget("splicewright");
     afterFirstPaint(() => {
       preloadAccountSettings();
       void DiagnosticsTab.preload();
       void CapabilityProbePage.preload();
     });
+  }
+
+  /** Sign-in links handed over by a second launch; resolves to the function that stops listening. */
+  function listenForDeepLinks(): Promise<() => void> {
     // Outside the shell there is no deep-link service to listen to.
-    const listening = listenForSignInLinks(account).catch(() => null);
-    return () => void listening.then((stop) => stop?.());
+    return listenForSignInLinks(account).catch(() => () => undefined);
   }
 
   const ProbeView = (): JSX.Element => (
@@ -69,7 +70,8 @@ export function createRootExtras(store: AccountStore) {
     hostProject: account.hostProject,
     projectId: account.currentProjectId,
     pairingsRestored,
-    mounted,
+    mountFeedback,
+    listenForDeepLinks,
     ProbeView,
   };
 }

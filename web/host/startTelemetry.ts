@@ -4,7 +4,7 @@ import { currentLabel } from "../platform/bridge";
 import { httpFetch } from "../platform/http";
 import { shellCall } from "../platform/shellCommands";
 import { getAllWindows } from "../platform/windows";
-import { getServerConnection } from "../server/link";
+import { getServerConnection, pairingsRestored } from "../server/link";
 import { setRunningTelemetry } from "../telemetry/entryPoints";
 import { configureReportError, reportError } from "../telemetry/reportError";
 import { createTelemetry, type TelemetryIdentity, type TelemetryStore } from "../telemetry/service";
@@ -16,6 +16,9 @@ export const shellTelemetryStore: TelemetryStore = {
 };
 
 export async function sendReport(text: string): Promise<{ status: number }> {
+  // The main window starts telemetry while its pairings are still being read:
+  // a report of the last run goes to the paired server, with its token.
+  await pairingsRestored();
   const connection = getServerConnection();
   const headers: Record<string, string> = { "Content-Type": "application/json" };
   if (connection.token !== null) headers.Authorization = `Bearer ${connection.token}`;

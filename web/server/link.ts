@@ -16,6 +16,7 @@ const link = createServerLink({
 export const getServerConnection = link.getServerConnection;
 export const setServerConnection = link.setServerConnection;
 export const restorePairings = link.restorePairings;
+export const pairingsRestored = link.restored;
 export const listPairings = link.listPairings;
 export const activePairingIndex = link.activePairingIndex;
 export const activePairing = link.activePairing;

@@ -128,6 +128,20 @@ describe("restorePairings", () => {
     expect(warn).toHaveBeenCalledWith(expect.anything(), "wrenly.accounts.restore");
     expect(storage.getItem("lwkwrenly-accounts")).toBe(text);
   });
+
+  it("tells when the restored connection is in place, and at once in a window that restores none", async () => {
+    const { link } = setup({ "lwkwrenly-accounts": JSON.stringify([pairing("https://a.example", await sealed("tok-a"))]) });
+    let settled = false;
+    await link.restored();
+    const restoring = link.restorePairings();
+    void link.restored().then(() => (settled = true));
+    await Promise.resolve();
+    expect(settled).toBe(false);
+    await restoring;
+    await link.restored();
+    expect(settled).toBe(true);
+    expect(link.getServerConnection()).toEqual({ serverUrl: "https://a.example", token: "tok-a" });
+  });
 });
 
 describe("pairing changes", () => {

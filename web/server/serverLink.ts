@@ -50,6 +50,8 @@ export interface ServerLink {
   applyActivePairing(): void;
   /** Resolves when every write started so far has ended. */
   settled(): Promise<void>;
+  /** Resolves once a restore that was started has settled the connection; at once when none was. */
+  restored(): Promise<void>;
 }
 
 function samePairing(a: Pairing, b: Pairing): boolean {
@@ -147,7 +149,18 @@ export function createServerLink(deps: ServerLinkDeps): ServerLink {
     return { list: opened.filter((p): p is Pairing => p !== null), unreadable };
   }
 
-  async function restorePairings(): Promise<ServerConnection> {
+  let restoring: Promise<void> = Promise.resolve();
+
+  function restorePairings(): Promise<ServerConnection> {
+    const done = restore();
+    restoring = done.then(
+      () => undefined,
+      () => undefined,
+    );
+    return done;
+  }
+
+  async function restore(): Promise<ServerConnection> {
     const storage = deps.storage();
     const { list, unreadable } = await readStoredList();
     pairings = list;
@@ -248,5 +261,6 @@ export function createServerLink(deps: ServerLinkDeps): ServerLink {
     savePairings,
     applyActivePairing,
     settled: () => writes,
+    restored: () => restoring,
   };
 }

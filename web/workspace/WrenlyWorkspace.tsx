@@ -7,7 +7,8 @@ import { apiFetch } from "../server/apiFetch";
 import type { NleStore } from "../store/types";
 import { readStorage } from "../storage/storage";
 import { accentCssVariables } from "../model/accents";
-import { putAccountLayouts, readAccountPrefs, type PrefsFetch } from "./settings/accountPrefs";
+import { fetchServedPreferences } from "../commands/keymapPrefs";
+import { putAccountLayouts, type PrefsFetch } from "./settings/accountPrefs";
 import { ConflictBanner } from "./ConflictBanner";
 import { FloatingPanel } from "./layout/FloatingPanel";
 import { NO_SELECT_CLASS, PANEL_CLOSABLE, type PanelId, type ViewTool } from "./layout/layout";
@@ -133,7 +134,7 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
     void syncAccount();
   });
   const syncAccount = async () => {
-    const data = await readAccountPrefs(fetchPrefs);
+    const data = await fetchServedPreferences(fetchPrefs);
     if (!data) return;
     keys.adoptAccount(data);
     ws.manager.adoptAccount("wrenlyLayouts" in data ? data.wrenlyLayouts : null);

@@ -79,6 +79,7 @@ describe("workspace header", () => {
   });
 
   // [prefs, Select's contents, Export MP4's contents]: Select has a shortcut, Export has none.
+  // With shortcuts alone a button that has none shows its label, not an empty pill.
   it.each([
     [{ showIcons: false, showLabels: false, showKeys: true }, { icon: false, text: "V" }, { icon: false, text: "Export MP4" }],
     [{ showIcons: true, showLabels: false, showKeys: true }, { icon: true, text: "V" }, { icon: true, text: "" }],

@@ -1,5 +1,7 @@
-// Feedback from the editor's widget. The key is the project's publishable key
-// at the feedback service (a setting, not a secret); it tells projects apart.
+// Feedback from the editor's widget, standing in for the feedback service. The
+// key (SPLICEWRIGHT_FEEDBACK_KEY, scripts/service takes the page build's) tells
+// the maker's project; it is a secret: compared in constant time, never logged.
+import { timingSafeEqual } from "node:crypto";
 import { nowIso } from "../db.ts";
 import { HttpError, type Route } from "../http.ts";
 
@@ -7,7 +9,13 @@ export const FEEDBACK_LIMIT = 12 * 1024 * 1024;
 const KINDS = ["up", "down", "record"];
 
 export function configuredFeedbackKey(env = process.env): string {
-  return env.SPLICEWRIGHT_FEEDBACK_KEY || "splicewrightlocalfeedback";
+  return env.SPLICEWRIGHT_FEEDBACK_KEY ?? "";
+}
+
+function sameKey(given: unknown, key: string): boolean {
+  if (typeof given !== "string") return false;
+  const [a, b] = [Buffer.from(given), Buffer.from(key)];
+  return a.length === b.length && timingSafeEqual(a, b);
 }
 
 export const feedbackRoutes: Route[] = [
@@ -16,7 +24,9 @@ export const feedbackRoutes: Route[] = [
     path: "/api/feedback",
     auth: "none",
     async handle({ env, req, readBody }) {
-      if (req.headers["x-feedback-key"] !== configuredFeedbackKey()) throw new HttpError(403, "Unknown feedback key");
+      const key = configuredFeedbackKey();
+      if (key === "") throw new HttpError(503, "Feedback is not set up on this service");
+      if (!sameKey(req.headers["x-feedback-key"], key)) throw new HttpError(403, "Unknown feedback key");
       const raw = (await readBody(FEEDBACK_LIMIT)).toString("utf8");
       let body: Record<string, unknown>;
       try {

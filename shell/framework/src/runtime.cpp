@@ -79,10 +79,6 @@ void Runtime::init_web_context() {
   g_object_set(settings_.get(), "enable-webgl", TRUE, "javascript-can-access-clipboard", TRUE,
                "enable-developer-extras", TRUE, "enable-webaudio", TRUE, "enable-media-capabilities", TRUE,
                "enable-javascript", TRUE, nullptr);
-  // Composited from the start: the switch a page's first WebGL canvas would
-  // otherwise make drops the picture drawn during it, so a monitor stayed
-  // black on screen until something drew again.
-  webkit_settings_set_hardware_acceleration_policy(settings_.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
   if (options_.automation) g_object_set(settings_.get(), "enable-write-console-messages-to-stdout", TRUE, nullptr);
   std::unique_ptr<WebKitFeatureList, decltype(&webkit_feature_list_unref)> features(
       webkit_settings_get_all_features(), &webkit_feature_list_unref);

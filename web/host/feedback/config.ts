@@ -1,18 +1,18 @@
 // What the feedback widget is given: the build's feedback settings, its
 // theme, its icons, and the platform tag of the page's address.
-import { getServerConnection } from "../../server/link";
-import { serverHost } from "../../server/connection";
 
-/**
- * The feedback service (a setting of the build). Left empty, feedback goes to
- * the maker's service the page is connected to, which takes it at the same path.
- */
+/** The feedback service's base address (a setting of the build, VITE_FEEDBACK_SERVICE_URL). */
 export const FEEDBACK_SERVICE_URL: string = ((import.meta.env?.VITE_FEEDBACK_SERVICE_URL as string | undefined) ?? "").replace(/\/+$/, "");
-/** The project's publishable key at the feedback service (a setting of the build, not a secret). */
-export const FEEDBACK_API_KEY: string = (import.meta.env?.VITE_FEEDBACK_API_KEY as string | undefined) || "splicewrightlocalfeedback";
+/** The maker's project key there (a setting of the build, VITE_FEEDBACK_API_KEY); never logged or shown. */
+export const FEEDBACK_API_KEY: string = (import.meta.env?.VITE_FEEDBACK_API_KEY as string | undefined) ?? "";
 
+/** The feedback service's host name, as the launcher names it. */
 export function feedbackHost(): string {
-  return serverHost(FEEDBACK_SERVICE_URL || getServerConnection().serverUrl);
+  try {
+    return new URL(FEEDBACK_SERVICE_URL).hostname;
+  } catch {
+    return FEEDBACK_SERVICE_URL;
+  }
 }
 
 export const FEEDBACK_COLORS = {
@@ -85,7 +85,6 @@ export interface FeedbackConfig {
 
 export function feedbackConfig(_environment: FeedbackEnvironment): FeedbackConfig {
   return {
-    // A service path goes to the connected service at sending time.
     endpoint: `${FEEDBACK_SERVICE_URL}/api/feedback`,
     apiKey: FEEDBACK_API_KEY,
     container: "[data-qaid-slot]",

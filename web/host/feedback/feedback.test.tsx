@@ -3,11 +3,21 @@ import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
 import { createSignal, For, Show } from "solid-js";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { setApiFetch } from "../../server/apiFetch";
-import { detectFeedbackPlatform, feedbackConfig, FEEDBACK_API_KEY } from "./config";
+import { createServerRouting } from "../../server/routing";
+import { detectFeedbackPlatform, feedbackConfig } from "./config";
 import { FeedbackLauncher } from "./FeedbackLauncher";
 import { FeedbackSlot } from "./FeedbackSlot";
 import { launchFeedback, mountFeedbackWidget, resetFeedbackForTests, setWidgetLoaderForTests, type FeedbackWidget } from "./mount";
 import { QaidFeedback } from "./widget";
+
+// Everything the page sends leaves through the shell's HTTP service.
+const httpSent: [string, RequestInit][] = [];
+vi.mock("../../platform/http", () => ({
+  httpFetch: async (input: string, init: RequestInit) => (httpSent.push([String(input), init]), new Response('{"data":{"id":1}}')),
+}));
+// The build's settings (.env), which the tests read as the build does.
+const SERVICE_URL = import.meta.env.VITE_FEEDBACK_SERVICE_URL as string;
+const SERVICE_HOST = new URL(SERVICE_URL).hostname;
 
 describe("detectFeedbackPlatform", () => {
   it.each([
@@ -194,11 +204,11 @@ describe("launchFeedback and the launcher", () => {
     pageWithWidget(["up", "down"]);
     const { unmount } = render(() => <FeedbackLauncher close={() => {}} deps={{ online: () => false }} />);
     expect([...document.querySelectorAll("[data-qaid-launch]")].map((b) => b.textContent)).toEqual(["Something I like", "Something's wrong"]);
-    expect(screen.getByTestId("feedback-launcher").querySelector("p")!.textContent).toMatch(
-      /^Each one takes a screenshot of the app for you to draw on, then asks what happened\. It goes to the Larkspurworks team on .+\.$/,
+    expect(screen.getByTestId("feedback-launcher").querySelector("p")!.textContent).toBe(
+      `Each one takes a screenshot of the app for you to draw on, then asks what happened. It goes to the Larkspurworks team on ${SERVICE_HOST}.`,
     );
     fireEvent.click(screen.getByText("Something I like"));
-    expect(screen.getByRole("status").textContent).toMatch(/^You're offline\. Feedback needs a connection to .+\.$/);
+    expect(screen.getByRole("status").textContent).toBe(`You're offline. Feedback needs a connection to ${SERVICE_HOST}.`);
     unmount();
     document.body.innerHTML = "";
     pageWithWidget(["up", "down", "record"]);
@@ -211,7 +221,14 @@ describe("launchFeedback and the launcher", () => {
 });
 
 describe("the widget", () => {
-  it("puts its buttons in an open shadow root, and sends a message with the project's key", async () => {
+  it("is configured with the build's feedback service and key", () => {
+    expect(SERVICE_HOST).not.toBe("");
+    const config = feedbackConfig({ kind: "webview", app: "splicewright", platform: "linux" });
+    expect([config.endpoint, config.apiKey]).toEqual([`${SERVICE_URL}/api/feedback`, import.meta.env.VITE_FEEDBACK_API_KEY]);
+    expect(config.apiKey).toMatch(/^[a-z0-9]{25}$/);
+  });
+
+  it("puts its buttons in an open shadow root, and sends a message with the project's key and no account token", async () => {
     vi.spyOn(console, "warn").mockImplementation(() => {});
     const slot = document.createElement("div");
     slot.setAttribute("data-qaid-slot", "");
@@ -221,8 +238,13 @@ describe("the widget", () => {
     const buttons = [...embed.shadowRoot!.querySelectorAll("button")].map((b) => b.className);
     expect(buttons).toEqual(["qaid-theme-neon qaid-btn-up", "qaid-theme-neon qaid-btn-down"]);
 
-    const sent: [string, RequestInit][] = [];
-    setApiFetch(async (input, init) => (sent.push([String(input), init!]), new Response('{"data":{"id":1}}')));
+    // Signed in to a service on the same address: its token stays with the service's own calls.
+    httpSent.length = 0;
+    setApiFetch(createServerRouting(() => ({ serverUrl: SERVICE_URL, token: "account-token" }), async (input, init) => {
+      httpSent.push([String(input), init!]);
+      return new Response('{"data":{"id":1}}');
+    }));
+    const sent = httpSent;
     (embed.shadowRoot!.querySelector(".qaid-btn-down") as HTMLButtonElement).click();
     await vi.waitFor(() => expect(document.querySelector("[data-qaid-dialog]")).not.toBeNull());
     const dialog = document.querySelector("[data-qaid-dialog]")!.shadowRoot!;
@@ -232,8 +254,11 @@ describe("the widget", () => {
     (dialog.querySelector(".qaid-submit") as HTMLButtonElement).click();
     await vi.waitFor(() => expect(dialog.querySelector(".qaid-status")!.textContent).toBe("Thanks — sent."));
     const [url, init] = sent[0];
-    expect(url).toBe("/api/feedback");
-    expect(new Headers(init.headers).get("X-Feedback-Key")).toBe(FEEDBACK_API_KEY);
+    expect(sent).toHaveLength(1);
+    expect(url).toBe(`${SERVICE_URL}/api/feedback`);
+    const headers = new Headers(init.headers);
+    expect(headers.get("X-Feedback-Key")).toBe(import.meta.env.VITE_FEEDBACK_API_KEY);
+    expect(headers.has("Authorization")).toBe(false);
     expect(JSON.parse(init.body as string)).toMatchObject({ kind: "down", message: "The blade missed", pageUrl: location.href });
     widget.destroy();
     expect(document.querySelector("[data-qaid-embed]")).toBeNull();

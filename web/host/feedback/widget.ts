@@ -3,7 +3,7 @@
 // here in the page, or a short screen recording where the webview can
 // capture the screen, and sends them to the feedback service.
 import { domToPng } from "modern-screenshot";
-import { apiFetch } from "../../server/apiFetch";
+import { httpFetch } from "../../platform/http";
 import type { FeedbackConfig, LaunchKind } from "./config";
 
 export const RECORD_LIMIT_MS = 30_000;
@@ -171,7 +171,8 @@ export class QaidFeedback {
       send.disabled = true;
       status.textContent = "Sending…";
       try {
-        const res = await apiFetch(this.config.endpoint, {
+        // Straight to the feedback service: it is not the maker's service, and no account token goes there.
+        const res = await httpFetch(this.config.endpoint, {
           method: "POST",
           headers: { "Content-Type": "application/json", "X-Feedback-Key": this.config.apiKey },
           body: JSON.stringify({
