@@ -1,5 +1,6 @@
 // The bound project's sequences: list, open, create, rename and import them.
 // Nothing here replaces the open document while its edits are unsaved.
+import { createSignal, type Accessor } from "solid-js";
 import { deserializeSequence, editOk, type MediaInfo, type MediaPool, type SequenceDoc } from "../model";
 import type { EditSession } from "../ops";
 import { apiFetch } from "../server/apiFetch";
@@ -9,7 +10,8 @@ import { PLACEHOLDER_MEDIA_INFO } from "./footage";
 import type { Persistence } from "./persistence";
 import { knownLocalMedia } from "./localMedia";
 import type { AssetRecord, DerivedStore, MediaResolver, TargetTracks } from "./serviceTypes";
-import type { SequenceSummary } from "./records";
+import { firstTargets } from "./panelState";
+import type { ProjectBinding, SequenceSummary } from "./records";
 
 export const UNSAVED_SWITCH_MESSAGE = "The open sequence could not be saved — its changes are kept here. Try again once it saves.";
 
@@ -31,6 +33,16 @@ export interface StoredSequence {
   media?: StoredSequenceMedia[];
 }
 
+/** The bound project's list of sequences. */
+export interface SequenceList {
+  sequences: Accessor<SequenceSummary[]>;
+  setSequences(list: SequenceSummary[]): void;
+  /** The list as the service has it; it stays as it was when that fails. */
+  refreshSequences(): Promise<void>;
+  /** The open sequence's length as the editor has it now, not as last listed. */
+  showActiveLength(activeId: string | null, durationFrames: number): void;
+}
+
 export interface SequenceHost {
   session: EditSession;
   pool: MediaPool;
@@ -38,8 +50,7 @@ export interface SequenceHost {
   derived: DerivedStore;
   persistence: Persistence;
   remoteUrls: Map<string, string>;
-  sequences(): SequenceSummary[];
-  setSequences(list: SequenceSummary[]): void;
+  list: SequenceList;
   syncBin(): void;
   setTargetTracks(targets: TargetTracks): void;
   /** Playhead and program monitor to a frame. */
@@ -49,17 +60,11 @@ export interface SequenceHost {
 }
 
 export interface SequenceMembers {
-  refreshSequences(): Promise<void>;
   openSequence(id: string): Promise<void>;
   createSequence(fields?: Record<string, unknown>): Promise<void>;
   renameSequence(id: string, name: string): Promise<void>;
   importXmeml(text: string): Promise<void>;
 }
-
-const firstTargets = (doc: SequenceDoc): TargetTracks => ({
-  video: doc.tracksOf("video")[0]?.id ?? null,
-  audio: doc.tracksOf("audio")[0]?.id ?? null,
-});
 
 const NO_FINGERPRINT = { v: 1, bytes: 0, headHash: "", tailHash: "" } as const;
 
@@ -95,9 +100,31 @@ export function withActiveLength(list: SequenceSummary[], activeId: string | nul
 
 const isServiceKind = (kind: string | undefined) => kind === "take" || kind === "projectMedia";
 
+export function createSequenceList(binding: () => ProjectBinding | null): SequenceList {
+  const [sequences, setSequences] = createSignal<SequenceSummary[]>([]);
+  return {
+    sequences,
+    setSequences: (list) => void setSequences(list),
+    async refreshSequences() {
+      const bound = binding();
+      if (!bound) return;
+      try {
+        const res = await apiFetch(`/api/sequence?projectId=${encodeURIComponent(bound.projectId)}`);
+        if (!res.ok) return;
+        const body = (await res.json()) as { data?: SequenceSummary[] } | null;
+        setSequences(Array.isArray(body?.data) ? body.data.slice() : []);
+      } catch {
+        /* the list stays as it was */
+      }
+    },
+    showActiveLength: (activeId, durationFrames) => void setSequences((list) => withActiveLength(list, activeId, durationFrames)),
+  };
+}
+
 export function createSequenceMembers(host: SequenceHost): SequenceMembers {
   const { session, persistence } = host;
   const bound = () => persistence.binding();
+  const { refreshSequences } = host.list;
   const editable = () => !session.readOnly;
 
   // Saves first; false (with a toast) when the open sequence still has edits
@@ -116,19 +143,6 @@ export function createSequenceMembers(host: SequenceHost): SequenceMembers {
     persistence.setActiveSequence(id, revision);
     host.setTargetTracks(firstTargets(session.doc));
     host.documentChanged();
-  }
-
-  async function refreshSequences(): Promise<void> {
-    const binding = bound();
-    if (!binding) return;
-    try {
-      const res = await apiFetch(`/api/sequence?projectId=${encodeURIComponent(binding.projectId)}`);
-      if (!res.ok) return;
-      const body = (await res.json()) as { data?: SequenceSummary[] } | null;
-      host.setSequences(Array.isArray(body?.data) ? body.data.slice() : []);
-    } catch {
-      /* the list stays as it was */
-    }
   }
 
   async function openSequence(id: string): Promise<void> {
@@ -199,7 +213,7 @@ export function createSequenceMembers(host: SequenceHost): SequenceMembers {
     const trimmed = name.trim();
     if (trimmed === "") return;
     const active = persistence.activeSequenceId() === id;
-    const entry = host.sequences().find((s) => s.id === id);
+    const entry = host.list.sequences().find((s) => s.id === id);
     let baseRevision: number;
     if (active) baseRevision = persistence.baseRevision();
     else if (entry) baseRevision = entry.docRevision;
@@ -247,5 +261,5 @@ export function createSequenceMembers(host: SequenceHost): SequenceMembers {
     await refreshSequences();
   }
 
-  return { refreshSequences, openSequence, createSequence, renameSequence, importXmeml };
+  return { openSequence, createSequence, renameSequence, importXmeml };
 }

@@ -7,6 +7,7 @@ import { applyOps } from "../ops";
 import { reportError } from "../telemetry/reportError";
 import { showToast } from "../telemetry/toasts";
 import { PLAYER_ERROR_TOAST_MS, PLAY_WATCH_MS } from "./defaults";
+import { playerAudio } from "./engines";
 import type { AudioEngine, FocusedPanel, MediaResolver, MonitorPlayer, MonitorPlayerDeps, SourceManager } from "./serviceTypes";
 import { clampPlayhead } from "./view";
 
@@ -179,12 +180,7 @@ export function createSourceMonitor(host: SourceMonitorHost): SourceMonitor {
         getDeliverable: () => null,
         onFrame: (frame) => setPlayhead(frame),
         onError: (message) => showToast(message, "error", { duration: PLAYER_ERROR_TOAST_MS }),
-        audio: {
-          start: (d, p, frame) => host.audio.start(d, p, frame),
-          stop: () => host.audio.stop(),
-          scrub: (d, p, frame) => host.audio.scrub(d, p, frame),
-          stopScrub: () => host.audio.stopScrub(),
-        },
+        audio: playerAudio(host.audio),
         scrubAudio: () => host.scrubAudio(),
       });
       player.seek(playhead());

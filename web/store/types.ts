@@ -120,6 +120,7 @@ export interface NleStore extends SequenceMembers, ExportMembers, TimelineStore 
 
   // Sequences of a bound project and the previewed deliverable
   sequences: Accessor<SequenceSummary[]>;
+  refreshSequences: () => Promise<void>;
   activeSequenceId: Accessor<string | null>;
   deliverables: () => Deliverable[];
   previewDeliverableId: Accessor<string | null>;

@@ -1,22 +1,13 @@
 // The editor's main screen: the header, the conflict banner and the seven
 // panels in their regions, with the layout kept, restored and synced.
 import { createEffect, createSignal, lazy, on, onCleanup, onMount, Show, untrack, type Accessor, type JSX } from "solid-js";
-import { effectiveBindings, type KeyOverrides } from "../commands/overrides";
-import { shortcutLabel } from "../commands/display";
-import { timelineCommands } from "../commands/registry";
 import { useKeyBindings, usePlatform } from "../commands/keyHooks";
 import { handleKeyDown } from "../commands/keyEvents";
-import {
-  adoptServedKeymapPrefs,
-  fetchServedPreferences,
-  loadKeymapPrefs,
-  storeKeyOverrides,
-  storeProfileChoice,
-} from "../commands/keymapPrefs";
 import { apiFetch } from "../server/apiFetch";
 import type { NleStore } from "../store/types";
-import { readStorage, readStorageJson, writeStorage, writeStorageJson } from "../storage/storage";
+import { readStorage } from "../storage/storage";
 import { accentCssVariables } from "../model/accents";
+import { fetchServedPreferences } from "../commands/keymapPrefs";
 import { putAccountLayouts, type PrefsFetch } from "./settings/accountPrefs";
 import { ConflictBanner } from "./ConflictBanner";
 import { FloatingPanel } from "./layout/FloatingPanel";
@@ -39,6 +30,7 @@ import { ProjectExportMenu } from "../export/ProjectExportMenu";
 import { createAutoOpen } from "./inspectors/transitionCard";
 import { useSelectedTransition } from "./inspectors/TransitionCard";
 import { panelContents, panelTitle, PANEL_FLOAT_CLASS, PANEL_FOCUS, NATIVE_POPOUT_PANELS } from "./workspacePanels";
+import { createWorkspaceKeys } from "./workspaceKeys";
 
 export type { SettingsTab };
 
@@ -68,16 +60,14 @@ function pageStorage(): LayoutStorage | null {
   }
 }
 
-const PREFS_STORAGE = { readStorage, writeStorage, readStorageJson, writeStorageJson };
-
 export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
   const store = props.store;
   const fetchPrefs: PrefsFetch = props.fetch ?? ((input, init) => apiFetch(input, init));
 
   // 1–2. Personality and key overrides.
-  const keymapPrefs = loadKeymapPrefs(PREFS_STORAGE);
-  store.setProfile(keymapPrefs.profileId);
-  const [overrides, setOverridesSignal] = createSignal<KeyOverrides>(keymapPrefs.overrides);
+  const platform = usePlatform();
+  const keys = createWorkspaceKeys(store, fetchPrefs, platform);
+  const { overrides, handlers, shortcut, setProfile, setOverrides } = keys;
 
   // 3–5. Layout, library, view.
   const [programZoom, setProgramZoom] = createSignal(1);
@@ -117,11 +107,7 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
     setToolbarPrefsSignal(saveToolbarPrefs(prefs, (key, text) => localStorage.setItem(key, text)));
 
   // 8. Keys of the current personality.
-  const platform = usePlatform();
-  const handlers: Record<string, () => void> = {};
-  for (const command of timelineCommands) handlers[command.id] = () => store.dispatch(command.id);
-  useKeyBindings(() => effectiveBindings(store.profile().id, overrides()), handlers);
-  const shortcut = (commandId: string) => shortcutLabel(store.profile().id, commandId, platform(), overrides());
+  useKeyBindings(keys.bindings, handlers);
 
   // 9. Unload.
   const onUnload = () => {
@@ -150,9 +136,7 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
   const syncAccount = async () => {
     const data = await fetchServedPreferences(fetchPrefs);
     if (!data) return;
-    const served = adoptServedKeymapPrefs(PREFS_STORAGE, data, store.profile().id);
-    if (served.profileId !== undefined) store.setProfile(served.profileId);
-    if (served.overrides !== undefined) setOverridesSignal(served.overrides);
+    keys.adoptAccount(data);
     ws.manager.adoptAccount("wrenlyLayouts" in data ? data.wrenlyLayouts : null);
   };
 
@@ -161,14 +145,6 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
   // Mounted from the first opening on, so it keeps its tab and models between openings.
   const [settingsUsed, setSettingsUsed] = createSignal(false);
   createEffect(() => settingsOpen() && setSettingsUsed(true));
-  const setProfile = (id: string) => {
-    store.setProfile(id);
-    storeProfileChoice(PREFS_STORAGE, fetchPrefs, id);
-  };
-  const setOverrides = (next: KeyOverrides) => {
-    setOverridesSignal(next);
-    storeKeyOverrides(PREFS_STORAGE, fetchPrefs, next);
-  };
   const [backupRequest, setBackupRequest] = createSignal<string[] | null>(null);
   let binFileInput: HTMLInputElement | undefined;
   let layoutFileInput: HTMLInputElement | undefined;
@@ -231,7 +207,7 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
       closable={PANEL_CLOSABLE[id]}
       accent={layout().accent}
       onFocus={PANEL_FOCUS[id] ? () => store.setFocusedPanel(PANEL_FOCUS[id]!) : undefined}
-      onWindowKeyDown={(event) => handleKeyDown(event, effectiveBindings(store.profile().id, overrides()), handlers, event.target)}
+      onWindowKeyDown={(event) => handleKeyDown(event, keys.bindings(), handlers, event.target)}
       nativePopout={
         props.nativePopout && NATIVE_POPOUT_PANELS.has(id) ? (onClosed) => props.nativePopout!(id, onClosed) : undefined
       }

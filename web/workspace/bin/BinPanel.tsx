@@ -1,20 +1,24 @@
 // The project's media list in nested bins: filing by drag or cut and paste,
 // labels, renames, removal, the source monitor, sequences and backups.
-import { For, Match, Show, Switch, createEffect, createMemo, createSignal, on, onCleanup, onMount } from "solid-js";
+import { For, Match, Show, Switch, createEffect, createMemo, createSignal, on, onCleanup } from "solid-js";
 import { usePlatform } from "../../commands/keyHooks";
-import { readStorage, writeStorage } from "../../storage/storage";
-import { BIN_LABEL_COLORS, randomUuid, toggledLabelColor } from "../../model/binLabels";
+import { BIN_LABEL_COLORS, randomUuid } from "../../model/binLabels";
 import {
   backupCandidates,
   backupTitle,
   binItemOrder,
+  binKeyAction,
   clickSelection,
   cutTitle,
+  draggedIds,
+  dragGhostText,
   dragIdsOf,
   fileItems,
-  HAND_DRAG_THRESHOLD,
+  labelChoice,
   visibleAssets,
 } from "./binPanelModel";
+import { createHandDrag, type DropTarget } from "./binHandDrag";
+import { createBinListState } from "./binListState";
 import {
   addBinFolder,
   binTreeRows,
@@ -30,20 +34,9 @@ import Plus from "lucide-solid/icons/plus";
 import { button, IconGlyph } from "../layout/panelUi";
 
 import { BIN_DRAG_TYPE, BIN_HAND_DROP_EVENT, type BinHandDropDetail } from "../../timeline/drops";
-export const BIN_VIEW_KEY = "tolvo-wrenly-bin-view";
+export { BIN_VIEW_KEY } from "./binListState";
 
 export type { BinPanelProps, BinSequence } from "./binRowContext";
-
-type Target = string | null | "outside";
-interface HandDrag {
-  ids: string[];
-  x0: number;
-  y0: number;
-  moves: number;
-  started: boolean;
-  x: number;
-  y: number;
-}
 
 const isField = (el: EventTarget | null) =>
   el instanceof HTMLElement && (el.tagName === "INPUT" || el.tagName === "TEXTAREA" || el.tagName === "SELECT" || el.isContentEditable);
@@ -51,25 +44,17 @@ const isField = (el: EventTarget | null) =>
 export function BinPanel(props: BinPanelProps) {
   const store = props.store;
   const platform = usePlatform();
-  const [view, setViewSignal] = createSignal<"list" | "thumbs">(readStorage(BIN_VIEW_KEY) === "thumbs" ? "thumbs" : "list");
-  const setView = (v: "list" | "thumbs") => {
-    setViewSignal(v);
-    writeStorage(BIN_VIEW_KEY, v);
-  };
-  const [collapsed, setCollapsed] = createSignal<ReadonlySet<string>>(new Set());
+  const list = createBinListState();
+  const { view, setView, collapsed, labelMenu, setLabelMenu } = list;
   const [editingFolder, setEditingFolder] = createSignal<string | null>(null);
   const [editingAsset, setEditingAsset] = createSignal<string | null>(null);
   const [multi, setMulti] = createSignal<ReadonlySet<string>>(new Set());
   const [anchor, setAnchor] = createSignal<string | null>(null);
   const [targeted, setTargeted] = createSignal<string | null>(null);
   const [cut, setCut] = createSignal<string[]>([]);
-  const [hover, setHover] = createSignal<Target | undefined>(undefined);
-  const [openMarkers, setOpenMarkers] = createSignal<ReadonlySet<string>>(new Set());
-  const [labelMenu, setLabelMenu] = createSignal<{ assetId: string; x: number; y: number } | null>(null);
-  const [hand, setHand] = createSignal<HandDrag | null>(null);
+  const [hover, setHover] = createSignal<DropTarget | undefined>(undefined);
   let renameTimer: ReturnType<typeof setTimeout> | undefined;
   let root!: HTMLDivElement;
-  let suppressClick = false;
 
   const ro = () => store.readOnly();
   const sequences = () => props.sequences?.() ?? [];
@@ -88,12 +73,6 @@ export function BinPanel(props: BinPanelProps) {
     return f !== undefined && findBinFolder(store.binFolders(), f) ? f : null;
   };
   const isSelected = (id: string) => store.selectedBinId() === id || multi().has(id);
-  const toggle = (set: ReadonlySet<string>, id: string) => {
-    const next = new Set(set);
-    if (next.has(id)) next.delete(id);
-    else next.add(id);
-    return next;
-  };
 
   // Ids that left the bin leave the multi-selection.
   createEffect(
@@ -117,7 +96,7 @@ export function BinPanel(props: BinPanelProps) {
   };
 
   const onAssetClick = (e: MouseEvent, id: string) => {
-    if (suppressClick) return;
+    if (drag.swallowsClick()) return;
     const result = clickSelection(
       { multi: multi(), anchor: anchor() },
       {
@@ -153,11 +132,11 @@ export function BinPanel(props: BinPanelProps) {
   const applyFiling = (ids: string[], target: string | null) => {
     if (ro() || ids.length === 0) return;
     props.applyFolders(fileItems(store.binFolders(), ids, target));
-    if (target !== null && collapsed().has(target)) setCollapsed(toggle(collapsed(), target));
+    if (target !== null) list.expand(target);
   };
 
   /** Where a drop at this element files: a folder id, the top level (null), or outside the panel. */
-  const targetAt = (el: Element | null): Target => {
+  const targetAt = (el: Element | null): DropTarget => {
     if (!el || !root.contains(el)) return "outside";
     const row = el.closest("[data-bin-folder]");
     if (!row || !root.contains(row)) return null;
@@ -173,59 +152,33 @@ export function BinPanel(props: BinPanelProps) {
   };
 
   // ---- Hand drag ----
-  const endHand = () => {
-    window.removeEventListener("pointermove", onHandMove);
-    window.removeEventListener("pointerup", onHandUp);
-    window.removeEventListener("pointercancel", endHand);
-    setHand(null);
-    setHover(undefined);
-  };
-  const onHandMove = (e: PointerEvent) => {
-    const h = hand();
-    if (!h) return;
-    if (Math.abs(e.clientX - h.x0) < HAND_DRAG_THRESHOLD && Math.abs(e.clientY - h.y0) < HAND_DRAG_THRESHOLD) return;
-    const moves = h.moves + 1;
-    // The first move past the threshold is still a click's wobble.
-    if (moves === 2) cancelRenameTimer();
-    setHand({ ...h, moves, started: moves >= 2, x: e.clientX, y: e.clientY });
-    if (moves >= 2) {
-      const t = targetAt(document.elementFromPoint?.(e.clientX, e.clientY) ?? null);
-      setHover(t === "outside" ? undefined : t);
-    }
-  };
-  const onHandUp = (e: PointerEvent) => {
-    const h = hand();
-    endHand();
-    if (!h?.started) return;
-    suppressClick = true;
-    setTimeout(() => (suppressClick = false), 0);
-    const el = document.elementFromPoint?.(e.clientX, e.clientY) ?? null;
-    const t = targetAt(el);
-    if (t === "outside") {
+  const drag = createHandDrag({
+    targetAt,
+    setHover: (t) => void setHover(t),
+    started: cancelRenameTimer,
+    file: applyFiling,
+    handOut: (ids, el, e) =>
       el?.dispatchEvent(
-        new CustomEvent<BinHandDropDetail>(BIN_HAND_DROP_EVENT, { bubbles: true, detail: { assetIds: h.ids, clientX: e.clientX, clientY: e.clientY } }),
-      );
-    } else applyFiling(h.ids, t);
-  };
+        new CustomEvent<BinHandDropDetail>(BIN_HAND_DROP_EVENT, {
+          bubbles: true,
+          detail: { assetIds: ids, clientX: e.clientX, clientY: e.clientY },
+        }),
+      ),
+  });
+  const hand = drag.hand;
+  const endHand = drag.end;
   const onItemPointerDown = (e: PointerEvent, id: string) => {
     if (e.button !== 0 || ro()) return;
     const inner = (e.target as Element).closest("button, input, select, textarea");
     if (inner && e.currentTarget instanceof Element && e.currentTarget.contains(inner)) return;
-    endHand();
-    setHand({ ids: dragIdsOf(id, multi()), x0: e.clientX, y0: e.clientY, moves: 0, started: false, x: e.clientX, y: e.clientY });
-    window.addEventListener("pointermove", onHandMove);
-    window.addEventListener("pointerup", onHandUp);
-    window.addEventListener("pointercancel", endHand);
+    drag.start(dragIdsOf(id, multi()), e);
   };
   onCleanup(endHand);
 
-  const ghostText = () => {
-    const h = hand();
-    if (!h) return "";
-    if (h.ids.length > 1) return `${h.ids.length} clips`;
-    const id = h.ids[0];
-    return isSequenceBinItem(id) ? (sequenceOf(id)?.name ?? "") : (entries().get(id)?.record.label ?? "");
-  };
+  const ghostText = () =>
+    dragGhostText(hand()?.ids ?? [], (id) =>
+      isSequenceBinItem(id) ? (sequenceOf(id)?.name ?? "") : (entries().get(id)?.record.label ?? ""),
+    );
 
   // ---- HTML drag (browser builds) ----
   const draggable = () => !store.hasNativePlatform && !ro();
@@ -247,13 +200,8 @@ export function BinPanel(props: BinPanelProps) {
     setHover(undefined);
     const data = e.dataTransfer?.getData(BIN_DRAG_TYPE) ?? "";
     if (data !== "") {
-      let ids: unknown;
-      try {
-        ids = JSON.parse(data);
-      } catch {
-        return;
-      }
-      if (Array.isArray(ids) && ids.every((x) => typeof x === "string")) {
+      const ids = draggedIds(data);
+      if (ids) {
         const t = targetAt(e.target as Element);
         applyFiling(ids, t === "outside" ? null : t);
       }
@@ -266,30 +214,21 @@ export function BinPanel(props: BinPanelProps) {
   // ---- Keyboard scope ----
   const onKeyDown = (e: KeyboardEvent) => {
     if (isField(e.target) || ro()) return;
-    const mod = e.metaKey || e.ctrlKey;
-    const selected = store.selectedBinId();
-    const key = e.key.length === 1 ? e.key.toLowerCase() : e.key;
-    let handled = true;
-    if (mod && key === "x") {
-      setCut(multi().size > 0 ? [...multi()] : selected ? [selected] : []);
-    } else if (mod && key === "v") {
-      // Consumed even with nothing cut: a paste meant for the bin must not
-      // land on the timeline.
+    const action = binKeyAction(
+      { key: e.key, mod: e.metaKey || e.ctrlKey },
+      { selected: store.selectedBinId(), multi: multi(), cutCount: cut().length },
+    );
+    if (!action) return;
+    if (action.kind === "cut") setCut(action.ids);
+    else if (action.kind === "paste") {
       if (cut().length > 0) {
         applyFiling(cut(), targetted());
         setCut([]);
       }
-    } else if (!mod && (e.key === "Backspace" || e.key === "Delete")) {
-      // Consumed even with nothing selected, so the window's Delete never
-      // removes a timeline clip while the bin has the focus.
-      const ids = multi().size > 0 ? [...multi()] : selected ? [selected] : [];
-      if (ids.length > 0) props.removeAssets(ids);
-    } else if (e.key === "Escape" && cut().length > 0) {
-      setCut([]);
-    } else if (!mod && (e.key === "F2" || e.key === "Enter") && selected && !isSequenceBinItem(selected)) {
-      startAssetRename(selected);
-    } else handled = false;
-    if (!handled) return;
+    } else if (action.kind === "remove") {
+      if (action.ids.length > 0) props.removeAssets(action.ids);
+    } else if (action.kind === "drop-cut") setCut([]);
+    else startAssetRename(action.id);
     e.preventDefault();
     e.stopPropagation();
   };
@@ -299,23 +238,9 @@ export function BinPanel(props: BinPanelProps) {
   };
 
   // ---- Label menu ----
-  const closeMenuOutside = (e: PointerEvent) => {
-    if (!(e.target as Element | null)?.closest?.("[data-label-menu], [data-label-button]")) setLabelMenu(null);
-  };
-  const closeMenuOnScroll = () => setLabelMenu(null);
-  onMount(() => {
-    document.addEventListener("pointerdown", closeMenuOutside, true);
-    window.addEventListener("scroll", closeMenuOnScroll, true);
-  });
-  onCleanup(() => {
-    document.removeEventListener("pointerdown", closeMenuOutside, true);
-    window.removeEventListener("scroll", closeMenuOnScroll, true);
-  });
-  const labelTargets = (assetId: string) => (multi().has(assetId) && multi().size > 0 ? [...multi()] : [assetId]);
   const chooseLabel = (assetId: string, colorId: string | null) => {
-    const targets = labelTargets(assetId);
-    const current = targets.map((id) => entries().get(id)?.record.labelColor ?? null);
-    props.setLabelColor(targets, colorId === null ? null : toggledLabelColor(current, colorId));
+    const choice = labelChoice(assetId, multi(), (id) => entries().get(id)?.record.labelColor ?? null, colorId);
+    props.setLabelColor(choice.targets, choice.color);
     setLabelMenu(null);
   };
 
@@ -354,14 +279,14 @@ export function BinPanel(props: BinPanelProps) {
     labelMenu,
     setLabelMenu,
     sequenceOf,
-    openMarkers,
-    toggleMarkers: (itemId) => setOpenMarkers(toggle(openMarkers(), itemId)),
+    openMarkers: list.openMarkers,
+    toggleMarkers: list.toggleMarkers,
     highlightOf,
     onRowDragOver,
     clearHover: () => setHover(undefined),
     targeted,
     setTargeted,
-    toggleCollapsed: (folderId) => setCollapsed(toggle(collapsed(), folderId)),
+    toggleCollapsed: list.toggleCollapsed,
     newFolder,
   };
 

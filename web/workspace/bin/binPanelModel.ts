@@ -1,8 +1,10 @@
 // The bin panel's rules as plain functions: item order, click selection,
-// drag ids, filing, backup candidates and the titles that name keys.
+// drag ids, filing, keys, label choices, backup candidates and the titles
+// that name keys.
 import { formatBinding, modifierLabel, type PlatformStyle } from "../../commands/display";
 import type { ResolverEntry } from "../../store";
 import { fileBinItem, isSequenceBinItem, sequenceBinItemId, type BinRow, type BinState } from "../../model/binState";
+import { toggledLabelColor } from "../../model/binLabels";
 
 /** Sequences, then the bin's own entries, then project takes by rank. */
 export function binItemOrder(
@@ -113,3 +115,62 @@ export function cutTitle(style: PlatformStyle): string {
 }
 
 export const HAND_DRAG_THRESHOLD = 5;
+
+/** What a key pressed in the bin does; null leaves the key to the window. */
+export type BinKeyAction =
+  | { kind: "cut"; ids: string[] }
+  | { kind: "paste" }
+  | { kind: "remove"; ids: string[] }
+  | { kind: "drop-cut" }
+  | { kind: "rename"; id: string };
+
+export function binKeyAction(
+  key: { key: string; mod: boolean },
+  state: { selected: string | null; multi: ReadonlySet<string>; cutCount: number },
+): BinKeyAction | null {
+  const { mod } = key;
+  const k = key.key.length === 1 ? key.key.toLowerCase() : key.key;
+  const chosen = () => (state.multi.size > 0 ? [...state.multi] : state.selected ? [state.selected] : []);
+  if (mod && k === "x") return { kind: "cut", ids: chosen() };
+  // Consumed even with nothing cut: a paste meant for the bin must not land on the timeline.
+  if (mod && k === "v") return { kind: "paste" };
+  // Consumed even with nothing selected, so the window's Delete never removes
+  // a timeline clip while the bin has the focus.
+  if (!mod && (k === "Backspace" || k === "Delete")) return { kind: "remove", ids: chosen() };
+  if (k === "Escape" && state.cutCount > 0) return { kind: "drop-cut" };
+  if (!mod && (k === "F2" || k === "Enter") && state.selected && !isSequenceBinItem(state.selected)) {
+    return { kind: "rename", id: state.selected };
+  }
+  return null;
+}
+
+/**
+ * A label colour chosen for an asset: the whole multi-selection when the
+ * asset is in it; a colour they all have already is cleared.
+ */
+export function labelChoice(
+  assetId: string,
+  multi: ReadonlySet<string>,
+  colorOf: (id: string) => string | null,
+  colorId: string | null,
+): { targets: string[]; color: string | null } {
+  const targets = multi.has(assetId) ? [...multi] : [assetId];
+  return { targets, color: colorId === null ? null : toggledLabelColor(targets.map(colorOf), colorId) };
+}
+
+/** The item ids an HTML drag carries, or null for data that is not a list of ids. */
+export function draggedIds(data: string): string[] | null {
+  let ids: unknown;
+  try {
+    ids = JSON.parse(data);
+  } catch {
+    return null;
+  }
+  return Array.isArray(ids) && ids.every((x) => typeof x === "string") ? ids : null;
+}
+
+/** The text beside the pointer during a hand drag. */
+export function dragGhostText(ids: readonly string[], nameOf: (id: string) => string): string {
+  if (ids.length > 1) return `${ids.length} clips`;
+  return ids.length === 1 ? nameOf(ids[0]) : "";
+}
