@@ -34,7 +34,29 @@ function clip(out: string, size: string, gop: number): string {
   if (existsSync(path)) return path;
   mkdirSync(DIR, { recursive: true });
   const temp = `${path}.${process.pid}.mp4`;
-  execFileSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", `testsrc2=size=${size}:rate=30:duration=10`, "-c:v", "libx264", "-preset", "veryfast", "-g", String(gop), "-keyint_min", String(gop), "-sc_threshold", "0", "-pix_fmt", "yuv420p", temp]);
+  execFileSync("ffmpeg", [
+    "-hide_banner",
+    "-loglevel",
+    "error",
+    "-y",
+    "-f",
+    "lavfi",
+    "-i",
+    `testsrc2=size=${size}:rate=30:duration=10`,
+    "-c:v",
+    "libx264",
+    "-preset",
+    "veryfast",
+    "-g",
+    String(gop),
+    "-keyint_min",
+    String(gop),
+    "-sc_threshold",
+    "0",
+    "-pix_fmt",
+    "yuv420p",
+    temp,
+  ]);
   renameSync(temp, path);
   return path;
 }
@@ -74,7 +96,8 @@ describe("decode loop", () => {
         for (const name of Object.keys(FILES)) {
           const got = (await page!.evaluate(
             async ({ name, variants, r }: { name: string; variants: string[]; r: number }) => {
-              const load = (globalThis as unknown as { __load(p: string): Promise<{ decodeRound: (...a: unknown[]) => Promise<unknown> }> }).__load;
+              const load = (globalThis as unknown as { __load(p: string): Promise<{ decodeRound: (...a: unknown[]) => Promise<unknown> }> })
+                .__load;
               return (await load("/bench/decodeLoopPage.ts")).decodeRound(name, variants, r, 20, null);
             },
             { name, variants: chosen, r },

@@ -53,7 +53,13 @@ async function sequential(name: string, mode: Mode) {
   }
   const ms = performance.now() - t0;
   s.close();
-  return { fps: (s.totalFrames * 1000) / ms, decodedPerShown: counts.out / s.totalFrames, fedPerShown: counts.fed / s.totalFrames, flushes: counts.flushes, missing };
+  return {
+    fps: (s.totalFrames * 1000) / ms,
+    decodedPerShown: counts.out / s.totalFrames,
+    fedPerShown: counts.fed / s.totalFrames,
+    flushes: counts.flushes,
+    missing,
+  };
 }
 
 /** Seeks to pseudo-random frames, each followed by 15 frames of play: time to the seek's frame. */
@@ -77,7 +83,11 @@ async function seeks(name: string, count: number) {
   }
   s.close();
   times.sort((a, b) => a - b);
-  return { median: times[times.length >> 1], p90: times[Math.floor(0.9 * (times.length - 1))], decodedPerShown: (counts.out - shown0) / shown };
+  return {
+    median: times[times.length >> 1],
+    p90: times[Math.floor(0.9 * (times.length - 1))],
+    decodedPerShown: (counts.out - shown0) / shown,
+  };
 }
 
 /**

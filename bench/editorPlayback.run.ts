@@ -58,12 +58,37 @@ function clipFile(size: Size): string {
   mkdirSync(DIR, { recursive: true });
   const temp = `${path}.${process.pid}.mp4`;
   execFileSync("ffmpeg", [
-    "-hide_banner", "-loglevel", "error", "-y",
-    "-f", "lavfi", "-i", `testsrc2=size=${size.width}x${size.height}:rate=30:duration=${MEDIA_FRAMES / 30}`,
-    "-f", "lavfi", "-i", `sine=frequency=440:sample_rate=48000:duration=${MEDIA_FRAMES / 30}`,
-    "-filter_complex", stampFilter(size.width, size.height), "-map", "[v]", "-map", "1:a",
-    "-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-pix_fmt", "yuv420p",
-    "-c:a", "aac", "-b:a", "96k", temp,
+    "-hide_banner",
+    "-loglevel",
+    "error",
+    "-y",
+    "-f",
+    "lavfi",
+    "-i",
+    `testsrc2=size=${size.width}x${size.height}:rate=30:duration=${MEDIA_FRAMES / 30}`,
+    "-f",
+    "lavfi",
+    "-i",
+    `sine=frequency=440:sample_rate=48000:duration=${MEDIA_FRAMES / 30}`,
+    "-filter_complex",
+    stampFilter(size.width, size.height),
+    "-map",
+    "[v]",
+    "-map",
+    "1:a",
+    "-c:v",
+    "libx264",
+    "-preset",
+    "veryfast",
+    "-g",
+    "30",
+    "-pix_fmt",
+    "yuv420p",
+    "-c:a",
+    "aac",
+    "-b:a",
+    "96k",
+    temp,
   ]);
   renameSync(temp, path);
   return path;
@@ -76,7 +101,13 @@ function clipFile(size: Size): string {
  * layer plays, as on the bare page.
  */
 function timelineSnapshot(size: Size, clip: string) {
-  const { snapshot, assetId } = snapshotOf({ clip, width: size.width, height: size.height, rate: { num: 30, den: 1 }, frames: MEDIA_FRAMES });
+  const { snapshot, assetId } = snapshotOf({
+    clip,
+    width: size.width,
+    height: size.height,
+    rate: { num: 30, den: 1 },
+    frames: MEDIA_FRAMES,
+  });
   const tracks = [];
   const clips = [];
   for (const kind of ["video", "audio"] as const) {
@@ -86,9 +117,21 @@ function timelineSnapshot(size: Size, clip: string) {
       for (let n = 0; n < 25; n++) {
         const recStart = (i === 0 ? 0 : SECONDS * 30 + (i - 1) * 4) + n * 12;
         clips.push({
-          id: `${id}-${n}`, trackId: id, mediaId: assetId, role: kind, recStart, recDur: 12, srcIn: Math.min(recStart, MEDIA_FRAMES - 12),
-          linkedGroupId: i === 0 ? `g${n}` : null, gainDb: 0, opacity: 1, color: kind === "video" ? GRADE : null,
-          transform: null, keyframes: null, speed: null, label: `${id} ${n}`,
+          id: `${id}-${n}`,
+          trackId: id,
+          mediaId: assetId,
+          role: kind,
+          recStart,
+          recDur: 12,
+          srcIn: Math.min(recStart, MEDIA_FRAMES - 12),
+          linkedGroupId: i === 0 ? `g${n}` : null,
+          gainDb: 0,
+          opacity: 1,
+          color: kind === "video" ? GRADE : null,
+          transform: null,
+          keyframes: null,
+          speed: null,
+          label: `${id} ${n}`,
         });
       }
     }
@@ -160,7 +203,11 @@ interface Work {
   ipcBytes: number;
 }
 const workLine = (w: Work) =>
-  `${w.video} video and ${w.audio} audio chunks decoded, shell calls ${Object.entries(w.ipc).map(([k, v]) => `${k} ${v}`).join(" ") || "none"} (${(w.ipcBytes / 1e6).toFixed(1)} MB)`;
+  `${w.video} video and ${w.audio} audio chunks decoded, shell calls ${
+    Object.entries(w.ipc)
+      .map(([k, v]) => `${k} ${v}`)
+      .join(" ") || "none"
+  } (${(w.ipcBytes / 1e6).toFixed(1)} MB)`;
 
 const PARK = `
   window.__splicewrightStore.scrubTo(0);
@@ -289,7 +336,11 @@ class Editor {
     this.home = privateEnv();
     this.driver = new Driver(this.home.env, this.binary);
     this.s = await this.driver.start();
-    await until("the editor", () => this.s!.run<boolean>(`return !!document.querySelector("[data-testid=timeline-canvas] canvas");`), 60000);
+    await until(
+      "the editor",
+      () => this.s!.run<boolean>(`return !!document.querySelector("[data-testid=timeline-canvas] canvas");`),
+      60000,
+    );
     await putLocalSnapshot(this.s, timelineSnapshot(size, clipFile(size)));
     // Ended at once, so that no save on unload writes over the seed.
     process.kill(this.driver.appPid, "SIGKILL");
@@ -327,7 +378,9 @@ class Editor {
           since = performance.now();
         }
       }`);
-    return s.run(`const b = document.querySelector("[data-testid=program-canvas]").getBoundingClientRect(); return { width: Math.round(b.width), height: Math.round(b.height) };`);
+    return s.run(
+      `const b = document.querySelector("[data-testid=program-canvas]").getBoundingClientRect(); return { width: Math.round(b.width), height: Math.round(b.height) };`,
+    );
   }
 
   idleRepaint(): Promise<{ hz: number; p50: number }> {
@@ -339,7 +392,10 @@ class Editor {
     await this.s!.run(COUNT_WORK);
     const rect = await screenRectOf(this.s!, "[data-testid=program-canvas]");
     const { r, shown, cost } = await recorded(this.home.env, rect, () =>
-      this.s!.run<{ reached: number; drawn: number; clipDraws: number; playheadDraws: number; moves: number; rafP50: number }>(PLAY, SECONDS),
+      this.s!.run<{ reached: number; drawn: number; clipDraws: number; playheadDraws: number; moves: number; rafP50: number }>(
+        PLAY,
+        SECONDS,
+      ),
     );
     const played = Math.max(1, r.reached + 1);
     const work = await this.s!.run<Work>(WORK);
@@ -380,7 +436,10 @@ beforeAll(async () => {
   // BEFORE=<path> or BEFORE=<label>=<path>,<label>=<path>…
   for (const entry of (process.env.BEFORE ?? "").split(",").filter(Boolean)) {
     const at = entry.indexOf("=");
-    editors.push({ label: at < 0 ? "editor before" : `editor ${entry.slice(0, at)}`, editor: new Editor(at < 0 ? entry : entry.slice(at + 1)) });
+    editors.push({
+      label: at < 0 ? "editor before" : `editor ${entry.slice(0, at)}`,
+      editor: new Editor(at < 0 ? entry : entry.slice(at + 1)),
+    });
   }
 }, 600_000);
 afterAll(async () => {
@@ -398,14 +457,20 @@ interface BarePlayed {
 async function barePlay(page: WebKitPage, size: Size, shown: { width: number; height: number }): Promise<Played> {
   await page.evaluate(
     async ({ name, shown, output }) => {
-      const loaded = await (globalThis as unknown as { __load(p: string): Promise<{ preparePlayback: (...a: unknown[]) => Promise<unknown> }> }).__load("/bench/playbackPage.ts");
+      const loaded = await (
+        globalThis as unknown as { __load(p: string): Promise<{ preparePlayback: (...a: unknown[]) => Promise<unknown> }> }
+      ).__load("/bench/playbackPage.ts");
       (globalThis as unknown as { __bare: unknown }).__bare = await loaded.preparePlayback(name, shown, false, false, output, true);
     },
     { name: `${size.name}.mp4`, shown, output: { width: size.width, height: size.height } },
   );
   await page.session.run(COUNT_WORK);
   const win = await page.session.cmd<{ x: number; y: number }>("GET", "/window/rect");
-  const { r, shown: seen, cost } = await recorded(page.env, { x: win.x, y: win.y, ...shown }, async () => {
+  const {
+    r,
+    shown: seen,
+    cost,
+  } = await recorded(page.env, { x: win.x, y: win.y, ...shown }, async () => {
     const p = await page.evaluate(
       (seconds) => (globalThis as unknown as { __bare: { play(s: number): Promise<BarePlayed> } }).__bare.play(seconds),
       SECONDS,
@@ -418,7 +483,10 @@ async function barePlay(page: WebKitPage, size: Size, shown: { width: number; he
 
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const pct = (x: number) => `${(x * 100).toFixed(0)} %`;
-const load3 = () => loadavg().map((l) => l.toFixed(1)).join(" ");
+const load3 = () =>
+  loadavg()
+    .map((l) => l.toFixed(1))
+    .join(" ");
 
 const PLAYS = ["first", "second"] as const;
 

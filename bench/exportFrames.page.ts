@@ -35,16 +35,35 @@ export async function exportMovie(run: MovieRun): Promise<{ msPerFrame: number; 
   const half = Math.floor(frames / 2);
   const notation = run.dissolveTo
     ? `V1: A0-${half}@0#m B${half}-${frames}@${half}#n`
-    : run.twoShots ? `V1: A0-${half}@0#m B${half}-${frames}@${half}#m` : `V1: A0-${frames}@0#m`;
+    : run.twoShots
+      ? `V1: A0-${half}@0#m B${half}-${frames}@${half}#m`
+      : `V1: A0-${frames}@0#m`;
   const doc = parseTimeline(notation);
   doc.settings = { ...doc.settings, frameRate: { num: 30, den: 1 }, width, height };
   if (scale !== 1) doc.clips[doc.clips.length - 1].transform = { ...IDENTITY_TRANSFORM, scaleX: scale, scaleY: scale };
   if (run.graded) for (const c of doc.clips) c.color = { exposure: 0.3, contrast: 1.15, saturation: 1.2, temperature: 12, tint: -5 };
   if (run.dissolveTo) {
-    doc.transitions.push({ id: "t", trackId: doc.clips[0].trackId, editFrame: half, durFrames: 30, kind: "cross-dissolve", alignment: "center", fadeShape: "linear" });
+    doc.transitions.push({
+      id: "t",
+      trackId: doc.clips[0].trackId,
+      editFrame: half,
+      durFrames: 30,
+      kind: "cross-dissolve",
+      alignment: "center",
+      fadeShape: "linear",
+    });
   }
   const pool = new MediaPool();
-  const info = { durationSec: frames / 30, hasVideo: true, hasAudio: false, width, height, frameRate: { num: 30, den: 1 }, isVfr: false, nbFrames: frames };
+  const info = {
+    durationSec: frames / 30,
+    hasVideo: true,
+    hasAudio: false,
+    width,
+    height,
+    frameRate: { num: 30, den: 1 },
+    isVfr: false,
+    nbFrames: frames,
+  };
   pool.add({ id: "m", info, ptsTable: null });
   if (run.dissolveTo) pool.add({ id: "n", info, ptsTable: null });
   const files = { m: await fileOf(run.name), n: run.dissolveTo ? await fileOf(run.dissolveTo) : null };
@@ -52,8 +71,14 @@ export async function exportMovie(run: MovieRun): Promise<{ msPerFrame: number; 
   const t0 = performance.now();
   try {
     const blob = await renderMovie({
-      doc, pool, sources, pcm: { load: async () => null }, rotationOf: () => 0, deliverable: null,
-      onProgress: () => {}, signal: new AbortController().signal,
+      doc,
+      pool,
+      sources,
+      pcm: { load: async () => null },
+      rotationOf: () => 0,
+      deliverable: null,
+      onProgress: () => {},
+      signal: new AbortController().signal,
     } as unknown as Parameters<typeof renderMovie>[0]);
     const msPerFrame = (performance.now() - t0) / frames;
     if (!run.keep) return { msPerFrame };

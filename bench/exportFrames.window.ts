@@ -25,13 +25,63 @@ const ffmpeg = (args: string[]) => execFileSync("ffmpeg", ["-hide_banner", "-log
 
 beforeAll(async () => {
   dir = mkdtempSync(join(tmpdir(), "sw-export-frames-"));
-  ffmpeg(["-f", "lavfi", "-i", `testsrc2=size=${W}x${H}:rate=30`, "-frames:v", String(FRAMES), "-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-pix_fmt", "yuv420p", join(dir, "clip.mp4")]);
-  ffmpeg(["-f", "lavfi", "-i", `testsrc=size=${W}x${H}:rate=30`, "-frames:v", String(FRAMES), "-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-pix_fmt", "yuv420p", join(dir, "second.mp4")]);
+  ffmpeg([
+    "-f",
+    "lavfi",
+    "-i",
+    `testsrc2=size=${W}x${H}:rate=30`,
+    "-frames:v",
+    String(FRAMES),
+    "-c:v",
+    "libx264",
+    "-preset",
+    "veryfast",
+    "-g",
+    "30",
+    "-pix_fmt",
+    "yuv420p",
+    join(dir, "clip.mp4"),
+  ]);
+  ffmpeg([
+    "-f",
+    "lavfi",
+    "-i",
+    `testsrc=size=${W}x${H}:rate=30`,
+    "-frames:v",
+    String(FRAMES),
+    "-c:v",
+    "libx264",
+    "-preset",
+    "veryfast",
+    "-g",
+    "30",
+    "-pix_fmt",
+    "yuv420p",
+    join(dir, "second.mp4"),
+  ]);
   const flat = (name: string, tags: string[]) =>
-    ffmpeg(["-f", "lavfi", "-i", "color=c=0xC02040:size=320x180:rate=30", "-frames:v", "10", ...tags, "-c:v", "libx264", "-pix_fmt", "yuv420p", join(dir, name)]);
+    ffmpeg([
+      "-f",
+      "lavfi",
+      "-i",
+      "color=c=0xC02040:size=320x180:rate=30",
+      "-frames:v",
+      "10",
+      ...tags,
+      "-c:v",
+      "libx264",
+      "-pix_fmt",
+      "yuv420p",
+      join(dir, name),
+    ]);
   flat("bt709.mp4", ["-vf", "scale=out_color_matrix=bt709", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"]);
   flat("bt601.mp4", []);
-  page = await openWebKitPage({ "clip.mp4": join(dir, "clip.mp4"), "second.mp4": join(dir, "second.mp4"), "bt709.mp4": join(dir, "bt709.mp4"), "bt601.mp4": join(dir, "bt601.mp4") });
+  page = await openWebKitPage({
+    "clip.mp4": join(dir, "clip.mp4"),
+    "second.mp4": join(dir, "second.mp4"),
+    "bt709.mp4": join(dir, "bt709.mp4"),
+    "bt601.mp4": join(dir, "bt601.mp4"),
+  });
 }, 300_000);
 afterAll(async () => {
   await page?.close();
@@ -64,8 +114,7 @@ it("splits a frame's cost by thread", async () => {
         .sort((a, b) => b[1] - a[1]);
       const cpu = threads.reduce((s, [, v]) => s + v, 0);
       console.log(
-        `${label}: ${msPerFrame.toFixed(1)} ms/frame, ${cpu} ms processor time/frame: ` +
-          threads.map(([k, v]) => `${k} ${v}`).join(", "),
+        `${label}: ${msPerFrame.toFixed(1)} ms/frame, ${cpu} ms processor time/frame: ` + threads.map(([k, v]) => `${k} ${v}`).join(", "),
       );
     }
   }
@@ -76,7 +125,21 @@ it("keeps one colour across a passed-through and a composed shot", async () => {
     const { file } = await run({ name, frames: 10, width: 320, height: 180, scale: 0.9, twoShots: true, keep: true });
     const path = join(dir, `two-${name}`);
     writeFileSync(path, Buffer.from(file!, "base64"));
-    const centre = (n: number) => [...ffmpeg(["-i", path, "-vf", `select=eq(n\\,${n}),crop=2:2:160:90`, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"]).subarray(0, 3)];
+    const centre = (n: number) => [
+      ...ffmpeg([
+        "-i",
+        path,
+        "-vf",
+        `select=eq(n\\,${n}),crop=2:2:160:90`,
+        "-frames:v",
+        "1",
+        "-f",
+        "rawvideo",
+        "-pix_fmt",
+        "rgb24",
+        "-",
+      ]).subarray(0, 3),
+    ];
     const [a, b] = [centre(0), centre(7)];
     console.log(`${name}: first shot ${a.join(",")}, second (composed) ${b.join(",")}; source 192,32,64`);
     a.forEach((v, i) => expect(Math.abs(v - b[i])).toBeLessThanOrEqual(3));

@@ -30,9 +30,35 @@ beforeAll(() => {
   helper = buildXInput(dir);
   clip = join(dir, "clip.mp4");
   execFileSync("ffmpeg", [
-    "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", `testsrc2=size=${W}x${H}:rate=30`,
-    "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-frames:v", String(FRAMES), "-t", "10",
-    "-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", clip,
+    "-hide_banner",
+    "-loglevel",
+    "error",
+    "-y",
+    "-f",
+    "lavfi",
+    "-i",
+    `testsrc2=size=${W}x${H}:rate=30`,
+    "-f",
+    "lavfi",
+    "-i",
+    "sine=frequency=440:sample_rate=48000",
+    "-frames:v",
+    String(FRAMES),
+    "-t",
+    "10",
+    "-c:v",
+    "libx264",
+    "-preset",
+    "veryfast",
+    "-g",
+    "30",
+    "-pix_fmt",
+    "yuv420p",
+    "-c:a",
+    "aac",
+    "-ac",
+    "2",
+    clip,
   ]);
 });
 afterAll(() => {
@@ -76,7 +102,11 @@ it("times the first press of play to its sound", async () => {
       await until("the workspace", () => s.run<boolean>(`return !!document.querySelector("[data-testid=workspace]");`), 60000);
       await restoreClipProject(s, { clip, width: W, height: H, rate: { num: 30, den: 1 }, frames: FRAMES });
       // The first picture on screen and the machine settled a moment, as a user would see it before pressing.
-      await until("the first picture", () => s.run<boolean>(`const c = document.querySelector("[data-testid=program-canvas]"); return !!c && c.width === ${W};`), 60000);
+      await until(
+        "the first picture",
+        () => s.run<boolean>(`const c = document.querySelector("[data-testid=program-canvas]"); return !!c && c.width === ${W};`),
+        60000,
+      );
       // The sound's PCM, the filmstrip and the peaks settle first, as they have when a user presses play:
       // until the derived media have not changed for 3 s (at most 90 s).
       await s.run(`
@@ -100,8 +130,14 @@ it("times the first press of play to its sound", async () => {
       );
       loads.push(loadavg()[0]);
       await xInput(helper, env, "click", rect.x + at.x, rect.y + at.y);
-      const r = await until("the first sound", () => s.run<{ press: number; scheduled: number; sounded: number } | null>(HEARD), 60000).catch(async (e) => {
-        const seen = await s.run(`const n = window.__firstPlay; return { press: n.press, scheduled: n.scheduled, when: n.when, state: n.context && n.context.state, time: n.context && n.context.currentTime };`);
+      const r = await until(
+        "the first sound",
+        () => s.run<{ press: number; scheduled: number; sounded: number } | null>(HEARD),
+        60000,
+      ).catch(async (e) => {
+        const seen = await s.run(
+          `const n = window.__firstPlay; return { press: n.press, scheduled: n.scheduled, when: n.when, state: n.context && n.context.state, time: n.context && n.context.currentTime };`,
+        );
         throw new Error(`${String(e)}: ${JSON.stringify(seen)}`);
       });
       page.push(r.scheduled - r.press);

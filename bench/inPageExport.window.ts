@@ -28,12 +28,37 @@ const FRAMES = 300;
 const RATE = { num: 30, den: 1 };
 const ROUNDS = Number(process.env.SW_ROUNDS ?? 3);
 const FULL_HD = {
-  id: "full-hd", name: "Full HD", kind: "video", audio: null, width: W, height: H, fit: "letterbox", bitrate: null,
-  overrides: {}, opacityOverrides: {},
+  id: "full-hd",
+  name: "Full HD",
+  kind: "video",
+  audio: null,
+  width: W,
+  height: H,
+  fit: "letterbox",
+  bitrate: null,
+  overrides: {},
+  opacityOverrides: {},
 };
 const SCALED = {
-  ...FULL_HD, id: "scaled", name: "Scaled",
-  overrides: { cv: { scaleX: 0.9, scaleY: 0.9, positionX: 0, positionY: 0, rotation: 0, anchorX: 0, anchorY: 0, cropLeft: 0, cropRight: 0, cropTop: 0, cropBottom: 0, fit: "letterbox" } },
+  ...FULL_HD,
+  id: "scaled",
+  name: "Scaled",
+  overrides: {
+    cv: {
+      scaleX: 0.9,
+      scaleY: 0.9,
+      positionX: 0,
+      positionY: 0,
+      rotation: 0,
+      anchorX: 0,
+      anchorY: 0,
+      cropLeft: 0,
+      cropRight: 0,
+      cropTop: 0,
+      cropBottom: 0,
+      fit: "letterbox",
+    },
+  },
 };
 const GRADE = { exposure: 0.3, contrast: 1.15, saturation: 1.2, temperature: 12, tint: -5 };
 type Project = "plain" | "graded" | "dissolve";
@@ -70,7 +95,14 @@ const programs: Program[] = [];
 
 /** A project's local snapshot, and the media map its desktop render reads. */
 function projectOf(kind: Project) {
-  const one = snapshotOf({ clip, width: W, height: H, rate: RATE, frames: FRAMES, deliverables: kind === "plain" ? [FULL_HD, SCALED] : [FULL_HD] });
+  const one = snapshotOf({
+    clip,
+    width: W,
+    height: H,
+    rate: RATE,
+    frames: FRAMES,
+    deliverables: kind === "plain" ? [FULL_HD, SCALED] : [FULL_HD],
+  });
   const snapshot = one.snapshot;
   // The document as plain JSON, to be edited before it is read.
   const json = snapshot.doc as unknown as Record<string, unknown>;
@@ -82,11 +114,14 @@ function projectOf(kind: Project) {
     const half = FRAMES / 2;
     const [v, a] = json.clips as Record<string, unknown>[];
     json.clips = [
-      { ...v, recDur: half }, { ...a, recDur: half },
+      { ...v, recDur: half },
+      { ...a, recDur: half },
       { ...v, id: "cw", mediaId: two.assetId, recStart: half, recDur: half, srcIn: half, linkedGroupId: "g2" },
       { ...a, id: "cx", mediaId: two.assetId, recStart: half, recDur: half, srcIn: half, linkedGroupId: "g2" },
     ];
-    json.transitions = [{ id: "t1", trackId: "V1", editFrame: half, durFrames: 30, kind: "cross-dissolve", alignment: "center", fadeShape: "linear" }];
+    json.transitions = [
+      { id: "t1", trackId: "V1", editFrame: half, durFrames: 30, kind: "cross-dissolve", alignment: "center", fadeShape: "linear" },
+    ];
     json.media = { ...(json.media as object), ...two.snapshot.doc.media };
     snapshot.media = [...snapshot.media, ...two.snapshot.media];
     media[two.assetId] = second;
@@ -114,11 +149,40 @@ beforeAll(async () => {
   helper = buildXInput(dir);
   clip = join(dir, "clip.mp4");
   second = join(dir, "second.mp4");
-  for (const [path, source] of [[clip, "testsrc2"], [second, "testsrc"]]) {
+  for (const [path, source] of [
+    [clip, "testsrc2"],
+    [second, "testsrc"],
+  ]) {
     execFileSync("ffmpeg", [
-      "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", `${source}=size=${W}x${H}:rate=30`,
-      "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-frames:v", String(FRAMES), "-t", "10",
-      "-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", path,
+      "-hide_banner",
+      "-loglevel",
+      "error",
+      "-y",
+      "-f",
+      "lavfi",
+      "-i",
+      `${source}=size=${W}x${H}:rate=30`,
+      "-f",
+      "lavfi",
+      "-i",
+      "sine=frequency=440:sample_rate=48000",
+      "-frames:v",
+      String(FRAMES),
+      "-t",
+      "10",
+      "-c:v",
+      "libx264",
+      "-preset",
+      "veryfast",
+      "-g",
+      "30",
+      "-pix_fmt",
+      "yuv420p",
+      "-c:a",
+      "aac",
+      "-ac",
+      "2",
+      path,
     ]);
   }
   programs.push(await startProgram("page", own.env));
@@ -159,7 +223,22 @@ async function open(p: Program, project: ReturnType<typeof projectOf>, kind: Pro
 }
 
 const frameCount = (file: string) =>
-  Number(execFileSync("ffprobe", ["-v", "error", "-select_streams", "v", "-count_packets", "-show_entries", "stream=nb_read_packets", "-of", "csv=p=0", file]).toString().trim());
+  Number(
+    execFileSync("ffprobe", [
+      "-v",
+      "error",
+      "-select_streams",
+      "v",
+      "-count_packets",
+      "-show_entries",
+      "stream=nb_read_packets",
+      "-of",
+      "csv=p=0",
+      file,
+    ])
+      .toString()
+      .trim(),
+  );
 
 it("reports the in-page export's speed against the desktop render's", async () => {
   const projects = { plain: projectOf("plain"), graded: projectOf("graded"), dissolve: projectOf("dissolve") };
@@ -171,11 +250,18 @@ it("reports the in-page export's speed against the desktop render's", async () =
       const key = caseKey(c);
       const project = projects[c.project];
       const [own] = programs;
-      const plan = buildRenderPlan(project.doc, project.pool, { fit: "letterbox", deliverable: project.doc.deliverables.find((x) => x.id === c.deliverable) });
+      const plan = buildRenderPlan(project.doc, project.pool, {
+        fit: "letterbox",
+        deliverable: project.doc.deliverables.find((x) => x.id === c.deliverable),
+      });
       const desktopOut = join(dir, `desktop-${key}-${round}.mp4`);
       loads.push(loadavg()[0]);
       const t0 = Date.now();
-      const r = await own.s.invoke("run_sidecar_render", { planJson: JSON.stringify(plan), mediaMapJson: JSON.stringify(project.media), output: desktopOut });
+      const r = await own.s.invoke("run_sidecar_render", {
+        planJson: JSON.stringify(plan),
+        mediaMapJson: JSON.stringify(project.media),
+        output: desktopOut,
+      });
       (desktopMs[key] ??= []).push(Date.now() - t0);
       expect(r).toEqual({ ok: desktopOut });
       expect(frameCount(desktopOut)).toBe(FRAMES);
@@ -187,11 +273,16 @@ it("reports the in-page export's speed against the desktop render's", async () =
         const t1 = Date.now();
         await click(p, `[data-actions="${c.deliverable}"] button`);
         const out = p.out(round, key);
-        await until("the export to start", () => p.s.run<boolean>(`return !!document.querySelector("[data-testid=export-progress]");`), 30_000);
+        await until(
+          "the export to start",
+          () => p.s.run<boolean>(`return !!document.querySelector("[data-testid=export-progress]");`),
+          30_000,
+        );
         await until(
           "the page's file",
           async () =>
-            existsSync(out) && statSync(out).size > 0 &&
+            existsSync(out) &&
+            statSync(out).size > 0 &&
             (await p.s.run<boolean>(`return !document.querySelector("[data-testid=export-progress]");`)),
           600_000,
         );
@@ -249,6 +340,10 @@ it("breaks a 1080p frame's cost down", async () => {
      out["H.264 encode"] = (performance.now() - t) / N;
      return out;`,
   );
-  console.log(Object.entries(steps).map(([k, v]) => `${k}: ${v.toFixed(1)} ms/frame`).join("; "));
+  console.log(
+    Object.entries(steps)
+      .map(([k, v]) => `${k}: ${v.toFixed(1)} ms/frame`)
+      .join("; "),
+  );
   expect(Object.keys(steps)).toHaveLength(4);
 });

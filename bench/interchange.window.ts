@@ -14,11 +14,14 @@ afterAll(async () => {
 });
 
 it("times the writers in the webview", async () => {
-  const text = await page.evaluate(async (rounds) => {
-    const load = (globalThis as unknown as { __load(p: string): Promise<typeof import("./interchangeTasks")> }).__load;
-    const m = await load("/bench/interchangeTasks.ts");
-    return m.report(m.measure(rounds), "in the webview");
-  }, Number(process.env.SW_ROUNDS ?? 8));
+  const text = await page.evaluate(
+    async (rounds) => {
+      const load = (globalThis as unknown as { __load(p: string): Promise<typeof import("./interchangeTasks")> }).__load;
+      const m = await load("/bench/interchangeTasks.ts");
+      return m.report(m.measure(rounds), "in the webview");
+    },
+    Number(process.env.SW_ROUNDS ?? 8),
+  );
   console.log(text);
   expect(text).toContain("10000 clips");
 });

@@ -16,7 +16,8 @@ import { parseXmeml } from "../web/interchange/xmemlImport";
 export function bigFixture(clips: number) {
   const perTrack = clips / 4;
   const metas: Record<string, ExportMediaMeta> = {};
-  for (let i = 0; i < 100; i++) metas[`m${i}`] = meta(`clip_${i}.mov`, videoInfo({ nbFrames: 1_000_000 }), { reel: `R${i}`, sourceTcFrames: i * 1000 });
+  for (let i = 0; i < 100; i++)
+    metas[`m${i}`] = meta(`clip_${i}.mov`, videoInfo({ nbFrames: 1_000_000 }), { reel: `R${i}`, sourceTcFrames: i * 1000 });
   const tracks = [track("V1", "video", 0), track("V2", "video", 1), track("A1", "audio", 0), track("A2", "audio", 1)];
   const list = [];
   const transitions = [];
@@ -65,7 +66,7 @@ export function tasksFor(clips: number) {
 function clockStep(): number {
   let step = Infinity;
   let last = performance.now();
-  for (let seen = 0; seen < 5; ) {
+  for (let seen = 0; seen < 5;) {
     const t = performance.now();
     if (t !== last) {
       step = Math.min(step, t - last);

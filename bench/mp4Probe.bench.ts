@@ -30,9 +30,24 @@ async function hourFiles(): Promise<{ front: string; end: string }> {
   mkdirSync(DIR, { recursive: true });
   const minute = await ffmpeg(
     [
-      "-f", "lavfi", "-i", "testsrc2=size=32x32:rate=30:duration=60",
-      "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=60",
-      "-c:v", "libx264", "-preset", "ultrafast", "-g", "30", "-c:a", "aac", "-b:a", "32k",
+      "-f",
+      "lavfi",
+      "-i",
+      "testsrc2=size=32x32:rate=30:duration=60",
+      "-f",
+      "lavfi",
+      "-i",
+      "sine=frequency=440:sample_rate=48000:duration=60",
+      "-c:v",
+      "libx264",
+      "-preset",
+      "ultrafast",
+      "-g",
+      "30",
+      "-c:a",
+      "aac",
+      "-b:a",
+      "32k",
     ],
     join(DIR, "minute.mp4"),
   );
@@ -146,14 +161,26 @@ afterAll(() => {
 
 describe("probe of a one-hour MP4", () => {
   // The floor: mp4box parsing the same index with nothing else, in the same run.
-  bench("mp4box parse of the index alone", () => {
-    const file = createFile(false);
-    file.appendBuffer(MP4BoxBuffer.fromArrayBuffer(frontIndex.slice().buffer, 0), true);
-  }, { iterations: 5, warmupIterations: 1 });
-  bench("index at the front", async () => {
-    await probeMedia(new CountingFileSource(files.front));
-  }, { iterations: 5, warmupIterations: 1 });
-  bench("index at the end", async () => {
-    await probeMedia(new CountingFileSource(files.end));
-  }, { iterations: 5, warmupIterations: 1 });
+  bench(
+    "mp4box parse of the index alone",
+    () => {
+      const file = createFile(false);
+      file.appendBuffer(MP4BoxBuffer.fromArrayBuffer(frontIndex.slice().buffer, 0), true);
+    },
+    { iterations: 5, warmupIterations: 1 },
+  );
+  bench(
+    "index at the front",
+    async () => {
+      await probeMedia(new CountingFileSource(files.front));
+    },
+    { iterations: 5, warmupIterations: 1 },
+  );
+  bench(
+    "index at the end",
+    async () => {
+      await probeMedia(new CountingFileSource(files.end));
+    },
+    { iterations: 5, warmupIterations: 1 },
+  );
 });

@@ -65,9 +65,7 @@ function grid(): SequenceDoc {
 const session = new EditSession(grid(), pool);
 const column = () => rng.int(1, COLUMNS - 2);
 const batches: Record<string, () => EditOp[]> = {
-  "ripple insert": () => [
-    { name: "insert", args: { trackId: "V1", mediaId: "m", recStart: column() * LEN + 7, recDur: 10, srcIn: 0 } },
-  ],
+  "ripple insert": () => [{ name: "insert", args: { trackId: "V1", mediaId: "m", recStart: column() * LEN + 7, recDur: 10, srcIn: 0 } }],
   "ripple delete": () => {
     const k = column();
     return [{ name: "delete_clips", args: { clipIds: ["V1", "V2", "A1", "A2"].map((t) => `${t}-${k}`), ripple: true } }];

@@ -54,15 +54,41 @@ async function residentGrowth<T>(run: () => Promise<T>): Promise<{ result: T; gr
 const call = (fn: string, ...args: unknown[]) =>
   page!.evaluate(
     async ({ fn, args }: { fn: string; args: unknown[] }) => {
-      const page = await (globalThis as unknown as { __load(p: string): Promise<Record<string, (...a: unknown[]) => unknown>> }).__load("/bench/playbackPage.ts");
+      const page = await (globalThis as unknown as { __load(p: string): Promise<Record<string, (...a: unknown[]) => unknown>> }).__load(
+        "/bench/playbackPage.ts",
+      );
       return page[fn](...args);
     },
     { fn, args },
   );
 
 beforeAll(async () => {
-  const hd = ffmpeg("hd10.mp4", ["-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=10", "-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-pix_fmt", "yuv420p"]);
-  const minute = ffmpeg("tone60.m4a", ["-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=60", "-ac", "2", "-c:a", "aac", "-b:a", "96k"]);
+  const hd = ffmpeg("hd10.mp4", [
+    "-f",
+    "lavfi",
+    "-i",
+    "testsrc2=size=1920x1080:rate=30:duration=10",
+    "-c:v",
+    "libx264",
+    "-preset",
+    "veryfast",
+    "-g",
+    "30",
+    "-pix_fmt",
+    "yuv420p",
+  ]);
+  const minute = ffmpeg("tone60.m4a", [
+    "-f",
+    "lavfi",
+    "-i",
+    "sine=frequency=440:sample_rate=48000:duration=60",
+    "-ac",
+    "2",
+    "-c:a",
+    "aac",
+    "-b:a",
+    "96k",
+  ]);
   const hour = ffmpeg("tone3600.m4a", ["-stream_loop", "59", "-i", minute, "-c", "copy"]);
   const files = { "hd10.mp4": hd, "tone3600.m4a": hour, "long.m4a": twoHourToneFile() };
   if (process.env.PLAYBACK_BROWSER === "chromium") {
@@ -82,14 +108,36 @@ const once = { iterations: 1, warmupIterations: 0, time: 0, warmupTime: 0 };
 
 describe("playback", () => {
   bench("1080p30 with a grade for 10 s", async () => console.log("playback", JSON.stringify(await call("playback", "hd10.mp4", 10))), once);
-  bench("80 cached frames: drawing and showing alone", async () => console.log("cached", JSON.stringify(await call("playback", "hd10.mp4", 2.5, { width: 960, height: 540 }, true))), once);
-  bench("80 cached frames drawn at the shown size", async () => console.log("cachedSmall", JSON.stringify(await call("playback", "hd10.mp4", 2.5, { width: 960, height: 540 }, true, true))), once);
-  bench("1080p30 drawn at the shown size", async () => console.log("playbackSmall", JSON.stringify(await call("playback", "hd10.mp4", 10, { width: 960, height: 540 }, false, true))), once);
+  bench(
+    "80 cached frames: drawing and showing alone",
+    async () => console.log("cached", JSON.stringify(await call("playback", "hd10.mp4", 2.5, { width: 960, height: 540 }, true))),
+    once,
+  );
+  bench(
+    "80 cached frames drawn at the shown size",
+    async () =>
+      console.log("cachedSmall", JSON.stringify(await call("playback", "hd10.mp4", 2.5, { width: 960, height: 540 }, true, true))),
+    once,
+  );
+  bench(
+    "1080p30 drawn at the shown size",
+    async () =>
+      console.log("playbackSmall", JSON.stringify(await call("playback", "hd10.mp4", 10, { width: 960, height: 540 }, false, true))),
+    once,
+  );
   bench("composite cost", async () => console.log("composite", JSON.stringify(await call("compositeCost", "hd10.mp4"))), once);
   bench("decode throughput", async () => console.log("throughput", JSON.stringify(await call("throughput", "hd10.mp4"))), once);
   bench("presentation cost", async () => console.log("present", JSON.stringify(await call("presentCost"))), once);
-  bench("page thread while decoding", async () => console.log("mainthread", JSON.stringify(await call("mainThreadDuringDecode", "hd10.mp4"))), once);
-  bench("decode trace", async () => console.log("trace", JSON.stringify(await call("decodeTrace", "hd10.mp4", Number(process.env.HOLD ?? 0)))), once);
+  bench(
+    "page thread while decoding",
+    async () => console.log("mainthread", JSON.stringify(await call("mainThreadDuringDecode", "hd10.mp4"))),
+    once,
+  );
+  bench(
+    "decode trace",
+    async () => console.log("trace", JSON.stringify(await call("decodeTrace", "hd10.mp4", Number(process.env.HOLD ?? 0)))),
+    once,
+  );
   bench("random seeks", async () => console.log("seeks", await call("seeks", "hd10.mp4", 40)), once);
   bench(
     "two-hour sound: decoded PCM while playing, seek to first sound",

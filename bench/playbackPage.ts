@@ -30,7 +30,13 @@ async function bareDecode(name: string, from: number, to: number, hold = 0): Pro
     },
     error: () => undefined,
   });
-  decoder.configure({ codec: video.codec, codedWidth: video.codedWidth, codedHeight: video.codedHeight, description: video.description, optimizeForLatency: true });
+  decoder.configure({
+    codec: video.codec,
+    codedWidth: video.codedWidth,
+    codedHeight: video.codedHeight,
+    description: video.description,
+    optimizeForLatency: true,
+  });
   for (let i = from; i < to; i++) {
     const s = video.samples[i];
     decoder.decode(new EncodedVideoChunk({ type: s.isSync ? "key" : "delta", timestamp: Math.round(s.ctsUs), data: payloads[i - from] }));
@@ -70,7 +76,19 @@ export async function throughput(name: string, rounds = 5) {
   }
   const median = (v: number[]) => [...v].sort((a, b) => a - b)[v.length >> 1];
   const ratios = bare.map((b, i) => b / managed[i]);
-  return { frames: total, bareMs: median(bare), managedMs: median(managed), ratio: median(ratios), bareHoldingMs: median(holding), managedAgainMs: median(again), againRatio: median(bare.map((b, i) => b / again[i])), bare, managed, holding, again };
+  return {
+    frames: total,
+    bareMs: median(bare),
+    managedMs: median(managed),
+    ratio: median(ratios),
+    bareHoldingMs: median(holding),
+    managedAgainMs: median(again),
+    againRatio: median(bare.map((b, i) => b / again[i])),
+    bare,
+    managed,
+    holding,
+    again,
+  };
 }
 
 export async function seeks(name: string, count: number) {
@@ -83,7 +101,7 @@ export async function seeks(name: string, count: number) {
   const m = new SourceManager({ open: async () => file });
   const s = await m.get("m");
   let seed = 7;
-  const rand = () => ((seed = (seed * 1103515245 + 12345) % 2 ** 31) / 2 ** 31);
+  const rand = () => (seed = (seed * 1103515245 + 12345) % 2 ** 31) / 2 ** 31;
   const times: number[] = [];
   for (let i = 0; i < count; i++) {
     const f = Math.floor(rand() * video.samples.length);
@@ -131,15 +149,48 @@ export async function preparePlayback(
   const v = demux.video!;
   const pool = new MediaPool();
   const frames = cachedOnly ? 80 : v.samples.length;
-  pool.add({ id: "m", info: { durationSec: demux.durationSec, hasVideo: true, hasAudio: false, width: v.codedWidth, height: v.codedHeight, frameRate: { num: 30, den: 1 }, isVfr: false, nbFrames: frames }, ptsTable: null });
+  pool.add({
+    id: "m",
+    info: {
+      durationSec: demux.durationSec,
+      hasVideo: true,
+      hasAudio: false,
+      width: v.codedWidth,
+      height: v.codedHeight,
+      frameRate: { num: 30, den: 1 },
+      isVfr: false,
+      nbFrames: frames,
+    },
+    ptsTable: null,
+  });
   const doc = new SequenceDoc({
-    settings: { frameRate: { num: 30, den: 1 }, width: output.width, height: output.height, startTcFrames: 0, dropFrame: false, audioSampleRate: 48000 },
+    settings: {
+      frameRate: { num: 30, den: 1 },
+      width: output.width,
+      height: output.height,
+      startTcFrames: 0,
+      dropFrame: false,
+      audioSampleRate: 48000,
+    },
     clips: [],
   });
   const track = doc.tracksOf("video")[0];
   doc.clips.push({
-    id: "c", trackId: track.id, mediaId: "m", role: "video", recStart: 0, recDur: frames, srcIn: 0, linkedGroupId: null, gainDb: 0, opacity: 1,
-    color: { exposure: 0.3, contrast: 1.1, saturation: 1.2, temperature: 10, tint: 0 }, transform: null, keyframes: null, speed: null, label: "",
+    id: "c",
+    trackId: track.id,
+    mediaId: "m",
+    role: "video",
+    recStart: 0,
+    recDur: frames,
+    srcIn: 0,
+    linkedGroupId: null,
+    gainDb: 0,
+    opacity: 1,
+    color: { exposure: 0.3, contrast: 1.1, saturation: 1.2, temperature: 10, tint: 0 },
+    transform: null,
+    keyframes: null,
+    speed: null,
+    label: "",
   });
   // Shown the way the program monitor shows it: scaled into its panel.
   const canvas = document.createElement("canvas");
@@ -156,7 +207,9 @@ export async function preparePlayback(
     get: async (id: string) => {
       const src = await sources.get(id);
       return {
-        totalFrames: src.totalFrames, width: src.width, height: src.height,
+        totalFrames: src.totalFrames,
+        width: src.width,
+        height: src.height,
         release: (img: Parameters<typeof src.release>[0]) => src.release(img),
         getFrame: async (f: number, o?: Parameters<typeof src.getFrame>[1]) => {
           const t = performance.now();
@@ -168,7 +221,11 @@ export async function preparePlayback(
     },
   };
   const player = new MonitorPlayer({
-    canvas, sources: timed, getDoc: () => doc, getPool: () => pool, rotationOf: () => 0,
+    canvas,
+    sources: timed,
+    getDoc: () => doc,
+    getPool: () => pool,
+    rotationOf: () => 0,
     onFrame: (f) => void (current = f),
     compositorFactory: (c) => {
       const real = monitorCompositor(c as HTMLCanvasElement);
@@ -197,7 +254,8 @@ export async function preparePlayback(
   // Played from a first picture on screen, as a monitor that shows one: a new
   // page's canvas, decoder and shaders are made by then, not while it plays.
   player.seek(0);
-  for (const until = performance.now() + 20_000; drawn.size === 0 && performance.now() < until; ) await new Promise((r) => setTimeout(r, 50));
+  for (const until = performance.now() + 20_000; drawn.size === 0 && performance.now() < until;)
+    await new Promise((r) => setTimeout(r, 50));
   await new Promise((r) => setTimeout(r, 500));
   return { play: (seconds: number) => played(seconds) };
 
@@ -225,8 +283,13 @@ export async function preparePlayback(
     const p = (v: number[], q: number) => Math.round(([...v].sort((a, b) => a - b)[Math.floor(q * (v.length - 1))] ?? 0) * 10) / 10;
     const spread = (v: number[]) => ({ p50: p(v, 0.5), p90: p(v, 0.9), max: p(v, 1) });
     return {
-      expected: reached, drawn: drawn.size, dropRate: 1 - drawn.size / Math.max(1, reached), renders: renderMs.length,
-      renderMs: spread(renderMs), frameMs: spread(frameMs), prepareMs: spread(prepareMs),
+      expected: reached,
+      drawn: drawn.size,
+      dropRate: 1 - drawn.size / Math.max(1, reached),
+      renders: renderMs.length,
+      renderMs: spread(renderMs),
+      frameMs: spread(frameMs),
+      prepareMs: spread(prepareMs),
       rafMs: spread(rafGaps),
     };
   }
@@ -246,7 +309,13 @@ export async function hourPeaks(name: string, budget: number) {
     peak = Math.max(peak, heap() - base);
   });
   const peaks = builder!.finish();
-  return { ms: performance.now() - t0, levels: peaks.levels.length, bytes: encodePeaks(peaks).length, heapGrowth: peak, withinBudget: peak <= budget - file.size };
+  return {
+    ms: performance.now() - t0,
+    levels: peaks.levels.length,
+    bytes: encodePeaks(peaks).length,
+    heapGrowth: peak,
+    withinBudget: peak <= budget - file.size,
+  };
 }
 
 /** Where a composited 1080p frame's time goes: upload alone, and the whole render. */
@@ -296,7 +365,14 @@ export async function compositeCost(name: string) {
   const target = document.createElement("canvas");
   const comp = new Compositor(target);
   comp.resize(1920, 1080);
-  const layer = { frame, width: 1920, height: 1080, rotation: 0, opacity: 1, color: { exposure: 0.3, contrast: 1.1, saturation: 1.2, temperature: 10, tint: 0 } };
+  const layer = {
+    frame,
+    width: 1920,
+    height: 1080,
+    rotation: 0,
+    opacity: 1,
+    color: { exposure: 0.3, contrast: 1.1, saturation: 1.2, temperature: 10, tint: 0 },
+  };
   const timeRender = async (n: number, prepared: boolean) => {
     const t0 = performance.now();
     for (let i = 0; i < n; i++) {
@@ -335,7 +411,20 @@ export async function compositeCost(name: string) {
   })();
   mon.dispose();
   frame.close();
-  return { upload, uploadBitmap, makeBitmap, clear, renderer, format, copyTo, planeUpload, renderPlain, renderPrepared, gradedDraw, clearOnly };
+  return {
+    upload,
+    uploadBitmap,
+    makeBitmap,
+    clear,
+    renderer,
+    format,
+    copyTo,
+    planeUpload,
+    renderPlain,
+    renderPrepared,
+    gradedDraw,
+    clearOnly,
+  };
 }
 
 /** Sequential reads through one source, and a bare loop, with the decoder's calls timed: where the managed loop loses time. */
@@ -379,7 +468,15 @@ export async function decodeTrace(name: string, hold = 0) {
         if (pending <= 2) thin += dt;
       }
       const outs = events.filter((e) => e[0] === "out").map((e) => Math.round(e[1] - events[0][1]));
-      return { at100: outs[99], at200: outs[199], ms: Math.round(events[events.length - 1][1] - events[0][1]), idle: Math.round(idle), thin: Math.round(thin), flushes, flushMs: Math.round(flushMs) };
+      return {
+        at100: outs[99],
+        at200: outs[199],
+        ms: Math.round(events[events.length - 1][1] - events[0][1]),
+        idle: Math.round(idle),
+        thin: Math.round(thin),
+        flushes,
+        flushMs: Math.round(flushMs),
+      };
     };
     return { platform, summary };
   };
@@ -391,12 +488,21 @@ export async function decodeTrace(name: string, hold = 0) {
   {
     let frames = 0;
     await new Promise<void>((done) => {
-      const d = bare.platform.createDecoder({ output: (f) => {
-        kept.push(f);
-        while (kept.length > holding) kept.shift()!.close();
-        if (++frames === video.samples.length) done();
-      }, error: () => done() });
-      d.configure({ codec: video.codec, codedWidth: video.codedWidth, codedHeight: video.codedHeight, description: video.description, optimizeForLatency: true });
+      const d = bare.platform.createDecoder({
+        output: (f) => {
+          kept.push(f);
+          while (kept.length > holding) kept.shift()!.close();
+          if (++frames === video.samples.length) done();
+        },
+        error: () => done(),
+      });
+      d.configure({
+        codec: video.codec,
+        codedWidth: video.codedWidth,
+        codedHeight: video.codedHeight,
+        description: video.description,
+        optimizeForLatency: true,
+      });
       void (async () => {
         for (let i = 0; i < video.samples.length; i++) {
           const s = video.samples[i];
@@ -421,7 +527,10 @@ export async function decodeTrace(name: string, hold = 0) {
   return {
     bare: bare.summary(),
     managed: managed.summary(),
-    slowestWaits: waits.map((w, f) => [f, Math.round(w)]).sort((a, b) => b[1] - a[1]).slice(0, 12),
+    slowestWaits: waits
+      .map((w, f) => [f, Math.round(w)])
+      .sort((a, b) => b[1] - a[1])
+      .slice(0, 12),
   };
 }
 
@@ -447,8 +556,11 @@ export async function presentCost() {
   };
   const out: Record<string, number> = { empty: await cadence(null) };
   for (const [w, h, css, antialias] of [
-    [1920, 1080, "", true], [1920, 1080, "width:960px;height:540px", true], [1920, 1080, "width:960px;height:540px", false],
-    [960, 540, "width:960px;height:540px", true], [640, 360, "", true],
+    [1920, 1080, "", true],
+    [1920, 1080, "width:960px;height:540px", true],
+    [1920, 1080, "width:960px;height:540px", false],
+    [960, 540, "width:960px;height:540px", true],
+    [640, 360, "", true],
   ] as const) {
     const canvas = document.createElement("canvas");
     canvas.width = w;
@@ -482,7 +594,11 @@ export async function mainThreadDuringDecode(name: string) {
   clearInterval(timer);
   const stat = (v: number[]) => {
     const s = [...v].sort((a, b) => a - b);
-    return { p50: Math.round(s[s.length >> 1] * 10) / 10, p99: Math.round(s[Math.floor(s.length * 0.99)]), max: Math.round(s[s.length - 1]) };
+    return {
+      p50: Math.round(s[s.length >> 1] * 10) / 10,
+      p99: Math.round(s[Math.floor(s.length * 0.99)]),
+      max: Math.round(s[s.length - 1]),
+    };
   };
   return { decodeMs: Math.round(ms), idle: stat(idle), decoding: stat(gaps) };
 }
@@ -502,15 +618,41 @@ export async function longAudio(name: string, budget: number, seconds: number, w
   const cache = new PcmCache({ open: async () => file, openTrack: openPcmTrack, maxBytes: budget });
   const durationSec = 7200;
   const pool = new MediaPool();
-  pool.add({ id: "l", info: { durationSec, hasVideo: false, hasAudio: true, width: 0, height: 0, frameRate: { num: 25, den: 1 }, isVfr: false, nbFrames: null }, ptsTable: null });
+  pool.add({
+    id: "l",
+    info: {
+      durationSec,
+      hasVideo: false,
+      hasAudio: true,
+      width: 0,
+      height: 0,
+      frameRate: { num: 25, den: 1 },
+      isVfr: false,
+      nbFrames: null,
+    },
+    ptsTable: null,
+  });
   const doc = new SequenceDoc({
     settings: { frameRate: { num: 25, den: 1 }, width: 1920, height: 1080, startTcFrames: 0, dropFrame: false, audioSampleRate: 48000 },
     clips: [],
   });
   const audioTrack = doc.tracksOf("audio")[0];
   doc.clips.push({
-    id: "a", trackId: audioTrack.id, mediaId: "l", role: "audio", recStart: 0, recDur: durationSec * 25, srcIn: 0, linkedGroupId: null, gainDb: 0, opacity: 1,
-    color: null, transform: null, keyframes: null, speed: null, label: "",
+    id: "a",
+    trackId: audioTrack.id,
+    mediaId: "l",
+    role: "audio",
+    recStart: 0,
+    recDur: durationSec * 25,
+    srcIn: 0,
+    linkedGroupId: null,
+    gainDb: 0,
+    opacity: 1,
+    color: null,
+    transform: null,
+    keyframes: null,
+    speed: null,
+    label: "",
   });
   // The first sample above silence behind the engine's master, in context time.
   let heardAt: number | null = null;

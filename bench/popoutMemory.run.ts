@@ -31,11 +31,33 @@ beforeAll(async () => {
   ({ dir, env } = privateEnv());
   clip = join(dir, "clip.mp4");
   execFileSync("ffmpeg", [
-    "-hide_banner", "-loglevel", "error", "-y",
-    "-f", "lavfi", "-i", `testsrc2=size=${W}x${H}:rate=24:duration=${FRAMES / 24}`,
-    "-f", "lavfi", "-i", `sine=frequency=440:sample_rate=48000:duration=${FRAMES / 24}`,
-    "-c:v", "libx264", "-preset", "fast", "-g", "24", "-pix_fmt", "yuv420p",
-    "-c:a", "aac", "-b:a", "128k", "-threads", "2", clip,
+    "-hide_banner",
+    "-loglevel",
+    "error",
+    "-y",
+    "-f",
+    "lavfi",
+    "-i",
+    `testsrc2=size=${W}x${H}:rate=24:duration=${FRAMES / 24}`,
+    "-f",
+    "lavfi",
+    "-i",
+    `sine=frequency=440:sample_rate=48000:duration=${FRAMES / 24}`,
+    "-c:v",
+    "libx264",
+    "-preset",
+    "fast",
+    "-g",
+    "24",
+    "-pix_fmt",
+    "yuv420p",
+    "-c:a",
+    "aac",
+    "-b:a",
+    "128k",
+    "-threads",
+    "2",
+    clip,
   ]);
   driver = new Driver(env);
 }, 120_000);
@@ -127,13 +149,21 @@ it("resident memory with no pop-out and with the timeline and inspector popped o
   const main = await s.current();
   // The inspector shows a clip to grade, as when the user works in it.
   await s.run(`window.__splicewrightStore.applySelection(["cv"]);`);
-  await s.run(`[...document.querySelectorAll("button")].find((b) => b.title === "Toggle the inspector (color / audio / transitions)").click();`);
+  await s.run(
+    `[...document.querySelectorAll("button")].find((b) => b.title === "Toggle the inspector (color / audio / transitions)").click();`,
+  );
   await until("the docked inspector", () => s.run<boolean>(`return !!document.querySelector("section[data-panel=color]");`));
   const none = await settled();
 
-  const timeline = await popOut("timeline", `return window.__splicewrightStore?.session.doc.clips.length === 2 && !!document.querySelector("[data-testid=timeline-canvas] canvas");`);
+  const timeline = await popOut(
+    "timeline",
+    `return window.__splicewrightStore?.session.doc.clips.length === 2 && !!document.querySelector("[data-testid=timeline-canvas] canvas");`,
+  );
   const one = await settled();
-  const color = await popOut("color", `return window.__splicewrightStore?.selection().clipIds.includes("cv") && !document.body.textContent.includes("Select a clip");`);
+  const color = await popOut(
+    "color",
+    `return window.__splicewrightStore?.selection().clipIds.includes("cv") && !document.body.textContent.includes("Select a clip");`,
+  );
   const two = await settled();
 
   for (const handle of [timeline, color]) {
@@ -141,7 +171,11 @@ it("resident memory with no pop-out and with the timeline and inspector popped o
     await s.closeWindow();
   }
   await s.switchTo(main);
-  await until("both panels docked", () => s.run<boolean>(`return !!document.querySelector("[data-region=timeline] section[data-panel=timeline]") && !!document.querySelector("section[data-panel=color]");`));
+  await until("both panels docked", () =>
+    s.run<boolean>(
+      `return !!document.querySelector("[data-region=timeline] section[data-panel=timeline]") && !!document.querySelector("section[data-panel=color]");`,
+    ),
+  );
   const closed = await settled();
 
   console.log(

@@ -166,12 +166,16 @@ it("start-up", async () => {
   console.log(
     [
       `cold, exec to the drawn first page (driver included): bare shell ${median(bare).toFixed(0)} ms, editor ${median(cold).toFixed(0)} ms, ratio ${(median(cold) / median(bare)).toFixed(2)}× (goal ≤ 1.5×)`,
-      ...baseline(`cold, the baseline build's editor: ${median(before).toFixed(0)} ms, ratio ${(median(before) / median(bare)).toFixed(2)}×`),
+      ...baseline(
+        `cold, the baseline build's editor: ${median(before).toFixed(0)} ms, ratio ${(median(before) / median(bare)).toFixed(2)}×`,
+      ),
       phaseLine("bare shell", phases.bare),
       phaseLine("editor", phases.editor),
       ...baseline(phaseLine("the baseline build's editor", phases.baseline)),
       `first start on a fresh profile (caches made): bare shell ${first[0].toFixed(0)} ms, editor ${first[1].toFixed(0)} ms, ratio ${(first[1] / first[0]).toFixed(2)}×`,
-      ...baseline(`first start on a fresh profile, the baseline build's editor: ${first[2].toFixed(0)} ms, ratio ${(first[2] / first[0]).toFixed(2)}×`),
+      ...baseline(
+        `first start on a fresh profile, the baseline build's editor: ${first[2].toFixed(0)} ms, ratio ${(first[2] / first[0]).toFixed(2)}×`,
+      ),
       line("outside", "warm, seen by the driver"),
       line("inside", "warm, in the page from its navigation start"),
       `resident memory after start (app, web and network processes): ${(rss / 1024).toFixed(0)} MiB`,

@@ -52,7 +52,8 @@ describe("accounts", () => {
       for (let i = 0; i < localStorage.length; i++) { const k = localStorage.key(i); all[k] = localStorage.getItem(k); }
       return { accounts: JSON.parse(localStorage.getItem("lwkwrenly-accounts") || "[]"), all };`);
   const openAccountTab = async () => {
-    if (!(await s.run<boolean>(`return !!document.querySelector("[role=dialog][aria-label=Settings]");`))) await ui.click("[data-testid=open-settings]");
+    if (!(await s.run<boolean>(`return !!document.querySelector("[role=dialog][aria-label=Settings]");`)))
+      await ui.click("[data-testid=open-settings]");
     await ui.clickText("Account", "[role=dialog]");
     await until("the Account tab", () => s.run<boolean>(`return !!document.querySelector("[data-testid=account-settings]");`));
   };
@@ -90,7 +91,9 @@ describe("accounts", () => {
     await ui.typeInto("[data-testid=sign-in-code]", code);
     await ui.key("Return");
     await until("the project picker", () =>
-      s.run<boolean>(`return [...document.querySelectorAll("[data-testid=project-picker] button")].some((b) => b.textContent === "Harbour Night Shoot");`),
+      s.run<boolean>(
+        `return [...document.querySelectorAll("[data-testid=project-picker] button")].some((b) => b.textContent === "Harbour Night Shoot");`,
+      ),
     );
     await ui.screenshot(dir, "account-signed-in");
     const signedIn = await stored();
@@ -110,7 +113,10 @@ describe("accounts", () => {
     const saved = await until(
       "the autosave",
       async () => {
-        const r = await service.api<{ docRevision: number; doc: { marks?: { inFrame?: number | null } } }>(`/api/sequence?id=${sequence.data.id}`, { token: ownToken });
+        const r = await service.api<{ docRevision: number; doc: { marks?: { inFrame?: number | null } } }>(
+          `/api/sequence?id=${sequence.data.id}`,
+          { token: ownToken },
+        );
         return r.data.docRevision > 1 ? r.data : null;
       },
       20000,
@@ -128,11 +134,16 @@ describe("accounts", () => {
     const second = spawnSync(BINARY, [`lwkwrenly://signin?code=${code}`], { env, encoding: "utf8", timeout: 20000 });
     expect(second.status).toBe(0);
     const logFile = join(dir, "data", DATA_DIR, "logs", "splicewright.log");
-    await until("the log line", async () => readFileSync(logFile, "utf8").includes("a sign-in link arrived while no sign-in was waiting; ignored"));
+    await until("the log line", async () =>
+      readFileSync(logFile, "utf8").includes("a sign-in link arrived while no sign-in was waiting; ignored"),
+    );
     expect(readFileSync(logFile, "utf8")).not.toContain(code);
     expect((await stored()).all).toEqual(before);
     // The page never spent the code: its owner still can.
-    const exchanged = await service.api<{ token: string }>("/api/mobile-session-exchange", { method: "POST", body: { code, codeVerifier: verifier } });
+    const exchanged = await service.api<{ token: string }>("/api/mobile-session-exchange", {
+      method: "POST",
+      body: { code, codeVerifier: verifier },
+    });
     expect(exchanged.status).toBe(200);
   });
 

@@ -112,7 +112,10 @@ describe("the shell", () => {
     }
     expect(windows.map((w) => w.title).sort()).toEqual(["Splicewright", "Splicewright — Bin"]);
     for (const w of windows) {
-      expect(w.images.map((i) => [i.width, i.height]), w.title).toEqual([[32, 32]]);
+      expect(
+        w.images.map((i) => [i.width, i.height]),
+        w.title,
+      ).toEqual([[32, 32]]);
       expect(w.images[0].argb, w.title).toEqual(drawn);
     }
 
@@ -142,9 +145,7 @@ describe("the shell", () => {
     // Asked after the script returns: the page that asks goes away with its window.
     await s.run(`setTimeout(() => window.__SWFW_INTERNALS__.invoke("plugin:window|close"), 200); return true;`);
     await s.switchTo(main);
-    const seen = await until("the destroyed event", () =>
-      s.run<unknown[]>(`return window.__seen.length >= 2 ? window.__seen : null;`),
-    );
+    const seen = await until("the destroyed event", () => s.run<unknown[]>(`return window.__seen.length >= 2 ? window.__seen : null;`));
     expect(seen).toEqual([
       { event: "window://created", payload: { label: "panel-bin" } },
       { event: "window://destroyed", payload: { label: "panel-bin" } },

@@ -53,23 +53,72 @@ describe("the assistant panel", () => {
     // Two clips of one uploaded file cut on V1: "Pier wide" from frame 0, "Boat close" from frame 48.
     const file = join(dir, "harbour.mp4");
     execFileSync("ffmpeg", [
-      "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=24",
-      "-frames:v", "96", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", file,
+      "-hide_banner",
+      "-loglevel",
+      "error",
+      "-y",
+      "-f",
+      "lavfi",
+      "-i",
+      "testsrc2=size=320x180:rate=24",
+      "-frames:v",
+      "96",
+      "-c:v",
+      "libx264",
+      "-preset",
+      "ultrafast",
+      "-pix_fmt",
+      "yuv420p",
+      file,
     ]);
     const bytes = readFileSync(file);
-    const info = { durationSec: 4, hasVideo: true, hasAudio: false, width: 320, height: 180, frameRate: { num: 24, den: 1 }, isVfr: false, nbFrames: 96 };
+    const info = {
+      durationSec: 4,
+      hasVideo: true,
+      hasAudio: false,
+      width: 320,
+      height: 180,
+      frameRate: { num: 24, den: 1 },
+      isVfr: false,
+      nbFrames: 96,
+    };
     const started = await service.api<{ mediaId: string; uploadUrl: string }>("/api/project-media", {
       token,
       method: "POST",
-      body: { projectId, mimeType: "video/mp4", mediaType: "video", size: bytes.length, originalName: "harbour.mp4", ext: "mp4", media: info, ptsTable: null },
+      body: {
+        projectId,
+        mimeType: "video/mp4",
+        mediaType: "video",
+        size: bytes.length,
+        originalName: "harbour.mp4",
+        ext: "mp4",
+        media: info,
+        ptsTable: null,
+      },
     });
-    expect((await request(started.data.uploadUrl, { method: "PUT", headers: { "Content-Type": "video/mp4" }, body: bytes })).status).toBe(200);
+    expect((await request(started.data.uploadUrl, { method: "PUT", headers: { "Content-Type": "video/mp4" }, body: bytes })).status).toBe(
+      200,
+    );
     const mediaId = started.data.mediaId;
-    expect((await service.api("/api/project-media-confirm", { token, method: "POST", body: { projectId, mediaId, size: bytes.length } })).status).toBe(200);
+    expect(
+      (await service.api("/api/project-media-confirm", { token, method: "POST", body: { projectId, mediaId, size: bytes.length } })).status,
+    ).toBe(200);
     const opened = await service.api<{ doc: Record<string, unknown> }>(`/api/sequence?id=${sequenceId}`, { token });
     const doc = opened.data.doc;
     doc.media = { m1: { kind: "projectMedia", id: mediaId, info, ptsTable: null } };
-    const clip = { trackId: "trk_v1", mediaId: "m1", role: "video", recDur: 48, linkedGroupId: null, gainDb: 0, opacity: 1, color: null, transform: null, keyframes: null, speed: null };
+    const clip = {
+      trackId: "trk_v1",
+      mediaId: "m1",
+      role: "video",
+      recDur: 48,
+      linkedGroupId: null,
+      gainDb: 0,
+      opacity: 1,
+      color: null,
+      transform: null,
+      keyframes: null,
+      speed: null,
+    };
     doc.clips = [
       { ...clip, id: "c_pier", recStart: 0, srcIn: 0, label: "Pier wide" },
       { ...clip, id: "c_boat", recStart: 48, srcIn: 48, label: "Boat close" },
@@ -89,11 +138,15 @@ describe("the assistant panel", () => {
     await shot("assistant-sign-in", async () => {
       await ui.click("[data-testid=open-settings]");
       await ui.clickText("Account", "[role=dialog]");
-      await until("the Account tab", () => s.run<boolean>(`return !!document.querySelector("[data-testid=account-settings]")?.textContent.includes("Not connected");`));
+      await until("the Account tab", () =>
+        s.run<boolean>(`return !!document.querySelector("[data-testid=account-settings]")?.textContent.includes("Not connected");`),
+      );
       // The tab lays itself out as the service's sign-in texts arrive: wait for the field to stay put.
       let last = "";
       await until("the e-mail field to settle", async () => {
-        const at = await s.run<string>(`return JSON.stringify(document.querySelector("[data-testid=sign-in-email]")?.getBoundingClientRect());`);
+        const at = await s.run<string>(
+          `return JSON.stringify(document.querySelector("[data-testid=sign-in-email]")?.getBoundingClientRect());`,
+        );
         const settled = at === last;
         last = at;
         if (!settled) await sleep(300);
@@ -105,7 +158,11 @@ describe("the assistant panel", () => {
       await ui.typeInto("[data-testid=sign-in-code]", code);
       await ui.key("Return");
       await ui.clickText("Harbour Night Shoot", "[data-testid=project-picker]");
-      await until("the sequence to open", () => s.run<boolean>(`${STORE} return store.activeSequenceId() === args[0] && store.activeDoc().clips.length === 2;`, sequenceId), 20000);
+      await until(
+        "the sequence to open",
+        () => s.run<boolean>(`${STORE} return store.activeSequenceId() === args[0] && store.activeDoc().clips.length === 2;`, sequenceId),
+        20000,
+      );
       await ui.click('[role=dialog][aria-label=Settings] [title="Close (Esc)"]');
       await until("the settings to close", () => s.run<boolean>(`return !document.querySelector("[role=dialog][aria-label=Settings]");`));
     });
@@ -119,7 +176,9 @@ describe("the assistant panel", () => {
 
   it("adds a marker from a plain request: the tool step comes before the reply and the marker is drawn on the timeline", async () => {
     await ui.click('[title="Toggle the AI assistant"]');
-    await until("the hint", async () => (await panelText()).includes('Ask for edits in plain language — "cut the first clip at 2 seconds"'));
+    await until("the hint", async () =>
+      (await panelText()).includes('Ask for edits in plain language — "cut the first clip at 2 seconds"'),
+    );
     // Every record the stream delivers, in the order the panel saw it.
     await s.run(`
       window.__chatSeen = [];
@@ -138,7 +197,11 @@ describe("the assistant panel", () => {
       const a = [...document.querySelectorAll("${PANEL} [data-role=assistant]")].at(-1);
       return { steps: [...a.querySelectorAll("[data-testid=assistant-step]")].map((e) => e.textContent),
                reply: a.querySelector(".chat-md").innerHTML, via: a.lastElementChild.textContent };`);
-    expect(answer).toEqual({ steps: ["✓ Add marker at 00:00:01:00"], reply: '<p>Added the marker "Cue" at 00:00:01:00.</p>', via: "via Sequence editor" });
+    expect(answer).toEqual({
+      steps: ["✓ Add marker at 00:00:01:00"],
+      reply: '<p>Added the marker "Cue" at 00:00:01:00.</p>',
+      via: "via Sequence editor",
+    });
     // The step stood in the panel (live, then in the answer) before the answer itself.
     const seen = await s.run<{ steps: number; replies: number }[]>(`return window.__chatSeen;`);
     const firstStep = seen.findIndex((r) => r.steps > 0);
@@ -150,11 +213,15 @@ describe("the assistant panel", () => {
     // The editor re-opened the service's new revision, and the timeline draws the marker at frame 24.
     const marker = await until(
       "the marker in the editor",
-      () => s.run<{ frame: number; color: string } | null>(`${STORE} return store.activeDoc().markers.find((m) => m.label === "Cue") ?? null;`),
+      () =>
+        s.run<{ frame: number; color: string } | null>(`${STORE} return store.activeDoc().markers.find((m) => m.label === "Cue") ?? null;`),
       20000,
     );
     expect(marker.frame).toBe(24);
-    const stored = await service.api<{ docRevision: number; doc: { markers: { frame: number; label: string }[] } }>(`/api/sequence?id=${sequenceId}`, { token });
+    const stored = await service.api<{ docRevision: number; doc: { markers: { frame: number; label: string }[] } }>(
+      `/api/sequence?id=${sequenceId}`,
+      { token },
+    );
     expect(stored.data.docRevision).toBe(3);
     expect(stored.data.doc.markers.map((m) => [m.frame, m.label])).toEqual([[24, "Cue"]]);
     const flag = await until("the flag on the canvas", () =>
@@ -178,7 +245,11 @@ describe("the assistant panel", () => {
     await shot("assistant-show", async () => {
       await ask("show the clips named boat");
       await until("the reply", async () => (await panelText()).includes("Selected 1 clip(s); the playhead is at the first."), 20000);
-      await until("the selection and the playhead", () => s.run<boolean>(`${STORE} return store.selection().clipIds.join() === "c_boat" && store.playhead() === 48;`), 20000);
+      await until(
+        "the selection and the playhead",
+        () => s.run<boolean>(`${STORE} return store.selection().clipIds.join() === "c_boat" && store.playhead() === 48;`),
+        20000,
+      );
     });
     const answer = await s.run<string>(`return [...document.querySelectorAll("${PANEL} [data-role=assistant]")].at(-1).textContent;`);
     expect(answer).toBe('✓ Show 1 clip(s) named "boat"Selected 1 clip(s); the playhead is at the first.via Sequence editor');
@@ -193,12 +264,20 @@ describe("the assistant panel", () => {
     const convo = listed[0].id;
     await ui.click('[title="Conversation history"]');
     await shot("assistant-history", async () => {
-      await until("the history row", () => s.run<string | null>(`return document.querySelector(args[0])?.textContent ?? null;`, `[data-conversation="${convo}"]`));
+      await until("the history row", () =>
+        s.run<string | null>(`return document.querySelector(args[0])?.textContent ?? null;`, `[data-conversation="${convo}"]`),
+      );
     });
-    expect(await s.run<string>(`return document.querySelector(args[0]).textContent;`, `[data-conversation="${convo}"]`)).toContain("add a marker at 00:00:01:00 named Cue");
+    expect(await s.run<string>(`return document.querySelector(args[0]).textContent;`, `[data-conversation="${convo}"]`)).toContain(
+      "add a marker at 00:00:01:00 named Cue",
+    );
     // The delete button shows while the pointer is over the row.
     await ui.hover(`return document.querySelector(args[0]);`, `[data-conversation="${convo}"]`);
-    await until("the delete button", () => s.run<boolean>(`return getComputedStyle(document.querySelector("[data-testid=assistant-history] [title='Delete conversation']")).visibility === "visible";`));
+    await until("the delete button", () =>
+      s.run<boolean>(
+        `return getComputedStyle(document.querySelector("[data-testid=assistant-history] [title='Delete conversation']")).visibility === "visible";`,
+      ),
+    );
     await ui.click("[data-testid=assistant-history] [title='Delete conversation']");
     // The conversation shown is gone: the panel starts a new chat, and the history has nothing left.
     await shot("assistant-deleted", async () => {

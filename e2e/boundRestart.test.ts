@@ -35,12 +35,36 @@ interface BinRow {
 /** A clip of its own pattern, so each file's pictures tell it apart. */
 function clip(out: string, pattern: string): string {
   execFileSync("ffmpeg", [
-    "-hide_banner", "-loglevel", "error", "-y",
-    "-f", "lavfi", "-i", `${pattern}=size=${W}x${H}:rate=24:duration=${FRAMES / 24}`,
-    "-f", "lavfi", "-i", `sine=frequency=440:sample_rate=48000:duration=${FRAMES / 24}`,
-    "-c:v", "libx264", "-preset", "ultrafast", "-g", "24", "-pix_fmt", "yuv420p",
-    "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-    "-c:a", "aac", "-shortest", out,
+    "-hide_banner",
+    "-loglevel",
+    "error",
+    "-y",
+    "-f",
+    "lavfi",
+    "-i",
+    `${pattern}=size=${W}x${H}:rate=24:duration=${FRAMES / 24}`,
+    "-f",
+    "lavfi",
+    "-i",
+    `sine=frequency=440:sample_rate=48000:duration=${FRAMES / 24}`,
+    "-c:v",
+    "libx264",
+    "-preset",
+    "ultrafast",
+    "-g",
+    "24",
+    "-pix_fmt",
+    "yuv420p",
+    "-colorspace",
+    "bt709",
+    "-color_primaries",
+    "bt709",
+    "-color_trc",
+    "bt709",
+    "-c:a",
+    "aac",
+    "-shortest",
+    out,
   ]);
   return out;
 }
@@ -59,7 +83,8 @@ describe("a bound project across restarts", () => {
   const files: Record<string, string> = {};
   let logFile = "";
 
-  const workspace = () => until("the workspace", () => s.run<boolean>(`return !!document.querySelector("[data-testid=open-settings]");`), 30000);
+  const workspace = () =>
+    until("the workspace", () => s.run<boolean>(`return !!document.querySelector("[data-testid=open-settings]");`), 30000);
   const start = async (open: string[][]) => {
     writeFileSync(join(dir, "answers.json"), JSON.stringify({ open }));
     driver = new Driver(env);
@@ -81,23 +106,33 @@ describe("a bound project across restarts", () => {
       return store.bin().map((e) => e.record.assetId).map((id) => store.resolver.get(id)).map((e) =>
         ({ id: e.record.assetId, label: e.record.label, availability: e.availability, origin: e.record.origin.kind }));`);
   const storedSequence = () =>
-    service.api<{ doc: { clips: { mediaId: string }[]; media: Record<string, { kind: string }> }; media: { mediaId: string; kind: string }[] }>(
-      `/api/sequence?id=${sequenceId}`,
-      { token },
-    );
+    service.api<{
+      doc: { clips: { mediaId: string }[]; media: Record<string, { kind: string }> };
+      media: { mediaId: string; kind: string }[];
+    }>(`/api/sequence?id=${sequenceId}`, { token });
   const logLines = () => (existsSync(logFile) ? readFileSync(logFile, "utf8").split("\n") : []);
-  const errorToastsSince = (from: number) => logLines().slice(from).filter((l) => l.includes("[toast]"));
+  const errorToastsSince = (from: number) =>
+    logLines()
+      .slice(from)
+      .filter((l) => l.includes("[toast]"));
   const appendAll = async (labels: string[]) => {
-    await s.run(`${STORE}
-      for (const label of args[0]) store.appendToTimeline(store.bin().find((e) => e.record.label === label).record.assetId);`, labels);
+    await s.run(
+      `${STORE}
+      for (const label of args[0]) store.appendToTimeline(store.bin().find((e) => e.record.label === label).record.assetId);`,
+      labels,
+    );
   };
   const jumpTo = async (typed: string, shown: string) => {
     await ui.click(PROGRAM_TC);
-    await until("the timecode field's focus", () => s.run<boolean>(`return document.activeElement === document.querySelector(args[0]);`, PROGRAM_TC));
+    await until("the timecode field's focus", () =>
+      s.run<boolean>(`return document.activeElement === document.querySelector(args[0]);`, PROGRAM_TC),
+    );
     await ui.key("Control_L+a");
     await ui.type(typed);
     await ui.key("Return");
-    await until(`the playhead at ${shown}`, () => s.run<boolean>(`return document.querySelector(args[0])?.value === args[1];`, PROGRAM_TC, shown));
+    await until(`the playhead at ${shown}`, () =>
+      s.run<boolean>(`return document.querySelector(args[0])?.value === args[1];`, PROGRAM_TC, shown),
+    );
   };
   /** The program monitor's picture on the X server against ffmpeg's frame `n` of `file`, and further from `other`'s. */
   const programShows = async (file: string, n: number, other: string) => {
@@ -108,10 +143,14 @@ describe("a bound project across restarts", () => {
     const at = { x: win.x + box.x, y: win.y + box.y, w: box.w, h: box.h };
     expect(at.w).toBeGreaterThan(100);
     const want = ffmpegFrame(file, n, at.w, at.h);
-    const diff = await until(`frame ${n} of ${file} on the screen`, async () => {
-      const d = meanDiff(xScreenPixels(helper, env, at.x, at.y, at.w, at.h), want);
-      return d < 12 && d;
-    }, 45000);
+    const diff = await until(
+      `frame ${n} of ${file} on the screen`,
+      async () => {
+        const d = meanDiff(xScreenPixels(helper, env, at.x, at.y, at.w, at.h), want);
+        return d < 12 && d;
+      },
+      45000,
+    );
     const shown = xScreenPixels(helper, env, at.x, at.y, at.w, at.h);
     expect(meanDiff(shown, ffmpegFrame(other, n, at.w, at.h))).toBeGreaterThan(diff + 5);
   };
@@ -134,7 +173,8 @@ describe("a bound project across restarts", () => {
   }, 180_000);
 
   afterEach(async (ctx) => {
-    if (ctx.task.result?.state === "fail" && driver) await ui.screenshot(dir, `bound-restart-failed-${ctx.task.name.replace(/\W+/g, "-")}`).catch(() => undefined);
+    if (ctx.task.result?.state === "fail" && driver)
+      await ui.screenshot(dir, `bound-restart-failed-${ctx.task.name.replace(/\W+/g, "-")}`).catch(() => undefined);
   });
 
   afterAll(async () => {
@@ -151,49 +191,72 @@ describe("a bound project across restarts", () => {
     await ui.clickText("Account", "[role=dialog]");
     await ui.typeInto("[data-testid=pairing-code]", code);
     await ui.key("Return");
-    await until("the bound sequence", () =>
-      s.run<boolean>(`const a = JSON.parse(localStorage.getItem("lwkwrenly-accounts") || "[]")[0]; return a?.lastSequenceId === args[0];`, sequenceId),
-    30000);
+    await until(
+      "the bound sequence",
+      () =>
+        s.run<boolean>(
+          `const a = JSON.parse(localStorage.getItem("lwkwrenly-accounts") || "[]")[0]; return a?.lastSequenceId === args[0];`,
+          sequenceId,
+        ),
+      30000,
+    );
     // The code field keeps its keys: the focus leaves it before Escape closes the dialog.
     await ui.clickText("Account", "[role=dialog]");
     await ui.key("Escape");
     await until("the settings to close", () => s.run<boolean>(`return !document.querySelector("[role=dialog][aria-label=Settings]");`));
 
     await ui.clickText("Import", "[data-panel=bin]");
-    await until("both files in the bin", async () => (await bin())?.filter((r) => r.availability === "ready").length === 2, 30000).catch(async (e) => {
-      throw new Error(`${String(e)}: ${JSON.stringify(await bin())}\n${logLines().slice(-30).join("\n")}`);
-    });
+    await until("both files in the bin", async () => (await bin())?.filter((r) => r.availability === "ready").length === 2, 30000).catch(
+      async (e) => {
+        throw new Error(`${String(e)}: ${JSON.stringify(await bin())}\n${logLines().slice(-30).join("\n")}`);
+      },
+    );
     await appendAll(["A.mp4", "B.mp4"]);
 
     // "Back up" with the dialog's first choice, "Unfiled".
     await ui.clickText("☁ Back up 2", "[data-panel=bin]");
     const dialog = "[role=dialog][aria-label='Back up to project']";
-    await until("the dialog", () => s.run<boolean>(`return !!document.querySelector(args[0])?.textContent.includes("No folders on this project yet.");`, dialog));
-    expect(await s.run<string[]>(`return [...document.querySelectorAll(args[0] + " button[aria-pressed=true]")].map((b) => b.textContent);`, dialog)).toEqual([
-      "🌐UnfiledVisible to everyone on the production",
-    ]);
+    await until("the dialog", () =>
+      s.run<boolean>(`return !!document.querySelector(args[0])?.textContent.includes("No folders on this project yet.");`, dialog),
+    );
+    expect(
+      await s.run<string[]>(
+        `return [...document.querySelectorAll(args[0] + " button[aria-pressed=true]")].map((b) => b.textContent);`,
+        dialog,
+      ),
+    ).toEqual(["🌐UnfiledVisible to everyone on the production"]);
     await ui.clickText("Back up", dialog);
-    const uploads = await until("both uploads", async () => {
-      const rows = await s.run<{ label: string; state: string; message?: string }[]>(`${STORE} return store.uploads();`);
-      const failed = rows?.find((u) => u.state === "error");
-      if (failed) throw new Error(`${failed.label}: ${failed.message}`);
-      return rows?.length === 2 && rows.every((u) => u.state === "done") && rows;
-    }, 60000);
+    const uploads = await until(
+      "both uploads",
+      async () => {
+        const rows = await s.run<{ label: string; state: string; message?: string }[]>(`${STORE} return store.uploads();`);
+        const failed = rows?.find((u) => u.state === "error");
+        if (failed) throw new Error(`${failed.label}: ${failed.message}`);
+        return rows?.length === 2 && rows.every((u) => u.state === "done") && rows;
+      },
+      60000,
+    );
     expect(uploads.map((u) => u.label)).toEqual(["A.mp4", "B.mp4"]);
     const Database = createRequire(resolve("service", "package.json"))("better-sqlite3");
     const db = new Database(service.dbPath, { readonly: true });
-    const held = db.prepare("SELECT original_name AS name, folder_id AS folder, state FROM project_media WHERE project_id = ? ORDER BY original_name").all(projectId);
+    const held = db
+      .prepare("SELECT original_name AS name, folder_id AS folder, state FROM project_media WHERE project_id = ? ORDER BY original_name")
+      .all(projectId);
     db.close();
     expect(held).toEqual([
       { name: "A.mp4", folder: null, state: "confirmed" },
       { name: "B.mp4", folder: null, state: "confirmed" },
     ]);
     // The sequence on the service now cuts from the project's copies.
-    await until("the autosave of the backed-up media", async () => {
-      const stored = (await storedSequence()).data;
-      const kinds = Object.values(stored.doc.media).map((m) => m.kind);
-      return kinds.length === 2 && kinds.every((k) => k === "projectMedia") && stored.media.length === 2;
-    }, 30000);
+    await until(
+      "the autosave of the backed-up media",
+      async () => {
+        const stored = (await storedSequence()).data;
+        const kinds = Object.values(stored.doc.media).map((m) => m.kind);
+        return kinds.length === 2 && kinds.every((k) => k === "projectMedia") && stored.media.length === 2;
+      },
+      30000,
+    );
 
     // The Inspector in its own window, which opens over the main window rather than in a corner.
     const main = await s.current();
@@ -218,11 +281,18 @@ describe("a bound project across restarts", () => {
     await closeWindow();
     const logFrom = logLines().length;
     await start([]);
-    const rows = await until("the footage in the bin", async () => {
-      const r = await bin();
-      return r?.length === 2 && r.every((x) => x.availability === "ready") && r;
-    }, 45000);
-    expect(rows.map((r) => [r.label, r.origin])).toEqual([["A.mp4", "project-media"], ["B.mp4", "project-media"]]);
+    const rows = await until(
+      "the footage in the bin",
+      async () => {
+        const r = await bin();
+        return r?.length === 2 && r.every((x) => x.availability === "ready") && r;
+      },
+      45000,
+    );
+    expect(rows.map((r) => [r.label, r.origin])).toEqual([
+      ["A.mp4", "project-media"],
+      ["B.mp4", "project-media"],
+    ]);
     expect(await s.run<number>(`${STORE} return store.session.doc.clips.length;`)).toBe(4);
     // Frame 72 is B's frame 24.
     await jumpTo("300", "00:00:03:00");
@@ -250,10 +320,14 @@ describe("a bound project across restarts", () => {
     renameSync(files.c, `${files.c}.moved`);
     const logFrom = logLines().length;
     await start([]);
-    const rows = await until("the bin after the start", async () => {
-      const r = await bin();
-      return r?.length === 4 && r.every((x) => x.availability !== "fetching") && r;
-    }, 45000);
+    const rows = await until(
+      "the bin after the start",
+      async () => {
+        const r = await bin();
+        return r?.length === 4 && r.every((x) => x.availability !== "fetching") && r;
+      },
+      45000,
+    );
     expect(rows.map((r) => [r.label, r.origin, r.availability])).toEqual([
       ["A.mp4", "project-media", "ready"],
       ["B.mp4", "project-media", "ready"],
@@ -261,9 +335,12 @@ describe("a bound project across restarts", () => {
       ["D.mp4", "native-path", "ready"],
     ]);
     const badge = await until("the offline badge", () =>
-      s.run<{ text: string; title: string } | null>(`
+      s.run<{ text: string; title: string } | null>(
+        `
         const b = [...document.querySelectorAll("[data-panel=bin] [data-bin-asset='" + args[0] + "'] button")].find((x) => x.textContent.trim() === "offline");
-        return b ? { text: b.textContent.trim(), title: b.title } : null;`, ids["C.mp4"]),
+        return b ? { text: b.textContent.trim(), title: b.title } : null;`,
+        ids["C.mp4"],
+      ),
     );
     expect(badge).toEqual({ text: "offline", title: "Click to find this file again" });
     expect(await s.run<number>(`${STORE} return store.session.doc.clips.length;`)).toBe(8);

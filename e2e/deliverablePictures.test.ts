@@ -38,12 +38,43 @@ function makeShot(path: string, source: string): void {
     ? `,drawtext=fontfile=${font}:text=%{n}:x=8:y=6:fontsize=40:fontcolor=white:box=1:boxcolor=black`
     : ",drawbox=x=0:y=0:w=iw:h=ih/5:color=white:t=fill";
   execFileSync("ffmpeg", [
-    "-hide_banner", "-loglevel", "error", "-y",
-    "-f", "lavfi", "-i", `${source}=size=${W}x${H}:rate=24${counter}`,
-    "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000",
-    "-frames:v", String(SHOT + 12), "-t", String((SHOT + 12) / 24),
-    "-vf", "scale=out_color_matrix=bt709", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-    "-c:v", "libx264", "-preset", "ultrafast", "-g", "24", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", path,
+    "-hide_banner",
+    "-loglevel",
+    "error",
+    "-y",
+    "-f",
+    "lavfi",
+    "-i",
+    `${source}=size=${W}x${H}:rate=24${counter}`,
+    "-f",
+    "lavfi",
+    "-i",
+    "sine=frequency=440:sample_rate=48000",
+    "-frames:v",
+    String(SHOT + 12),
+    "-t",
+    String((SHOT + 12) / 24),
+    "-vf",
+    "scale=out_color_matrix=bt709",
+    "-colorspace",
+    "bt709",
+    "-color_primaries",
+    "bt709",
+    "-color_trc",
+    "bt709",
+    "-c:v",
+    "libx264",
+    "-preset",
+    "ultrafast",
+    "-g",
+    "24",
+    "-pix_fmt",
+    "yuv420p",
+    "-c:a",
+    "aac",
+    "-ac",
+    "2",
+    path,
   ]);
 }
 
@@ -53,16 +84,31 @@ function cutOf(a: string, b: string) {
   const two = snapshotOf({ clip: b, width: W, height: H, rate: RATE, frames: SHOT + 12 });
   const doc = one.snapshot.doc;
   const clip = (id: string, track: string, role: string, media: string, at: number, group: string) => ({
-    id, trackId: track, mediaId: media, role, recStart: at, recDur: SHOT, srcIn: 0, linkedGroupId: group, gainDb: 0,
-    opacity: 1, color: null, transform: null, keyframes: null, speed: null, label: "",
+    id,
+    trackId: track,
+    mediaId: media,
+    role,
+    recStart: at,
+    recDur: SHOT,
+    srcIn: 0,
+    linkedGroupId: group,
+    gainDb: 0,
+    opacity: 1,
+    color: null,
+    transform: null,
+    keyframes: null,
+    speed: null,
+    label: "",
   });
   return {
     ...one.snapshot,
     doc: {
       ...doc,
       clips: [
-        clip("va", "V1", "video", one.assetId, 0, "ga"), clip("aa", "A1", "audio", one.assetId, 0, "ga"),
-        clip("vb", "V1", "video", two.assetId, SHOT, "gb"), clip("ab", "A1", "audio", two.assetId, SHOT, "gb"),
+        clip("va", "V1", "video", one.assetId, 0, "ga"),
+        clip("aa", "A1", "audio", one.assetId, 0, "ga"),
+        clip("vb", "V1", "video", two.assetId, SHOT, "gb"),
+        clip("ab", "A1", "audio", two.assetId, SHOT, "gb"),
       ],
       media: { ...doc.media, ...two.snapshot.doc.media },
     },
@@ -77,11 +123,26 @@ function cutOf(a: string, b: string) {
  */
 function frameOf(path: string, n: number, w: number, h: number, filter = ""): Uint8Array {
   return new Uint8Array(
-    execFileSync("ffmpeg", [
-      "-hide_banner", "-loglevel", "error", "-i", path,
-      "-vf", `select=eq(n\\,${n}),${filter}scale=${w}:${h}:out_range=full:flags=area`,
-      "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-",
-    ], { maxBuffer: 64 << 20 }),
+    execFileSync(
+      "ffmpeg",
+      [
+        "-hide_banner",
+        "-loglevel",
+        "error",
+        "-i",
+        path,
+        "-vf",
+        `select=eq(n\\,${n}),${filter}scale=${w}:${h}:out_range=full:flags=area`,
+        "-frames:v",
+        "1",
+        "-f",
+        "rawvideo",
+        "-pix_fmt",
+        "rgb24",
+        "-",
+      ],
+      { maxBuffer: 64 << 20 },
+    ),
   );
 }
 
@@ -123,9 +184,26 @@ describe("deliverable exports in the program's own webview", () => {
     const [shot, at] = sourceAt(STILL_AT);
     const [w, h] = crop ? [CMP_SQUARE, CMP_SQUARE] : [CMP.w, CMP.h];
     const got = new Uint8Array(
-      execFileSync("ffmpeg", [
-        "-hide_banner", "-loglevel", "error", "-i", path, "-vf", `scale=${w}:${h}:flags=area`, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-",
-      ], { maxBuffer: 64 << 20 }),
+      execFileSync(
+        "ffmpeg",
+        [
+          "-hide_banner",
+          "-loglevel",
+          "error",
+          "-i",
+          path,
+          "-vf",
+          `scale=${w}:${h}:flags=area`,
+          "-frames:v",
+          "1",
+          "-f",
+          "rawvideo",
+          "-pix_fmt",
+          "rgb24",
+          "-",
+        ],
+        { maxBuffer: 64 << 20 },
+      ),
     );
     const centre = crop ? `crop=${H}:${H}:${(W - H) / 2}:0,` : "";
     expect(meanDiff(got, frameOf(shot, at, w, h, centre))).toBeLessThan(UPRIGHT);
@@ -134,7 +212,18 @@ describe("deliverable exports in the program's own webview", () => {
 
   const probe = (path: string) =>
     JSON.parse(
-      execFileSync("ffprobe", ["-v", "error", "-select_streams", "v", "-count_packets", "-show_entries", "stream=width,height,nb_read_packets", "-of", "json", path]).toString(),
+      execFileSync("ffprobe", [
+        "-v",
+        "error",
+        "-select_streams",
+        "v",
+        "-count_packets",
+        "-show_entries",
+        "stream=width,height,nb_read_packets",
+        "-of",
+        "json",
+        path,
+      ]).toString(),
     ).streams[0] as { width: number; height: number; nb_read_packets: string };
 
   beforeAll(async () => {
@@ -171,7 +260,9 @@ describe("deliverable exports in the program's own webview", () => {
       await ui.key("Escape");
       await ui.type("Squ");
       await until("the square's card", () =>
-        s.run<boolean>(`return [...document.querySelectorAll("[data-deliverable]")].some((c) => c.textContent.includes("1080×1080 · crop"));`),
+        s.run<boolean>(
+          `return [...document.querySelectorAll("[data-deliverable]")].some((c) => c.textContent.includes("1080×1080 · crop"));`,
+        ),
       );
       await ui.clickText("Export all (2)", panel);
       await written("square.mp4");
@@ -198,7 +289,9 @@ describe("deliverable exports in the program's own webview", () => {
   }, 600_000);
 
   it("exports the square with its own Export, and its still, upright", async () => {
-    const id = await s.run<string>(`return [...document.querySelectorAll("[data-deliverable]")].find((c) => c.textContent.includes("1080×1080")).dataset.deliverable;`);
+    const id = await s.run<string>(
+      `return [...document.querySelectorAll("[data-deliverable]")].find((c) => c.textContent.includes("1080×1080")).dataset.deliverable;`,
+    );
     try {
       await ui.click(`[data-deliverable='${id}']`);
       await ui.clickText("Export", `[data-actions='${id}']`);

@@ -54,17 +54,38 @@ describe("exports from the editor", () => {
     execFileSync("mkdir", ["-p", join(dir, "out")]);
     const clip = join(dir, "clip.mp4");
     execFileSync("ffmpeg", [
-      "-hide_banner", "-loglevel", "error", "-y",
-      "-f", "lavfi", "-i", `testsrc2=size=${W}x${H}:rate=30000/1001`,
-      "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000",
-      "-frames:v", String(FRAMES), "-t", "10.01", "-c:v", "libx264", "-preset", "ultrafast", "-g", "30", "-pix_fmt", "yuv420p",
-      "-c:a", "aac", "-ac", "2", clip,
+      "-hide_banner",
+      "-loglevel",
+      "error",
+      "-y",
+      "-f",
+      "lavfi",
+      "-i",
+      `testsrc2=size=${W}x${H}:rate=30000/1001`,
+      "-f",
+      "lavfi",
+      "-i",
+      "sine=frequency=440:sample_rate=48000",
+      "-frames:v",
+      String(FRAMES),
+      "-t",
+      "10.01",
+      "-c:v",
+      "libx264",
+      "-preset",
+      "ultrafast",
+      "-g",
+      "30",
+      "-pix_fmt",
+      "yuv420p",
+      "-c:a",
+      "aac",
+      "-ac",
+      "2",
+      clip,
     ]);
     const answers = join(dir, "answers.json");
-    writeFileSync(
-      answers,
-      JSON.stringify({ save: ["master.mp4", "voice.wav", "voice.m4a", "still.png", "cut.edl", "cut.xml"].map(out) }),
-    );
+    writeFileSync(answers, JSON.stringify({ save: ["master.mp4", "voice.wav", "voice.m4a", "still.png", "cut.edl", "cut.xml"].map(out) }));
     driver = new Driver(env);
     s = await driver.start([`--dialog-answers=${answers}`]);
     await until("the workspace", () => s.run<boolean>(`return !!document.querySelector("[data-testid=workspace]");`), 30000);
@@ -75,7 +96,10 @@ describe("exports from the editor", () => {
       height: H,
       rate: { num: 30000, den: 1001 },
       frames: FRAMES,
-      deliverables: [audioDeliverable("dw", "Voice", "wav", 24, { width: W, height: H }), audioDeliverable("dm", "Voice", "m4a", 16, { width: W, height: H })],
+      deliverables: [
+        audioDeliverable("dw", "Voice", "wav", 24, { width: W, height: H }),
+        audioDeliverable("dm", "Voice", "m4a", 16, { width: W, height: H }),
+      ],
     });
     // The save dialogs' proposed names, as the page asks for them.
     await s.run(`
@@ -110,16 +134,38 @@ describe("exports from the editor", () => {
 
     const master = out("master.mp4");
     const packets = JSON.parse(
-      execFileSync("ffprobe", ["-v", "error", "-select_streams", "v", "-show_entries", "packet=pts_time", "-of", "json", master]).toString(),
+      execFileSync("ffprobe", [
+        "-v",
+        "error",
+        "-select_streams",
+        "v",
+        "-show_entries",
+        "packet=pts_time",
+        "-of",
+        "json",
+        master,
+      ]).toString(),
     ).packets as { pts_time: string }[];
     const times = packets.map((p) => Number(p.pts_time)).sort((a, b) => a - b);
     expect(times).toHaveLength(FRAMES);
     times.forEach((t, h) => expect(Math.abs(t - (h * 1001) / 30000)).toBeLessThan(1e-4));
     const audio = JSON.parse(
-      execFileSync("ffprobe", ["-v", "error", "-select_streams", "a", "-show_entries", "stream=codec_name,sample_rate,channels,duration_ts", "-of", "json", master]).toString(),
+      execFileSync("ffprobe", [
+        "-v",
+        "error",
+        "-select_streams",
+        "a",
+        "-show_entries",
+        "stream=codec_name,sample_rate,channels,duration_ts",
+        "-of",
+        "json",
+        master,
+      ]).toString(),
     ).streams[0];
     expect([audio.codec_name, audio.sample_rate, audio.channels]).toEqual(["aac", "48000", 2]);
-    const decoded = execFileSync("ffmpeg", ["-v", "error", "-i", master, "-map", "0:a", "-f", "s16le", "-ac", "2", "-"], { maxBuffer: 64 << 20 });
+    const decoded = execFileSync("ffmpeg", ["-v", "error", "-i", master, "-map", "0:a", "-f", "s16le", "-ac", "2", "-"], {
+      maxBuffer: 64 << 20,
+    });
     // The encoder's whole packets hold every sample of the mix.
     expect(decoded.length / 4).toBeGreaterThanOrEqual(SAMPLES);
     expect(decoded.length / 4).toBeLessThan(SAMPLES + 2048);
@@ -142,7 +188,15 @@ describe("exports from the editor", () => {
     expect(wav.subarray(0, 44).equals(header)).toBe(true);
 
     const m4a = JSON.parse(
-      execFileSync("ffprobe", ["-v", "error", "-show_entries", "stream=codec_type,codec_name,sample_rate", "-of", "json", out("voice.m4a")]).toString(),
+      execFileSync("ffprobe", [
+        "-v",
+        "error",
+        "-show_entries",
+        "stream=codec_type,codec_name,sample_rate",
+        "-of",
+        "json",
+        out("voice.m4a"),
+      ]).toString(),
     ).streams;
     expect(m4a).toEqual([{ codec_type: "audio", codec_name: "aac", sample_rate: "48000" }]);
   });
@@ -170,7 +224,10 @@ describe("exports from the editor", () => {
       }
       expect(readFileSync(out(name), "utf8")).toMatch(check);
       await until("the saved toast", () =>
-        s.run<boolean>(`return [...document.querySelectorAll("[role=status]")].some((t) => t.textContent.includes(args[0]));`, `saved to ${out(name)}`),
+        s.run<boolean>(
+          `return [...document.querySelectorAll("[role=status]")].some((t) => t.textContent.includes(args[0]));`,
+          `saved to ${out(name)}`,
+        ),
       );
     }
     const proposed = await s.run<{ defaultPath?: string }[]>(`return window.__proposed;`);

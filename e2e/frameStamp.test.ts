@@ -14,18 +14,42 @@ it("reads every frame's number back from ffmpeg's decode of the stamped clip, sh
     const clip = join(dir, "stamped.mp4");
     const frames = 70;
     execFileSync("ffmpeg", [
-      "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", `testsrc2=size=640x360:rate=30:duration=${frames / 30}`,
-      "-filter_complex", stampFilter(640, 360), "-map", "[v]", "-c:v", "libx264", "-preset", "veryfast", clip,
+      "-hide_banner",
+      "-loglevel",
+      "error",
+      "-y",
+      "-f",
+      "lavfi",
+      "-i",
+      `testsrc2=size=640x360:rate=30:duration=${frames / 30}`,
+      "-filter_complex",
+      stampFilter(640, 360),
+      "-map",
+      "[v]",
+      "-c:v",
+      "libx264",
+      "-preset",
+      "veryfast",
+      clip,
     ]);
     // Shown at 437 px wide (an odd scale), brighter and with more contrast, as a graded monitor shows it.
     const width = 437;
     const row = Math.round(246 * STAMP_BAND * 0.5);
     const raw = execFileSync("ffmpeg", [
-      "-hide_banner", "-loglevel", "error", "-i", clip,
-      "-vf", `scale=${width}:246,eq=brightness=0.06:contrast=1.1,crop=${width}:2:0:${row},format=gray`, "-f", "rawvideo", "-",
+      "-hide_banner",
+      "-loglevel",
+      "error",
+      "-i",
+      clip,
+      "-vf",
+      `scale=${width}:246,eq=brightness=0.06:contrast=1.1,crop=${width}:2:0:${row},format=gray`,
+      "-f",
+      "rawvideo",
+      "-",
     ]);
     const read: (number | null)[] = [];
-    for (let i = 0; i + width * 2 <= raw.length; i += width * 2) read.push(readStamp(new Uint8Array(raw.buffer, raw.byteOffset + i, width), width));
+    for (let i = 0; i + width * 2 <= raw.length; i += width * 2)
+      read.push(readStamp(new Uint8Array(raw.buffer, raw.byteOffset + i, width), width));
     expect(read).toEqual(Array.from({ length: frames }, (_, n) => n));
   } finally {
     rmSync(dir, { recursive: true, force: true });

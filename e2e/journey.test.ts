@@ -14,21 +14,58 @@ const RATE = 30;
 
 function makeClip(path: string, source: string, seconds: number, tone: number) {
   execFileSync("ffmpeg", [
-    "-v", "error", "-y",
-    "-f", "lavfi", "-i", `${source}=size=320x180:rate=${RATE}:duration=${seconds}`,
-    "-f", "lavfi", "-i", `sine=frequency=${tone}:sample_rate=48000:duration=${seconds}`,
-    "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", "15",
-    "-c:a", "aac", "-shortest", "-movflags", "+faststart", path,
+    "-v",
+    "error",
+    "-y",
+    "-f",
+    "lavfi",
+    "-i",
+    `${source}=size=320x180:rate=${RATE}:duration=${seconds}`,
+    "-f",
+    "lavfi",
+    "-i",
+    `sine=frequency=${tone}:sample_rate=48000:duration=${seconds}`,
+    "-c:v",
+    "libx264",
+    "-preset",
+    "veryfast",
+    "-pix_fmt",
+    "yuv420p",
+    "-g",
+    "15",
+    "-c:a",
+    "aac",
+    "-shortest",
+    "-movflags",
+    "+faststart",
+    path,
   ]);
 }
 
 function probe(path: string) {
-  const out = execFileSync("ffprobe", [
-    "-v", "error", "-count_frames", "-select_streams", "v:0",
-    "-show_entries", "stream=width,height,nb_read_frames:format=duration", "-of", "json", path,
-  ], { encoding: "utf8" });
+  const out = execFileSync(
+    "ffprobe",
+    [
+      "-v",
+      "error",
+      "-count_frames",
+      "-select_streams",
+      "v:0",
+      "-show_entries",
+      "stream=width,height,nb_read_frames:format=duration",
+      "-of",
+      "json",
+      path,
+    ],
+    { encoding: "utf8" },
+  );
   const json = JSON.parse(out) as { streams: { width: number; height: number; nb_read_frames: string }[]; format: { duration: string } };
-  return { width: json.streams[0].width, height: json.streams[0].height, frames: Number(json.streams[0].nb_read_frames), duration: Number(json.format.duration) };
+  return {
+    width: json.streams[0].width,
+    height: json.streams[0].height,
+    frames: Number(json.streams[0].nb_read_frames),
+    duration: Number(json.format.duration),
+  };
 }
 
 describe("a newcomer's first cut", () => {
@@ -55,8 +92,11 @@ describe("a newcomer's first cut", () => {
       s.run<{ x: number; y: number } | null>(
         `const e = document.querySelector(args[0]); if (!e) return null; const r = e.getBoundingClientRect();
          return r.width ? { x: Math.round(origin_x + r.left + r.width / 2 + args[1]), y: Math.round(origin_y + r.top + r.height / 2 + args[2]) } : null;`
-          .replace("origin_x", String(origin.x)).replace("origin_y", String(origin.y)),
-        selector, dx, dy,
+          .replace("origin_x", String(origin.x))
+          .replace("origin_y", String(origin.y)),
+        selector,
+        dx,
+        dy,
       ),
     );
   const click = async (selector: string) => {
@@ -65,8 +105,11 @@ describe("a newcomer's first cut", () => {
   };
   const buttonByText = (text: string) =>
     until(`the button ${text}`, () =>
-      s.run<string | null>(`const b = [...document.querySelectorAll("button")].find((x) => x.textContent.trim() === args[0] && x.offsetParent);
-        if (!b) return null; b.setAttribute("data-journey", args[0]); return "[data-journey='" + args[0] + "']";`, text),
+      s.run<string | null>(
+        `const b = [...document.querySelectorAll("button")].find((x) => x.textContent.trim() === args[0] && x.offsetParent);
+        if (!b) return null; b.setAttribute("data-journey", args[0]); return "[data-journey='" + args[0] + "']";`,
+        text,
+      ),
     );
   /** The sequence as the page last saved it locally. */
   const savedDoc = () =>
@@ -99,8 +142,12 @@ describe("a newcomer's first cut", () => {
 
   it("imports two clips through the open dialog", async () => {
     await click(await buttonByText("Import"));
-    const names = await until("both clips in the bin", () =>
-      s.run<string[] | null>(`const rows = [...document.querySelectorAll("[data-bin-asset]")]; return rows.length === 2 ? rows.map((r) => r.textContent) : null;`),
+    const names = await until(
+      "both clips in the bin",
+      () =>
+        s.run<string[] | null>(
+          `const rows = [...document.querySelectorAll("[data-bin-asset]")]; return rows.length === 2 ? rows.map((r) => r.textContent) : null;`,
+        ),
       30000,
     );
     expect(names.join(" ")).toContain("harbour");
@@ -108,8 +155,12 @@ describe("a newcomer's first cut", () => {
   });
 
   it("places the first with the insert key and the second by dragging from the bin", async () => {
-    const first = await s.run<string>(`return [...document.querySelectorAll("[data-bin-asset]")].find((r) => r.textContent.includes("harbour")).getAttribute("data-bin-asset");`);
-    const second = await s.run<string>(`return [...document.querySelectorAll("[data-bin-asset]")].find((r) => r.textContent.includes("bridge")).getAttribute("data-bin-asset");`);
+    const first = await s.run<string>(
+      `return [...document.querySelectorAll("[data-bin-asset]")].find((r) => r.textContent.includes("harbour")).getAttribute("data-bin-asset");`,
+    );
+    const second = await s.run<string>(
+      `return [...document.querySelectorAll("[data-bin-asset]")].find((r) => r.textContent.includes("bridge")).getAttribute("data-bin-asset");`,
+    );
     const a = await centre(`[data-bin-asset="${first}"]`);
     await xInput(helper, env, "dblclick", a.x, a.y);
     await until("the source monitor", () => s.run<boolean>(`return !!document.querySelector("[data-testid=source-monitor]");`));
@@ -125,32 +176,49 @@ describe("a newcomer's first cut", () => {
     placedTrack = placed!.clips.find((c) => c.mediaId && c.trackId.startsWith("V"))?.trackId ?? placed!.clips[0].trackId;
     const b = await centre(`[data-bin-asset="${second}"]`);
     const lane = await centre("[data-testid=timeline-canvas] canvas");
-    const canvasLeft = await s.run<number>(`return document.querySelector("[data-testid=timeline-canvas] canvas").getBoundingClientRect().left;`);
-    const canvasTop = await s.run<number>(`return document.querySelector("[data-testid=timeline-canvas] canvas").getBoundingClientRect().top;`);
+    const canvasLeft = await s.run<number>(
+      `return document.querySelector("[data-testid=timeline-canvas] canvas").getBoundingClientRect().left;`,
+    );
+    const canvasTop = await s.run<number>(
+      `return document.querySelector("[data-testid=timeline-canvas] canvas").getBoundingClientRect().top;`,
+    );
     void lane;
     // Dropped where the first clip ends (2 px per frame): snapping lands it on the cut.
     await xInput(helper, env, "pointer-drag", b.x, b.y, Math.round(origin.x + canvasLeft + 96), Math.round(origin.y + canvasTop + 48));
-    const both = await until("the dragged clip on the first one's track", async () => {
-      const d = await savedDoc();
-      return d && d.clips.some((c) => c.mediaId === second && c.trackId === placedTrack) ? d : null;
-    }, 15000);
+    const both = await until(
+      "the dragged clip on the first one's track",
+      async () => {
+        const d = await savedDoc();
+        return d && d.clips.some((c) => c.mediaId === second && c.trackId === placedTrack) ? d : null;
+      },
+      15000,
+    );
     const starts = both.clips.map((c) => c.recStart).sort((x, y) => x - y);
     expect(starts).toEqual([0, 0, 48, 48]);
     const onTrack = both.clips.filter((c) => c.trackId === placedTrack).map((c) => [c.mediaId, c.recStart, c.recDur]);
-    expect(onTrack.sort((x, y) => Number(x[1]) - Number(y[1]))).toEqual([[first, 0, 48], [second, 48, 48]]);
+    expect(onTrack.sort((x, y) => Number(x[1]) - Number(y[1]))).toEqual([
+      [first, 0, 48],
+      [second, 48, 48],
+    ]);
   });
 
   it("trims the second clip's tail with a pointer drag and adds a dissolve at the cut", async () => {
-    const canvas = await s.run<{ left: number; top: number }>(`const r = document.querySelector("[data-testid=timeline-canvas] canvas").getBoundingClientRect(); return { left: r.left, top: r.top };`);
+    const canvas = await s.run<{ left: number; top: number }>(
+      `const r = document.querySelector("[data-testid=timeline-canvas] canvas").getBoundingClientRect(); return { left: r.left, top: r.top };`,
+    );
     const x = (frame: number) => Math.round(origin.x + canvas.left + frame * 2);
     const y = Math.round(origin.y + canvas.top + 48);
     // The tail edge of the clip ending at frame 96, pulled back 12 frames.
     await xInput(helper, env, "pointer-drag", x(96) - 2, y, x(84) - 2, y);
-    const trimmed = await until("the trimmed clip", async () => {
-      const d = await savedDoc();
-      const tail = d?.clips.filter((c) => c.recStart === 48) ?? [];
-      return tail.length > 0 && tail.every((c) => c.recDur < 48) ? d : null;
-    }, 8000).catch(async (e) => {
+    const trimmed = await until(
+      "the trimmed clip",
+      async () => {
+        const d = await savedDoc();
+        const tail = d?.clips.filter((c) => c.recStart === 48) ?? [];
+        return tail.length > 0 && tail.every((c) => c.recDur < 48) ? d : null;
+      },
+      8000,
+    ).catch(async (e) => {
       console.log(JSON.stringify((await savedDoc())?.clips));
       throw e;
     });
@@ -174,7 +242,9 @@ describe("a newcomer's first cut", () => {
   it("plays the program and the picture changes", async () => {
     const shot = async () => {
       const png = Buffer.from(await s.cmd<string>("GET", "/screenshot"), "base64");
-      const r = await s.run<{ x: number; y: number; w: number; h: number }>(`const c = document.querySelector("[data-testid=program-canvas]").getBoundingClientRect(); return { x: Math.round(c.left), y: Math.round(c.top), w: Math.round(c.width), h: Math.round(c.height) };`);
+      const r = await s.run<{ x: number; y: number; w: number; h: number }>(
+        `const c = document.querySelector("[data-testid=program-canvas]").getBoundingClientRect(); return { x: Math.round(c.left), y: Math.round(c.top), w: Math.round(c.width), h: Math.round(c.height) };`,
+      );
       const img = PNG.sync.read(png);
       const out: number[] = [];
       for (let yy = r.y; yy < r.y + r.h; yy += 4) for (let xx = r.x; xx < r.x + r.w; xx += 4) out.push(img.data[(yy * img.width + xx) * 4]);
@@ -193,9 +263,15 @@ describe("a newcomer's first cut", () => {
 
   it("exports the cut through the shell's render", async () => {
     await click("[data-testid=export-mp4]");
-    await until("the exported file", async () => existsSync(exported()) && (await s.run<boolean>(`return !document.querySelector("[data-testid=export-mp4]").disabled;`)), 60000);
+    await until(
+      "the exported file",
+      async () => existsSync(exported()) && (await s.run<boolean>(`return !document.querySelector("[data-testid=export-mp4]").disabled;`)),
+      60000,
+    );
     const toast = await until("the success toast", () =>
-      s.run<string | null>(`const t = [...document.querySelectorAll("[data-toast-type=success]")].map((e) => e.textContent).find((x) => x.startsWith("Exported")); return t ?? null;`),
+      s.run<string | null>(
+        `const t = [...document.querySelectorAll("[data-toast-type=success]")].map((e) => e.textContent).find((x) => x.startsWith("Exported")); return t ?? null;`,
+      ),
     );
     expect(toast).toBe(`Exported ${exported()}`);
     const info = probe(exported());
@@ -217,7 +293,9 @@ describe("a newcomer's first cut", () => {
     expect(saved.kind).toBe("splicewright-layout");
     await click(await buttonByText("Load layout from file…"));
     const toast = await until("the load toast", () =>
-      s.run<string | null>(`const t = [...document.querySelectorAll("[data-toast-type=success]")].map((e) => e.textContent).find((x) => x.startsWith("Layout loaded")); return t ?? null;`),
+      s.run<string | null>(
+        `const t = [...document.querySelectorAll("[data-toast-type=success]")].map((e) => e.textContent).find((x) => x.startsWith("Layout loaded")); return t ?? null;`,
+      ),
     );
     expect(toast).toBe('Layout loaded from my-layout.json as "my-layout"');
   });

@@ -14,25 +14,63 @@ export interface ClipProject {
   deliverables?: unknown[];
 }
 
-export function audioDeliverable(id: string, name: string, format: "wav" | "m4a", bitDepth: 16 | 24 | 32, size: { width: number; height: number }) {
+export function audioDeliverable(
+  id: string,
+  name: string,
+  format: "wav" | "m4a",
+  bitDepth: 16 | 24 | 32,
+  size: { width: number; height: number },
+) {
   return {
-    id, name, kind: "audio", audio: { format, sampleRate: 48000, channels: 2, bitDepth },
-    width: size.width, height: size.height, fit: "letterbox", bitrate: null, overrides: {}, opacityOverrides: {},
+    id,
+    name,
+    kind: "audio",
+    audio: { format, sampleRate: 48000, channels: 2, bitDepth },
+    width: size.width,
+    height: size.height,
+    fit: "letterbox",
+    bitrate: null,
+    overrides: {},
+    opacityOverrides: {},
   };
 }
 
 export function snapshotOf(p: ClipProject) {
   const bytes = readFileSync(p.clip);
   const sha = (b: Buffer) => createHash("sha256").update(b).digest("hex");
-  const fingerprint = { v: 1, bytes: bytes.length, headHash: sha(bytes.subarray(0, 1_048_576)), tailHash: sha(bytes.subarray(Math.max(0, bytes.length - 65_536))) };
+  const fingerprint = {
+    v: 1,
+    bytes: bytes.length,
+    headHash: sha(bytes.subarray(0, 1_048_576)),
+    tailHash: sha(bytes.subarray(Math.max(0, bytes.length - 65_536))),
+  };
   const assetId = `${bytes.length}-${fingerprint.headHash.slice(0, 16)}`;
   const media = {
-    durationSec: (p.frames * p.rate.den) / p.rate.num, hasVideo: true, hasAudio: true, width: p.width, height: p.height,
-    frameRate: { ...p.rate }, isVfr: false, nbFrames: p.frames,
+    durationSec: (p.frames * p.rate.den) / p.rate.num,
+    hasVideo: true,
+    hasAudio: true,
+    width: p.width,
+    height: p.height,
+    frameRate: { ...p.rate },
+    isVfr: false,
+    nbFrames: p.frames,
   };
   const clip = (id: string, trackId: string, role: string) => ({
-    id, trackId, mediaId: assetId, role, recStart: 0, recDur: p.frames, srcIn: 0, linkedGroupId: "g", gainDb: 0,
-    opacity: 1, color: null, transform: null, keyframes: null, speed: null, label: "",
+    id,
+    trackId,
+    mediaId: assetId,
+    role,
+    recStart: 0,
+    recDur: p.frames,
+    srcIn: 0,
+    linkedGroupId: "g",
+    gainDb: 0,
+    opacity: 1,
+    color: null,
+    transform: null,
+    keyframes: null,
+    speed: null,
+    label: "",
   });
   return {
     assetId,
@@ -40,7 +78,14 @@ export function snapshotOf(p: ClipProject) {
       v: 1,
       doc: {
         schemaVersion: 1,
-        settings: { frameRate: { ...p.rate }, width: p.width, height: p.height, startTcFrames: 0, dropFrame: false, audioSampleRate: 48000 },
+        settings: {
+          frameRate: { ...p.rate },
+          width: p.width,
+          height: p.height,
+          startTcFrames: 0,
+          dropFrame: false,
+          audioSampleRate: 48000,
+        },
         tracks: [
           { id: "V1", kind: "video", index: 0, name: "V1", muted: false, solo: false, locked: false },
           { id: "A1", kind: "audio", index: 0, name: "A1", muted: false, solo: false, locked: false },
@@ -52,7 +97,15 @@ export function snapshotOf(p: ClipProject) {
         media: { [assetId]: { kind: "local", id: assetId, info: media, ptsTable: null } },
         deliverables: p.deliverables ?? [],
       },
-      media: [{ assetId, origin: { kind: "native-path", path: p.clip }, fingerprint, asset: { media, ptsTable: null, rotation: 0 }, label: "clip" }],
+      media: [
+        {
+          assetId,
+          origin: { kind: "native-path", path: p.clip },
+          fingerprint,
+          asset: { media, ptsTable: null, rotation: 0 },
+          label: "clip",
+        },
+      ],
       playhead: 0,
       marks: { inFrame: null, outFrame: null },
       targets: { video: "V1", audio: "A1" },
@@ -87,9 +140,13 @@ export async function restoreClipProject(s: Session, p: ClipProject): Promise<st
 
 /** The same for a snapshot a test has put together itself. */
 export async function restoreSnapshot(s: Session, snapshot: unknown): Promise<void> {
-  await putLocalSnapshot(s, snapshot, `
+  await putLocalSnapshot(
+    s,
+    snapshot,
+    `
      IDBObjectStore.prototype.put = function () { throw new Error("held for the test"); };
-     setTimeout(() => location.reload(), 0);`);
+     setTimeout(() => location.reload(), 0);`,
+  );
   await until(
     "the restored sequence",
     () => s.run<boolean>(`const b = document.querySelector("[data-testid=export-mp4]"); return !!b && !b.disabled;`),

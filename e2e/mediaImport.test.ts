@@ -123,9 +123,15 @@ describe("media import", () => {
   it("imports a file dropped on the window once, however often it is dropped", async () => {
     const rect = await s.cmd<{ x: number; y: number }>("GET", "/window/rect");
     for (let i = 0; i < 2; i++) {
-      const drag = spawn(helper, ["drag", String(rect.x + 500), String(rect.y + 300), files.dropped], { env: driver!.env, stdio: "inherit" });
+      const drag = spawn(helper, ["drag", String(rect.x + 500), String(rect.y + 300), files.dropped], {
+        env: driver!.env,
+        stdio: "inherit",
+      });
       expect(await new Promise((ok) => drag.once("exit", ok))).toBe(0);
-      await until("the drop's import", async () => (await bin(s))?.some((r) => r.label === "Dropped.mp4") && !(await s.run(`${STORE} return store.importing();`)));
+      await until(
+        "the drop's import",
+        async () => (await bin(s))?.some((r) => r.label === "Dropped.mp4") && !(await s.run(`${STORE} return store.importing();`)),
+      );
     }
     await sleep(500);
     const labels = (await bin(s))!.map((r) => r.label);
@@ -137,7 +143,14 @@ describe("media import", () => {
     const COPY = /^Night VP9-.*h264\.mp4$/;
     let copy: BinRow | undefined;
     const seen: string[] = [];
-    const watch = setInterval(() => void toastTexts(s).then((t) => seen.push(...t), () => undefined), 150);
+    const watch = setInterval(
+      () =>
+        void toastTexts(s).then(
+          (t) => seen.push(...t),
+          () => undefined,
+        ),
+      150,
+    );
     try {
       await s.run(`${STORE} await store.pickAndImport();`);
       const rows = await until("the copy", async () => ((await bin(s))?.some((r) => COPY.test(r.label)) ? bin(s) : null), 60000);
@@ -151,9 +164,13 @@ describe("media import", () => {
     expect(texts).toContain("this device can't decode vp09.02.10.10 video (160x90) — transcoding an editable copy with ffmpeg…");
     expect(texts).toContain(`Transcoded — "${copy!.label}" is ready to cut`);
     // The copy really is H.264.
-    const codec = execFileSync("ffprobe", ["-v", "error", "-select_streams", "v", "-show_entries", "stream=codec_name", "-of", "csv=p=0", copy!.path], {
-      encoding: "utf8",
-    });
+    const codec = execFileSync(
+      "ffprobe",
+      ["-v", "error", "-select_streams", "v", "-show_entries", "stream=codec_name", "-of", "csv=p=0", copy!.path],
+      {
+        encoding: "utf8",
+      },
+    );
     expect(codec.trim()).toBe("h264");
   });
 
@@ -163,10 +180,14 @@ describe("media import", () => {
     await sleep(1500);
     await driver!.stop();
     await start([[files.backup]]);
-    const rows = await until("the restored bin", async () => {
-      const r = await bin(s);
-      return r && r.length === before.length && r.every((x) => x.availability === "ready") ? r : null;
-    }, 30000);
+    const rows = await until(
+      "the restored bin",
+      async () => {
+        const r = await bin(s);
+        return r && r.length === before.length && r.every((x) => x.availability === "ready") ? r : null;
+      },
+      30000,
+    );
     expect(rows.map((r) => r.label)).toEqual(before);
   });
 
@@ -200,7 +221,8 @@ describe("media import", () => {
     await sleep(1000);
     await until("the store", () => s.run<boolean>(`return !!window.__splicewrightStore && document.readyState === "complete";`), 30000);
     const ui = new UserInput(s, helper, driver!.env);
-    const text = (selector: string) => s.run<string | null>(`const e = document.querySelector(args[0]); return e ? e.textContent : null;`, selector);
+    const text = (selector: string) =>
+      s.run<string | null>(`const e = document.querySelector(args[0]); return e ? e.textContent : null;`, selector);
     // Bind the project from the header, import the file with the bin's button, select it, and back it up through the dialog.
     await until("the project switcher", async () => !!(await text("[data-project-switcher]")), 30000);
     await ui.click("[data-project-switcher] button[title='Switch production']");
@@ -223,19 +245,26 @@ describe("media import", () => {
     );
     await ui.clickAt(BY_TEXT, "📁DailiesOnly people granted this folder", dialog, "button");
     await until("Dailies chosen", () =>
-      s.run<boolean>(`return [...document.querySelectorAll(args[0] + " button[aria-pressed=true]")].map((b) => b.textContent).join() === "📁DailiesOnly people granted this folder";`, dialog),
+      s.run<boolean>(
+        `return [...document.querySelectorAll(args[0] + " button[aria-pressed=true]")].map((b) => b.textContent).join() === "📁DailiesOnly people granted this folder";`,
+        dialog,
+      ),
     );
     await ui.screenshot(dir, "media-backup-dialog");
     await ui.clickText("Back up", dialog);
     await until("the dialog to close", async () => (await text(dialog)) === null);
     let last: unknown = null;
-    const row = await until("the backup", async () => {
-      const uploads = await s.run<{ label: string; state: string; message?: string }[]>(`${STORE} return store.uploads();`);
-      last = { uploads, bin: await bin(s), toasts: await toastTexts(s) };
-      const done = uploads?.find((u) => u.label === "Backup.mp4");
-      if (done?.state === "error") throw new Error(`upload failed: ${done.message}`);
-      return done?.state === "done" ? (await bin(s))!.find((r) => r.label === "Backup.mp4") : null;
-    }, 60000).catch((e) => {
+    const row = await until(
+      "the backup",
+      async () => {
+        const uploads = await s.run<{ label: string; state: string; message?: string }[]>(`${STORE} return store.uploads();`);
+        last = { uploads, bin: await bin(s), toasts: await toastTexts(s) };
+        const done = uploads?.find((u) => u.label === "Backup.mp4");
+        if (done?.state === "error") throw new Error(`upload failed: ${done.message}`);
+        return done?.state === "done" ? (await bin(s))!.find((r) => r.label === "Backup.mp4") : null;
+      },
+      60000,
+    ).catch((e) => {
       throw new Error(`${String(e)}: ${JSON.stringify(last)}`);
     });
     expect(row?.projectMediaId).toMatch(/\S/);

@@ -16,10 +16,27 @@ const RATE = { num: 30, den: 1 };
 
 function makeClip(path: string, source: string) {
   execFileSync("ffmpeg", [
-    "-v", "error", "-y",
-    "-f", "lavfi", "-i", `${source}=size=320x180:rate=30:duration=2`,
-    "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2",
-    "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path,
+    "-v",
+    "error",
+    "-y",
+    "-f",
+    "lavfi",
+    "-i",
+    `${source}=size=320x180:rate=30:duration=2`,
+    "-f",
+    "lavfi",
+    "-i",
+    "sine=frequency=440:sample_rate=48000:duration=2",
+    "-c:v",
+    "libx264",
+    "-preset",
+    "veryfast",
+    "-pix_fmt",
+    "yuv420p",
+    "-c:a",
+    "aac",
+    "-shortest",
+    path,
   ]);
 }
 
@@ -67,8 +84,7 @@ describe("the panels in the window", () => {
     });
   const text = (selector: string) =>
     s.run<string | null>(`const e = document.querySelector(args[0]); return e ? e.textContent : null;`, selector);
-  const textBecomes = (selector: string, want: string) =>
-    until(`${selector} to read ${want}`, async () => (await text(selector)) === want);
+  const textBecomes = (selector: string, want: string) => until(`${selector} to read ${want}`, async () => (await text(selector)) === want);
   const clickText = (label: string, scope = "body", tags = "button") => ui.clickAt(BY_TEXT, label, scope, tags);
   const headerButton = (label: string) => ui.click(`[data-testid=workspace-header] button[aria-label='${label}']`);
   /** The range input of an inspector row by its label. */
@@ -99,7 +115,8 @@ describe("the panels in the window", () => {
   });
 
   afterEach(async (ctx) => {
-    if (ctx.task.result?.state === "fail") await ui.screenshot(dir, `panels-failed-${ctx.task.name.replace(/\W+/g, "-")}`).catch(() => undefined);
+    if (ctx.task.result?.state === "fail")
+      await ui.screenshot(dir, `panels-failed-${ctx.task.name.replace(/\W+/g, "-")}`).catch(() => undefined);
   });
 
   afterAll(async () => {
@@ -142,12 +159,20 @@ describe("the panels in the window", () => {
 
     await ui.clickAt(`return document.querySelector("[data-region=color] button[title='Quarter-size inset, top left']");`);
     const inset = await savedWhen("the inset", (p) => p.doc.clips.find((c) => c.id === "cv")?.transform);
-    expect(inset).toMatchObject({ scaleX: 0.28, scaleY: 0.28, positionX: expect.closeTo(-0.68, 9), positionY: expect.closeTo(0.68, 9), fit: "crop" });
+    expect(inset).toMatchObject({
+      scaleX: 0.28,
+      scaleY: 0.28,
+      positionX: expect.closeTo(-0.68, 9),
+      positionY: expect.closeTo(0.68, 9),
+      fit: "crop",
+    });
     expect(await sliderValue("Position X")).toBe("-0.68");
 
     // On the picture: the inset's box follows the pointer. It spans 0.28 of the canvas's width.
     const box = "[data-viewer-overlay] [data-handle=move]";
-    const boxWidth = await until("the handles", () => s.run<number>(`return document.querySelector(args[0])?.getBoundingClientRect().width ?? 0;`, box));
+    const boxWidth = await until("the handles", () =>
+      s.run<number>(`return document.querySelector(args[0])?.getBoundingClientRect().width ?? 0;`, box),
+    );
     await ui.dragBy(`return document.querySelector(args[0]);`, 60, 0, box);
     const want = -0.68 + (2 * 60) / (boxWidth / 0.28);
     const dragged = await savedWhen("the moved inset", (p) => {
@@ -165,9 +190,11 @@ describe("the panels in the window", () => {
     await until("the marker row", async () => (await text("[data-marker]")) === "Marker 100:00:00:00◳✎✕");
     await ui.dblClickAt(row);
     await until("the marker editor", async () => !!(await text("[role=dialog][aria-label=Marker]")));
-    expect(await s.run(`const f = document.activeElement; return [f.placeholder, f.value, document.querySelector("[role=dialog][aria-label=Marker]").textContent];`)).toEqual([
-      "Marker 1", "", "Marker00:00:00:00NameColorDelete markerDone",
-    ]);
+    expect(
+      await s.run(
+        `const f = document.activeElement; return [f.placeholder, f.value, document.querySelector("[role=dialog][aria-label=Marker]").textContent];`,
+      ),
+    ).toEqual(["Marker 1", "", "Marker00:00:00:00NameColorDelete markerDone"]);
     await ui.type("Opening");
     await ui.key("Return");
     await until("the editor to close", async () => (await text("[role=dialog][aria-label=Marker]")) === null);
@@ -198,7 +225,7 @@ describe("the panels in the window", () => {
     const cards = () => s.run<string[]>(`return [...document.querySelectorAll("[data-deliverable]")].map((c) => c.textContent);`);
     await until("the new card", async () => (await cards()).length === 2);
     expect(await cards()).toEqual(["Master16:9320×180", "Portrait 4:54:51080×1350 · crop"]);
-    const [added] = (await savedWhen("the deliverable", (p) => p.doc.deliverables.length === 1 && p.doc.deliverables));
+    const [added] = await savedWhen("the deliverable", (p) => p.doc.deliverables.length === 1 && p.doc.deliverables);
     expect(added).toMatchObject({ name: "Portrait 4:5", width: 1080, height: 1350, fit: "crop" });
 
     await ui.click(`[data-deliverable='${added.id}']`);
@@ -239,12 +266,17 @@ describe("the panels in the window", () => {
     await until("the label menu", async () => !!(await text("[data-label-menu]")));
     await ui.click("[data-label-menu] button[aria-label=Rose]");
     await until("the label", () =>
-      s.run<boolean>(`return document.querySelector(args[0] + " [data-label-button]").title === "Label: Rose — click to change or clear";`, assetRow(bridge)),
+      s.run<boolean>(
+        `return document.querySelector(args[0] + " [data-label-button]").title === "Label: Rose — click to change or clear";`,
+        assetRow(bridge),
+      ),
     );
     await savedWhen("the saved label colour", (p) => p.media.find((m) => m.assetId === bridge)?.labelColor === "rose");
 
     await ui.click("[data-panel=bin] button[title='New sub-bin (inside the targeted bin when one is selected)']");
-    await until("the new bin's name field", () => s.run<boolean>(`return document.activeElement?.getAttribute("aria-label") === "Bin name";`));
+    await until("the new bin's name field", () =>
+      s.run<boolean>(`return document.activeElement?.getAttribute("aria-label") === "Bin name";`),
+    );
     await ui.type("Selects");
     await ui.key("Return");
     await until("the Selects bin", async () => (await rows())[0]?.includes("Selects"));
@@ -265,8 +297,14 @@ describe("the panels in the window", () => {
       `const c = document.querySelector("[data-testid=timeline-canvas] canvas").getBoundingClientRect();
        return { getBoundingClientRect: () => new DOMRect(c.left + 600, c.top + 40, 20, 16), scrollIntoView() {} };`,
     );
-    const placed = await savedWhen("the placed clip", (p) => p.doc.clips.length > before && p.doc.clips.filter((c) => c.mediaId === bridge));
-    expect(placed.map((c) => [c.trackId, c.recDur])).toEqual([["V1", 60], ["A1", 60]]);
+    const placed = await savedWhen(
+      "the placed clip",
+      (p) => p.doc.clips.length > before && p.doc.clips.filter((c) => c.mediaId === bridge),
+    );
+    expect(placed.map((c) => [c.trackId, c.recDur])).toEqual([
+      ["V1", 60],
+      ["A1", 60],
+    ]);
   });
 
   it("Delete, Backspace and Ctrl+V in a bin with nothing selected leave the timeline's selected clip alone", async () => {
@@ -318,7 +356,9 @@ describe("the panels in the window", () => {
     const row = "[data-keymap-editor] [data-command='timeline:mark-in']";
     await ui.click("[data-keymap-editor] input[placeholder='Filter commands…']");
     await ui.type("mark in");
-    await until("the filtered list", () => s.run<boolean>(`return document.querySelectorAll("[data-keymap-editor] [data-command]").length === 1;`));
+    await until("the filtered list", () =>
+      s.run<boolean>(`return document.querySelectorAll("[data-keymap-editor] [data-command]").length === 1;`),
+    );
     expect(await text(row)).toBe("Mark InSet the sequence in point at the playhead.I↺✕");
 
     await ui.click(`${row} [data-key-button]`);
@@ -330,7 +370,10 @@ describe("the panels in the window", () => {
     await ui.click(`${row} [data-key-button]`);
     await until("recording", async () => (await text(`${row} [data-key-button]`)) === "press a key…");
     await ui.key("Shift_L+k");
-    await until("the new key", async () => (await text(row)) === "Mark InchangedSet the sequence in point at the playhead.Also runs StopShift+K↺✕");
+    await until(
+      "the new key",
+      async () => (await text(row)) === "Mark InchangedSet the sequence in point at the playhead.Also runs StopShift+K↺✕",
+    );
     await ui.screenshot(dir, "panels-keymap");
 
     await ui.click("[role=dialog][aria-label=Settings] button[title='Close (Esc)']");
@@ -367,15 +410,25 @@ describe("the panels in the window", () => {
       s.run<boolean>(`return !document.querySelector("[data-testid=workspace-header]").innerText.includes("Blade");`),
     );
     expect(await s.run(`return JSON.parse(localStorage.getItem("tolvo-wrenly-toolbar"));`)).toEqual({
-      showIcons: true, showLabels: false, showKeys: true, hidden: [],
+      showIcons: true,
+      showLabels: false,
+      showKeys: true,
+      hidden: [],
     });
 
     await tab("Editor", "Editor personality");
     await ui.click(`${dialog} [role=radiogroup][aria-label='Accent color'] [aria-label=Blue]`);
     await until("the blue accent", () =>
-      s.run<boolean>(`return getComputedStyle(document.querySelector("[data-testid=workspace]")).getPropertyValue("--sw-accent-rgb").trim() === "59 130 246";`),
+      s.run<boolean>(
+        `return getComputedStyle(document.querySelector("[data-testid=workspace]")).getPropertyValue("--sw-accent-rgb").trim() === "59 130 246";`,
+      ),
     );
-    expect(await s.run(`return [...document.querySelectorAll(args[0] + " label")].find((l) => l.textContent.trim() === "Custom").querySelector("input").value;`, dialog)).toBe("#3B82F6");
+    expect(
+      await s.run(
+        `return [...document.querySelectorAll(args[0] + " label")].find((l) => l.textContent.trim() === "Custom").querySelector("input").value;`,
+        dialog,
+      ),
+    ).toBe("#3B82F6");
     await ui.screenshot(dir, "panels-settings");
     await ui.key("Escape");
     await until("the settings to close", async () => (await text(dialog)) === null);

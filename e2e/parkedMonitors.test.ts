@@ -21,12 +21,38 @@ const RULER_FRAME = 3 * RATE;
 
 function makeClip(path: string, source: string, tone: number) {
   execFileSync("ffmpeg", [
-    "-hide_banner", "-loglevel", "error", "-y",
-    "-f", "lavfi", "-i", `${source}=size=${W}x${H}:rate=${RATE}:duration=${SECONDS}`,
-    "-f", "lavfi", "-i", `sine=frequency=${tone}:sample_rate=48000:duration=${SECONDS}`,
-    "-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-pix_fmt", "yuv420p",
-    "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-    "-c:a", "aac", "-shortest", "-threads", "1", path,
+    "-hide_banner",
+    "-loglevel",
+    "error",
+    "-y",
+    "-f",
+    "lavfi",
+    "-i",
+    `${source}=size=${W}x${H}:rate=${RATE}:duration=${SECONDS}`,
+    "-f",
+    "lavfi",
+    "-i",
+    `sine=frequency=${tone}:sample_rate=48000:duration=${SECONDS}`,
+    "-c:v",
+    "libx264",
+    "-preset",
+    "veryfast",
+    "-g",
+    "30",
+    "-pix_fmt",
+    "yuv420p",
+    "-colorspace",
+    "bt709",
+    "-color_primaries",
+    "bt709",
+    "-color_trc",
+    "bt709",
+    "-c:a",
+    "aac",
+    "-shortest",
+    "-threads",
+    "1",
+    path,
   ]);
 }
 
@@ -50,7 +76,13 @@ describe("parked monitors before any playback", () => {
     );
   const clickAt = async (selector: string, double = false, atX?: number) => {
     const [win, box] = [await windowRect(), await boxOf(selector)];
-    await xInput(helper, env, double ? "dblclick" : "click", win.x + box.x + (atX ?? Math.round(box.w / 2)), win.y + box.y + Math.round(box.h / 2));
+    await xInput(
+      helper,
+      env,
+      double ? "dblclick" : "click",
+      win.x + box.x + (atX ?? Math.round(box.w / 2)),
+      win.y + box.y + Math.round(box.h / 2),
+    );
   };
   /** A double-click on a bin row's thumbnail (one on its name starts renaming it). */
   const openFromBin = async (row: string) => clickAt(row, true, 46);
@@ -67,7 +99,7 @@ describe("parked monitors before any playback", () => {
   const shownDiff = async (canvas: string, clip: string, frame: number) => {
     let best = Infinity;
     let last: { box: { w: number; h: number }; pixels: Uint8Array } | null = null;
-    for (const end = Date.now() + 15000; best >= 12 && Date.now() < end; ) {
+    for (const end = Date.now() + 15000; best >= 12 && Date.now() < end;) {
       await sleep(300);
       last = await xPixels(canvas);
       best = Math.min(best, meanDiff(last.pixels, ffmpegFrame(clip, frame, last.box.w, last.box.h, { fit: true })));
@@ -100,12 +132,19 @@ describe("parked monitors before any playback", () => {
     writeFileSync(join(dir, "answers.json"), JSON.stringify({ open: [[clipA(), clipB()]] }));
     driver = new Driver(env);
     s = await driver.start([`--dialog-answers=${join(dir, "answers.json")}`]);
-    await until("the workspace", () => s.run<boolean>(`return !!document.querySelector("section[data-panel=program]") && !!window.__splicewrightStore;`), 30000);
+    await until(
+      "the workspace",
+      () => s.run<boolean>(`return !!document.querySelector("section[data-panel=program]") && !!window.__splicewrightStore;`),
+      30000,
+    );
   });
 
   afterEach(async (ctx) => {
     if (ctx.task.result?.state === "fail" && s) {
-      writeFileSync(join(process.env.E2E_SHOTS ?? dir, "parked-monitors-failed.png"), Buffer.from(await s.cmd<string>("GET", "/screenshot"), "base64"));
+      writeFileSync(
+        join(process.env.E2E_SHOTS ?? dir, "parked-monitors-failed.png"),
+        Buffer.from(await s.cmd<string>("GET", "/screenshot"), "base64"),
+      );
       writeFileSync(join(process.env.E2E_SHOTS ?? dir, "parked-monitors-failed-x.png"), await xWindowPng());
     }
   });
@@ -116,21 +155,30 @@ describe("parked monitors before any playback", () => {
   });
 
   const assetRow = (name: string) =>
-    until(`${name} in the bin`, () =>
-      s.run<string | null>(
-        `const r = [...document.querySelectorAll("[data-bin-asset]")].find((x) => x.textContent.includes(args[0]));
+    until(
+      `${name} in the bin`,
+      () =>
+        s.run<string | null>(
+          `const r = [...document.querySelectorAll("[data-bin-asset]")].find((x) => x.textContent.includes(args[0]));
          return r ? '[data-bin-asset="' + r.getAttribute("data-bin-asset") + '"]' : null;`,
-        name,
-      ), 30000,
+          name,
+        ),
+      30000,
     );
 
   it("shows the opened clip's first frame in the source monitor after a double-click in the bin", async () => {
-    await s.run(`[...document.querySelectorAll("[data-region=bin] button")].find((b) => b.textContent.trim() === "Import").setAttribute("data-e2e", "import");`);
+    await s.run(
+      `[...document.querySelectorAll("[data-region=bin] button")].find((b) => b.textContent.trim() === "Import").setAttribute("data-e2e", "import");`,
+    );
     await clickAt("[data-e2e=import]");
     const harbour = await assetRow("harbour");
     await assetRow("bridge");
     await openFromBin(harbour);
-    await until("the source monitor's picture", () => s.run<boolean>(`const c = document.querySelector("[data-testid=source-monitor] canvas"); return !!c && c.width === ${W};`), 30000);
+    await until(
+      "the source monitor's picture",
+      () => s.run<boolean>(`const c = document.querySelector("[data-testid=source-monitor] canvas"); return !!c && c.width === ${W};`),
+      30000,
+    );
     // Against ffmpeg's frame at the same size: about 2 on a good picture; black is over 60.
     expect(await shownDiff("[data-testid=source-monitor] canvas", clipA(), 0)).toBeLessThan(12);
     expect(await playing()).toBe(false);
@@ -142,11 +190,23 @@ describe("parked monitors before any playback", () => {
     await until("the first clip placed", async () => (await videoClips()).length === 1, 15000);
     const [first] = await videoClips();
     const [win, lanes] = [await windowRect(), await boxOf("[data-testid=timeline-canvas] canvas")];
-    const view = await s.run<{ zoom: number; scroll: number; fps: number }>(`const st = window.__splicewrightStore; const r = st.session.doc.settings.frameRate;
+    const view = await s.run<{
+      zoom: number;
+      scroll: number;
+      fps: number;
+    }>(`const st = window.__splicewrightStore; const r = st.session.doc.settings.frameRate;
       return { zoom: st.zoom(), scroll: st.scrollFrame(), fps: r.num / r.den };`);
     const xOf = (frame: number) => Math.round(win.x + lanes.x + (frame - view.scroll) * view.zoom);
     const from = await boxOf(await assetRow("bridge"));
-    await xInput(helper, env, "pointer-drag", win.x + from.x + 46, win.y + from.y + Math.round(from.h / 2), xOf(first[1]) + 3, win.y + lanes.y + 48);
+    await xInput(
+      helper,
+      env,
+      "pointer-drag",
+      win.x + from.x + 46,
+      win.y + from.y + Math.round(from.h / 2),
+      xOf(first[1]) + 3,
+      win.y + lanes.y + 48,
+    );
     await until("both clips placed", async () => (await videoClips()).length === 2, 15000);
     const [, second] = await videoClips();
     expect(second[0]).toBeGreaterThanOrEqual(first[1]);

@@ -10,11 +10,26 @@ export function ffmpegFrame(path: string, n: number, w: number, h: number, optio
     ? `scale=w=${w}:h=${h}:force_original_aspect_ratio=decrease:flags=bilinear:in_color_matrix=bt709:out_range=full,pad=${w}:${h}:(ow-iw)/2:(oh-ih)/2:black`
     : `scale=${w}:${h}:in_color_matrix=bt709:out_range=full:flags=bilinear`;
   return new Uint8Array(
-    execFileSync("ffmpeg", [
-      "-hide_banner", "-loglevel", "error", "-i", path,
-      "-vf", `select=eq(n\\,${n}),${scale}`,
-      "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-",
-    ], { maxBuffer: 64 << 20 }),
+    execFileSync(
+      "ffmpeg",
+      [
+        "-hide_banner",
+        "-loglevel",
+        "error",
+        "-i",
+        path,
+        "-vf",
+        `select=eq(n\\,${n}),${scale}`,
+        "-frames:v",
+        "1",
+        "-f",
+        "rawvideo",
+        "-pix_fmt",
+        "rgb24",
+        "-",
+      ],
+      { maxBuffer: 64 << 20 },
+    ),
   );
 }
 

@@ -26,8 +26,20 @@ const TRAIL_FRAMES = 12;
 function ffmpegFrame(path: string, n: number): Uint8Array {
   return new Uint8Array(
     execFileSync("ffmpeg", [
-      "-hide_banner", "-loglevel", "error", "-i", path, "-vf", `select=eq(n\\,${n}),scale=in_color_matrix=bt709:out_range=full`,
-      "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-",
+      "-hide_banner",
+      "-loglevel",
+      "error",
+      "-i",
+      path,
+      "-vf",
+      `select=eq(n\\,${n}),scale=in_color_matrix=bt709:out_range=full`,
+      "-frames:v",
+      "1",
+      "-f",
+      "rawvideo",
+      "-pix_fmt",
+      "rgb24",
+      "-",
     ]),
   );
 }
@@ -35,9 +47,26 @@ function ffmpegFrame(path: string, n: number): Uint8Array {
 /** ffmpeg's RGB pictures of every frame, one after another. */
 function ffmpegFrames(path: string): Uint8Array {
   return new Uint8Array(
-    execFileSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-i", path, "-vf", "scale=in_color_matrix=bt709:out_range=full", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"], {
-      maxBuffer: W * H * 3 * FRAMES + 1024,
-    }),
+    execFileSync(
+      "ffmpeg",
+      [
+        "-hide_banner",
+        "-loglevel",
+        "error",
+        "-i",
+        path,
+        "-vf",
+        "scale=in_color_matrix=bt709:out_range=full",
+        "-f",
+        "rawvideo",
+        "-pix_fmt",
+        "rgb24",
+        "-",
+      ],
+      {
+        maxBuffer: W * H * 3 * FRAMES + 1024,
+      },
+    ),
   );
 }
 
@@ -83,7 +112,8 @@ describe("playback in the window", () => {
     // One helper run for both presses: two runs can fall outside the double-click time under load.
     await xInput(helper, env, double ? "dblclick" : "click", rect.x + at.x, rect.y + at.y);
   };
-  const timecode = () => s.run<string>(`return document.querySelector("[data-testid=source-monitor] [data-testid=transport] input").value;`);
+  const timecode = () =>
+    s.run<string>(`return document.querySelector("[data-testid=source-monitor] [data-testid=transport] input").value;`);
   const frameOf = (tc: string) => {
     const [h, m, sec, f] = tc.split(/[:;]/).map(Number);
     return ((h * 60 + m) * 60 + sec) * 30 + f;
@@ -107,7 +137,7 @@ describe("playback in the window", () => {
   const pictureDiff = async (n: number) => {
     await until(`frame ${n} on screen`, async () => frameOf(await timecode()) === n);
     let best = Infinity;
-    for (const end = Date.now() + 15000; best >= 6 && Date.now() < end; ) {
+    for (const end = Date.now() + 15000; best >= 6 && Date.now() < end;) {
       await sleep(300);
       best = Math.min(best, await shownDiff(n));
     }
@@ -119,24 +149,59 @@ describe("playback in the window", () => {
     helper = buildXInput(dir);
     clip = join(dir, "clip.mp4");
     execFileSync("ffmpeg", [
-      "-hide_banner", "-loglevel", "error", "-y",
-      "-f", "lavfi", "-i", `testsrc2=size=${W}x${H}:rate=30:duration=${FRAMES / 30}`,
-      "-f", "lavfi", "-i", `sine=frequency=440:sample_rate=48000:duration=${FRAMES / 30}`,
-      "-af", `volume=${TONE_AMPLITUDE * 8}`,
-      "-c:v", "libx264", "-preset", "fast", "-g", "30", "-bf", "2", "-pix_fmt", "yuv420p",
-      "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-      "-c:a", "aac", "-b:a", "128k", "-threads", "1", clip,
+      "-hide_banner",
+      "-loglevel",
+      "error",
+      "-y",
+      "-f",
+      "lavfi",
+      "-i",
+      `testsrc2=size=${W}x${H}:rate=30:duration=${FRAMES / 30}`,
+      "-f",
+      "lavfi",
+      "-i",
+      `sine=frequency=440:sample_rate=48000:duration=${FRAMES / 30}`,
+      "-af",
+      `volume=${TONE_AMPLITUDE * 8}`,
+      "-c:v",
+      "libx264",
+      "-preset",
+      "fast",
+      "-g",
+      "30",
+      "-bf",
+      "2",
+      "-pix_fmt",
+      "yuv420p",
+      "-colorspace",
+      "bt709",
+      "-color_primaries",
+      "bt709",
+      "-color_trc",
+      "bt709",
+      "-c:a",
+      "aac",
+      "-b:a",
+      "128k",
+      "-threads",
+      "1",
+      clip,
     ]);
     all = ffmpegFrames(clip);
     const answers = join(dir, "answers.json");
     writeFileSync(answers, JSON.stringify({ open: [[clip]] }));
     driver = new Driver(env);
     s = await driver.start([`--dialog-answers=${answers}`]);
-    await until("the workspace", () => s.run<boolean>(`return !!document.querySelector("[data-testid=workspace] [data-region=bin]");`), 30000);
+    await until(
+      "the workspace",
+      () => s.run<boolean>(`return !!document.querySelector("[data-testid=workspace] [data-region=bin]");`),
+      30000,
+    );
   });
 
   afterAll(async () => {
-    if (s && process.env.E2E_SHOTS) writeFileSync(join(process.env.E2E_SHOTS, "playback.png"), Buffer.from(await s.cmd<string>("GET", "/screenshot"), "base64"));
+    if (s && process.env.E2E_SHOTS)
+      writeFileSync(join(process.env.E2E_SHOTS, "playback.png"), Buffer.from(await s.cmd<string>("GET", "/screenshot"), "base64"));
     await driver?.stop();
     if (dir) removeDir(dir);
   });
@@ -157,18 +222,28 @@ describe("playback in the window", () => {
     );
     // Against ffmpeg's decode of the same AAC: the encoder overshoots the tone a
     // little, and the webview's decoder lands a few hundredths from ffmpeg's there.
-    const decoded = new Float32Array(new Uint8Array(execFileSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-i", clip, "-vn", "-f", "f32le", "-"], { maxBuffer: 1 << 26 })).buffer);
+    const decoded = new Float32Array(
+      new Uint8Array(
+        execFileSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-i", clip, "-vn", "-f", "f32le", "-"], { maxBuffer: 1 << 26 }),
+      ).buffer,
+    );
     const level = decoded.reduce((m, v) => Math.max(m, Math.abs(v)), 0);
     expect(Math.abs(peakMax(new Uint8Array(bytes)) - Math.round(level * 127))).toBeLessThanOrEqual(5);
   });
 
   describe("in the source monitor", () => {
     it("imports the clip and shows frames 0, 45 and the last as ffmpeg decodes them", async () => {
-      await s.run(`[...document.querySelectorAll("[data-region=bin] button")].find((b) => b.textContent.trim() === "Import").setAttribute("data-e2e", "import");`);
+      await s.run(
+        `[...document.querySelectorAll("[data-region=bin] button")].find((b) => b.textContent.trim() === "Import").setAttribute("data-e2e", "import");`,
+      );
       await click("[data-e2e=import]");
       await until("the asset in the bin", () => s.run<boolean>(`return !!document.querySelector("[data-bin-asset]");`), 30000);
       await click("[data-bin-asset]", true);
-      await until("the source monitor", () => s.run<boolean>(`const c = document.querySelector("[data-testid=source-monitor] canvas"); return !!c && c.width === ${W};`), 30000);
+      await until(
+        "the source monitor",
+        () => s.run<boolean>(`const c = document.querySelector("[data-testid=source-monitor] canvas"); return !!c && c.width === ${W};`),
+        30000,
+      );
 
       expect(await pictureDiff(0)).toBeLessThan(6);
 

@@ -91,14 +91,39 @@ describe("a pop-out panel window", () => {
     helper = buildXInput(dir);
     const clip = join(dir, "clip.mp4");
     execFileSync("ffmpeg", [
-      "-hide_banner", "-loglevel", "error", "-y",
-      "-f", "lavfi", "-i", `testsrc2=size=${W}x${H}:rate=24:duration=${FRAMES / 24}`,
-      "-f", "lavfi", "-i", `sine=frequency=440:sample_rate=48000:duration=${FRAMES / 24}`,
-      "-c:v", "libx264", "-preset", "fast", "-g", "24", "-pix_fmt", "yuv420p", "-c:a", "aac", "-threads", "1", clip,
+      "-hide_banner",
+      "-loglevel",
+      "error",
+      "-y",
+      "-f",
+      "lavfi",
+      "-i",
+      `testsrc2=size=${W}x${H}:rate=24:duration=${FRAMES / 24}`,
+      "-f",
+      "lavfi",
+      "-i",
+      `sine=frequency=440:sample_rate=48000:duration=${FRAMES / 24}`,
+      "-c:v",
+      "libx264",
+      "-preset",
+      "fast",
+      "-g",
+      "24",
+      "-pix_fmt",
+      "yuv420p",
+      "-c:a",
+      "aac",
+      "-threads",
+      "1",
+      clip,
     ]);
     driver = new Driver(env);
     s = await driver.start();
-    await until("the timeline canvas", () => s.run<boolean>(`return !!document.querySelector("[data-testid=timeline-canvas] canvas");`), 30000);
+    await until(
+      "the timeline canvas",
+      () => s.run<boolean>(`return !!document.querySelector("[data-testid=timeline-canvas] canvas");`),
+      30000,
+    );
     await putLocalSnapshot(s, snapshot("V1: A0-40 B120-160", clip));
     process.kill(driver.appPid, "SIGKILL");
     await driver.stop();
@@ -119,12 +144,18 @@ describe("a pop-out panel window", () => {
 
   it("pops the timeline out, takes an edit there, follows the main undo and docks on close", async () => {
     const targetLook = () =>
-      s.run<string>(`const b = document.querySelector("button[title='Targeted for edits — click to untarget']"); return b ? getComputedStyle(b).backgroundColor : "none";`);
+      s.run<string>(
+        `const b = document.querySelector("button[title='Targeted for edits — click to untarget']"); return b ? getComputedStyle(b).backgroundColor : "none";`,
+      );
     const mainTarget = await targetLook();
     expect(mainTarget).not.toBe("none");
     const popped = await popOut("timeline");
     await s.switchTo(popped);
-    await until("the pop-out's canvas", () => s.run<boolean>(`return !!document.querySelector("[data-panel-window=timeline] [data-testid=timeline-canvas] canvas");`), 30000);
+    await until(
+      "the pop-out's canvas",
+      () => s.run<boolean>(`return !!document.querySelector("[data-panel-window=timeline] [data-testid=timeline-canvas] canvas");`),
+      30000,
+    );
     await clipsBecome("A 0, B 120");
     await shot("popout-timeline");
 
@@ -163,7 +194,9 @@ describe("a pop-out panel window", () => {
     await s.closeWindow();
     await s.switchTo(mainHandle);
     await until("the timeline docked again", () =>
-      s.run<boolean>(`return !!document.querySelector("[data-region=timeline] section[data-panel=timeline] [data-testid=timeline-canvas]");`),
+      s.run<boolean>(
+        `return !!document.querySelector("[data-region=timeline] section[data-panel=timeline] [data-testid=timeline-canvas]");`,
+      ),
     );
     expect(await s.handles()).toEqual([mainHandle]);
     await shot("popout-docked");
@@ -199,7 +232,9 @@ describe("a pop-out panel window", () => {
 
     await s.closeWindow();
     await s.switchTo(mainHandle);
-    await until("the inspector docked again", () => s.run<boolean>(`return !!document.querySelector("[data-region=color] section[data-panel=color]");`));
+    await until("the inspector docked again", () =>
+      s.run<boolean>(`return !!document.querySelector("[data-region=color] section[data-panel=color]");`),
+    );
     await click("[data-testid=workspace-header] button[aria-label=Inspector]");
     await until("the inspector closed", () => s.run<boolean>(`return !document.querySelector("section[data-panel=color]");`));
   });
@@ -210,11 +245,21 @@ describe("a pop-out panel window", () => {
     await until("the main source monitor", () => s.run<boolean>(`return window.__splicewrightStore.source.assetId() === "m";`));
     const popped = await popOut("source");
     await s.switchTo(popped);
-    await until("the source window", () => s.run<boolean>(`return !!document.querySelector("[data-panel-window=source] [data-testid=source-window] canvas");`), 30000);
-    await until("the clip's picture in the source window", () => s.run<boolean>(`return document.querySelector("[data-testid=source-window] canvas").width === ${W};`), 30000);
+    await until(
+      "the source window",
+      () => s.run<boolean>(`return !!document.querySelector("[data-panel-window=source] [data-testid=source-window] canvas");`),
+      30000,
+    );
+    await until(
+      "the clip's picture in the source window",
+      () => s.run<boolean>(`return document.querySelector("[data-testid=source-window] canvas").width === ${W};`),
+      30000,
+    );
     const heading = () => s.run<string>(`return document.querySelector("[data-testid=source-window-heading]").textContent;`);
     expect(await heading()).toBe("clip");
-    const titles = await s.run<string[]>(`return [...document.querySelectorAll("[data-testid=source-window] button")].slice(-4).map((b) => b.textContent.trim() + " | " + b.title);`);
+    const titles = await s.run<string[]>(
+      `return [...document.querySelectorAll("[data-testid=source-window] button")].slice(-4).map((b) => b.textContent.trim() + " | " + b.title);`,
+    );
     const key = (id: string) => shortcutLabel("premiere", id, { apple: false });
     expect(titles).toEqual([
       "⟦ In | Mark in (I)",
@@ -232,8 +277,10 @@ describe("a pop-out panel window", () => {
     await shot("popout-source");
 
     await s.switchTo(mainHandle);
-    await until("the main source marks", async () =>
-      JSON.stringify(await s.run(`return window.__splicewrightStore.source.marks();`)) === JSON.stringify({ inFrame, outFrame }),
+    await until(
+      "the main source marks",
+      async () =>
+        JSON.stringify(await s.run(`return window.__splicewrightStore.source.marks();`)) === JSON.stringify({ inFrame, outFrame }),
     );
     expect(await s.run(`return window.__splicewrightStore.marks();`)).toEqual({ inFrame: null, outFrame: null });
 
@@ -244,28 +291,48 @@ describe("a pop-out panel window", () => {
     await s.switchTo(popped);
     await click("[data-testid=source-window] button[title^='Insert']");
     await s.switchTo(mainHandle);
-    await until("the inserted clip", async () => (await s.run<string>(media)) === `m 0+40@0, m 120+${length}@${inFrame}, m ${120 + length}+40@0`);
+    await until(
+      "the inserted clip",
+      async () => (await s.run<string>(media)) === `m 0+40@0, m 120+${length}@${inFrame}, m ${120 + length}+40@0`,
+    );
 
     await s.run(`window.__splicewrightStore.scrubTo(10);`);
     await s.switchTo(popped);
     await click("[data-testid=source-window] button[title^='Overwrite']");
     await s.switchTo(mainHandle);
-    const overwritten = [`m 0+10@0`, `m 10+${length}@${inFrame}`, ...(10 + length < 40 ? [`m ${10 + length}+${30 - length}@${10 + length}`] : [])];
-    await until("the overwritten clip", async () => (await s.run<string>(media)) === [...overwritten, `m 120+${length}@${inFrame}`, `m ${120 + length}+40@0`].join(", "));
+    const overwritten = [
+      `m 0+10@0`,
+      `m 10+${length}@${inFrame}`,
+      ...(10 + length < 40 ? [`m ${10 + length}+${30 - length}@${10 + length}`] : []),
+    ];
+    await until(
+      "the overwritten clip",
+      async () => (await s.run<string>(media)) === [...overwritten, `m 120+${length}@${inFrame}`, `m ${120 + length}+40@0`].join(", "),
+    );
 
     await s.switchTo(popped);
     await s.closeWindow();
     await s.switchTo(mainHandle);
-    await until("the source monitor docked again", () => s.run<boolean>(`return !!document.querySelector("section[data-panel=source] [data-testid=source-monitor]");`));
+    await until("the source monitor docked again", () =>
+      s.run<boolean>(`return !!document.querySelector("section[data-panel=source] [data-testid=source-monitor]");`),
+    );
   });
 
   it("ignores edits and actions from a window of another label", async () => {
     await s.switchTo(mainHandle);
     const before = await s.run<string>(CLIPS);
     // Record what reaches the main window, next to the hub's own listeners.
-    await s.run(`window.__seen = []; for (const e of ["panel:ops", "panel:action"]) window.__SWFW_INTERNALS__.listeners.get(e).add((m) => window.__seen.push(m.source + " " + m.event));`);
+    await s.run(
+      `window.__seen = []; for (const e of ["panel:ops", "panel:action"]) window.__SWFW_INTERNALS__.listeners.get(e).add((m) => window.__seen.push(m.source + " " + m.event));`,
+    );
     const handles = await s.handles();
-    await s.invoke("plugin:webview|create_webview_window", { label: "panel-assistant", url: "index.html?panel=timeline", title: "x", width: 400, height: 300 });
+    await s.invoke("plugin:webview|create_webview_window", {
+      label: "panel-assistant",
+      url: "index.html?panel=timeline",
+      title: "x",
+      width: 400,
+      height: 300,
+    });
     const other = await until("the other window", async () => (await s.handles()).find((h) => !handles.includes(h)), 20000);
     await s.switchTo(other);
     await until("its bridge", () => s.run<boolean>(`return !!window.__SWFW_INTERNALS__;`), 20000);

@@ -22,12 +22,37 @@ const STORE = `const store = window.__splicewrightStore;`;
 
 function makeClip(path: string, source: string) {
   execFileSync("ffmpeg", [
-    "-hide_banner", "-loglevel", "error", "-y",
-    "-f", "lavfi", "-i", `${source}=size=${W}x${H}:rate=24:duration=${FRAMES / 24}`,
-    "-f", "lavfi", "-i", `sine=frequency=440:sample_rate=48000:duration=${FRAMES / 24}`,
-    "-c:v", "libx264", "-preset", "fast", "-g", "24", "-pix_fmt", "yuv420p",
-    "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-    "-c:a", "aac", "-threads", "1", path,
+    "-hide_banner",
+    "-loglevel",
+    "error",
+    "-y",
+    "-f",
+    "lavfi",
+    "-i",
+    `${source}=size=${W}x${H}:rate=24:duration=${FRAMES / 24}`,
+    "-f",
+    "lavfi",
+    "-i",
+    `sine=frequency=440:sample_rate=48000:duration=${FRAMES / 24}`,
+    "-c:v",
+    "libx264",
+    "-preset",
+    "fast",
+    "-g",
+    "24",
+    "-pix_fmt",
+    "yuv420p",
+    "-colorspace",
+    "bt709",
+    "-color_primaries",
+    "bt709",
+    "-color_trc",
+    "bt709",
+    "-c:a",
+    "aac",
+    "-threads",
+    "1",
+    path,
   ]);
 }
 
@@ -60,7 +85,10 @@ describe("pop-out windows in step with the main window", () => {
 
   const labelsIn = (scope: string) =>
     s.run<string[]>(`return [...document.querySelectorAll(args[0] + " [data-bin-asset]")].map((e) => e.textContent);`, scope);
-  const mainBin = () => s.run<{ label: string; origin: string }[]>(`${STORE} return store.bin().map((e) => ({ label: e.record.label, origin: e.record.origin.kind }));`);
+  const mainBin = () =>
+    s.run<{ label: string; origin: string }[]>(
+      `${STORE} return store.bin().map((e) => ({ label: e.record.label, origin: e.record.origin.kind }));`,
+    );
   /** The window the test acts in comes to the front, as the user would bring it. */
   const toFront = async () => {
     const label = await s.run<string>(`return window.__SWFW_INTERNALS__.label;`);
@@ -73,7 +101,11 @@ describe("pop-out windows in step with the main window", () => {
     await ui.click(`section[data-panel=${panel}] ${POP_OUT}`);
     const handle = await until(`the ${panel} window`, async () => (await s.handles()).find((h) => !before.includes(h)), 20000);
     await s.switchTo(handle);
-    await until(`the ${panel} window's page`, () => s.run<boolean>(`return !!document.querySelector(args[0]);`, `[data-panel-window=${panel}]`), 30000);
+    await until(
+      `the ${panel} window's page`,
+      () => s.run<boolean>(`return !!document.querySelector(args[0]);`, `[data-panel-window=${panel}]`),
+      30000,
+    );
     return handle;
   };
   const shot = (name: string) => ui.screenshot(dir, name);
@@ -99,7 +131,16 @@ describe("pop-out windows in step with the main window", () => {
       label: "1A-1",
       bytes: readFileSync(files.take),
       contentType: "video/mp4",
-      media: { durationSec: FRAMES / 24, hasVideo: true, hasAudio: true, width: W, height: H, frameRate: { num: 24, den: 1 }, isVfr: false, nbFrames: FRAMES },
+      media: {
+        durationSec: FRAMES / 24,
+        hasVideo: true,
+        hasAudio: true,
+        width: W,
+        height: H,
+        frameRate: { num: 24, den: 1 },
+        isVfr: false,
+        nbFrames: FRAMES,
+      },
     });
 
     const answers = join(dir, "answers.json");
@@ -107,7 +148,11 @@ describe("pop-out windows in step with the main window", () => {
     driver = new Driver(env);
     s = await driver.start([`--dialog-answers=${answers}`]);
     ui = new UserInput(s, helper, env);
-    await until("the workspace", () => s.run<boolean>(`return !!document.querySelector("[data-testid=workspace] [data-region=bin]");`), 30000);
+    await until(
+      "the workspace",
+      () => s.run<boolean>(`return !!document.querySelector("[data-testid=workspace] [data-region=bin]");`),
+      30000,
+    );
     mainHandle = await s.current();
   });
 
@@ -123,7 +168,9 @@ describe("pop-out windows in step with the main window", () => {
 
   it("lists in the bin window a file the main window imports, started from the bin window's Import", async () => {
     const bin = await popOut("bin");
-    await until("the bin window's Import", () => s.run<boolean>(`return [...document.querySelectorAll("button")].some((b) => b.textContent.trim() === "Import");`));
+    await until("the bin window's Import", () =>
+      s.run<boolean>(`return [...document.querySelectorAll("button")].some((b) => b.textContent.trim() === "Import");`),
+    );
     // Each window notes when it first shows the file; both read the same clock as the test.
     const watch = (find: string) =>
       s.run(
@@ -175,7 +222,9 @@ describe("pop-out windows in step with the main window", () => {
 
     // The bin window shows it from the main window's state, not from a copy of its own.
     await s.switchTo(bin);
-    await until("the drop in the bin window", async () => (await labelsIn("[data-panel-window=bin]")).some((l) => l.includes("Dropped.mp4")));
+    await until("the drop in the bin window", async () =>
+      (await labelsIn("[data-panel-window=bin]")).some((l) => l.includes("Dropped.mp4")),
+    );
     const ids = `${STORE} return store.bin().map((e) => e.record.assetId).join(" ");`;
     const binIds = await s.run<string>(ids);
     await s.switchTo(mainHandle);
@@ -184,7 +233,9 @@ describe("pop-out windows in step with the main window", () => {
     await shot("popout-sync-bin-drop");
     await s.closeWindow();
     await s.switchTo(mainHandle);
-    await until("the bin docked again", () => s.run<boolean>(`return !!document.querySelector("section[data-panel=bin] [data-panel=bin]");`));
+    await until("the bin docked again", () =>
+      s.run<boolean>(`return !!document.querySelector("section[data-panel=bin] [data-panel=bin]");`),
+    );
   });
 
   it("plays a take from the service in the program window, frame for frame as ffmpeg decodes it", async () => {
@@ -198,15 +249,30 @@ describe("pop-out windows in step with the main window", () => {
       projectId,
     );
     await sleep(500);
-    await until("the bound project's take in the bin", () => s.run<boolean>(`${STORE} return !!store && store.activeSequenceId() !== null && store.bin().some((e) => e.record.assetId === args[0]);`, takeId), 30000);
+    await until(
+      "the bound project's take in the bin",
+      () =>
+        s.run<boolean>(
+          `${STORE} return !!store && store.activeSequenceId() !== null && store.bin().some((e) => e.record.assetId === args[0]);`,
+          takeId,
+        ),
+      30000,
+    );
     // The take goes on the timeline (setting up, not what is tested here).
     await s.run(`${STORE} store.appendToTimeline(args[0]);`, takeId);
     await until("the take's clips", () => s.run<boolean>(`${STORE} return store.session.doc.clips.length > 0;`));
 
     const program = await popOut("program");
     const canvas = "[data-panel-window=program] [data-testid=program-viewport] canvas";
-    await until("the take readable in the program window", () =>
-      s.run<boolean>(`${STORE} return store.resolver.get(args[0])?.availability === "ready" && store.session.doc.clips.length > 0;`, takeId), 30000);
+    await until(
+      "the take readable in the program window",
+      () =>
+        s.run<boolean>(
+          `${STORE} return store.resolver.get(args[0])?.availability === "ready" && store.session.doc.clips.length > 0;`,
+          takeId,
+        ),
+      30000,
+    );
 
     const n = 30;
     await s.switchTo(mainHandle);
@@ -226,14 +292,16 @@ describe("pop-out windows in step with the main window", () => {
     // The smallest difference seen while the picture settles (a loaded machine draws late).
     let best = Infinity;
     let box = { x: 0, y: 0, w: 0, h: 0 };
-    for (const end = Date.now() + 15000; best >= 6 && Date.now() < end; ) {
+    for (const end = Date.now() + 15000; best >= 6 && Date.now() < end;) {
       await sleep(300);
       const got = await shown(n);
       best = Math.min(best, got.diff);
       box = got.box;
     }
     const other = (await shown(n + 24)).diff;
-    console.log(`program window ${box.w}x${box.h}: frame ${n} differs by ${best.toFixed(2)} from ffmpeg's, ${other.toFixed(2)} from frame ${n + 24}`);
+    console.log(
+      `program window ${box.w}x${box.h}: frame ${n} differs by ${best.toFixed(2)} from ffmpeg's, ${other.toFixed(2)} from frame ${n + 24}`,
+    );
     expect(box.w).toBeGreaterThan(200);
     expect(best).toBeLessThan(6);
     expect(other).toBeGreaterThan(best * 2);

@@ -17,25 +17,53 @@ function ffmpeg(args: string[]) {
 
 function probe(file: string) {
   const out = execFileSync("ffprobe", [
-    "-v", "error", "-count_frames", "-show_entries",
+    "-v",
+    "error",
+    "-count_frames",
+    "-show_entries",
     "stream=codec_type,width,height,r_frame_rate,nb_read_frames,sample_rate,duration_ts,time_base:format=duration",
-    "-of", "json", file,
+    "-of",
+    "json",
+    file,
   ]);
   return JSON.parse(out.toString()) as {
-    streams: { codec_type: string; width?: number; height?: number; r_frame_rate?: string; nb_read_frames?: string; sample_rate?: string; duration_ts?: number }[];
+    streams: {
+      codec_type: string;
+      width?: number;
+      height?: number;
+      r_frame_rate?: string;
+      nb_read_frames?: string;
+      sample_rate?: string;
+      duration_ts?: number;
+    }[];
   };
 }
 
 /** RGB of one pixel of frame n. */
 function pixel(file: string, n: number, x: number, y: number): number[] {
   const raw = execFileSync("ffmpeg", [
-    "-v", "error", "-i", file, "-vf", `select=eq(n\\,${n}),crop=2:2:${x}:${y}`, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "pipe:1",
+    "-v",
+    "error",
+    "-i",
+    file,
+    "-vf",
+    `select=eq(n\\,${n}),crop=2:2:${x}:${y}`,
+    "-frames:v",
+    "1",
+    "-f",
+    "rawvideo",
+    "-pix_fmt",
+    "rgb24",
+    "pipe:1",
   ]);
   return [raw[0], raw[1], raw[2]];
 }
 
 const near = (got: number[], want: number[], tolerance = 24) =>
-  expect(got.every((v, i) => Math.abs(v - want[i]) <= tolerance), `${got} ≈ ${want}`).toBe(true);
+  expect(
+    got.every((v, i) => Math.abs(v - want[i]) <= tolerance),
+    `${got} ≈ ${want}`,
+  ).toBe(true);
 
 const info = (frames: number, hasAudio: boolean): MediaInfo => ({
   durationSec: (frames * RATE.den) / RATE.num,
@@ -55,8 +83,18 @@ function sequence(timeline: string): SequenceDoc {
 }
 
 const identity: Transform = {
-  scaleX: 1, scaleY: 1, positionX: 0, positionY: 0, rotation: 0, anchorX: 0, anchorY: 0,
-  cropLeft: 0, cropRight: 0, cropTop: 0, cropBottom: 0, fit: "letterbox",
+  scaleX: 1,
+  scaleY: 1,
+  positionX: 0,
+  positionY: 0,
+  rotation: 0,
+  anchorX: 0,
+  anchorY: 0,
+  cropLeft: 0,
+  cropRight: 0,
+  cropTop: 0,
+  cropBottom: 0,
+  fit: "letterbox",
 };
 
 describe("render plans through the desktop render", () => {
@@ -72,9 +110,26 @@ describe("render plans through the desktop render", () => {
     const colour = (name: string, c: string) => {
       media[name] = join(dir, `${name}.mp4`);
       ffmpeg([
-        "-f", "lavfi", "-i", `color=c=${c}:s=${W}x${H}:r=30000/1001:d=4`,
-        "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=4",
-        "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", "-shortest", media[name],
+        "-f",
+        "lavfi",
+        "-i",
+        `color=c=${c}:s=${W}x${H}:r=30000/1001:d=4`,
+        "-f",
+        "lavfi",
+        "-i",
+        "sine=frequency=440:sample_rate=48000:duration=4",
+        "-c:v",
+        "libx264",
+        "-preset",
+        "ultrafast",
+        "-pix_fmt",
+        "yuv420p",
+        "-c:a",
+        "aac",
+        "-ac",
+        "2",
+        "-shortest",
+        media[name],
       ]);
       pool.add({ id: name, info: info(119, true), ptsTable: null });
     };

@@ -31,7 +31,9 @@ describe("a restart after the window manager's close", () => {
   const timecode = () => s.run<string>(`return document.querySelector(args[0])?.value ?? "";`, PROGRAM_TC);
   const jumpTo = async (typed: string, shown: string) => {
     await ui.click(PROGRAM_TC);
-    await until("the timecode field's focus", () => s.run<boolean>(`return document.activeElement === document.querySelector(args[0]);`, PROGRAM_TC));
+    await until("the timecode field's focus", () =>
+      s.run<boolean>(`return document.activeElement === document.querySelector(args[0]);`, PROGRAM_TC),
+    );
     await ui.key("Control_L+a");
     await ui.type(typed);
     await ui.key("Return");
@@ -54,12 +56,35 @@ describe("a restart after the window manager's close", () => {
     helper = buildXInput(dir);
     clip = join(dir, "clip.mp4");
     execFileSync("ffmpeg", [
-      "-v", "error", "-y",
-      "-f", "lavfi", "-i", `testsrc2=size=${W}x${H}:rate=30:duration=${FRAMES / 30}`,
-      "-f", "lavfi", "-i", `sine=frequency=440:sample_rate=48000:duration=${FRAMES / 30}`,
-      "-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-pix_fmt", "yuv420p",
-      "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-      "-c:a", "aac", "-shortest", clip,
+      "-v",
+      "error",
+      "-y",
+      "-f",
+      "lavfi",
+      "-i",
+      `testsrc2=size=${W}x${H}:rate=30:duration=${FRAMES / 30}`,
+      "-f",
+      "lavfi",
+      "-i",
+      `sine=frequency=440:sample_rate=48000:duration=${FRAMES / 30}`,
+      "-c:v",
+      "libx264",
+      "-preset",
+      "veryfast",
+      "-g",
+      "30",
+      "-pix_fmt",
+      "yuv420p",
+      "-colorspace",
+      "bt709",
+      "-color_primaries",
+      "bt709",
+      "-color_trc",
+      "bt709",
+      "-c:a",
+      "aac",
+      "-shortest",
+      clip,
     ]);
     driver = new Driver(env);
     s = await driver.start();
@@ -68,7 +93,8 @@ describe("a restart after the window manager's close", () => {
   });
 
   afterEach(async (ctx) => {
-    if (ctx.task.result?.state === "fail") await ui.screenshot(dir, `restart-failed-${ctx.task.name.replace(/\W+/g, "-")}`).catch(() => undefined);
+    if (ctx.task.result?.state === "fail")
+      await ui.screenshot(dir, `restart-failed-${ctx.task.name.replace(/\W+/g, "-")}`).catch(() => undefined);
   });
 
   afterAll(async () => {
@@ -91,7 +117,11 @@ describe("a restart after the window manager's close", () => {
     driver = new Driver(env);
     s = await driver.start();
     ui = new UserInput(s, helper, env);
-    await until("the restored sequence", () => s.run<boolean>(`const b = document.querySelector("[data-testid=export-mp4]"); return !!b && !b.disabled;`), 30000);
+    await until(
+      "the restored sequence",
+      () => s.run<boolean>(`const b = document.querySelector("[data-testid=export-mp4]"); return !!b && !b.disabled;`),
+      30000,
+    );
     expect((await savedLocalSnapshot<{ playhead: number }>(s))?.playhead).toBe(180);
     await until("the restored playhead", async () => (await timecode()) === "00:00:06:00");
 
@@ -100,10 +130,14 @@ describe("a restart after the window manager's close", () => {
     expect(at.w).toBeGreaterThan(100);
     const want = ffmpegFrame(clip, 180, at.w, at.h);
     const stale = ffmpegFrame(clip, 90, at.w, at.h);
-    const diff = await until("the picture of 6:00 on the screen", async () => {
-      const d = meanDiff(xScreenPixels(helper, env, at.x, at.y, at.w, at.h), want);
-      return d < 12 && d;
-    }, 30000);
+    const diff = await until(
+      "the picture of 6:00 on the screen",
+      async () => {
+        const d = meanDiff(xScreenPixels(helper, env, at.x, at.y, at.w, at.h), want);
+        return d < 12 && d;
+      },
+      30000,
+    );
     const shown = xScreenPixels(helper, env, at.x, at.y, at.w, at.h);
     expect(meanDiff(shown, stale)).toBeGreaterThan(diff + 2);
     expect(await timecode()).toBe("00:00:06:00");
@@ -140,9 +174,16 @@ describe("a restart after the window manager's close", () => {
     await until("the settings", () => s.run<boolean>(`return !!document.querySelector(args[0]);`, dialog));
     await ui.clickAt(`return [...document.querySelectorAll(args[0] + " button")].find((b) => b.textContent.trim() === "Toolbar");`, dialog);
     for (const flag of ["Icons", "Labels"]) {
-      await ui.clickAt(`return [...document.querySelectorAll(args[0] + " [data-settings-tab] button")].find((b) => b.textContent.trim() === args[1]);`, dialog, flag);
+      await ui.clickAt(
+        `return [...document.querySelectorAll(args[0] + " [data-settings-tab] button")].find((b) => b.textContent.trim() === args[1]);`,
+        dialog,
+        flag,
+      );
     }
-    const prefs = () => s.run<{ showIcons: boolean; showLabels: boolean; showKeys: boolean }>(`return JSON.parse(localStorage.getItem("tolvo-wrenly-toolbar"));`);
+    const prefs = () =>
+      s.run<{ showIcons: boolean; showLabels: boolean; showKeys: boolean }>(
+        `return JSON.parse(localStorage.getItem("tolvo-wrenly-toolbar"));`,
+      );
     await until("shortcut only", async () => {
       const p = await prefs();
       return !p.showIcons && !p.showLabels && p.showKeys;

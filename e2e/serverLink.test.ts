@@ -61,7 +61,9 @@ describe("server link", () => {
     delete env.DBUS_SESSION_BUS_ADDRESS;
     driver = new Driver(env);
     const s = await driver.start();
-    await until("the page", () => s.run<boolean>(`return document.readyState === "complete" && !!document.querySelector("[data-testid=workspace]");`));
+    await until("the page", () =>
+      s.run<boolean>(`return document.readyState === "complete" && !!document.querySelector("[data-testid=workspace]");`),
+    );
     expect(await s.run(`return document.querySelector("[data-project-switcher]") === null;`)).toBe(true);
 
     // A pairing as earlier versions kept it: server and token in the clear.
@@ -75,7 +77,8 @@ describe("server link", () => {
     );
     const titles = await until(
       "the project list",
-      () => s.run<string[] | null>(`const switcher = document.querySelector("[data-project-switcher]");
+      () =>
+        s.run<string[] | null>(`const switcher = document.querySelector("[data-project-switcher]");
         if (!switcher) return null;
         if (!switcher.querySelector("[role=menu]")) switcher.querySelector("button").click();
         const names = [...switcher.querySelectorAll("[role=menuitem]")].map((o) => o.textContent);

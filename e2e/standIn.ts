@@ -41,7 +41,10 @@ export class StandIn {
     return r.stdout.trim();
   }
 
-  async api<T = unknown>(path: string, options: { token?: string; method?: string; body?: unknown } = {}): Promise<{ status: number; data: T; error?: string }> {
+  async api<T = unknown>(
+    path: string,
+    options: { token?: string; method?: string; body?: unknown } = {},
+  ): Promise<{ status: number; data: T; error?: string }> {
     const headers: Record<string, string> = {};
     if (options.token) headers.Authorization = `Bearer ${options.token}`;
     if (options.body !== undefined) headers["Content-Type"] = "application/json";
@@ -64,7 +67,12 @@ export class StandIn {
     try {
       const blobId = `blob_${randomBytes(8).toString("hex")}`;
       const id = `take_${randomBytes(8).toString("hex")}`;
-      db.prepare("INSERT INTO blobs (id, content_type, size, data) VALUES (?, ?, ?, ?)").run(blobId, take.contentType, take.bytes.length, take.bytes);
+      db.prepare("INSERT INTO blobs (id, content_type, size, data) VALUES (?, ?, ?, ?)").run(
+        blobId,
+        take.contentType,
+        take.bytes.length,
+        take.bytes,
+      );
       const rank = db.prepare("SELECT count(*) AS n FROM takes WHERE project_id = ?").get(projectId).n;
       db.prepare(
         "INSERT INTO takes (id, project_id, label, slate, media, pts_table, unprobed, scene_id, timeline_id, blob_id, rank) VALUES (?, ?, ?, ?, ?, NULL, 0, NULL, NULL, ?, ?)",

@@ -38,7 +38,8 @@ describe("the switchers", () => {
     if (!(await text(`${SEQ} [role=menu]`))) await ui.click(seqButton);
     await until("the sequence menu", async () => !!(await text(`${SEQ} [role=menu]`)));
   };
-  const nameOnService = async (id: string) => (await service.api<{ name: string }>(`/api/sequence?id=${encodeURIComponent(id)}`, { token })).data.name;
+  const nameOnService = async (id: string) =>
+    (await service.api<{ name: string }>(`/api/sequence?id=${encodeURIComponent(id)}`, { token })).data.name;
 
   beforeAll(async () => {
     expect(existsSync(BINARY), "build the shell first (make build)").toBe(true);
@@ -58,10 +59,25 @@ describe("the switchers", () => {
     // Two clips the bin imports in the last test.
     const clips = ["dawn.mp4", "dusk.mp4"].map((name) => join(dir, name));
     // Different pictures: the bin takes one asset per content.
-    for (const [clip, source] of [[clips[0], "testsrc2"], [clips[1], "smptebars"]]) {
+    for (const [clip, source] of [
+      [clips[0], "testsrc2"],
+      [clips[1], "smptebars"],
+    ]) {
       execFileSync("ffmpeg", [
-        "-v", "error", "-y", "-f", "lavfi", "-i", `${source}=size=160x90:rate=30:duration=1`,
-        "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", clip,
+        "-v",
+        "error",
+        "-y",
+        "-f",
+        "lavfi",
+        "-i",
+        `${source}=size=160x90:rate=30:duration=1`,
+        "-c:v",
+        "libx264",
+        "-preset",
+        "veryfast",
+        "-pix_fmt",
+        "yuv420p",
+        clip,
       ]);
     }
     const answers = join(dir, "answers.json");
@@ -81,7 +97,8 @@ describe("the switchers", () => {
   });
 
   afterEach(async (ctx) => {
-    if (ctx.task.result?.state === "fail") await ui.screenshot(dir, `switchers-failed-${ctx.task.name.replace(/\W+/g, "-")}`).catch(() => undefined);
+    if (ctx.task.result?.state === "fail")
+      await ui.screenshot(dir, `switchers-failed-${ctx.task.name.replace(/\W+/g, "-")}`).catch(() => undefined);
   });
 
   afterAll(async () => {
@@ -105,7 +122,10 @@ describe("the switchers", () => {
 
   it("lists the sequences and opens another one", async () => {
     await openMenu();
-    const rows = await s.run<string[]>(`return [...document.querySelectorAll(args[0] + " [data-sequence]")].map((r) => r.textContent);`, SEQ);
+    const rows = await s.run<string[]>(
+      `return [...document.querySelectorAll(args[0] + " [data-sequence]")].map((r) => r.textContent);`,
+      SEQ,
+    );
     expect(rows).toEqual(["Assembly0:00just now⟲", "Fine cut0:00just now⟲"]);
     expect(await text(`${SEQ} [role=menu]`)).toContain("＋ New sequenceRename “Assembly”⇪ Import Premiere XML…");
     await ui.screenshot(dir, "switchers-menu");
@@ -142,10 +162,13 @@ describe("the switchers", () => {
     await ui.click(`${SEQ} [data-sequence='${ids["Fine cut"]}'] button[title='Checkpoints of this sequence']`);
     await until("the checkpoint", async () => !!(await text(`${SEQ} [data-checkpoint]`)));
     expect(await text(`${SEQ} [role=menu]`)).toBe("← CheckpointsRestoring replaces the sequence.v1just nowBefore the trim");
-    const before = (await service.api<{ docRevision: number }>(`/api/sequence?id=${encodeURIComponent(ids["Fine cut"])}`, { token })).data.docRevision;
+    const before = (await service.api<{ docRevision: number }>(`/api/sequence?id=${encodeURIComponent(ids["Fine cut"])}`, { token })).data
+      .docRevision;
     await ui.click(`${SEQ} [data-checkpoint]`);
     await until("the toast", () => s.run<boolean>(`return document.body.innerText.includes("Checkpoint restored");`));
-    const after = await service.api<{ docRevision: number; name: string }>(`/api/sequence?id=${encodeURIComponent(ids["Fine cut"])}`, { token });
+    const after = await service.api<{ docRevision: number; name: string }>(`/api/sequence?id=${encodeURIComponent(ids["Fine cut"])}`, {
+      token,
+    });
     expect(after.data.docRevision).toBe(before + 1);
     // The open sequence stays open.
     expect(await text(seqButton)).toBe("SeqAssembly0:00▾");
@@ -162,10 +185,15 @@ describe("the switchers", () => {
     await ui.clickAt(row(0), rows);
     await ui.clickHolding("Control_L", row(1), rows);
     const selected = () =>
-      s.run<boolean[]>(`return [...document.querySelectorAll(args[0])].map((r) => (r.closest("[data-bin-asset]") ?? r).classList.contains("bg-accent-20"));`, rows);
+      s.run<boolean[]>(
+        `return [...document.querySelectorAll(args[0])].map((r) => (r.closest("[data-bin-asset]") ?? r).classList.contains("bg-accent-20"));`,
+        rows,
+      );
     await until("both clips selected", async () => (await selected()).join() === "true,true");
     // Marks on the live elements: a panel made again would not carry them.
-    await s.run(`document.querySelector("[data-panel=bin] [data-bin-list]").dataset.kept = "1"; document.querySelector("[data-testid=program-canvas]").dataset.kept = "1";`);
+    await s.run(
+      `document.querySelector("[data-panel=bin] [data-bin-list]").dataset.kept = "1"; document.querySelector("[data-testid=program-canvas]").dataset.kept = "1";`,
+    );
 
     await ui.click("[data-project-switcher] button[title='Switch production']");
     await press("Rooftop Pickups", "[data-project-switcher] [role=menu]", "[role=menuitem]");
@@ -173,7 +201,9 @@ describe("the switchers", () => {
     await until("its sequence list", async () => (await text(seqButton))?.startsWith("Seq") ?? false);
     expect(await selected()).toEqual([true, true]);
     expect(
-      await s.run(`return [document.querySelector("[data-panel=bin] [data-bin-list]")?.dataset.kept, document.querySelector("[data-testid=program-canvas]")?.dataset.kept];`),
+      await s.run(
+        `return [document.querySelector("[data-panel=bin] [data-bin-list]")?.dataset.kept, document.querySelector("[data-testid=program-canvas]")?.dataset.kept];`,
+      ),
     ).toEqual(["1", "1"]);
     await ui.screenshot(dir, "switchers-bin-kept");
   });

@@ -50,7 +50,8 @@ describe("telemetry", () => {
     }
   };
   const openTab = async (label: string) => {
-    if (!(await s.run<boolean>(`return !!document.querySelector("[role=dialog][aria-label=Settings]");`))) await ui.click("[data-testid=open-settings]");
+    if (!(await s.run<boolean>(`return !!document.querySelector("[role=dialog][aria-label=Settings]");`)))
+      await ui.click("[data-testid=open-settings]");
     await ui.clickText(label, "[role=dialog]");
   };
 
@@ -105,14 +106,20 @@ describe("telemetry", () => {
   it("shows the log's tail and this webview's capability verdict", async () => {
     await openTab("Diagnostics");
     await ui.clickText("View log", "[data-testid=diagnostics-tab]");
-    const tail = await until("the log tail", () => s.run<string | null>(`return document.querySelector("[data-testid=log-tail]")?.textContent ?? null;`));
+    const tail = await until("the log tail", () =>
+      s.run<string | null>(`return document.querySelector("[data-testid=log-tail]")?.textContent ?? null;`),
+    );
     expect(tail).toContain("[app] Splicewright desktop started — server");
     expect(await s.run<string>(`return document.querySelector("[data-testid=diagnostics-tab]").textContent;`)).toContain(
       join(dir, "data", DATA_DIR, "logs", "splicewright.log"),
     );
     await ui.screenshot(dir, "diagnostics-tab");
     await ui.clickText("Run capability report", "[data-testid=diagnostics-tab]");
-    const verdict = await until("the verdict", () => s.run<string | null>(`return document.querySelector("[data-testid=verdict]")?.textContent ?? null;`), 20000);
+    const verdict = await until(
+      "the verdict",
+      () => s.run<string | null>(`return document.querySelector("[data-testid=verdict]")?.textContent ?? null;`),
+      20000,
+    );
     // WebKitGTK here decodes and encodes H.264 and AAC and draws WebGL2.
     expect(verdict).toBe("verdict: full — preview + in-webview export");
     expect(await s.run<string>(`return document.querySelector("[data-testid=capability-probe]").textContent;`)).toContain("webkit");
@@ -130,17 +137,27 @@ describe("telemetry", () => {
       s.run<boolean>(`return !!document.querySelector("[data-qaid-slot] [data-qaid-embed]")?.shadowRoot?.querySelector(".qaid-btn-down");`),
     );
     await ui.clickAt(`return document.querySelector("[data-qaid-slot] [data-qaid-embed]").shadowRoot.querySelector(".qaid-btn-down");`);
-    await until("the feedback dialog", () => s.run<boolean>(`return !!document.querySelector("[data-qaid-dialog]")?.shadowRoot?.querySelector("textarea");`), 60000);
+    await until(
+      "the feedback dialog",
+      () => s.run<boolean>(`return !!document.querySelector("[data-qaid-dialog]")?.shadowRoot?.querySelector("textarea");`),
+      60000,
+    );
     await ui.clickAt(`return document.querySelector("[data-qaid-dialog]").shadowRoot.querySelector("textarea");`);
     await ui.type("The blade tool missed the cut");
     await ui.screenshot(dir, "feedback-dialog");
     await ui.clickAt(`return document.querySelector("[data-qaid-dialog]").shadowRoot.querySelector(".qaid-submit");`);
     // The page's screenshot travels with it through the shell's HTTP service: slow on a loaded machine.
-    const sent = await until("the feedback at the service", async () => {
-      const found = rows("SELECT body FROM feedback", feedbackService);
-      return found.length > 0 ? JSON.parse(found[0].body) : null;
-    }, 180_000).catch(async (error: Error) => {
-      const status = await s.run<string | null>(`return document.querySelector("[data-qaid-dialog]")?.shadowRoot?.querySelector(".qaid-status")?.textContent ?? null;`);
+    const sent = await until(
+      "the feedback at the service",
+      async () => {
+        const found = rows("SELECT body FROM feedback", feedbackService);
+        return found.length > 0 ? JSON.parse(found[0].body) : null;
+      },
+      180_000,
+    ).catch(async (error: Error) => {
+      const status = await s.run<string | null>(
+        `return document.querySelector("[data-qaid-dialog]")?.shadowRoot?.querySelector(".qaid-status")?.textContent ?? null;`,
+      );
       throw new Error(`${error.message}; the dialog says ${JSON.stringify(status)}`);
     });
     expect(sent).toMatchObject({ kind: "down", message: "The blade tool missed the cut" });

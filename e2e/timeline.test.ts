@@ -76,7 +76,11 @@ describe("the timeline with the real pointer", () => {
     helper = buildXInput(dir);
     driver = new Driver(env);
     s = await driver.start();
-    await until("the timeline canvas", () => s.run<boolean>(`return !!document.querySelector("[data-testid=timeline-canvas] canvas");`), 30000);
+    await until(
+      "the timeline canvas",
+      () => s.run<boolean>(`return !!document.querySelector("[data-testid=timeline-canvas] canvas");`),
+      30000,
+    );
     // Seed the local project the page restores at start, then start again on it.
     await putLocalSnapshot(s, snapshot(START));
     // Ended at once, so that no save on unload writes the empty start-up state over the seed.
@@ -84,7 +88,8 @@ describe("the timeline with the real pointer", () => {
     await driver.stop();
     driver = new Driver(env);
     s = await driver.start();
-    const height = () => s.run<number>(`const c = document.querySelector("[data-testid=timeline-canvas] canvas"); return c ? c.height : 0;`);
+    const height = () =>
+      s.run<number>(`const c = document.querySelector("[data-testid=timeline-canvas] canvas"); return c ? c.height : 0;`);
     // One video lane: 24 + 48 + 2 px.
     await until("the restored sequence on the canvas", async () => (await height()) === 74, 30000);
     expect(await saved()).toBe("A 0-40, B 120-160");

@@ -79,7 +79,9 @@ export class UserInput {
   /** Clicks the field and types into it; on a loaded machine a key typed before the field has the focus is lost. */
   async typeInto(field: string, text: string): Promise<void> {
     await this.click(field);
-    await until("the field's focus", () => this.s.run<boolean>(`return document.activeElement === document.querySelector(args[0]);`, field));
+    await until("the field's focus", () =>
+      this.s.run<boolean>(`return document.activeElement === document.querySelector(args[0]);`, field),
+    );
     await this.type(text);
     await until("the typed text", () => this.s.run<boolean>(`return document.querySelector(args[0]).value === args[1];`, field, text));
   }

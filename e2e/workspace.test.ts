@@ -19,7 +19,11 @@ describe("the workspace", () => {
   const open = async () => {
     driver = new Driver(env);
     s = await driver.start();
-    await until("the workspace", () => s.run<boolean>(`return !!document.querySelector("[data-testid=workspace] section[data-panel=program]");`), 30000);
+    await until(
+      "the workspace",
+      () => s.run<boolean>(`return !!document.querySelector("[data-testid=workspace] section[data-panel=program]");`),
+      30000,
+    );
   };
 
   const screenshot = async (name: string) => {
@@ -53,8 +57,20 @@ describe("the workspace", () => {
     expect(page.regions).toEqual(["bin", "monitors", "program", "bottom", "timeline"]);
     expect(page.titles).toEqual(["Project Bin", "Program", "Timeline"]);
     expect(page.buttons).toEqual([
-      "Select", "Blade", "Trim", "Snap", "Transition", "Undo", "Redo", "Export MP4", "Still", "Send to…▾",
-      "Inspector", "Deliverables", "Assistant", "Settings",
+      "Select",
+      "Blade",
+      "Trim",
+      "Snap",
+      "Transition",
+      "Undo",
+      "Redo",
+      "Export MP4",
+      "Still",
+      "Send to…▾",
+      "Inspector",
+      "Deliverables",
+      "Assistant",
+      "Settings",
     ]);
   });
 
@@ -83,7 +99,9 @@ describe("the workspace", () => {
     expect(bar.width).toBe(256);
     await xInput(helper, env, "pointer-drag", rect.x + bar.x, rect.y + bar.y, rect.x + bar.x + 500, rect.y + bar.y);
     const width = await until("the new width", () =>
-      s.run<number | null>(`const w = document.querySelector("[data-region=bin]").getBoundingClientRect().width; return w !== 256 ? w : null;`),
+      s.run<number | null>(
+        `const w = document.querySelector("[data-region=bin]").getBoundingClientRect().width; return w !== 256 ? w : null;`,
+      ),
     );
     // Dragged 500 px right: stopped at the widest bin.
     expect(width).toBe(560);

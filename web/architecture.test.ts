@@ -39,10 +39,12 @@ describe("the layer rule on a scratch tree", { timeout: 300_000 }, () => {
     "web/ops/b.ts": 'import { a } from "./a";\nexport const b = () => a;\n',
     "web/ops/sideways.ts": 'import { x } from "../interchange/x";\nexport const y = x;\n',
     "web/interchange/x.ts": 'import { FPS } from "../model/time";\nexport const x = FPS;\n',
-    "web/store/store.ts": 'import { FPS } from "../model/time";\nexport type Store = { fps: number };\nexport const store: Store = { fps: FPS };\n',
+    "web/store/store.ts":
+      'import { FPS } from "../model/time";\nexport type Store = { fps: number };\nexport const store: Store = { fps: FPS };\n',
     "web/model/time.test.ts": 'import { store } from "../store/store";\nexport const t = store;\n',
     "web/model/testing/fixture.ts": 'import { store } from "../../store/store";\nexport const f = store;\n',
-    "service/src/http.ts": 'import type { Storage } from "./storage.ts";\nexport class HttpError extends Error {}\nexport type S = Storage;\n',
+    "service/src/http.ts":
+      'import type { Storage } from "./storage.ts";\nexport class HttpError extends Error {}\nexport type S = Storage;\n',
     "service/src/storage.ts": 'import { HttpError } from "./http.ts";\nexport type Storage = { e: HttpError };\n',
   };
   for (const [path, text] of Object.entries(files)) {

@@ -139,11 +139,35 @@ describe("start-up guard", () => {
     await open("missing");
     const style = await page.$eval("body > pre", (el) => {
       const s = getComputedStyle(el);
-      return [s.position, s.top, s.right, s.bottom, s.left, s.overflow, s.zIndex, s.color, s.padding,
-        s.whiteSpace, s.fontSize, s.fontFamily.split(",")[0]];
+      return [
+        s.position,
+        s.top,
+        s.right,
+        s.bottom,
+        s.left,
+        s.overflow,
+        s.zIndex,
+        s.color,
+        s.padding,
+        s.whiteSpace,
+        s.fontSize,
+        s.fontFamily.split(",")[0],
+      ];
     });
-    expect(style).toEqual(["fixed", "0px", "0px", "0px", "0px", "auto", "99998", "rgb(248, 113, 113)", "24px",
-      "pre-wrap", "12px", "ui-monospace"]);
+    expect(style).toEqual([
+      "fixed",
+      "0px",
+      "0px",
+      "0px",
+      "0px",
+      "auto",
+      "99998",
+      "rgb(248, 113, 113)",
+      "24px",
+      "pre-wrap",
+      "12px",
+      "ui-monospace",
+    ]);
   });
 
   test("nothing rendered: silent until 8 s, then the ready state and the address", async () => {

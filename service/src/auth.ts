@@ -34,7 +34,6 @@ export function authenticate(db: Db, header: string | undefined): Principal | nu
   const match = /^Bearer ([A-Za-z0-9._~+/=-]+)$/.exec(header ?? "");
   if (!match) return null;
   const row = db.prepare("SELECT account_id, project_id FROM tokens WHERE token_hash = ?").get(hash(match[1])) as
-    | { account_id: string; project_id: string | null }
-    | undefined;
+    { account_id: string; project_id: string | null } | undefined;
   return row ? { accountId: row.account_id, projectId: row.project_id } : null;
 }

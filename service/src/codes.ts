@@ -129,8 +129,7 @@ interface OneTimeRow {
 /** Takes a code of the kind once: a second use, an expired or unknown code is refused. */
 function takeCode(db: Db, now: number, kind: string, code: string, refusal: string): OneTimeRow {
   const row = db.prepare("SELECT * FROM one_time_codes WHERE code_hash = ? AND kind = ?").get(hash(code), kind) as
-    | (OneTimeRow & { used: number })
-    | undefined;
+    (OneTimeRow & { used: number }) | undefined;
   if (!row || row.used) throw new HttpError(400, refusal);
   const taken = db.prepare("UPDATE one_time_codes SET used = 1 WHERE code_hash = ? AND used = 0").run(hash(code));
   if (taken.changes === 0 || now >= row.expires_at) throw new HttpError(400, refusal);

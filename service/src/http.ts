@@ -71,7 +71,9 @@ export function createRouter(env: ServiceEnv, routes: Route[]) {
   return async function handle(req: IncomingMessage, res: ServerResponse): Promise<void> {
     const url = new URL(req.url ?? "/", "http://stand-in.invalid");
     try {
-      const onPath = routes.filter((r) => r.path === url.pathname || (r.path.endsWith("/*") && url.pathname.startsWith(r.path.slice(0, -1))));
+      const onPath = routes.filter(
+        (r) => r.path === url.pathname || (r.path.endsWith("/*") && url.pathname.startsWith(r.path.slice(0, -1))),
+      );
       if (onPath.length === 0) throw new HttpError(404, "Not found");
       const route = onPath.find((r) => r.method === req.method);
       if (!route) throw new HttpError(405, "Method not allowed");

@@ -60,14 +60,12 @@ export function createStorage(db: Db, now: () => number): Storage {
     },
     blobInfo(id) {
       const row = db.prepare("SELECT size, content_type FROM blobs WHERE id = ?").get(id) as
-        | { size: number; content_type: string }
-        | undefined;
+        { size: number; content_type: string } | undefined;
       return row ? { size: row.size, contentType: row.content_type } : null;
     },
     readBlob(id, start, endInclusive) {
       const row = db.prepare("SELECT substr(data, ?, ?) AS part FROM blobs WHERE id = ?").get(start + 1, endInclusive - start + 1, id) as
-        | { part: Buffer }
-        | undefined;
+        { part: Buffer } | undefined;
       return row ? Buffer.from(row.part) : Buffer.alloc(0);
     },
     deleteBlob(id) {

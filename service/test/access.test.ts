@@ -45,7 +45,11 @@ const routes = (p: string, seq: string): [string, string, unknown?][] => [
 describe("bearer tokens", () => {
   it("every /api route answers 401 without a token, with an unknown one and with a malformed header", async () => {
     for (const [method, path, body] of routes(aliceProject, aliceSequence)) {
-      for (const headers of [{} as Record<string, string>, { Authorization: "Bearer swt_not-a-token" }, { Authorization: `Basic ${alice}` }]) {
+      for (const headers of [
+        {} as Record<string, string>,
+        { Authorization: "Bearer swt_not-a-token" },
+        { Authorization: `Basic ${alice}` },
+      ]) {
         const res = await s.api(path, { method, body, headers });
         assert.equal(res.status, 401, `${method} ${path} ${JSON.stringify(headers)}`);
         assert.deepEqual(res.body, { error: "Sign in to continue" });
@@ -60,7 +64,10 @@ describe("bearer tokens", () => {
       assert.equal(typeof res.body.error, "string");
     }
     const list = await s.api("/api/project", { token: bob });
-    assert.deepEqual(list.body.data.map((p: { title: string }) => p.title), ["Bob's film"]);
+    assert.deepEqual(
+      list.body.data.map((p: { title: string }) => p.title),
+      ["Bob's film"],
+    );
   });
 
   it("a token pinned to one project sees only that project", async () => {
@@ -83,7 +90,10 @@ describe("bearer tokens", () => {
 
   it("unknown paths answer 404 and wrong methods 405, as {error}", async () => {
     assert.deepEqual(await s.api("/api/nothing-here", { token: alice }), { status: 404, body: { error: "Not found" } });
-    assert.deepEqual(await s.api("/api/project", { token: alice, method: "DELETE" }), { status: 405, body: { error: "Method not allowed" } });
+    assert.deepEqual(await s.api("/api/project", { token: alice, method: "DELETE" }), {
+      status: 405,
+      body: { error: "Method not allowed" },
+    });
   });
 
   it("refuses a body that is not a JSON object", async () => {

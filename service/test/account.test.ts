@@ -51,8 +51,20 @@ describe("models", () => {
 });
 
 describe("error reports", () => {
-  const report = { operation: "app.uncaught", message: "boom", stack: null, errorType: "Error", severity: "error", metadata: { app: "wrenly-desktop" } };
-  const stored = () => s.db.prepare("SELECT account_id, operation, body FROM error_reports ORDER BY id").all() as { account_id: string | null; operation: string; body: string }[];
+  const report = {
+    operation: "app.uncaught",
+    message: "boom",
+    stack: null,
+    errorType: "Error",
+    severity: "error",
+    metadata: { app: "wrenly-desktop" },
+  };
+  const stored = () =>
+    s.db.prepare("SELECT account_id, operation, body FROM error_reports ORDER BY id").all() as {
+      account_id: string | null;
+      operation: string;
+      body: string;
+    }[];
 
   it("takes reports with or without a token, and refuses a wrong token or a malformed report", async () => {
     assert.equal((await s.api("/api/report-error", { method: "POST", body: report })).status, 200);
@@ -63,7 +75,13 @@ describe("error reports", () => {
     const big = { ...report, stack: "x".repeat(300 * 1024) };
     assert.equal((await s.api("/api/report-error", { method: "POST", body: big })).status, 413);
     const rows = stored();
-    assert.deepEqual(rows.map((r) => [r.account_id, r.operation]), [[null, "app.uncaught"], ["user@example.com", "x.y"]]);
+    assert.deepEqual(
+      rows.map((r) => [r.account_id, r.operation]),
+      [
+        [null, "app.uncaught"],
+        ["user@example.com", "x.y"],
+      ],
+    );
     assert.deepEqual(JSON.parse(rows[0].body), report);
   });
 });

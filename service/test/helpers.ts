@@ -11,7 +11,10 @@ export interface TestService extends RunningService {
   logs: string[];
   token(account: string, projectId?: string | null): string;
   project(account: string, title?: string): string;
-  api(path: string, options?: { token?: string | null; method?: string; body?: unknown; headers?: Record<string, string> }): Promise<{ status: number; body: any }>;
+  api(
+    path: string,
+    options?: { token?: string | null; method?: string; body?: unknown; headers?: Record<string, string> },
+  ): Promise<{ status: number; body: any }>;
   stop(): Promise<void>;
 }
 
@@ -19,7 +22,12 @@ export async function startTestService(): Promise<TestService> {
   const dir = mkdtempSync(join(tmpdir(), "sw-service-"));
   const clock = { now: Date.UTC(2026, 5, 1) };
   const logs: string[] = [];
-  const service = await startService({ dbPath: join(dir, "service.sqlite"), port: 0, now: () => clock.now, log: (line) => void logs.push(line) });
+  const service = await startService({
+    dbPath: join(dir, "service.sqlite"),
+    port: 0,
+    now: () => clock.now,
+    log: (line) => void logs.push(line),
+  });
   return {
     ...service,
     clock,

@@ -21,13 +21,24 @@ async function startUpload(size = bytes.length, extra: Record<string, unknown> =
   const res = await s.api("/api/project-media", {
     token,
     method: "POST",
-    body: { projectId, mediaType: "video", mimeType: "video/mp4", ext: "mp4", size, originalName: "a.mp4", media: { width: 2 }, ptsTable: null, ...extra },
+    body: {
+      projectId,
+      mediaType: "video",
+      mimeType: "video/mp4",
+      ext: "mp4",
+      size,
+      originalName: "a.mp4",
+      media: { width: 2 },
+      ptsTable: null,
+      ...extra,
+    },
   });
   assert.equal(res.status, 200, JSON.stringify(res.body));
   return res.body.data as { mediaId: string; uploadUrl: string };
 }
 
-const put = (url: string, body: Buffer) => fetch(url, { method: "PUT", headers: { "Content-Type": "video/mp4" }, body: new Uint8Array(body) });
+const put = (url: string, body: Buffer) =>
+  fetch(url, { method: "PUT", headers: { "Content-Type": "video/mp4" }, body: new Uint8Array(body) });
 
 describe("media folders", () => {
   it("creates folders, refuses an empty or repeated name, and counts confirmed media", async () => {
@@ -41,32 +52,57 @@ describe("media folders", () => {
     await s.api("/api/project-media-confirm", { token, method: "POST", body: { projectId, mediaId: up.mediaId, size: bytes.length } });
     const list = await s.api(`/api/media-folder?projectId=${projectId}`, { token });
     assert.deepEqual(list.body.data, [{ id: made.body.data.id, name: "Dailies", kind: "custom", mediaCount: 1 }]);
-    assert.equal((await startUploadStatus({ folderId: "fld_missing" })), 404);
+    assert.equal(await startUploadStatus({ folderId: "fld_missing" }), 404);
     // "Unfiled" is sent as no folder.
-    assert.equal((await startUploadStatus({ folderId: null })), 200);
+    assert.equal(await startUploadStatus({ folderId: null }), 200);
   });
 });
 
 async function startUploadStatus(extra: Record<string, unknown>) {
-  return (await s.api("/api/project-media", { token, method: "POST", body: { projectId, mediaType: "video", mimeType: "video/mp4", size: 5, ...extra } })).status;
+  return (
+    await s.api("/api/project-media", {
+      token,
+      method: "POST",
+      body: { projectId, mediaType: "video", mimeType: "video/mp4", size: 5, ...extra },
+    })
+  ).status;
 }
 
 describe("uploads", () => {
   it("takes one PUT, confirms it, and serves the bytes in ranges from the sequence's media URL", async () => {
     const up = await startUpload();
     assert.ok(up.uploadUrl.startsWith(`${s.url}/storage/upload/`));
-    assert.equal((await s.api("/api/project-media-confirm", { token, method: "POST", body: { projectId, mediaId: up.mediaId, size: 1000 } })).status, 409);
+    assert.equal(
+      (await s.api("/api/project-media-confirm", { token, method: "POST", body: { projectId, mediaId: up.mediaId, size: 1000 } })).status,
+      409,
+    );
     assert.equal((await put(up.uploadUrl, bytes)).status, 200);
     const again = await put(up.uploadUrl, bytes);
     assert.equal(again.status, 409);
     assert.deepEqual(await again.json(), { error: "This upload URL has already been used" });
-    assert.equal((await s.api("/api/project-media-confirm", { token, method: "POST", body: { projectId, mediaId: up.mediaId, size: 999 } })).status, 409);
-    const confirmed = await s.api("/api/project-media-confirm", { token, method: "POST", body: { projectId, mediaId: up.mediaId, size: 1000 } });
+    assert.equal(
+      (await s.api("/api/project-media-confirm", { token, method: "POST", body: { projectId, mediaId: up.mediaId, size: 999 } })).status,
+      409,
+    );
+    const confirmed = await s.api("/api/project-media-confirm", {
+      token,
+      method: "POST",
+      body: { projectId, mediaId: up.mediaId, size: 1000 },
+    });
     assert.deepEqual(confirmed.body, { data: { mediaId: up.mediaId } });
 
     const seq = (await s.api("/api/sequence", { token, method: "POST", body: { projectId } })).body.data.id;
     const doc = (await s.api(`/api/sequence?id=${seq}`, { token })).body.data.doc;
-    const localInfo = { durationSec: 2, hasVideo: true, hasAudio: false, width: 64, height: 36, frameRate: { num: 24, den: 1 }, isVfr: false, nbFrames: 48 };
+    const localInfo = {
+      durationSec: 2,
+      hasVideo: true,
+      hasAudio: false,
+      width: 64,
+      height: 36,
+      frameRate: { num: 24, den: 1 },
+      isVfr: false,
+      nbFrames: 48,
+    };
     doc.media = {
       asset1: { kind: "projectMedia", id: up.mediaId },
       gone: { kind: "projectMedia", id: "pm_missing", info: localInfo, ptsTable: null },
@@ -80,19 +116,45 @@ describe("uploads", () => {
     await s.api("/api/sequence", { token, method: "PUT", body: { id: seq, baseRevision: 1, doc } });
     const media = (await s.api(`/api/sequence?id=${seq}`, { token })).body.data.media;
     // Every reference comes back: what the service stores with an address, the rest without.
-    assert.deepEqual(media.map((m: { url: string }) => ({ ...m, url: m.url === "" ? "" : "signed" })), [
-      { mediaId: "asset1", refId: up.mediaId, kind: "projectMedia", url: "signed", label: "a.mp4", media: { width: 2 }, ptsTable: null, unprobed: false },
-      { mediaId: "gone", refId: "pm_missing", kind: "projectMedia", url: "", label: "pm_missing", media: localInfo, ptsTable: null, unprobed: false },
-      { mediaId: "loc", refId: "loc", kind: "local", url: "", label: "beach.mov", media: localInfo, ptsTable: null, unprobed: false },
-      { mediaId: "bare", refId: "bare", kind: "local", url: "", label: "bare", media: null, ptsTable: null, unprobed: true },
-    ]);
+    assert.deepEqual(
+      media.map((m: { url: string }) => ({ ...m, url: m.url === "" ? "" : "signed" })),
+      [
+        {
+          mediaId: "asset1",
+          refId: up.mediaId,
+          kind: "projectMedia",
+          url: "signed",
+          label: "a.mp4",
+          media: { width: 2 },
+          ptsTable: null,
+          unprobed: false,
+        },
+        {
+          mediaId: "gone",
+          refId: "pm_missing",
+          kind: "projectMedia",
+          url: "",
+          label: "pm_missing",
+          media: localInfo,
+          ptsTable: null,
+          unprobed: false,
+        },
+        { mediaId: "loc", refId: "loc", kind: "local", url: "", label: "beach.mov", media: localInfo, ptsTable: null, unprobed: false },
+        { mediaId: "bare", refId: "bare", kind: "local", url: "", label: "bare", media: null, ptsTable: null, unprobed: true },
+      ],
+    );
 
     const url = media[0].url as string;
     const sizing = await fetch(url, { headers: { Range: "bytes=0-0" } });
     assert.equal(sizing.status, 206);
     assert.equal(sizing.headers.get("content-range"), "bytes 0-0/1000");
     assert.deepEqual(Buffer.from(await sizing.arrayBuffer()), bytes.subarray(0, 1));
-    for (const [range, start, end] of [["bytes=10-19", 10, 19], ["bytes=990-", 990, 999], ["bytes=-5", 995, 999], ["bytes=900-5000", 900, 999]] as const) {
+    for (const [range, start, end] of [
+      ["bytes=10-19", 10, 19],
+      ["bytes=990-", 990, 999],
+      ["bytes=-5", 995, 999],
+      ["bytes=900-5000", 900, 999],
+    ] as const) {
       const res = await fetch(url, { headers: { Range: range } });
       assert.equal(res.status, 206, range);
       assert.equal(res.headers.get("content-range"), `bytes ${start}-${end}/1000`);
@@ -123,9 +185,14 @@ describe("uploads", () => {
 
   it("cancels a started upload and then refuses its PUT and confirm", async () => {
     const up = await startUpload();
-    assert.deepEqual((await s.api("/api/project-media", { token, method: "PUT", body: { projectId, mediaId: up.mediaId } })).body, { data: { cancelled: true } });
+    assert.deepEqual((await s.api("/api/project-media", { token, method: "PUT", body: { projectId, mediaId: up.mediaId } })).body, {
+      data: { cancelled: true },
+    });
     assert.equal((await put(up.uploadUrl, bytes)).status, 409);
-    assert.equal((await s.api("/api/project-media-confirm", { token, method: "POST", body: { projectId, mediaId: up.mediaId, size: 1000 } })).status, 409);
+    assert.equal(
+      (await s.api("/api/project-media-confirm", { token, method: "POST", body: { projectId, mediaId: up.mediaId, size: 1000 } })).status,
+      409,
+    );
     assert.equal((await s.api("/api/project-media", { token, method: "PUT", body: { projectId, mediaId: "pm_missing" } })).status, 404);
     assert.equal(await startUploadStatus({ size: 0 }), 400);
     assert.equal(await startUploadStatus({ mimeType: undefined }), 400);
@@ -135,13 +202,23 @@ describe("uploads", () => {
 describe("footage", () => {
   it("lists takes in rank order with read URLs, scenes and timelines", async () => {
     const p = s.project("media@example.com", "Footage");
-    addTake(s.db, s.storage, p, { label: "1A-1", slate: { shot: "1A", take: 1, circled: true }, media: { w: 1 }, bytes: Buffer.from("take one"), contentType: "video/mp4", sceneId: "sc1" });
+    addTake(s.db, s.storage, p, {
+      label: "1A-1",
+      slate: { shot: "1A", take: 1, circled: true },
+      media: { w: 1 },
+      bytes: Buffer.from("take one"),
+      contentType: "video/mp4",
+      sceneId: "sc1",
+    });
     addTake(s.db, s.storage, p, { label: "1A-2", bytes: Buffer.from("take two"), contentType: "video/mp4" });
     s.db.prepare("INSERT INTO scenes (id, project_id, scene_number, title, rank) VALUES ('sc1', ?, '1', 'Opening', 0)").run(p);
     s.db.prepare("INSERT INTO timelines (id, project_id, scene_id, name, version, rank) VALUES ('tl1', ?, 'sc1', 'Assembly', 2, 0)").run(p);
     const res = await s.api(`/api/wrenly-footage?projectId=${p}`, { token });
     const { takes, scenes, timelines } = res.body.data;
-    assert.deepEqual(takes.map((t: { label: string }) => t.label), ["1A-1", "1A-2"]);
+    assert.deepEqual(
+      takes.map((t: { label: string }) => t.label),
+      ["1A-1", "1A-2"],
+    );
     assert.deepEqual(takes[0].slate, { shot: "1A", take: 1, circled: true });
     assert.equal(takes[0].sceneId, "sc1");
     assert.equal(takes[1].unprobed, true);

@@ -40,7 +40,14 @@ describe("sequences", () => {
     const saved = await s.api("/api/sequence", {
       token,
       method: "PUT",
-      body: { id, baseRevision: 1, doc: docWith([{ recStart: 0, recDur: 48 }, { recStart: 100, recDur: 20 }]) },
+      body: {
+        id,
+        baseRevision: 1,
+        doc: docWith([
+          { recStart: 0, recDur: 48 },
+          { recStart: 100, recDur: 20 },
+        ]),
+      },
     });
     assert.deepEqual(saved.body, { data: { docRevision: 2 } });
 
@@ -59,7 +66,10 @@ describe("sequences", () => {
       { ...summary, updatedAt: typeof summary.updatedAt },
       { id, name: "Cut 2", docRevision: 3, durationFrames: 120, frameRateNum: 30000, frameRateDen: 1001, updatedAt: "string" },
     );
-    assert.deepEqual(list.body.data.map((x: { name: string }) => x.name), ["Cut 2", "From XML"]);
+    assert.deepEqual(
+      list.body.data.map((x: { name: string }) => x.name),
+      ["Cut 2", "From XML"],
+    );
     const reopened = await s.api(`/api/sequence?id=${id}`, { token });
     assert.equal(reopened.body.data.doc.clips.length, 2, "the rename kept the saved document");
   });
@@ -93,7 +103,10 @@ describe("sequences", () => {
     await s.api("/api/sequence-revision", { token, method: "POST", body: { sequenceId: id } });
 
     const list = await s.api(`/api/sequence-revision?sequenceId=${id}`, { token });
-    assert.deepEqual(list.body.data.map((r: { revision: number }) => r.revision), [3, 2]);
+    assert.deepEqual(
+      list.body.data.map((r: { revision: number }) => r.revision),
+      [3, 2],
+    );
     assert.ok(list.body.data.every((r: { id: string; createdAt: string }) => r.id && r.createdAt));
 
     const restored = await s.api("/api/sequence-revision", { token, method: "PUT", body: { revisionId: first.body.data.id } });
@@ -106,6 +119,9 @@ describe("sequences", () => {
     assert.equal((await s.api("/api/sequence-revision", { token, method: "PUT", body: { revisionId: "rev_missing" } })).status, 404);
     assert.equal((await s.api("/api/sequence-revision", { token, method: "POST", body: { sequenceId: "seq_missing" } })).status, 404);
     const stranger = s.token("stranger@example.com");
-    assert.equal((await s.api("/api/sequence-revision", { token: stranger, method: "PUT", body: { revisionId: first.body.data.id } })).status, 404);
+    assert.equal(
+      (await s.api("/api/sequence-revision", { token: stranger, method: "PUT", body: { revisionId: first.body.data.id } })).status,
+      404,
+    );
   });
 });

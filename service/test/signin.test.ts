@@ -20,7 +20,11 @@ const lastCode = (email: string) => {
 
 describe("e-mail codes", () => {
   it("signs in with the code from the log, once", async () => {
-    const { status, body } = await post("/api/app-email-code", { email: "  Editor@Example.com ", app: "wrenly", label: "Splicewright Desktop" });
+    const { status, body } = await post("/api/app-email-code", {
+      email: "  Editor@Example.com ",
+      app: "wrenly",
+      label: "Splicewright Desktop",
+    });
     assert.equal(status, 200);
     const id = body.data.id;
     const code = lastCode("editor@example.com");
@@ -29,7 +33,10 @@ describe("e-mail codes", () => {
     assert.equal(verified.status, 200);
     const token = verified.body.data.token;
     s.project("editor@example.com", "Harbour");
-    assert.deepEqual((await s.api("/api/project", { token })).body.data.map((p: { title: string }) => p.title), ["Harbour"]);
+    assert.deepEqual(
+      (await s.api("/api/project", { token })).body.data.map((p: { title: string }) => p.title),
+      ["Harbour"],
+    );
     assert.equal((await post("/api/app-email-code-verify", { id, code })).status, 400);
   });
 
@@ -128,7 +135,9 @@ describe("browser sign-in with PKCE", () => {
     }
     const noChallenge = await fetch(`${s.url}/api/mobile-session-handoff?scheme=lwkwrenly&code_challenge_method=plain&code_challenge=abc`);
     assert.equal(noChallenge.status, 400);
-    const otherScheme = await fetch(`${s.url}/api/mobile-session-handoff?scheme=https&code_challenge_method=S256&code_challenge=${challengeOf(verifier)}`);
+    const otherScheme = await fetch(
+      `${s.url}/api/mobile-session-handoff?scheme=https&code_challenge_method=S256&code_challenge=${challengeOf(verifier)}`,
+    );
     assert.equal(otherScheme.status, 400);
   });
 
@@ -147,7 +156,10 @@ describe("pairing codes", () => {
     const redeemed = await post("/api/mobile-qr-redeem", { code: ` ${code} ` });
     assert.equal(redeemed.body.data.projectId, project);
     const list = (await s.api("/api/project", { token: redeemed.body.data.token })).body.data;
-    assert.deepEqual(list.map((p: { id: string }) => p.id), [project]);
+    assert.deepEqual(
+      list.map((p: { id: string }) => p.id),
+      [project],
+    );
     assert.equal((await post("/api/mobile-qr-redeem", { code })).status, 400);
 
     const whole = newPairingCode(s.db, s.clock.now, "crew@example.com", null);
@@ -161,7 +173,12 @@ describe("pairing codes", () => {
 
 describe("feedback", () => {
   const key = { "X-Feedback-Key": "feedbacktestprojectkey123" };
-  const body = { kind: "down", message: "The blade missed", pageUrl: "app://localhost/?app=splicewright-linux", screenshot: "data:image/png;base64,AAAA" };
+  const body = {
+    kind: "down",
+    message: "The blade missed",
+    pageUrl: "app://localhost/?app=splicewright-linux",
+    screenshot: "data:image/png;base64,AAAA",
+  };
   const configured = process.env.SPLICEWRIGHT_FEEDBACK_KEY;
   before(() => void (process.env.SPLICEWRIGHT_FEEDBACK_KEY = key["X-Feedback-Key"]));
   after(() => {
@@ -183,13 +200,23 @@ describe("feedback", () => {
     assert.equal((await s.api("/api/feedback", { method: "POST", body, headers: key })).status, 200);
     assert.equal((await s.api("/api/feedback", { method: "POST", body })).status, 403);
     assert.equal((await s.api("/api/feedback", { method: "POST", body, headers: { "X-Feedback-Key": "other" } })).status, 403);
-    assert.equal((await s.api("/api/feedback", { method: "POST", body, headers: { "X-Feedback-Key": "feedbacktestprojectkey124" } })).status, 403);
-    for (const bad of [{ ...body, kind: "meh" }, { ...body, message: " " }, { ...body, screenshot: "javascript:x" }]) {
+    assert.equal(
+      (await s.api("/api/feedback", { method: "POST", body, headers: { "X-Feedback-Key": "feedbacktestprojectkey124" } })).status,
+      403,
+    );
+    for (const bad of [
+      { ...body, kind: "meh" },
+      { ...body, message: " " },
+      { ...body, screenshot: "javascript:x" },
+    ]) {
       assert.equal((await s.api("/api/feedback", { method: "POST", body: bad, headers: key })).status, 400, JSON.stringify(bad));
     }
     const huge = { ...body, screenshot: "data:image/png;base64," + "A".repeat(13 * 1024 * 1024) };
     assert.equal((await s.api("/api/feedback", { method: "POST", body: huge, headers: key })).status, 413);
     const rows = s.db.prepare("SELECT body FROM feedback").all() as { body: string }[];
-    assert.deepEqual(rows.map((r) => JSON.parse(r.body).message), ["The blade missed"]);
+    assert.deepEqual(
+      rows.map((r) => JSON.parse(r.body).message),
+      ["The blade missed"],
+    );
   });
 });

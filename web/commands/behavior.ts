@@ -48,12 +48,7 @@ export const DEFAULT_BEHAVIOR: Readonly<EditorBehavior> = Object.freeze({
   transitionSeconds: 1,
 });
 
-function profile(
-  id: KeymapProfileId,
-  label: string,
-  shortLabel: string,
-  changes: Partial<EditorBehavior>,
-): BehaviorProfile {
+function profile(id: KeymapProfileId, label: string, shortLabel: string, changes: Partial<EditorBehavior>): BehaviorProfile {
   return Object.freeze({ id, label, shortLabel, behavior: Object.freeze({ ...DEFAULT_BEHAVIOR, ...changes }) });
 }
 

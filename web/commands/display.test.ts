@@ -33,18 +33,8 @@ describe("chord labels", () => {
   it("names keys and modifiers per platform", () => {
     expect(keyLabel("a", other)).toBe("A");
     expect(keyLabel("F9", apple)).toBe("F9");
-    expect(["cmdOrCtrl", "ctrl", "alt", "shift"].map((m) => modifierLabel(m as "ctrl", apple))).toEqual([
-      "⌘",
-      "⌃",
-      "⌥",
-      "⇧",
-    ]);
-    expect(["cmdOrCtrl", "ctrl", "alt", "shift"].map((m) => modifierLabel(m as "ctrl", other))).toEqual([
-      "Ctrl",
-      "Ctrl",
-      "Alt",
-      "Shift",
-    ]);
+    expect(["cmdOrCtrl", "ctrl", "alt", "shift"].map((m) => modifierLabel(m as "ctrl", apple))).toEqual(["⌘", "⌃", "⌥", "⇧"]);
+    expect(["cmdOrCtrl", "ctrl", "alt", "shift"].map((m) => modifierLabel(m as "ctrl", other))).toEqual(["Ctrl", "Ctrl", "Alt", "Shift"]);
   });
 
   it("shows a command's primary chord, its override, or nothing", () => {

@@ -72,12 +72,7 @@ export function formatBinding(binding: OverrideBinding, style: PlatformStyle): s
 }
 
 /** The command's primary chord as text, or "" when it has no key. */
-export function shortcutLabel(
-  profileId: string,
-  commandId: string,
-  style: PlatformStyle,
-  overrides: KeyOverrides = {},
-): string {
+export function shortcutLabel(profileId: string, commandId: string, style: PlatformStyle, overrides: KeyOverrides = {}): string {
   const first = bindingsForCommand(profileId, overrides, commandId)[0];
   return first ? formatBinding(first, style) : "";
 }

@@ -38,7 +38,12 @@ describe("ranges and the editor clipboard", () => {
       playhead: 40,
       steps: 1,
     },
-    { name: "lift without both marks does nothing", timeline: AV, setup: (h) => setMarks(h, 40, null), commands: ["lift-range", "extract-range"] },
+    {
+      name: "lift without both marks does nothing",
+      timeline: AV,
+      setup: (h) => setMarks(h, 40, null),
+      commands: ["lift-range", "extract-range"],
+    },
     {
       name: "lift without targets says so",
       timeline: AV,

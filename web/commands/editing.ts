@@ -3,14 +3,7 @@
 import { emptySelection, type SequenceDoc } from "../model";
 import { captureClips, captureRange, type EditOp } from "../ops";
 import type { CommandContext } from "./context";
-import {
-  firstSelectedClip,
-  NO_TARGETS_MESSAGE,
-  run,
-  selectedClips,
-  targetedTracks,
-  usableRange,
-} from "./steps";
+import { firstSelectedClip, NO_TARGETS_MESSAGE, run, selectedClips, targetedTracks, usableRange } from "./steps";
 
 const clearMarks: EditOp = { name: "set_marks", args: { inFrame: null, outFrame: null } };
 
@@ -138,10 +131,7 @@ export function extendEditToPlayhead(ctx: CommandContext): void {
 
 export function blade(ctx: CommandContext, doc: SequenceDoc): void {
   const selected = selectedClips(ctx, doc);
-  const trackIds =
-    selected.length > 0
-      ? [...new Set(selected.map((c) => c.trackId))]
-      : doc.unlockedTracks().map((t) => t.id);
+  const trackIds = selected.length > 0 ? [...new Set(selected.map((c) => c.trackId))] : doc.unlockedTracks().map((t) => t.id);
   run(ctx, [{ name: "blade", args: { frame: ctx.playhead(), trackIds } }], "quiet");
 }
 

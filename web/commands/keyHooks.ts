@@ -5,10 +5,7 @@ import { isApplePlatform, type PlatformStyle } from "./display";
 import { handleKeyDown, type KeyHandlers } from "./keyEvents";
 import type { KeyBinding } from "./keymaps";
 
-export function useKeyBindings(
-  bindings: readonly KeyBinding[] | (() => readonly KeyBinding[]),
-  handlers: KeyHandlers,
-): void {
+export function useKeyBindings(bindings: readonly KeyBinding[] | (() => readonly KeyBinding[]), handlers: KeyHandlers): void {
   const current = typeof bindings === "function" ? bindings : () => bindings;
   // Read anew on every press, so profile and override changes apply at once.
   const onKeyDown = (event: KeyboardEvent) => {

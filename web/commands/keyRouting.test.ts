@@ -84,9 +84,7 @@ describe("matching key presses", () => {
     expect(bindingMatches(keyEvent({ key: "Z", shift: true }), { key: "z" })).toBe(false);
     expect(bindingMatches(keyEvent({ key: "?", shift: true }), { key: "?" })).toBe(true);
     expect(bindingMatches(keyEvent({ key: "arrowleft" }), { key: "ArrowLeft" })).toBe(false);
-    expect(bindingMatches(keyEvent({ key: "x", code: "KeyX", ctrl: true }), { key: "m", ctrl: true, code: "KeyX" })).toBe(
-      true,
-    );
+    expect(bindingMatches(keyEvent({ key: "x", code: "KeyX", ctrl: true }), { key: "m", ctrl: true, code: "KeyX" })).toBe(true);
     // Ctrl chords want Meta up.
     expect(bindingMatches(keyEvent({ key: "m", ctrl: true, meta: true }), { key: "m", ctrl: true })).toBe(false);
   });

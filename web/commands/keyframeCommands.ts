@@ -15,7 +15,11 @@ export function runKeyframeCommand(ctx: CommandContext, doc: SequenceDoc, comman
   if (commandId === "timeline:clear-keyframes") {
     const animated = clips.filter((c) => hasKeyframes(c));
     if (animated.length === 0) ctx.notify("Nothing animated in the selection", "info");
-    else run(ctx, animated.map((c) => ({ name: "clear_keyframes", args: { clipId: c.id } })));
+    else
+      run(
+        ctx,
+        animated.map((c) => ({ name: "clear_keyframes", args: { clipId: c.id } })),
+      );
     return;
   }
   if (commandId === "timeline:next-keyframe" || commandId === "timeline:prev-keyframe") {

@@ -32,10 +32,7 @@ export function filterCommandGroups(filter: string): { category: CommandCategory
   return commandsByCategory()
     .map((g) => ({
       category: g.category,
-      commands:
-        f === ""
-          ? g.commands
-          : g.commands.filter((c) => [c.label, c.description, c.id].some((t) => t.toLowerCase().includes(f))),
+      commands: f === "" ? g.commands : g.commands.filter((c) => [c.label, c.description, c.id].some((t) => t.toLowerCase().includes(f))),
     }))
     .filter((g) => g.commands.length > 0);
 }

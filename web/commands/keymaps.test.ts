@@ -1,13 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { keymapProfileIds } from "./behavior";
-import {
-  builtInKeymaps,
-  defaultBindings,
-  keyBindingSchema,
-  normalizeBindings,
-  parseKeymapFile,
-  type KeyBinding,
-} from "./keymaps";
+import { builtInKeymaps, defaultBindings, keyBindingSchema, normalizeBindings, parseKeymapFile, type KeyBinding } from "./keymaps";
 import { timelineCommands } from "./registry";
 
 // Each profile's bindings, written as the keymap tables read: a command's
@@ -299,12 +292,8 @@ describe("keymap file validation", () => {
 
   it("names an unregistered command and a mismatched id", () => {
     const bad = { ...file, bindings: [{ command: "timeline:teleport", key: "t" }] };
-    expect(() => parseKeymapFile("avid", bad)).toThrow(
-      'Unknown timeline command: "timeline:teleport" (not in the command registry)',
-    );
-    expect(() => parseKeymapFile("premiere", file)).toThrow(
-      'Keymap id mismatch: expected "premiere" but file declares "avid"',
-    );
+    expect(() => parseKeymapFile("avid", bad)).toThrow('Unknown timeline command: "timeline:teleport" (not in the command registry)');
+    expect(() => parseKeymapFile("premiere", file)).toThrow('Keymap id mismatch: expected "premiere" but file declares "avid"');
   });
 
   it("refuses empty keys, labels and binding lists; drops unknown fields; keeps only set options", () => {

@@ -74,9 +74,10 @@ function rowToBinding([name, key, mods, code]: ChordRow): KeyBinding {
 }
 
 export const builtInKeymaps: Readonly<Record<KeymapProfileId, KeymapFile>> = Object.freeze(
-  Object.fromEntries(
-    keymapSources.map((s) => [s.id, { id: s.id, label: s.label, bindings: s.rows.map(rowToBinding) }]),
-  ) as Record<KeymapProfileId, KeymapFile>,
+  Object.fromEntries(keymapSources.map((s) => [s.id, { id: s.id, label: s.label, bindings: s.rows.map(rowToBinding) }])) as Record<
+    KeymapProfileId,
+    KeymapFile
+  >,
 );
 
 // Validated when a profile is first used, not at load: start-up pays for one

@@ -96,8 +96,6 @@ describe("key overrides", () => {
       "timeline:delete-keyframe",
       "timeline:ripple-delete",
     ]);
-    expect(findKeyConflicts("premiere", {}, "timeline:delete", { key: "Delete", shift: false })).toEqual([
-      "timeline:delete-keyframe",
-    ]);
+    expect(findKeyConflicts("premiere", {}, "timeline:delete", { key: "Delete", shift: false })).toEqual(["timeline:delete-keyframe"]);
   });
 });

@@ -18,10 +18,7 @@ export const overrideBindingSchema = z.object({
 
 export const keyOverridesSchema = z.record(
   z.string().refine(isKeymapProfileId, { message: "unknown keymap profile" }),
-  z.record(
-    z.string().refine(isTimelineCommand, { message: "unknown timeline command" }),
-    z.array(overrideBindingSchema).max(8),
-  ),
+  z.record(z.string().refine(isTimelineCommand, { message: "unknown timeline command" }), z.array(overrideBindingSchema).max(8)),
 );
 
 export function parseKeyOverrides(value: unknown): KeyOverrides {
@@ -96,12 +93,7 @@ export function bindingsConflict(a: OverrideBinding, b: OverrideBinding): boolea
   return true;
 }
 
-export function findKeyConflicts(
-  profileId: string,
-  overrides: KeyOverrides,
-  commandId: string,
-  binding: OverrideBinding,
-): string[] {
+export function findKeyConflicts(profileId: string, overrides: KeyOverrides, commandId: string, binding: OverrideBinding): string[] {
   const out: string[] = [];
   for (const b of effectiveBindings(profileId, overrides)) {
     if (b.command === commandId || out.includes(b.command)) continue;

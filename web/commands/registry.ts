@@ -78,12 +78,7 @@ const rows: Record<CommandCategory, Row[]> = {
       A,
       "Pin the selected clip's level (audio) or opacity (video) at the playhead — or remove the keyframe already there.",
     ],
-    [
-      "clear-keyframes",
-      "Clear Animation",
-      A,
-      "Remove every keyframe from the selected clips; they keep rendering at their static value.",
-    ],
+    ["clear-keyframes", "Clear Animation", A, "Remove every keyframe from the selected clips; they keep rendering at their static value."],
     ["blade", "Blade / Add Edit", A, "Cut the clip at the playhead."],
     ["snapping-toggle", "Toggle Snapping", A, "Toggle snapping on or off."],
     ["ripple-trim-start", "Ripple Trim Start", A, "Ripple-trim the clip's in point to the playhead."],
@@ -105,12 +100,7 @@ const rows: Record<CommandCategory, Row[]> = {
     ["select-tool", "Selection Tool", A, "Switch to the selection tool."],
     ["blade-tool", "Blade Tool", A, "Switch to the blade tool."],
     ["trim-tool", "Trim Tool", A, "Switch to the trim tool — edge drags ripple, body drags slip (Shift slides)."],
-    [
-      "position-tool",
-      "Position Tool",
-      A,
-      "Switch to the position tool — drags overwrite and leave gaps (FCP's magnetism opt-out).",
-    ],
+    ["position-tool", "Position Tool", A, "Switch to the position tool — drags overwrite and leave gaps (FCP's magnetism opt-out)."],
     [
       "segment-mode-splice",
       "Segment Mode: Extract/Splice",
@@ -145,9 +135,7 @@ const rows: Record<CommandCategory, Row[]> = {
 
 export const timelineCommands: readonly TimelineCommand[] = Object.freeze(
   COMMAND_CATEGORIES.flatMap((category) =>
-    rows[category].map(([name, label, kind, description]) =>
-      Object.freeze({ id: `timeline:${name}`, label, category, kind, description }),
-    ),
+    rows[category].map(([name, label, kind, description]) => Object.freeze({ id: `timeline:${name}`, label, category, kind, description })),
   ),
 );
 

@@ -1,13 +1,6 @@
 // Placing media from the source monitor (or the bin) on the timeline, and
 // copying the source's marked range to the editor clipboard.
-import {
-  mediaFrameCount,
-  recordFramesForSource,
-  resolvePlacement,
-  sourceFrameAt,
-  type MediaRef,
-  type PoolMedia,
-} from "../model";
+import { mediaFrameCount, recordFramesForSource, resolvePlacement, sourceFrameAt, type MediaRef, type PoolMedia } from "../model";
 import type { ClipboardPayload } from "../ops";
 import type { CommandContext } from "./context";
 import { run } from "./steps";

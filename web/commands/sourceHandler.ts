@@ -21,10 +21,8 @@ function copyToClipboard(ctx: CommandContext): void {
 
 const sourceActions: Record<string, SourceAction> = {
   "timeline:play-pause": (ctx) => ctx.source.togglePlay(),
-  "timeline:play-forward": (ctx) =>
-    ctx.source.shuttle(nextShuttleRate(ctx.behavior().shuttleRates, ctx.source.playRate(), 1)),
-  "timeline:play-reverse": (ctx) =>
-    ctx.source.shuttle(nextShuttleRate(ctx.behavior().shuttleRates, ctx.source.playRate(), -1)),
+  "timeline:play-forward": (ctx) => ctx.source.shuttle(nextShuttleRate(ctx.behavior().shuttleRates, ctx.source.playRate(), 1)),
+  "timeline:play-reverse": (ctx) => ctx.source.shuttle(nextShuttleRate(ctx.behavior().shuttleRates, ctx.source.playRate(), -1)),
   "timeline:stop": (ctx) => {
     if (ctx.source.playing()) ctx.source.togglePlay();
   },

@@ -174,8 +174,7 @@ const actions: Record<string, Action> = {
   "timeline:trim-tool": (ctx) => toggleTool(ctx, "trim"),
   "timeline:position-tool": (ctx) => toggleTool(ctx, "position"),
   "timeline:segment-mode-splice": (ctx) => ctx.setSegmentMode(ctx.segmentMode() === "splice" ? "off" : "splice"),
-  "timeline:segment-mode-lift": (ctx) =>
-    ctx.setSegmentMode(ctx.segmentMode() === "overwrite" ? "off" : "overwrite"),
+  "timeline:segment-mode-lift": (ctx) => ctx.setSegmentMode(ctx.segmentMode() === "overwrite" ? "off" : "overwrite"),
   "timeline:snapping-toggle": (ctx) => ctx.setSnapping(!ctx.snapping()),
 
   "timeline:add-transition": (ctx, doc) => addTransition(ctx, doc, ["video", "audio"]),

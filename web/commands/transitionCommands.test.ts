@@ -109,8 +109,6 @@ describe("adding transitions", () => {
     };
     h.store.scrubTo(48);
     h.store.dispatch("timeline:add-video-transition");
-    expect(ops).toEqual([
-      { name: "add_transition", args: { trackId: "V1", frame: 48, kind: "cross-dissolve", durFrames: frames } },
-    ]);
+    expect(ops).toEqual([{ name: "add_transition", args: { trackId: "V1", frame: 48, kind: "cross-dissolve", durFrames: frames } }]);
   });
 });

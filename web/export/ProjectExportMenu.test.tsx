@@ -155,7 +155,16 @@ describe("media descriptions for the writers", () => {
       path: "",
       sourceTcFrames: 0,
       ptsTable: null,
-      info: { durationSec: 0, hasVideo: true, hasAudio: false, width: 1920, height: 1080, frameRate: { num: 24, den: 1 }, isVfr: false, nbFrames: 1 },
+      info: {
+        durationSec: 0,
+        hasVideo: true,
+        hasAudio: false,
+        width: 1920,
+        height: 1080,
+        frameRate: { num: 24, den: 1 },
+        isVfr: false,
+        nbFrames: 1,
+      },
     });
   });
 });
@@ -263,9 +272,14 @@ describe("a binary writer that returns no bytes", () => {
     vi.doMock("../interchange/aaf/writer", () => ({ sequenceToAaf: () => ({ bytes: new Uint8Array(0), warnings: [] }) }));
     const fresh = await import("./interchangeExport");
     const { store } = fakeStore("V1: A0-48");
-    const job = await fresh.prepareInterchangeExport({ doc: store.session.doc, name: null, bin: [], pool: store.pool, native: null }, "avid-aaf");
+    const job = await fresh.prepareInterchangeExport(
+      { doc: store.session.doc, name: null, bin: [], pool: store.pool, native: null },
+      "avid-aaf",
+    );
     expect(job).toBeNull();
-    expect(toasts.map((t) => [t.type, t.message, t.duration])).toEqual([["error", "Avid Media Composer (AAF) could not be written", 12000]]);
+    expect(toasts.map((t) => [t.type, t.message, t.duration])).toEqual([
+      ["error", "Avid Media Composer (AAF) could not be written", 12000],
+    ]);
     vi.doUnmock("../interchange/aaf/writer");
   });
 });

@@ -126,9 +126,7 @@ export function ProjectExportMenu(props: { store: ExportMenuStore }) {
           <For each={exportMenuGroups()}>
             {(group) => (
               <div class="py-1">
-                <div class="px-3 pt-1 pb-0.5 text-[11px] font-semibold tracking-wide text-zinc-500 uppercase">
-                  {group.heading}
-                </div>
+                <div class="px-3 pt-1 pb-0.5 text-[11px] font-semibold tracking-wide text-zinc-500 uppercase">{group.heading}</div>
                 <For each={group.formats}>
                   {(format) => (
                     <button
@@ -153,9 +151,7 @@ export function ProjectExportMenu(props: { store: ExportMenuStore }) {
           </For>
         </div>
       </Show>
-      <Show when={job()}>
-        {(pending) => <ExportLossDialog job={pending()} onCancel={cancel} onProceed={() => void proceed()} />}
-      </Show>
+      <Show when={job()}>{(pending) => <ExportLossDialog job={pending()} onCancel={cancel} onProceed={() => void proceed()} />}</Show>
     </div>
   );
 }

@@ -80,7 +80,16 @@ describe("stills where OffscreenCanvas has no WebGL2", () => {
     const pool = new MediaPool();
     pool.add({
       id: "c",
-      info: { durationSec: 3, hasVideo: true, hasAudio: false, width: 320, height: 180, frameRate: { num: 30, den: 1 }, isVfr: false, nbFrames: 90 },
+      info: {
+        durationSec: 3,
+        hasVideo: true,
+        hasAudio: false,
+        width: 320,
+        height: 180,
+        frameRate: { num: 30, den: 1 },
+        isVfr: false,
+        nbFrames: 90,
+      },
       ptsTable: null,
     });
     const image = {} as TexImageSource;

@@ -59,7 +59,12 @@ export async function chooseExportDestination(native: NativeAdapter | null, file
 }
 
 /** Writes the bytes in one piece; answers the written path, or null for a download. */
-export async function writeExportBlob(native: NativeAdapter | null, path: string | null, blob: Blob, fileName: string): Promise<string | null> {
+export async function writeExportBlob(
+  native: NativeAdapter | null,
+  path: string | null,
+  blob: Blob,
+  fileName: string,
+): Promise<string | null> {
   if (path === null || !native?.writeFileBytes) {
     downloadBytes(blob, fileName, blob.type);
     return null;

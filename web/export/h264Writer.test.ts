@@ -1,12 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import {
-  createH264Mp4Writer,
-  encodeAac,
-  encoderLatencyMode,
-  pickH264Codec,
-  resetEncoderCaches,
-  type EncoderPlatform,
-} from "./h264Writer";
+import { createH264Mp4Writer, encodeAac, encoderLatencyMode, pickH264Codec, resetEncoderCaches, type EncoderPlatform } from "./h264Writer";
 
 interface FakeWorld {
   platform: EncoderPlatform;
@@ -224,7 +217,10 @@ describe("the stall check", () => {
         stamps.push(i.timestamp ?? -1, i.duration ?? -1);
       }
     } as unknown as typeof VideoFrame;
-    const out = await createH264Mp4Writer({ width: 64, height: 64, fps: 30000 / 1001, frameRate: { num: 30000, den: 1001 }, audio: null }, w.platform);
+    const out = await createH264Mp4Writer(
+      { width: 64, height: 64, fps: 30000 / 1001, frameRate: { num: 30000, den: 1001 }, audio: null },
+      w.platform,
+    );
     for (let i = 0; i < 3; i++) await out.addFrame(frame);
     // The probe's four frames come first.
     expect(stamps.slice(8)).toEqual([0, 33367, 33367, 33366, 66733, 33367]);
@@ -291,7 +287,10 @@ describe("AAC of the mix", () => {
 
   it("pads the movie's sound the same way", async () => {
     const w = aacWorld();
-    const out = await createH264Mp4Writer({ width: 64, height: 64, fps: 30, audio: { sampleRate: 48000, numberOfChannels: 2 } }, w.platform);
+    const out = await createH264Mp4Writer(
+      { width: 64, height: 64, fps: 30, audio: { sampleRate: 48000, numberOfChannels: 2 } },
+      w.platform,
+    );
     await out.addFrame(frame);
     const blob = await out.finish(ramp(1601, 2));
     expect(blob.type).toBe("video/mp4");

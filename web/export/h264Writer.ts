@@ -168,12 +168,7 @@ export function pcmToAudioData(pcm: PcmBuffer, platform: Pick<EncoderPlatform, "
 }
 
 /** Encodes the whole buffer as one block into the muxer's audio track. */
-async function encodeAudioInto(
-  muxer: Muxer<ArrayBufferTarget>,
-  pcm: PcmBuffer,
-  bitrate: number,
-  platform: EncoderPlatform,
-): Promise<void> {
+async function encodeAudioInto(muxer: Muxer<ArrayBufferTarget>, pcm: PcmBuffer, bitrate: number, platform: EncoderPlatform): Promise<void> {
   let failure: unknown = null;
   const encoder = new platform.AudioEncoder!({
     output: (chunk, meta) => muxer.addAudioChunk(chunk, meta),

@@ -7,7 +7,15 @@ import { gradeUniforms } from "../playback/grade";
 import { layerDraws, videoLayersAt } from "../playback/layers";
 import { encodeWav } from "../playback/pcm";
 import { canvasFramesUpsideDown } from "./canvasOrientation";
-import { canvasBlob, checkDrawn, createCompositor, exportCanvas, type CompositeLayer, type CompositorLike, type FrameSourceLike } from "./compositor";
+import {
+  canvasBlob,
+  checkDrawn,
+  createCompositor,
+  exportCanvas,
+  type CompositeLayer,
+  type CompositorLike,
+  type FrameSourceLike,
+} from "./compositor";
 import { EXPORT_CANCELLED } from "./fileNames";
 import { AAC_DEFAULT_BITRATE, createH264Mp4Writer, encodeAac } from "./h264Writer";
 import { mixTimelineAudio } from "./mix";
@@ -27,11 +35,7 @@ type LayerContext = Pick<ExportContext, "doc" | "pool" | "sources" | "rotationOf
  * go of their images once drawn. With `ahead`, each source also starts
  * decoding that many frames further on, so the next pictures are ready.
  */
-export async function compositeFrameLayers(
-  ctx: LayerContext,
-  frame: number,
-  ahead = 0,
-): Promise<CompositeLayer[] & { release(): void }> {
+export async function compositeFrameLayers(ctx: LayerContext, frame: number, ahead = 0): Promise<CompositeLayer[] & { release(): void }> {
   const pinned: [FrameSourceLike, TexImageSource][] = [];
   const out = Object.assign([] as CompositeLayer[], {
     release() {
@@ -96,7 +100,13 @@ export function passThroughFrame(layers: readonly CompositeLayer[], width: numbe
  * composed (RGB) pictures into its own YUV, BT.601 in WebKit, so a BT.709
  * shot passed through beside composed ones would show the others shifted.
  */
-export function passesThroughWhole(ctx: Pick<LayerContext, "doc" | "pool" | "rotationOf" | "deliverable">, length: number, width: number, height: number, fit: Fit): boolean {
+export function passesThroughWhole(
+  ctx: Pick<LayerContext, "doc" | "pool" | "rotationOf" | "deliverable">,
+  length: number,
+  width: number,
+  height: number,
+  fit: Fit,
+): boolean {
   let media: string | null = null;
   for (let h = 0; h < length; h++) {
     const draws = layerDraws(videoLayersAt(ctx.doc, ctx.pool, h, ctx.deliverable));
@@ -106,7 +116,14 @@ export function passesThroughWhole(ctx: Pick<LayerContext, "doc" | "pool" | "rot
     media = layer.mediaId;
     const info = ctx.pool.get(layer.mediaId)?.info;
     if (!info) return false;
-    const picture = { width: info.width, height: info.height, rotation: ctx.rotationOf(layer.mediaId), opacity, color: layer.color, transform: layer.transform };
+    const picture = {
+      width: info.width,
+      height: info.height,
+      rotation: ctx.rotationOf(layer.mediaId),
+      opacity,
+      color: layer.color,
+      transform: layer.transform,
+    };
     if (!isIdentityLayer(picture, width, height, fit)) return false;
   }
   return true;
@@ -180,7 +197,10 @@ export async function renderMovie(ctx: ExportContext): Promise<Blob> {
         if (h % PROGRESS_EVERY === 0) ctx.onProgress({ phase: "video", frame: h, totalFrames: length });
       }
     } finally {
-      next?.then((layers) => layers.release(), () => undefined);
+      next?.then(
+        (layers) => layers.release(),
+        () => undefined,
+      );
     }
     ctx.onProgress({ phase: "finalizing", frame: length, totalFrames: length });
     return await writer.finish(mix);
@@ -224,7 +244,10 @@ export async function renderStills(ctx: StillContext): Promise<StillResult[]> {
       } finally {
         layers.release();
       }
-      const blob = await canvasBlob(canvas, image.quality === undefined ? { type: image.type } : { type: image.type, quality: image.quality });
+      const blob = await canvasBlob(
+        canvas,
+        image.quality === undefined ? { type: image.type } : { type: image.type, quality: image.quality },
+      );
       out.push({ frame, blob });
       ctx.onProgress(out.length, ctx.frames.length);
     }

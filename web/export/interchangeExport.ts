@@ -49,11 +49,7 @@ export function mediaMetaFor(source: Pick<InterchangeSource, "doc" | "bin" | "po
   const name = record?.label ? record.label : mediaId;
   const origin = record?.origin;
   const path =
-    origin?.kind === "native-path"
-      ? origin.path
-      : origin?.kind === "local-file" || origin?.kind === "local-handle"
-        ? origin.name
-        : "";
+    origin?.kind === "native-path" ? origin.path : origin?.kind === "local-file" || origin?.kind === "local-handle" ? origin.name : "";
   const s = source.doc.settings;
   const info: MediaInfo = record?.asset.media ??
     source.pool.get(mediaId)?.info ?? {

@@ -131,7 +131,12 @@ describe("mixTimelineAudio in windows", () => {
   ])("gives the whole-span mix exactly, sample for sample: %s", async (_name, timeline, rate, channels) => {
     const doc = parseTimeline(timeline);
     const c = doc.clipById("a")!;
-    c.keyframes = { gainDb: [{ id: "k1", offset: 0, value: -20, interp: "linear", bezier: null }, { id: "k2", offset: 20, value: 0, interp: "linear", bezier: null }] };
+    c.keyframes = {
+      gainDb: [
+        { id: "k1", offset: 0, value: -20, interp: "linear", bezier: null },
+        { id: "k2", offset: 20, value: 0, interp: "linear", bezier: null },
+      ],
+    };
     if (doc.transitions[0]) doc.transitions[0].durFrames = 8;
     const { pcm, reads } = cacheOf({ a: source });
     const ctx: MixContext = { doc, pool: testPool(), pcm, signal: new AbortController().signal, onProgress: () => {} };

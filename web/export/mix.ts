@@ -46,15 +46,7 @@ export async function mixTimelineAudio(
     const sr = info.sampleRate;
     const b = Math.round(((span.recDur * s) / fps) * sr);
     const start = reverse ? Math.max(0, Math.round(((span.srcIn + 1) / g) * sr) - b) : Math.round((span.srcIn / g) * sr);
-    const reader = new SpanReader(
-      info.frames,
-      start,
-      b,
-      reverse,
-      span.speed ? Math.round((span.recDur / fps) * sr) : null,
-      sr,
-      rate,
-    );
+    const reader = new SpanReader(info.frames, start, b, reverse, span.speed ? Math.round((span.recDur / fps) * sr) : null, sr, rate);
     const level = dbToGain(span.gainDb);
     const fades = span.fadeInFrames > 0 || span.fadeOutFrames > 0;
     const keyed = span.gainKeyframes !== null;

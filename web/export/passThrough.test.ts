@@ -9,7 +9,12 @@ describe("which pictures go to the encoder as decoded", () => {
   it.each([
     ["a full-frame layer without transform, letterboxed", {}, "letterbox", true],
     ["the same, cropped to fill", {}, "crop", true],
-    ["a neutral grade and an identity transform", { color: { exposure: 0, contrast: 1, saturation: 1, temperature: 0, tint: 0 }, transform: { scaleX: 1, fit: "crop" } }, "letterbox", true],
+    [
+      "a neutral grade and an identity transform",
+      { color: { exposure: 0, contrast: 1, saturation: 1, temperature: 0, tint: 0 }, transform: { scaleX: 1, fit: "crop" } },
+      "letterbox",
+      true,
+    ],
     ["faded", { opacity: 0.5 }, "letterbox", false],
     ["graded", { color: { exposure: 0.25 } }, "letterbox", false],
     ["tinted", { color: { tint: 3 } }, "letterbox", false],
@@ -29,7 +34,16 @@ describe("which pictures go to the encoder as decoded", () => {
   for (const id of ["c", "d"]) {
     pool.add({
       id,
-      info: { durationSec: 10, hasVideo: true, hasAudio: false, width: 1920, height: 1080, frameRate: { num: 30, den: 1 }, isVfr: false, nbFrames: 300 },
+      info: {
+        durationSec: 10,
+        hasVideo: true,
+        hasAudio: false,
+        width: 1920,
+        height: 1080,
+        frameRate: { num: 30, den: 1 },
+        isVfr: false,
+        nbFrames: 300,
+      },
       ptsTable: null,
     });
   }
@@ -44,7 +58,12 @@ describe("which pictures go to the encoder as decoded", () => {
     ["two untouched shots of one medium", "V1: A0-30@15#c B30-60@100#c", undefined, true],
     ["shots of two media", "V1: A0-30#c B30-60#d", undefined, false],
     ["a gap between shots", "V1: A0-30#c B40-60#c", undefined, false],
-    ["one graded shot among untouched ones", "V1: A0-30#c B30-60#c", (doc: SequenceDoc) => (doc.clips[1].color = { exposure: 0.5, contrast: 1, saturation: 1, temperature: 0, tint: 0 }), false],
+    [
+      "one graded shot among untouched ones",
+      "V1: A0-30#c B30-60#c",
+      (doc: SequenceDoc) => (doc.clips[1].color = { exposure: 0.5, contrast: 1, saturation: 1, temperature: 0, tint: 0 }),
+      false,
+    ],
     ["a second track over the first", "V1: A0-60#c; V2: B10-20#c", undefined, false],
   ] as const)("%s: %s", (_name, text, change, expected) => {
     expect(whole(text, change)).toBe(expected);

@@ -151,7 +151,19 @@ describe("buildRenderPlan", () => {
 
   it("turns a transform into pixel geometry; fit crop alone is not the identity", () => {
     const doc = parseTimeline("V1: A0-48; V2: B0-48#v");
-    const identity = { scaleX: 1, scaleY: 1, positionX: 0, positionY: 0, rotation: 0, anchorX: 0, anchorY: 0, cropLeft: 0, cropRight: 0, cropTop: 0, cropBottom: 0 };
+    const identity = {
+      scaleX: 1,
+      scaleY: 1,
+      positionX: 0,
+      positionY: 0,
+      rotation: 0,
+      anchorX: 0,
+      anchorY: 0,
+      cropLeft: 0,
+      cropRight: 0,
+      cropTop: 0,
+      cropBottom: 0,
+    };
     doc.clipById("A")!.transform = { ...identity, scaleX: -0.5, scaleY: 0.5, positionX: 0.5, positionY: -0.5, fit: "letterbox" };
     doc.clipById("B")!.transform = { ...identity, fit: "crop" };
     const pool = new MediaPool();

@@ -73,7 +73,11 @@ describe("hostExportMovie", () => {
       origins: { m: native("/m/a.mp4"), u: { kind: "local-handle" as const, name: "u.mp4" } },
       engine: "webcodecs",
     },
-    { name: "an unused reference the resolver does not know forces the page's export", origins: { m: native("/m/a.mp4") }, engine: "webcodecs" },
+    {
+      name: "an unused reference the resolver does not know forces the page's export",
+      origins: { m: native("/m/a.mp4") },
+      engine: "webcodecs",
+    },
   ])("$name", async ({ origins, engine, map }) => {
     const { deps, events, store } = setup("V1: A0-48#m", origins);
     store.session.doc.mediaRefs.set("u", { kind: "local", id: "u" });
@@ -91,9 +95,13 @@ describe("hostExportMovie", () => {
   });
 
   it("logs, reports and shows a refused render with the shell's message, and clears busy", async () => {
-    const { deps, events } = setup("V1: A0-48", { m: native("/m/a.mp4") }, {
-      runSidecarRender: vi.fn(() => Promise.reject("render: the plan is not valid JSON")),
-    });
+    const { deps, events } = setup(
+      "V1: A0-48",
+      { m: native("/m/a.mp4") },
+      {
+        runSidecarRender: vi.fn(() => Promise.reject("render: the plan is not valid JSON")),
+      },
+    );
     await hostExportMovie(deps);
     const meta = { frames: 48, media: 1, engine: "sidecar", output: "cut.mp4" };
     expect(events.slice(3)).toEqual([

@@ -18,7 +18,11 @@ export interface HostExportDeps {
   pool: MediaPool;
   resolver: MediaResolver;
   exportInPage: () => unknown;
-  saveDialog: (options: { title: string; defaultPath: string; filters: { name: string; extensions: string[] }[] }) => Promise<string | null>;
+  saveDialog: (options: {
+    title: string;
+    defaultPath: string;
+    filters: { name: string; extensions: string[] }[];
+  }) => Promise<string | null>;
   buildRenderPlan: (doc: SequenceDoc, pool: MediaPool, options: { fit: "letterbox" }) => unknown;
   runSidecarRender: (plan: unknown, mediaMap: Record<string, string>, output: string) => Promise<unknown>;
   withFlight: <T>(operation: string, metadata: Record<string, unknown>, fn: () => Promise<T> | T) => Promise<T>;
@@ -53,7 +57,11 @@ export async function hostExportMovie(deps: HostExportDeps): Promise<void> {
     return;
   }
 
-  const output = await deps.saveDialog({ title: "Export MP4", defaultPath: "sequence.mp4", filters: [{ name: "MP4", extensions: ["mp4"] }] });
+  const output = await deps.saveDialog({
+    title: "Export MP4",
+    defaultPath: "sequence.mp4",
+    filters: [{ name: "MP4", extensions: ["mp4"] }],
+  });
   if (!output) return;
 
   const meta = { ...m, engine: "sidecar", output: lastSegment(output) };

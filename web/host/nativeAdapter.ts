@@ -35,9 +35,7 @@ export class NativeFileBlob implements NativeFileBlobShape {
       async arrayBuffer(): Promise<ArrayBuffer> {
         if (!(e > s)) return new ArrayBuffer(0);
         const bytes = await shellCall("read_range", { path, offset: s, len: e - s });
-        return bytes.buffer.byteLength === bytes.byteLength
-          ? (bytes.buffer as ArrayBuffer)
-          : (bytes.slice().buffer as ArrayBuffer);
+        return bytes.buffer.byteLength === bytes.byteLength ? (bytes.buffer as ArrayBuffer) : (bytes.slice().buffer as ArrayBuffer);
       },
     };
   }
@@ -59,9 +57,7 @@ export async function pickPaths(): Promise<string[] | null> {
 }
 
 export function transcodeFile(path: string): Promise<string> {
-  return withFlight("wrenly.media.transcode", { file_name: baseName(path) }, () =>
-    shellCall("run_sidecar_transcode", { input: path }),
-  );
+  return withFlight("wrenly.media.transcode", { file_name: baseName(path) }, () => shellCall("run_sidecar_transcode", { input: path }));
 }
 
 export async function writeFileBytes(path: string, bytes: Uint8Array): Promise<void> {

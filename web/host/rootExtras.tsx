@@ -13,7 +13,9 @@ import type { AccountStore } from "../server/accountActions";
 export type RootView = "editor" | "probe";
 
 // Shown only on demand: loaded when first shown.
-const CapabilityProbePage = lazy(() => import("../workspace/settings/CapabilityProbePage").then((m) => ({ default: m.CapabilityProbePage })));
+const CapabilityProbePage = lazy(() =>
+  import("../workspace/settings/CapabilityProbePage").then((m) => ({ default: m.CapabilityProbePage })),
+);
 const DiagnosticsTab = lazy(() => import("../workspace/settings/DiagnosticsTab").then((m) => ({ default: m.DiagnosticsTab })));
 
 /** Call while the page root is created, after the editor store. */

@@ -35,7 +35,15 @@ export async function telemetryIdentity(): Promise<TelemetryIdentity> {
     /* empty texts */
   }
   const part = (i: number) => (Array.isArray(reply) && typeof reply[i] === "string" ? (reply[i] as string) : "");
-  return { app: "wrenly-desktop", name: "Splicewright", version: part(0), build: part(1), platform: "linux", osVersion: part(2), device: part(3) };
+  return {
+    app: "wrenly-desktop",
+    name: "Splicewright",
+    version: part(0),
+    build: part(1),
+    platform: "linux",
+    osVersion: part(2),
+    device: part(3),
+  };
 }
 
 let started: Promise<void> | null = null;

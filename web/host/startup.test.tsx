@@ -18,7 +18,10 @@ vi.mock("../server/link", async (original) => ({
   installServerFetch: step("installServerFetch"),
   restorePairings: () => (steps.push("restorePairings"), restorePairings()),
 }));
-vi.mock("../telemetry/hostFunctions", async (original) => ({ ...(await original<object>()), installDiagLogSink: step("installDiagLogSink") }));
+vi.mock("../telemetry/hostFunctions", async (original) => ({
+  ...(await original<object>()),
+  installDiagLogSink: step("installDiagLogSink"),
+}));
 vi.mock("./startTelemetry", () => ({ startTelemetry: (...args: unknown[]) => (steps.push(`startTelemetry(${args.length})`), pending()) }));
 vi.mock("../store", async () => {
   const { makeStore } = await import("../store/testing/storeFixture");

@@ -11,7 +11,9 @@ describe("mediaToAle", () => {
       "Heading\r\nFIELD_DELIM\tTABS\r\nVIDEO_FORMAT\t720\r\nAUDIO_FORMAT\t44.1kHz\r\nFPS\t24\r\n\r\nColumn\r\n" +
         "Name\tTape\tStart\tEnd\tDuration\tTracks\tSource File\r\n\r\nData\r\n",
     );
-    expect(r.warnings).toEqual([{ code: "MEDIA_UNRESOLVED", message: "the sequence references no media; the ALE has an empty Data section" }]);
+    expect(r.warnings).toEqual([
+      { code: "MEDIA_UNRESOLVED", message: "the sequence references no media; the ALE has an empty Data section" },
+    ]);
   });
 
   it("cleans values, cuts long ones and keeps hyphens in tapes", () => {
@@ -26,7 +28,10 @@ describe("mediaToAle", () => {
         }),
       ),
     );
-    const rows = r.text.split("\r\n").slice(10, 12).map((l) => l.split("\t"));
+    const rows = r.text
+      .split("\r\n")
+      .slice(10, 12)
+      .map((l) => l.split("\t"));
     expect(rows[0][0]).toBe("tab here");
     expect(rows[0][1]).toBe("A001-B");
     expect(rows[0][6]).toBe(long.slice(0, 247) + "...");
@@ -35,7 +40,9 @@ describe("mediaToAle", () => {
     expect(r.text.split("\r\n")[7]).toBe("Name\tTape\tStart\tEnd\tDuration\tTracks\tSource File\tScene");
     expect(codes(r.warnings)).toEqual(["NAME_SANITIZED a", "REEL_TRUNCATED b", "NAME_SANITIZED b"]);
     expect(r.warnings[0].message).toBe('tab or newline in "a" replaced with a space (ALE has no escaping)');
-    expect(r.warnings[1].message).toBe(`reel "${"R".repeat(40)}" written as "${"R".repeat(32)}" (Avid tape names are alphanumeric, max 32)`);
+    expect(r.warnings[1].message).toBe(
+      `reel "${"R".repeat(40)}" written as "${"R".repeat(32)}" (Avid tape names are alphanumeric, max 32)`,
+    );
     const longOnly = mediaToAle(writerInput(makeDoc({ metas: { l: meta("l", videoInfo(), { reel: "L", path: long }) } })));
     expect(longOnly.warnings).toEqual([
       { code: "NAME_SANITIZED", message: 'a 300-character value on "l" was cut to 250; longer fields crash Media Composer', subject: "l" },
@@ -56,7 +63,10 @@ describe("mediaToAle", () => {
       markers: [{ id: "k", frame: 0, label: "", color: "#FFFFFF" }],
     });
     const r = mediaToAle(writerInput(f));
-    const rows = r.text.split("\r\n").slice(10, 14).map((l) => l.split("\t").slice(2, 6).join(" "));
+    const rows = r.text
+      .split("\r\n")
+      .slice(10, 14)
+      .map((l) => l.split("\t").slice(2, 6).join(" "));
     expect(rows).toEqual([
       "00:01:00;02 00:02:00;04 00:01:00;02 VA1A2",
       // 1440 frames of 23.976, 2 s of 25 fps and 20 s of 24 fps (599.4 frames) counted at 29.97.

@@ -63,7 +63,11 @@ export function mediaToAle(input: WriterInput): WriterResult {
       frames = toSeq(frames);
       start = toSeq(start);
       tcRate = seqRate;
-      w.add("MIXED_RATES", `media ${id} runs at ${rate.num}/${rate.den}; its timecodes are written at the ALE's ${aleFps(seqRate)} fps`, id);
+      w.add(
+        "MIXED_RATES",
+        `media ${id} runs at ${rate.num}/${rate.den}; its timecodes are written at the ALE's ${aleFps(seqRate)} fps`,
+        id,
+      );
     }
     const df = s.dropFrame && isNtscRate(tcRate) && [30, 60].includes(xmemlRate(tcRate).timebase);
     const tracks = info.hasVideo || info.hasAudio ? (info.hasVideo ? "V" : "") + (info.hasAudio ? "A1A2" : "") : "V";

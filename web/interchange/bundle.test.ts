@@ -39,18 +39,37 @@ describe("project bundle", () => {
     });
     const r = serializeProjectBundle(bundle);
     const out = JSON.parse(r.text);
-    expect(Object.keys(out.media.z.info)).toEqual(["durationSec", "hasVideo", "hasAudio", "width", "height", "frameRate", "isVfr", "nbFrames"]);
+    expect(Object.keys(out.media.z.info)).toEqual([
+      "durationSec",
+      "hasVideo",
+      "hasAudio",
+      "width",
+      "height",
+      "frameRate",
+      "isVfr",
+      "nbFrames",
+    ]);
     expect(Object.keys(out.media.z.extra)).toEqual(["a", "b"]);
     expect(Object.keys(out.bins.assignments)).toEqual(["a", "z"]);
     expect(Object.keys(out.metadata)).toEqual(["x", "y"]);
     expect(out.generator).toBe("Splicewright");
     expect(out.createdAt).toBe("");
     expect(exportMediaMetaSchema.safeParse(out.media.z).success).toBe(true);
-    expect(r.warnings).toEqual([{ code: "MEDIA_UNRESOLVED", message: "media a has no path — it will open offline and need a relink", subject: "a" }]);
+    expect(r.warnings).toEqual([
+      { code: "MEDIA_UNRESOLVED", message: "media a has no path — it will open offline and need a relink", subject: "a" },
+    ]);
   });
 
   it("warns about an empty bundle and a media missing from its table", () => {
-    const empty = serializeProjectBundle(buildProjectBundle({ name: "E", sequences: [], media: () => { throw new Error("unused"); } }));
+    const empty = serializeProjectBundle(
+      buildProjectBundle({
+        name: "E",
+        sequences: [],
+        media: () => {
+          throw new Error("unused");
+        },
+      }),
+    );
     expect(JSON.parse(empty.text)).toMatchObject({ sequences: [], media: {} });
     expect(empty.warnings.map((w) => w.code)).toEqual(["NO_SEQUENCE"]);
     const f = makeDoc({ metas: { m: meta("m", videoInfo()) } });

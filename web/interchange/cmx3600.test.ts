@@ -21,12 +21,21 @@ describe("sequenceToCmx3600", () => {
   it("flattens layers topmost-wins and turns gaps into black", () => {
     const f = makeDoc({
       tracks: [track("V1", "video", 0), track("V2", "video", 1)],
-      clips: [clip("low", "V1", "m", 0, 100), clip("top", "V2", "m", 50, 100, { srcIn: 1000 }), clip("late", "V1", "m", 200, 50, { srcIn: 2000 })],
+      clips: [
+        clip("low", "V1", "m", 0, 100),
+        clip("top", "V2", "m", 50, 100, { srcIn: 1000 }),
+        clip("late", "V1", "m", 200, 50, { srcIn: 2000 }),
+      ],
       metas,
     });
     const runs = flattenVideoRuns(f.doc);
     expect(runs.layered).toBe(true);
-    expect(runs.runs.map((x) => `${x.clip?.id ?? "-"} ${x.start}-${x.end}`)).toEqual(["low 0-50", "top 50-150", "- 150-200", "late 200-250"]);
+    expect(runs.runs.map((x) => `${x.clip?.id ?? "-"} ${x.start}-${x.end}`)).toEqual([
+      "low 0-50",
+      "top 50-150",
+      "- 150-200",
+      "late 200-250",
+    ]);
     const r = edl(f);
     expect(r.text).toBe(
       [
@@ -60,7 +69,9 @@ describe("sequenceToCmx3600", () => {
       clips: on.map((t) => clip(`c${t}`, t, "m", 0, 48, { srcIn: 10, linkedGroupId: "g", label: "shot" })),
       metas,
     });
-    const lines = edl(f).text.split("\n").filter((l) => /^\d{3} /.test(l));
+    const lines = edl(f)
+      .text.split("\n")
+      .filter((l) => /^\d{3} /.test(l));
     expect(lines.map((l) => l.slice(14, 18).trim())).toEqual(channels);
   });
 
@@ -92,17 +103,21 @@ describe("sequenceToCmx3600", () => {
 
   it("gives a black event the channels of the dissolve out of it where they are silent too", () => {
     // V1 and A1 open with 50 frames of gap and dissolve out of it; A2 has sound under the gap.
-    const doc = (a2: boolean) => makeDoc({
-      tracks: [track("V1", "video", 0), track("A1", "audio", 0), track("A2", "audio", 1)],
-      clips: [
-        clip("v", "V1", "m", 50, 50, { srcIn: 100, label: "shot" }),
-        clip("a", "A1", "m", 50, 50, { srcIn: 100, label: "shot" }),
-        ...(a2 ? [clip("b", "A2", "m", 0, 100, { srcIn: 100, label: "shot" })] : []),
-      ],
-      transitions: [transition("tv", "V1", 50, 10, { alignment: "start" }), transition("ta", "A1", 50, 10, { alignment: "start" })],
-      metas,
-    });
-    const lines = (a2: boolean) => edl(doc(a2), "fcp").text.split("\n").filter((l) => /^\d{3} /.test(l));
+    const doc = (a2: boolean) =>
+      makeDoc({
+        tracks: [track("V1", "video", 0), track("A1", "audio", 0), track("A2", "audio", 1)],
+        clips: [
+          clip("v", "V1", "m", 50, 50, { srcIn: 100, label: "shot" }),
+          clip("a", "A1", "m", 50, 50, { srcIn: 100, label: "shot" }),
+          ...(a2 ? [clip("b", "A2", "m", 0, 100, { srcIn: 100, label: "shot" })] : []),
+        ],
+        transitions: [transition("tv", "V1", 50, 10, { alignment: "start" }), transition("ta", "A1", 50, 10, { alignment: "start" })],
+        metas,
+      });
+    const lines = (a2: boolean) =>
+      edl(doc(a2), "fcp")
+        .text.split("\n")
+        .filter((l) => /^\d{3} /.test(l));
     expect(lines(false)).toEqual([
       "001  BL       B     C        00:00:00:00 00:00:02:02 00:00:00:00 00:00:02:02",
       "002  BL       B     C        00:00:00:00 00:00:00:00 00:00:02:02 00:00:02:02",
@@ -138,7 +153,9 @@ describe("sequenceToCmx3600", () => {
     const r = edl(f);
     expect(r.text.split("\n")[2]).toBe("AUD 3");
     expect(r.text).not.toContain("FROM CLIP NAME: y");
-    expect(r.warnings.find((w) => w.subject === "A5")!.message).toBe("audio track A5 was dropped — CMX3600 addresses at most four audio channels");
+    expect(r.warnings.find((w) => w.subject === "A5")!.message).toBe(
+      "audio track A5 was dropped — CMX3600 addresses at most four audio channels",
+    );
     expect(edl(f, "premiere").text).not.toContain("AUD");
   });
 
@@ -150,7 +167,20 @@ describe("sequenceToCmx3600", () => {
           label: "Café\tnoir",
           opacity: 0.5,
           color: { exposure: 1, contrast: 1, saturation: 1, temperature: 0, tint: 0 },
-          transform: { scaleX: 1, scaleY: 1, positionX: 0, positionY: 0, rotation: 0, anchorX: 0, anchorY: 0, cropLeft: 0, cropRight: 0, cropTop: 0, cropBottom: 0, fit: "letterbox" },
+          transform: {
+            scaleX: 1,
+            scaleY: 1,
+            positionX: 0,
+            positionY: 0,
+            rotation: 0,
+            anchorX: 0,
+            anchorY: 0,
+            cropLeft: 0,
+            cropRight: 0,
+            cropTop: 0,
+            cropBottom: 0,
+            fit: "letterbox",
+          },
           speed: { num: 2, den: 1 },
           keyframes: { opacity: [{ id: "k", offset: 0, value: 1, interp: "hold", bezier: null }] },
           linkedGroupId: "g",
@@ -158,7 +188,20 @@ describe("sequenceToCmx3600", () => {
         clip("b", "A1", "m", 0, 10, { gainDb: -3, linkedGroupId: "g" }),
       ],
       markers: [{ id: "k", frame: 1, label: "", color: "#FFFFFF" }],
-      deliverables: [{ id: "d", name: "Sq", kind: "video", audio: null, width: 1080, height: 1080, fit: "crop", bitrate: null, overrides: {}, opacityOverrides: {} }],
+      deliverables: [
+        {
+          id: "d",
+          name: "Sq",
+          kind: "video",
+          audio: null,
+          width: 1080,
+          height: 1080,
+          fit: "crop",
+          bitrate: null,
+          overrides: {},
+          opacityOverrides: {},
+        },
+      ],
       metas: { m: meta("m.mov", info, { reel: "A-very-long-reel", path: "" }) },
     });
     const r = edl(f, "neutral", "Scène  1");
@@ -182,7 +225,9 @@ describe("sequenceToCmx3600", () => {
       "NAME_SANITIZED a",
       "NAME_SANITIZED",
     ]);
-    expect(r.warnings[0].message).toBe("1 clip carry scale/position/rotation/crop that this format cannot express — they will arrive full-frame");
+    expect(r.warnings[0].message).toBe(
+      "1 clip carry scale/position/rotation/crop that this format cannot express — they will arrive full-frame",
+    );
     expect(r.warnings[11].message).toBe('reel "A-very-long-reel" was shortened to "AVERYLON" (8-character limit)');
   });
 
@@ -194,8 +239,16 @@ describe("sequenceToCmx3600", () => {
     ["A001 c", 'reel "A001 c" was written as "A001C" — an EDL reel holds letters, digits and "_" only'],
     ["A-very-long-reel", 'reel "A-very-long-reel" was shortened to "AVERYLON" (8-character limit)'],
   ])("says what became of the reel %j", (reel, message) => {
-    const f = makeDoc({ tracks: [track("V1", "video", 0)], clips: [clip("a", "V1", "m", 0, 10)], metas: { m: meta("m.mov", videoInfo(), { reel }) } });
-    expect(sequenceToCmx3600(writerInput(f)).warnings.filter((x) => x.code === "REEL_TRUNCATED").map((x) => x.message)).toEqual([message]);
+    const f = makeDoc({
+      tracks: [track("V1", "video", 0)],
+      clips: [clip("a", "V1", "m", 0, 10)],
+      metas: { m: meta("m.mov", videoInfo(), { reel }) },
+    });
+    expect(
+      sequenceToCmx3600(writerInput(f))
+        .warnings.filter((x) => x.code === "REEL_TRUNCATED")
+        .map((x) => x.message),
+    ).toEqual([message]);
   });
 
   it("drops a transition whose cut did not survive the flatten", () => {

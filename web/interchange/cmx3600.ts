@@ -41,7 +41,8 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
 
   const { runs, layered } = flattenVideoRuns(doc);
   if (layered) w.add("LAYERS_FLATTENED", "stacked video layers were flattened topmost-wins — only the visible frame survives");
-  if (runs.some((r) => !r.clip)) w.add("GAP_DROPPED", "timeline gaps became BL (black) events — they come back as black media, not as gaps");
+  if (runs.some((r) => !r.clip))
+    w.add("GAP_DROPPED", "timeline gaps became BL (black) events — they come back as black media, not as gaps");
   for (const t of doc.transitions) {
     if (t.alignment !== "start") {
       w.add(
@@ -57,7 +58,9 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
   for (const run of runs) {
     if (run.clip) events.push(maker.clipEvent(run.clip, "V", run.start, run.end, run.start === run.clip.recStart));
     else {
-      events.push(new EventRecord("V", null, "BL", "BL", "", s.startTcFrames + run.start, s.startTcFrames + run.end, 0, run.end - run.start, null));
+      events.push(
+        new EventRecord("V", null, "BL", "BL", "", s.startTcFrames + run.start, s.startTcFrames + run.end, 0, run.end - run.start, null),
+      );
     }
   }
   doc.tracksOf("audio").forEach((track, i) => {
@@ -101,7 +104,8 @@ function warnSequenceLosses(doc: SequenceDoc, w: ExportWarnings): void {
   }
   warnDeliverables(doc, w);
   if (doc.markers.length) w.add("MARKERS_DROPPED", `${doc.markers.length} marker(s) dropped — CMX3600 has no marker record`);
-  if (doc.clips.some((c) => c.color)) w.add("COLOR_DROPPED", "per-clip color grades dropped — CMX3600 carries no grade (an ASC CDL sidecar would)");
+  if (doc.clips.some((c) => c.color))
+    w.add("COLOR_DROPPED", "per-clip color grades dropped — CMX3600 carries no grade (an ASC CDL sidecar would)");
   if (doc.clips.some((c) => c.opacity !== 1)) w.add("OPACITY_DROPPED", "clip opacity dropped — CMX3600 has no level for video");
   if (doc.clips.some((c) => c.speed)) {
     w.add(
@@ -245,7 +249,18 @@ class EventMaker {
     const name = sanitizeEdlText(raw);
     if (name !== raw) w.add("NAME_SANITIZED", `clip name "${raw}" was reduced to 7-bit ASCII`, clip.id);
     const srcIn = meta.sourceTcFrames + clip.srcIn + head;
-    const ev: EdlEvent = new EventRecord(channel, clip.mediaId, reel, name, meta.path, s.startTcFrames + t, s.startTcFrames + l, srcIn, srcIn + len, m2);
+    const ev: EdlEvent = new EventRecord(
+      channel,
+      clip.mediaId,
+      reel,
+      name,
+      meta.path,
+      s.startTcFrames + t,
+      s.startTcFrames + l,
+      srcIn,
+      srcIn + len,
+      m2,
+    );
     const tr = allowDissolve ? (this.byCut.get(clip.trackId)?.get(clip.recStart) ?? null) : null;
     if (tr) {
       this.dissolved.add(tr.id);

@@ -51,7 +51,12 @@ export class EventRecord implements EdlEvent {
 }
 
 const sameLine = (a: EdlEvent, b: EdlEvent) =>
-  a.reel === b.reel && a.recOut === b.recOut && a.srcIn === b.srcIn && a.srcOut === b.srcOut && a.transition === b.transition && a.operand === b.operand;
+  a.reel === b.reel &&
+  a.recOut === b.recOut &&
+  a.srcIn === b.srcIn &&
+  a.srcOut === b.srcOut &&
+  a.transition === b.transition &&
+  a.operand === b.operand;
 
 /**
  * Events that differ only by channel, as one event on the channels joined

@@ -10,7 +10,10 @@ const CLEAN_EDL_TEXT = /^(?:[\x21-\x7E]+(?: [\x21-\x7E]+)*)?$/;
 
 export function sanitizeEdlText(text: string): string {
   if (CLEAN_EDL_TEXT.test(text ?? "")) return text ?? "";
-  return (text ?? "").replace(/[^\x20-\x7E]/g, " ").replace(/\s+/g, " ").trim();
+  return (text ?? "")
+    .replace(/[^\x20-\x7E]/g, " ")
+    .replace(/\s+/g, " ")
+    .trim();
 }
 
 /** make(frame), keeping the latest text of each frame by its low bits. */

@@ -162,7 +162,20 @@ describe("sequenceToFcpxml", () => {
       clips: [
         clip("v", "V1", "m", 0, 10, {
           linkedGroupId: "g",
-          transform: { scaleX: 1, scaleY: 1, positionX: 0, positionY: 0, rotation: 10, anchorX: 0.1, anchorY: 0, cropLeft: 0, cropRight: 0, cropTop: 0, cropBottom: 0, fit: "letterbox" },
+          transform: {
+            scaleX: 1,
+            scaleY: 1,
+            positionX: 0,
+            positionY: 0,
+            rotation: 10,
+            anchorX: 0.1,
+            anchorY: 0,
+            cropLeft: 0,
+            cropRight: 0,
+            cropTop: 0,
+            cropBottom: 0,
+            fit: "letterbox",
+          },
           color: { exposure: 0, contrast: 1, saturation: 1, temperature: 0, tint: 0.2 },
           speed: { num: 1, den: 2 },
           keyframes: { opacity: [{ id: "k", offset: 0, value: 1, interp: "linear", bezier: null }] },
@@ -170,8 +183,30 @@ describe("sequenceToFcpxml", () => {
         clip("a", "A1", "m", 0, 10, { linkedGroupId: "g" }),
       ],
       deliverables: [
-        { id: "d1", name: "A", kind: "video", audio: null, width: 1080, height: 1080, fit: "crop", bitrate: null, overrides: {}, opacityOverrides: {} },
-        { id: "d2", name: "B", kind: "video", audio: null, width: 720, height: 1280, fit: "crop", bitrate: null, overrides: {}, opacityOverrides: {} },
+        {
+          id: "d1",
+          name: "A",
+          kind: "video",
+          audio: null,
+          width: 1080,
+          height: 1080,
+          fit: "crop",
+          bitrate: null,
+          overrides: {},
+          opacityOverrides: {},
+        },
+        {
+          id: "d2",
+          name: "B",
+          kind: "video",
+          audio: null,
+          width: 720,
+          height: 1280,
+          fit: "crop",
+          bitrate: null,
+          overrides: {},
+          opacityOverrides: {},
+        },
       ],
       metas: { m: meta("m.mov", videoInfo({ isVfr: true, frameRate: { num: 25, den: 1 } })) },
     });
@@ -188,8 +223,12 @@ describe("sequenceToFcpxml", () => {
       "SPEED_DROPPED v",
       "KEYFRAMES_DROPPED v",
     ]);
-    expect(r.warnings[0].message).toBe("2 deliverable formats (and their per-clip framing) are not written — export a .lwkx bundle to keep them");
-    expect(r.text).toMatch(/<asset-clip ref="r2" lane="-1" offset="0s" name="a" start="0s" duration="5\/12s" enabled="0" srcEnable="audio"\/>/);
+    expect(r.warnings[0].message).toBe(
+      "2 deliverable formats (and their per-clip framing) are not written — export a .lwkx bundle to keep them",
+    );
+    expect(r.text).toMatch(
+      /<asset-clip ref="r2" lane="-1" offset="0s" name="a" start="0s" duration="5\/12s" enabled="0" srcEnable="audio"\/>/,
+    );
   });
 
   it("writes modDate only from an ISO time and refuses a broken rate", () => {
@@ -259,7 +298,18 @@ describe("sequenceToFcpxml", () => {
       // Twice: the second call reads what the first one kept.
       for (const f of [...frames, ...frames]) expect([rate, f, at(f)]).toEqual([rate, f, fcpxmlTime(f, rate)]);
     }
-    for (const text of ["shot 1", "", "a & b", "<x>", 'say "hi"', "it's", "ctl\u0001x\u001F", "tab\tlf\ncr\r", "é ü 日本", "\uFFFE\uFFFF"]) {
+    for (const text of [
+      "shot 1",
+      "",
+      "a & b",
+      "<x>",
+      'say "hi"',
+      "it's",
+      "ctl\u0001x\u001F",
+      "tab\tlf\ncr\r",
+      "é ü 日本",
+      "\uFFFE\uFFFF",
+    ]) {
       expect(' name="' + attrValue(text) + '"').toBe(xmlAttr("name", text));
     }
   });

@@ -49,8 +49,14 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
   out.raw(xmlProlog("<!DOCTYPE fcpxml>"));
   out.start("fcpxml", [["version", resolve ? RESOLVE_VERSION : FCPXML_VERSION]]).start("resources");
   resources.write(out);
-  out.close().start("library").start("event", [["name", input.name]]);
-  out.start("project", [["name", input.name], ["modDate", modDateOf(input.now)]]);
+  out
+    .close()
+    .start("library")
+    .start("event", [["name", input.name]]);
+  out.start("project", [
+    ["name", input.name],
+    ["modDate", modDateOf(input.now)],
+  ]);
   out.start("sequence", [
     ["format", "r1"],
     ["duration", fcpxmlTime(doc.durationFrames(), seqRate)],

@@ -9,15 +9,7 @@ import { sequenceToProjectBundle } from "./bundle";
 import { sequenceToCmx3600 } from "./cmx3600";
 import { sequenceToFcpxml } from "./fcpxml";
 import { sequenceToOtio } from "./otio";
-import {
-  demoFixture,
-  noteSkipped,
-  SHARED_DATA_MISSING,
-  sharedData,
-  sharedDataDir,
-  writerInput,
-  xmllint,
-} from "./testing/fixture";
+import { demoFixture, noteSkipped, SHARED_DATA_MISSING, sharedData, sharedDataDir, writerInput, xmllint } from "./testing/fixture";
 import type { ExportTarget, WriterInput, WriterResult } from "./types";
 import { sequenceToXmeml } from "./xmeml";
 

@@ -1,10 +1,6 @@
 // Reel names for tape-based formats and file: URLs.
 
-export function sanitizeReel(
-  text: string,
-  max = 8,
-  opts: { allowHyphen?: boolean } = {},
-): { reel: string; truncated: boolean } {
+export function sanitizeReel(text: string, max = 8, opts: { allowHyphen?: boolean } = {}): { reel: string; truncated: boolean } {
   const upper = (text ?? "").toUpperCase();
   const keep = opts.allowHyphen ? /[^A-Z0-9_-]/g : /[^A-Z0-9_]/g;
   let reel = upper.replace(keep, "").slice(0, Math.max(0, max));

@@ -23,7 +23,18 @@ describe("sequenceToOtio", () => {
     expect([v1.children[2].in_offset.value, v1.children[2].out_offset.value]).toEqual([3, 3]);
     expect([v1.children[4].in_offset.value, v1.children[4].out_offset.value]).toEqual([4, 0]);
     expect(Object.keys(doc)).toEqual(["OTIO_SCHEMA", "global_start_time", "metadata", "name", "tracks"]);
-    f.doc.deliverables.push({ id: "d", name: "Sq", kind: "video", audio: null, width: 1080, height: 1080, fit: "crop", bitrate: null, overrides: {}, opacityOverrides: {} });
+    f.doc.deliverables.push({
+      id: "d",
+      name: "Sq",
+      kind: "video",
+      audio: null,
+      width: 1080,
+      height: 1080,
+      fit: "crop",
+      bitrate: null,
+      overrides: {},
+      opacityOverrides: {},
+    });
     expect(sequenceToOtio(writerInput(f)).warnings.map((w) => w.code)).toEqual(["DELIVERABLES_DROPPED"]);
   });
 
@@ -76,7 +87,9 @@ describe("sequenceToOtio: speed and ranges other readers use", () => {
       metas: { m: meta("m.mov", videoInfo({ nbFrames: null, durationSec: 10.5 })) },
     });
     const [a, b] = JSON.parse(sequenceToOtio(writerInput(f)).text).tracks.children[0].children;
-    expect(a.effects).toEqual([{ OTIO_SCHEMA: "LinearTimeWarp.1", effect_name: "LinearTimeWarp", metadata: {}, name: "", time_scalar: 1.5 }]);
+    expect(a.effects).toEqual([
+      { OTIO_SCHEMA: "LinearTimeWarp.1", effect_name: "LinearTimeWarp", metadata: {}, name: "", time_scalar: 1.5 },
+    ]);
     expect(b.effects).toEqual([]);
     expect(a.media_reference.available_range.duration).toEqual({ OTIO_SCHEMA: "RationalTime.1", rate: 24, value: 252 });
   });
@@ -90,7 +103,20 @@ describe("sequenceToOtio: the text", () => {
           label: 'A & "b" \u0001 ü 🎬 \ud800',
           speed: { num: 3, den: 2 },
           color: { exposure: 0.5, contrast: 1.2, saturation: 0.9, temperature: 0, tint: 1e-7 },
-          transform: { scaleX: -1, scaleY: 1, positionX: 0.1, positionY: 0, rotation: 45, anchorX: 0, anchorY: 0, cropLeft: 0, cropRight: 0, cropTop: 0, cropBottom: 0, fit: "crop" },
+          transform: {
+            scaleX: -1,
+            scaleY: 1,
+            positionX: 0.1,
+            positionY: 0,
+            rotation: 45,
+            anchorX: 0,
+            anchorY: 0,
+            cropLeft: 0,
+            cropRight: 0,
+            cropTop: 0,
+            cropBottom: 0,
+            fit: "crop",
+          },
           keyframes: { opacity: [{ id: "k", offset: 0, value: 0.5, interp: "bezier", bezier: { x1: 0, y1: 0, x2: 1, y2: 1 } }] },
         }),
         clip("b", "V1", "m", 30, 20, { gainDb: NaN }),
@@ -114,7 +140,13 @@ describe("sequenceToOtio: the text", () => {
     expect(a.metadata.splicewright.keyframes.opacity[0].bezier).toEqual({ x1: 0, y1: 0, x2: 1, y2: 1 });
     expect("name" in b).toBe(false);
     expect(b.metadata.splicewright.gainDb).toBeNull();
-    expect(Object.keys(value.tracks.children[0].children[5].metadata.splicewright)).toEqual(["id", "editFrame", "durFrames", "kind", "alignment"]);
+    expect(Object.keys(value.tracks.children[0].children[5].metadata.splicewright)).toEqual([
+      "id",
+      "editFrame",
+      "durFrames",
+      "kind",
+      "alignment",
+    ]);
     expect(value.tracks.markers.map((m: { name?: string }) => m.name ?? null)).toEqual(["<m>", null]);
   });
 
@@ -131,14 +163,22 @@ describe("sequenceToOtio: the text", () => {
     ];
     const f = makeDoc({
       tracks: [track("A1", "audio", 0)],
-      clips: rows.map(([start, dur, gainDb, opacity, linkedGroupId], i) => clip(`c${i}`, "A1", "m", start, dur, { gainDb, opacity, linkedGroupId, srcIn: i })),
+      clips: rows.map(([start, dur, gainDb, opacity, linkedGroupId], i) =>
+        clip(`c${i}`, "A1", "m", start, dur, { gainDb, opacity, linkedGroupId, srcIn: i }),
+      ),
       metas: { m: meta("m.mov", videoInfo()) },
     });
     const children = JSON.parse(sequenceToOtio(writerInput(f)).text).tracks.children[0].children;
-    type Child = { OTIO_SCHEMA: string; source_range: { duration: { value: number }; start_time: { value: number } }; metadata: { splicewright: Clip } };
+    type Child = {
+      OTIO_SCHEMA: string;
+      source_range: { duration: { value: number }; start_time: { value: number } };
+      metadata: { splicewright: Clip };
+    };
     expect(
       children.map(({ OTIO_SCHEMA, source_range: r, metadata: { splicewright: c } }: Child) =>
-        OTIO_SCHEMA === "Gap.1" ? `gap ${r.duration.value}` : `${c.recStart} ${c.recDur}/${r.duration.value} ${c.gainDb} ${c.opacity} ${c.linkedGroupId} ${r.start_time.value}`,
+        OTIO_SCHEMA === "Gap.1"
+          ? `gap ${r.duration.value}`
+          : `${c.recStart} ${c.recDur}/${r.duration.value} ${c.gainDb} ${c.opacity} ${c.linkedGroupId} ${r.start_time.value}`,
       ),
     ).toEqual([
       "0 10/10 0 1 null 0",

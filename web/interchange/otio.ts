@@ -77,7 +77,9 @@ export function sequenceToOtio(input: WriterInput): WriterResult {
   };
   // The head ends with its last member; the stack follows it.
   const headText = jsonAt(head, 0);
-  out.push(headText.slice(0, headText.length - 2) + `,\n${indent(1)}"tracks": {\n${indent(2)}"OTIO_SCHEMA": "Stack.1",\n${indent(2)}"children": `);
+  out.push(
+    headText.slice(0, headText.length - 2) + `,\n${indent(1)}"tracks": {\n${indent(2)}"OTIO_SCHEMA": "Stack.1",\n${indent(2)}"children": `,
+  );
   children(out, [...doc.tracksOf("video"), ...doc.tracksOf("audio")], 2, (track, first) => {
     if (!first) out.push(",\n" + indent(3));
     tracks.write(track);

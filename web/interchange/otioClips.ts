@@ -32,9 +32,8 @@ const CLIP_REF = flatText(`,\n${I6}"enabled": true,\n${I6}"markers": [],\n${I6}"
 const CLIP_META = flatText(`,\n${I6}"metadata": {\n${I7}"${SW_NAMESPACE}": {\n${I8}"id": `);
 // The clip's own fields after its id, in the model's order; its track is the
 // track it stands in and its label is the child's name.
-const [K_MEDIA, K_ROLE, K_START, K_DUR, K_SRCIN, K_GROUP, K_GAIN, K_OPACITY, K_COLOR, K_TRANSFORM, K_KEYFRAMES, K_SPEED] = CLIP_FIELDS.filter(
-  (k) => k !== "id" && k !== "trackId" && k !== "label",
-).map(key8);
+const [K_MEDIA, K_ROLE, K_START, K_DUR, K_SRCIN, K_GROUP, K_GAIN, K_OPACITY, K_COLOR, K_TRANSFORM, K_KEYFRAMES, K_SPEED] =
+  CLIP_FIELDS.filter((k) => k !== "id" && k !== "trackId" && k !== "label").map(key8);
 const CLIP_NAME = flatText(`\n${I7}}\n${I6}},\n${I6}"name": `);
 const GAP_HEAD = flatText(
   `{\n${I6}"OTIO_SCHEMA": "Gap.1",\n${I6}"effects": [],\n${I6}"enabled": true,\n${I6}"markers": [],\n` +
@@ -126,7 +125,11 @@ export class MediaRefs {
       this.w.add("MEDIA_UNRESOLVED", `media ${id} has no path — written as an ExternalReference with an empty target_url`, id);
     }
     if (differs) {
-      this.w.add("MIXED_RATES", `media ${id} runs at a different rate than the sequence — its available_range is written in the media's own rate`, id);
+      this.w.add(
+        "MIXED_RATES",
+        `media ${id} runs at a different rate than the sequence — its available_range is written in the media's own rate`,
+        id,
+      );
     }
     const refMeta: Record<string, unknown> = { mediaId: id, reel: m.reel, sourceTcFrames: m.sourceTcFrames };
     if (m.umid !== undefined) refMeta.umid = m.umid;
@@ -168,7 +171,15 @@ export function otioRange(start: number, duration: number, rate: Rational) {
 
 const effectsOf = (clip: Clip) =>
   clip.speed
-    ? [{ OTIO_SCHEMA: "LinearTimeWarp.1", effect_name: "LinearTimeWarp", metadata: {}, name: "", time_scalar: clip.speed.num / clip.speed.den }]
+    ? [
+        {
+          OTIO_SCHEMA: "LinearTimeWarp.1",
+          effect_name: "LinearTimeWarp",
+          metadata: {},
+          name: "",
+          time_scalar: clip.speed.num / clip.speed.den,
+        },
+      ]
     : [];
 
 const valueAt = (v: object | null | undefined, depth: number) => (v == null ? "null" : jsonAt(v, depth));

@@ -21,12 +21,7 @@ describe("toXmemlMotion", () => {
       t({ scaleX: 0.5, scaleY: 0.5, positionX: 0.5, positionY: 0.5, rotation: 30 }),
       { scalePercent: 50, rotation: 30, centerH: 0.25, centerV: -0.25, crop: null, mirrored: false },
     ],
-    [
-      "mirrored",
-      hd,
-      t({ scaleX: -1 }),
-      { scalePercent: 100, rotation: 0, centerH: 0, centerV: 0, crop: null, mirrored: true },
-    ],
+    ["mirrored", hd, t({ scaleX: -1 }), { scalePercent: 100, rotation: 0, centerH: 0, centerV: 0, crop: null, mirrored: true }],
     [
       "small media is not scaled up by the host",
       { width: 960, height: 540, rotation: 0 },
@@ -35,7 +30,9 @@ describe("toXmemlMotion", () => {
     ],
   ])("%s", (_name, media, transform, motion) => {
     const m = toXmemlMotion(transform, media, frame);
-    expect({ ...m, scalePercent: +m.scalePercent.toFixed(9), centerH: +m.centerH.toFixed(9), centerV: +m.centerV.toFixed(9) }).toEqual(motion);
+    expect({ ...m, scalePercent: +m.scalePercent.toFixed(9), centerH: +m.centerH.toFixed(9), centerV: +m.centerV.toFixed(9) }).toEqual(
+      motion,
+    );
   });
 
   it("carries a crop in percent and moves the centre to the media's centre", () => {

@@ -1,11 +1,5 @@
 // Turns a clip's Transform into the placement models of other editors and back.
-import {
-  IDENTITY_TRANSFORM,
-  displayBox,
-  displayBoxCentre,
-  normalizeTransform,
-  type Transform,
-} from "../model";
+import { IDENTITY_TRANSFORM, displayBox, displayBoxCentre, normalizeTransform, type Transform } from "../model";
 
 export interface CropFractions {
   left: number;
@@ -63,9 +57,7 @@ function nz(v: number): number {
 
 export function quarterTurnSize(media: MediaGeometry): { displayW: number; displayH: number } {
   const q = (((Math.round((media.rotation ?? 0) / 90) * 90) % 360) + 360) % 360;
-  return q === 90 || q === 270
-    ? { displayW: media.height, displayH: media.width }
-    : { displayW: media.width, displayH: media.height };
+  return q === 90 || q === 270 ? { displayW: media.height, displayH: media.width } : { displayW: media.width, displayH: media.height };
 }
 
 function rotate(x: number, y: number, ccwDegrees: number): [number, number] {
@@ -157,11 +149,7 @@ export function hostFitScale(media: MediaGeometry, frame: FrameSize): number {
   return Math.min(frame.width / displayW, frame.height / displayH);
 }
 
-export function toFcpxmlTransform(
-  transform: Transform | null | undefined,
-  media: MediaGeometry,
-  frame: FrameSize,
-): FcpxmlTransform {
+export function toFcpxmlTransform(transform: Transform | null | undefined, media: MediaGeometry, frame: FrameSize): FcpxmlTransform {
   const base = hostFitScale(media, frame);
   const p = hostPlacement(transform, media, frame, base);
   const { displayW, displayH } = quarterTurnSize(media);
@@ -184,11 +172,7 @@ export function toFcpxmlTransform(
   };
 }
 
-export function toXmemlMotion(
-  transform: Transform | null | undefined,
-  media: MediaGeometry,
-  frame: FrameSize,
-): XmemlMotion {
+export function toXmemlMotion(transform: Transform | null | undefined, media: MediaGeometry, frame: FrameSize): XmemlMotion {
   const p = hostPlacement(transform, media, frame, 1);
   const c = p.crop;
   const crop =

@@ -16,7 +16,10 @@ function block(text: string, name: string, nth = 0): string {
     const pad = lines[i].match(/^\s*/)![0];
     if (lines[i].endsWith("/>") || lines[i].includes(`</${name}>`)) return lines[i].trim();
     const end = lines.findIndex((l, j) => j > i && l === `${pad}</${name}>`);
-    return lines.slice(i, end + 1).map((l) => l.slice(pad.length)).join("\n");
+    return lines
+      .slice(i, end + 1)
+      .map((l) => l.slice(pad.length))
+      .join("\n");
   }
   return "";
 }
@@ -42,8 +45,8 @@ describe("sequenceToXmeml", () => {
       metas: { m: meta("m.mov", info) },
     });
     const { text } = sequenceToXmeml(writerInput(f));
-    const order = [...text.matchAll(/<(clipitem) id="(clipitem-\d)"|<start>(\d+)<\/start>\n\s*<end>(\d+)<\/end>\n\s*<alignment>/g)].map((m) =>
-      m[1] ? m[2] : `${m[3]}-${m[4]}`,
+    const order = [...text.matchAll(/<(clipitem) id="(clipitem-\d)"|<start>(\d+)<\/start>\n\s*<end>(\d+)<\/end>\n\s*<alignment>/g)].map(
+      (m) => (m[1] ? m[2] : `${m[3]}-${m[4]}`),
     );
     expect(order).toEqual(["clipitem-1", "98-103", "clipitem-2", "200-205", "clipitem-3"]);
   });
@@ -116,7 +119,12 @@ describe("sequenceToXmeml", () => {
     expect(edges).toEqual(["0 50", "100 150", "150 200", "-1 250"]);
     const back = parseXmeml(text);
     if ("error" in back) throw new Error(back.error.message);
-    expect(back.doc.clipsOf(back.doc.tracksOf("video")[0].id).map((c) => `${c.recStart}+${c.recDur}`)).toEqual(["0+50", "100+50", "150+50", "200+50"]);
+    expect(back.doc.clipsOf(back.doc.tracksOf("video")[0].id).map((c) => `${c.recStart}+${c.recDur}`)).toEqual([
+      "0+50",
+      "100+50",
+      "150+50",
+      "200+50",
+    ]);
   });
 
   // A clip at source 40 after a centred dissolve at 100: its "-1" start lies
@@ -153,16 +161,17 @@ describe("sequenceToXmeml", () => {
 
   it("keeps a number for the start of a clip whose head in its own frames is too short", () => {
     // 12 sequence frames of head are 10 frames of 24 fps media in 29.97: 9 are not enough, 10 are.
-    const doc = (srcIn: number) => makeDoc({
-      settings: { frameRate: NTSC },
-      tracks: [track("V1", "video", 0)],
-      clips: [clip("a", "V1", "s", 0, 100), clip("b", "V1", "m", 100, 50, { srcIn })],
-      transitions: [transition("x", "V1", 100, 24)],
-      metas: {
-        s: meta("s.mov", videoInfo({ frameRate: NTSC, nbFrames: 1000 })),
-        m: meta("m.mov", videoInfo({ frameRate: R24, nbFrames: 1000 })),
-      },
-    });
+    const doc = (srcIn: number) =>
+      makeDoc({
+        settings: { frameRate: NTSC },
+        tracks: [track("V1", "video", 0)],
+        clips: [clip("a", "V1", "s", 0, 100), clip("b", "V1", "m", 100, 50, { srcIn })],
+        transitions: [transition("x", "V1", 100, 24)],
+        metas: {
+          s: meta("s.mov", videoInfo({ frameRate: NTSC, nbFrames: 1000 })),
+          m: meta("m.mov", videoInfo({ frameRate: R24, nbFrames: 1000 })),
+        },
+      });
     const edge = (srcIn: number) => {
       const b = block(sequenceToXmeml(writerInput(doc(srcIn), { target: "fcp" })).text, "clipitem", 1);
       return `${b.match(/<start>(-?\d+)/)![1]} ${b.match(/<in>(-?\d+)/)![1]}`;
@@ -178,10 +187,9 @@ describe("sequenceToXmeml", () => {
       metas: { m: meta("m.mov", videoInfo({ frameRate: ntsc }), { sourceTcFrames: 1800 }) },
     });
     const { text } = sequenceToXmeml(writerInput(f));
-    expect([...text.matchAll(/<string>(.*)<\/string>\n\s*<frame>\d+<\/frame>\n\s*<displayformat>(\w+)/g)].map((m) => `${m[1]} ${m[2]}`)).toEqual([
-      "00:01:00;02 DF",
-      "00:01:00:00 NDF",
-    ]);
+    expect(
+      [...text.matchAll(/<string>(.*)<\/string>\n\s*<frame>\d+<\/frame>\n\s*<displayformat>(\w+)/g)].map((m) => `${m[1]} ${m[2]}`),
+    ).toEqual(["00:01:00;02 DF", "00:01:00:00 NDF"]);
     const pal = makeDoc({ settings: { frameRate: { num: 25, den: 1 }, dropFrame: true }, metas: {} });
     const r = sequenceToXmeml(writerInput(pal));
     expect(r.text).toContain("<displayformat>NDF</displayformat>");
@@ -199,7 +207,11 @@ describe("sequenceToXmeml", () => {
     expect(block(r.text, "clipitem", 0)).not.toContain("<filter>");
     expect(block(r.text, "clipitem", 1)).toContain("<value>3.981072</value>");
     expect(r.warnings).toEqual([
-      { code: "GAIN_DROPPED", message: 'clip "Loud" is +15dB; xmeml\'s audiolevels filter tops out at +12dB — the gain was clamped', subject: "loud" },
+      {
+        code: "GAIN_DROPPED",
+        message: 'clip "Loud" is +15dB; xmeml\'s audiolevels filter tops out at +12dB — the gain was clamped',
+        subject: "loud",
+      },
     ]);
   });
 
@@ -208,7 +220,15 @@ describe("sequenceToXmeml", () => {
     const v = block(text, "clipitem", 0);
     expect(v.match(/<link>/g)).toHaveLength(2);
     expect(block(v, "link", 1)).toBe(
-      ["<link>", "  <linkclipref>clipitem-4</linkclipref>", "  <mediatype>audio</mediatype>", "  <trackindex>1</trackindex>", "  <clipindex>1</clipindex>", "  <groupindex>1</groupindex>", "</link>"].join("\n"),
+      [
+        "<link>",
+        "  <linkclipref>clipitem-4</linkclipref>",
+        "  <mediatype>audio</mediatype>",
+        "  <trackindex>1</trackindex>",
+        "  <clipindex>1</clipindex>",
+        "  <groupindex>1</groupindex>",
+        "</link>",
+      ].join("\n"),
     );
   });
 
@@ -220,13 +240,39 @@ describe("sequenceToXmeml", () => {
       clips: [
         clip("c1", "V1", "m1", 0, 10, {
           label: "bad\u0001name",
-          transform: { scaleX: -1, scaleY: 1, positionX: 0, positionY: 0, rotation: 0, anchorX: 0.2, anchorY: 0, cropLeft: 0, cropRight: 0, cropTop: 0, cropBottom: 0, fit: "letterbox" },
+          transform: {
+            scaleX: -1,
+            scaleY: 1,
+            positionX: 0,
+            positionY: 0,
+            rotation: 0,
+            anchorX: 0.2,
+            anchorY: 0,
+            cropLeft: 0,
+            cropRight: 0,
+            cropTop: 0,
+            cropBottom: 0,
+            fit: "letterbox",
+          },
           color: { exposure: 0, contrast: 1, saturation: 1, temperature: 0.1, tint: 0 },
           speed: { num: 2, den: 1 },
           keyframes: { opacity: [{ id: "k", offset: 0, value: 1, interp: "linear", bezier: null }] },
         }),
       ],
-      deliverables: [{ id: "d", name: "Square", kind: "video", audio: null, width: 1080, height: 1080, fit: "crop", bitrate: null, overrides: {}, opacityOverrides: {} }],
+      deliverables: [
+        {
+          id: "d",
+          name: "Square",
+          kind: "video",
+          audio: null,
+          width: 1080,
+          height: 1080,
+          fit: "crop",
+          bitrate: null,
+          overrides: {},
+          opacityOverrides: {},
+        },
+      ],
       metas: { m1: meta("vfr\u0002.mov", odd, { path: "" }) },
     });
     const r = sequenceToXmeml(writerInput(f));
@@ -247,7 +293,9 @@ describe("sequenceToXmeml", () => {
       "SPEED_DROPPED c1",
       "KEYFRAMES_DROPPED c1",
     ]);
-    expect(r.warnings[0].message).toBe("1 deliverable format (and their per-clip framing) are not written — export a .lwkx bundle to keep them");
+    expect(r.warnings[0].message).toBe(
+      "1 deliverable format (and their per-clip framing) are not written — export a .lwkx bundle to keep them",
+    );
     expect(r.warnings[1].message).toBe("sequence rate 18/1 is not a standard NLE timebase; hosts may refuse or reinterpret it");
     expect(r.warnings[9].message).toBe('clip name "badname" contained control characters that XML forbids — they were removed');
     // The unmappable clip's out is its in plus its length.

@@ -25,7 +25,9 @@ export function sequenceToXmeml(input: WriterInput): WriterResult {
   const w = new ExportWarnings();
   const plan = new XmemlPlan(input);
   warnXmemlLosses(doc, plan, seqRate, w);
-  const edges: EdgesUnderTransitions = d.minusOneAtTransitions ? edgesUnderTransitions(doc, plan, seqRate) : { head: new Map(), tail: new Map() };
+  const edges: EdgesUnderTransitions = d.minusOneAtTransitions
+    ? edgesUnderTransitions(doc, plan, seqRate)
+    : { head: new Map(), tail: new Map() };
 
   const o = new XmlOut(0, new Map(), "pieces");
   const tracks = new TrackItems(o, d, plan, new ClipItems(o, d, plan, edges, s), doc, seqRate);
@@ -92,7 +94,9 @@ function transitionOut(o: XmlOut, t: TransitionRecord, mediatype: "video" | "aud
   const name = t.kind === "audio-crossfade" ? "Cross Fade (+3dB)" : "Cross Dissolve";
   o.start("transitionitem");
   rateOut(o, seqRate);
-  o.leaf("start", int(z.start)).leaf("end", int(z.start + t.durFrames)).leaf("alignment", t.alignment);
+  o.leaf("start", int(z.start))
+    .leaf("end", int(z.start + t.durFrames))
+    .leaf("alignment", t.alignment);
   o.repeat(`transition effect ${name} ${mediatype}`, (b) => {
     b.start("effect").leaf("name", name).leaf("effectid", name).leaf("effectcategory", "Dissolve").leaf("effecttype", "transition");
     b.leaf("mediatype", mediatype).leaf("wipecode", "0").leaf("wipeaccuracy", "100").leaf("startratio", "0").leaf("endratio", "1");
@@ -103,9 +107,17 @@ function transitionOut(o: XmlOut, t: TransitionRecord, mediatype: "video" | "aud
 
 function markerOut(o: XmlOut, d: XmemlDialect, m: Marker): void {
   const rgb = d.markerColor ? parseHexColor(m.color) : null;
-  o.start("marker").leaf("name", m.label ?? "").leaf("comment", "").leaf("in", int(m.frame)).leaf("out", "-1");
+  o.start("marker")
+    .leaf("name", m.label ?? "")
+    .leaf("comment", "")
+    .leaf("in", int(m.frame))
+    .leaf("out", "-1");
   if (rgb) {
-    o.start("color").leaf("alpha", "0").leaf("red", int(rgb[0] * 257)).leaf("green", int(rgb[1] * 257)).leaf("blue", int(rgb[2] * 257));
+    o.start("color")
+      .leaf("alpha", "0")
+      .leaf("red", int(rgb[0] * 257))
+      .leaf("green", int(rgb[1] * 257))
+      .leaf("blue", int(rgb[2] * 257));
     o.close();
   }
   o.close();

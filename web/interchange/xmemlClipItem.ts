@@ -36,7 +36,12 @@ export class MediaFiles {
   ref(mediaId: string, no: number): string {
     let ref = this.refs.get(mediaId);
     if (ref === undefined) {
-      ref = flatText(fillTemplate(this.o.template("file ref", (b) => b.empty("file", XML_HOLE)), [xmlAttr("id", `file-${no}`)]));
+      ref = flatText(
+        fillTemplate(
+          this.o.template("file ref", (b) => b.empty("file", XML_HOLE)),
+          [xmlAttr("id", `file-${no}`)],
+        ),
+      );
       this.refs.set(mediaId, ref);
     }
     return ref;
@@ -185,7 +190,11 @@ export class LinkLines {
       for (const p of group.members) {
         const audio = p.clip.role === "audio";
         const t = this.o.template(audio ? "link audio" : "link", (b) => {
-          b.start("link").leaf("linkclipref", XML_HOLE).leaf("mediatype", XML_HOLE).leaf("trackindex", XML_HOLE).leaf("clipindex", XML_HOLE);
+          b.start("link")
+            .leaf("linkclipref", XML_HOLE)
+            .leaf("mediatype", XML_HOLE)
+            .leaf("trackindex", XML_HOLE)
+            .leaf("clipindex", XML_HOLE);
           if (audio) b.leaf("groupindex", "1");
           b.close();
         });
@@ -254,7 +263,9 @@ export class ClipItems {
   private sourceTrack(role: string): string {
     let sourceTrack = this.sourceTracks.get(role);
     if (sourceTrack === undefined) {
-      sourceTrack = this.o.block(`sourcetrack ${role}`, (b) => b.start("sourcetrack").leaf("mediatype", role).leaf("trackindex", "1").close());
+      sourceTrack = this.o.block(`sourcetrack ${role}`, (b) =>
+        b.start("sourcetrack").leaf("mediatype", role).leaf("trackindex", "1").close(),
+      );
       this.sourceTracks.set(role, sourceTrack);
     }
     return sourceTrack;

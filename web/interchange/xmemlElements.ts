@@ -21,13 +21,21 @@ export function timecodeOut(o: XmlOut, frames: number, rate: Rational, dropFrame
   const df = dropFrame && [30, 60].includes(xmemlRate(rate).timebase);
   o.start("timecode");
   rateOut(o, rate);
-  o.leaf("string", timecodeAt(frames, rate, df)).leaf("frame", int(frames)).leaf("displayformat", df ? "DF" : "NDF");
+  o.leaf("string", timecodeAt(frames, rate, df))
+    .leaf("frame", int(frames))
+    .leaf("displayformat", df ? "DF" : "NDF");
   if (reel) o.start("reel").leaf("name", reel).close();
   o.close();
 }
 
 export function parameter(name: string, id: string, min: string, max: string, value: string): XmlBuilderNode {
-  return el("parameter", {}, [text("name", name), text("parameterid", id), text("valuemin", min), text("valuemax", max), text("value", value)]);
+  return el("parameter", {}, [
+    text("name", name),
+    text("parameterid", id),
+    text("valuemin", min),
+    text("valuemax", max),
+    text("value", value),
+  ]);
 }
 
 export function motionEffect(name: string, id: string, params: XmlBuilderNode[]): XmlBuilderNode {

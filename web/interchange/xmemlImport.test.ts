@@ -148,7 +148,13 @@ describe("parseXmeml rules", () => {
   });
 
   it("assumes 24 fps without a sequence rate, whatever the clips say", () => {
-    const r = ok(xmeml(`<track>${item("a", 0, 10, 0, 10, `<file id="f1"><rate><timebase>30</timebase></rate><media><video/></media></file>`)}</track>`, "", ""));
+    const r = ok(
+      xmeml(
+        `<track>${item("a", 0, 10, 0, 10, `<file id="f1"><rate><timebase>30</timebase></rate><media><video/></media></file>`)}</track>`,
+        "",
+        "",
+      ),
+    );
     expect(r.doc.settings.frameRate).toEqual({ num: 24, den: 1 });
     expect(r.media[0].info.frameRate).toEqual({ num: 30, den: 1 });
     expect(codes(r)[0]).toBe("RATE_ASSUMED");
@@ -191,7 +197,8 @@ describe("parseXmeml rules", () => {
       `<filter><effect><effectid>audiolevels</effectid><parameter><parameterid>level</parameterid><value>${v}</value></parameter></effect></filter>`;
     const opacity = `<filter><effect><effectid>opacity</effectid><parameter><parameterid>opacity</parameterid><value>150</value></parameter></effect></filter>`;
     const aud = (n: string, s: number, v: string) => item(n, s, s + 10, 0, 10, `<file id="f1"/>${level(v)}`);
-    const text = `<xmeml version="4"><sequence><rate><timebase>25</timebase></rate><media><video><track>${item("v", 0, 10, 0, 10, fileDef + opacity)}</track></video>` +
+    const text =
+      `<xmeml version="4"><sequence><rate><timebase>25</timebase></rate><media><video><track>${item("v", 0, 10, 0, 10, fileDef + opacity)}</track></video>` +
       `<audio><track>${aud("z", 0, "0")}${aud("h", 10, "0.501187")}${aud("u", 20, "3.981072")}</track></audio></media>` +
       `<marker><name>m1</name><in>5</in><color><red>65535</red><green>0</green><blue>0</blue></color></marker><marker><in>-3</in></marker></sequence></xmeml>`;
     const r = ok(text);
@@ -227,7 +234,16 @@ describe("parseXmeml rules", () => {
     expect(r.media).toEqual([
       {
         id: "xmeml:ghost",
-        info: { durationSec: 0.6, hasVideo: true, hasAudio: false, width: 1920, height: 1080, frameRate: { num: 25, den: 1 }, isVfr: false, nbFrames: 15 },
+        info: {
+          durationSec: 0.6,
+          hasVideo: true,
+          hasAudio: false,
+          width: 1920,
+          height: 1080,
+          frameRate: { num: 25, den: 1 },
+          isVfr: false,
+          nbFrames: 15,
+        },
         ptsTable: null,
       },
     ]);
@@ -235,7 +251,8 @@ describe("parseXmeml rules", () => {
   });
 
   it("reports what it drops", () => {
-    const body = `<file id="f1"><name>F</name><duration>500</duration><media><video/><audio><channelcount>6</channelcount></audio></media></file>` +
+    const body =
+      `<file id="f1"><name>F</name><duration>500</duration><media><video/><audio><channelcount>6</channelcount></audio></media></file>` +
       `<enabled>FALSE</enabled><labels><label2>Rose</label2></labels><marker><in>1</in></marker><speed/>` +
       `<filter><effect><effectid>gaussianblur</effectid></effect></filter>`;
     const r = ok(
@@ -444,14 +461,26 @@ describe("parseXmeml on the standard transition layout", () => {
   const tr = (start: number, end: number, alignment = "center") =>
     `<transitionitem><start>${start}</start><end>${end}</end><alignment>${alignment}</alignment><effect><name>Cross Dissolve</name><effectid>Cross Dissolve</effectid></effect></transitionitem>`;
   it.each<[string, string, string[]]>([
-    ["-1 at both edges of the cut", item("a", 0, -1, 0, 112, fileDef) + tr(88, 112) + item("b", -1, 150, 38, 100),
-      ["V1: a@0+100/0 b@100+50/50 ~100/24/center"]],
-    ["-1 at every edge", item("a", 0, -1, 0, 112, fileDef) + tr(88, 112) + item("b", -1, -1, 38, 100),
-      ["V1: a@0+100/0 b@100+50/50 ~100/24/center"]],
-    ["explicit edges that overlap under the transition", item("a", 0, 112, 0, 112, fileDef) + tr(88, 112) + item("b", 88, 150, 38, 100),
-      ["V1: a@0+100/0 b@100+50/50 ~100/24/center"]],
-    ["a start-aligned transition", item("a", 0, -1, 0, 110, fileDef) + tr(100, 110, "start-black") + item("b", -1, 150, 50, 100),
-      ["V1: a@0+100/0 b@100+50/50 ~100/10/start"]],
+    [
+      "-1 at both edges of the cut",
+      item("a", 0, -1, 0, 112, fileDef) + tr(88, 112) + item("b", -1, 150, 38, 100),
+      ["V1: a@0+100/0 b@100+50/50 ~100/24/center"],
+    ],
+    [
+      "-1 at every edge",
+      item("a", 0, -1, 0, 112, fileDef) + tr(88, 112) + item("b", -1, -1, 38, 100),
+      ["V1: a@0+100/0 b@100+50/50 ~100/24/center"],
+    ],
+    [
+      "explicit edges that overlap under the transition",
+      item("a", 0, 112, 0, 112, fileDef) + tr(88, 112) + item("b", 88, 150, 38, 100),
+      ["V1: a@0+100/0 b@100+50/50 ~100/24/center"],
+    ],
+    [
+      "a start-aligned transition",
+      item("a", 0, -1, 0, 110, fileDef) + tr(100, 110, "start-black") + item("b", -1, 150, 50, 100),
+      ["V1: a@0+100/0 b@100+50/50 ~100/10/start"],
+    ],
   ])("keeps every clip and the transition: %s", (_, body, want) => {
     const r = ok(xmeml(`<track>${body}</track>`));
     expect(summary(r.doc).slice(0, 1)).toEqual(want);
@@ -510,6 +539,10 @@ describe("parseXmeml on the standard transition layout", () => {
     const gen = `<generatoritem><name>Slug</name><start>0</start><end>40</end><in>0</in><out>40</out></generatoritem>`;
     const r = ok(xmeml(`<track>${gen}${item("a", -1, -1, 0, 20, fileDef)}</track>`));
     expect(summary(r.doc)[0]).toBe("V1: a@40+20/0");
-    expect(r.warnings).toContainEqual({ code: "GENERATOR_DROPPED", message: 'generator item "Slug" on V1 was imported as a gap', subject: "Slug" });
+    expect(r.warnings).toContainEqual({
+      code: "GENERATOR_DROPPED",
+      message: 'generator item "Slug" on V1 was imported as a gap',
+      subject: "Slug",
+    });
   });
 });

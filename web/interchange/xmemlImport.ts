@@ -17,7 +17,18 @@ import { ExportWarnings, type ExportWarning } from "./warnings";
 import { XmlNode } from "./xmlnode";
 import { ClipItemReader } from "./xmemlReadClips";
 import { FileTable, offlineMedia, type XmemlLocator } from "./xmemlReadFiles";
-import { childText, flagOf, int, markerColor, num, path, positive, readTimecodeFrames, readXmemlRate, transitionSpan } from "./xmemlReadValues";
+import {
+  childText,
+  flagOf,
+  int,
+  markerColor,
+  num,
+  path,
+  positive,
+  readTimecodeFrames,
+  readXmemlRate,
+  transitionSpan,
+} from "./xmemlReadValues";
 
 export type { XmemlFileInfo, XmemlLocator } from "./xmemlReadFiles";
 

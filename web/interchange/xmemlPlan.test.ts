@@ -11,11 +11,13 @@ describe("XmemlPlan", () => {
     });
     const plan = new XmemlPlan(writerInput(f));
     expect(plan.mediaOrder).toEqual(["m2", "m1"]);
-    expect(plan.items.map((p) => `${p.id} ${p.clip.id} media ${p.mediaNo} track ${p.trackIndex} clip ${p.clipIndex} out ${p.out}`)).toEqual([
-      "clipitem-1 v1 media 1 track 1 clip 1 out 10",
-      "clipitem-2 v2 media 2 track 1 clip 2 out 10",
-      "clipitem-3 a2 media 1 track 1 clip 1 out 10",
-    ]);
+    expect(plan.items.map((p) => `${p.id} ${p.clip.id} media ${p.mediaNo} track ${p.trackIndex} clip ${p.clipIndex} out ${p.out}`)).toEqual(
+      [
+        "clipitem-1 v1 media 1 track 1 clip 1 out 10",
+        "clipitem-2 v2 media 2 track 1 clip 2 out 10",
+        "clipitem-3 a2 media 1 track 1 clip 1 out 10",
+      ],
+    );
   });
 });
 

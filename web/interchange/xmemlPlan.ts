@@ -73,7 +73,15 @@ export class XmemlPlan {
             this.unmappable.add(clip.mediaId);
             out = clip.srcIn + clip.recDur;
           }
-          const plan = new ItemPlan(clip, track, `clipitem-${this.items.length + 1}`, this.mediaNumber.get(clip.mediaId)!, ti + 1, ci + 1, out);
+          const plan = new ItemPlan(
+            clip,
+            track,
+            `clipitem-${this.items.length + 1}`,
+            this.mediaNumber.get(clip.mediaId)!,
+            ti + 1,
+            ci + 1,
+            out,
+          );
           this.items.push(plan);
           plans.push(plan);
         });
@@ -114,14 +122,22 @@ export function warnXmemlLosses(doc: SequenceDoc, plan: XmemlPlan, seqRate: Rati
     const rate = m.info.frameRate;
     if (!m.path) w.add("MEDIA_UNRESOLVED", `media "${m.name}" has no path — the host will import it offline`, id);
     if (m.info.isVfr) {
-      w.add("UNSUPPORTED_FEATURE", `media "${m.name}" is variable frame rate; xmeml has no VFR concept — it was written at its nominal rate`, id);
+      w.add(
+        "UNSUPPORTED_FEATURE",
+        `media "${m.name}" is variable frame rate; xmeml has no VFR concept — it was written at its nominal rate`,
+        id,
+      );
     }
     if (!isStandardRate(rate)) w.add("EXOTIC_RATE", `media "${m.name}" has a non-standard rate ${rate.num}/${rate.den}`, id);
     if (!sameRate(rate, seqRate)) {
       w.add("MIXED_RATES", `media "${m.name}" runs at a different rate than the sequence; hosts conform cross-rate clips differently`, id);
     }
     if (stripXmlControlChars(m.name) !== m.name) {
-      w.add("NAME_SANITIZED", `media name "${stripXmlControlChars(m.name)}" contained control characters that XML forbids — they were removed`, id);
+      w.add(
+        "NAME_SANITIZED",
+        `media name "${stripXmlControlChars(m.name)}" contained control characters that XML forbids — they were removed`,
+        id,
+      );
     }
     if (plan.unmappable.has(id)) {
       w.add(
@@ -137,7 +153,11 @@ export function warnXmemlLosses(doc: SequenceDoc, plan: XmemlPlan, seqRate: Rati
 function warnClip(clip: Clip, w: ExportWarnings): void {
   const label = clip.label ?? "";
   if (stripXmlControlChars(label) !== label) {
-    w.add("NAME_SANITIZED", `clip name "${stripXmlControlChars(label)}" contained control characters that XML forbids — they were removed`, clip.id);
+    w.add(
+      "NAME_SANITIZED",
+      `clip name "${stripXmlControlChars(label)}" contained control characters that XML forbids — they were removed`,
+      clip.id,
+    );
   }
   if (clip.role === "video" && clip.transform) {
     const t = normalizeTransform(clip.transform);
@@ -157,7 +177,11 @@ function warnClip(clip: Clip, w: ExportWarnings): void {
     }
   }
   if (clip.role === "audio" && clip.gainDb > MAX_GAIN_DB) {
-    w.add("GAIN_DROPPED", `clip "${label}" is +${clip.gainDb}dB; xmeml's audiolevels filter tops out at +12dB — the gain was clamped`, clip.id);
+    w.add(
+      "GAIN_DROPPED",
+      `clip "${label}" is +${clip.gainDb}dB; xmeml's audiolevels filter tops out at +12dB — the gain was clamped`,
+      clip.id,
+    );
   }
   if (clip.color) {
     w.add(

@@ -7,7 +7,18 @@ import { fromXmemlMotion } from "./placement";
 import type { ExportWarnings } from "./warnings";
 import type { XmlNode } from "./xmlnode";
 import type { FileTable, XmemlFileInfo } from "./xmemlReadFiles";
-import { childText, dbFromLevel, flagOf, int, num, paramValue, parameterOf, path, readXmemlRate, type TransitionSpan } from "./xmemlReadValues";
+import {
+  childText,
+  dbFromLevel,
+  flagOf,
+  int,
+  num,
+  paramValue,
+  parameterOf,
+  path,
+  readXmemlRate,
+  type TransitionSpan,
+} from "./xmemlReadValues";
 
 /** The ranges placed on each track, sorted by start, for the overlap check. Ranges on one track never overlap. */
 export class PlacedRanges {
@@ -47,7 +58,12 @@ export interface ClipEffects {
 }
 
 /** Opacity, level, basic motion and crop, as the track's kind has them. */
-export function readEffects(item: XmlNode, kind: Track["kind"], info: XmemlFileInfo, frame: { width: number; height: number }): ClipEffects {
+export function readEffects(
+  item: XmlNode,
+  kind: Track["kind"],
+  info: XmemlFileInfo,
+  frame: { width: number; height: number },
+): ClipEffects {
   let opacity = 1;
   let gainDb = 0;
   let read = 0;
@@ -144,7 +160,11 @@ export class ClipItemReader {
       w.add("SPEED_DROPPED", "clip speed/retime was dropped (clips play at 100%)");
     }
     if (flagOf(item, "enabled") === false) {
-      w.add("UNSUPPORTED_FEATURE", "disabled clipitems were imported enabled — the timeline model has no per-clip enable", "clipitem/enabled");
+      w.add(
+        "UNSUPPORTED_FEATURE",
+        "disabled clipitems were imported enabled — the timeline model has no per-clip enable",
+        "clipitem/enabled",
+      );
     }
     if (childText(path(item, "labels"), "label2")) {
       w.add(

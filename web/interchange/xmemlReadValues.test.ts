@@ -6,10 +6,26 @@ const node = (xml: string) => XmlNode.parse(xml)!;
 
 describe("transitionSpan", () => {
   it.each<[string, string, ReturnType<typeof transitionSpan>]>([
-    ["centred, the edit in the middle", "<start>10</start><end>20</end><alignment>center</alignment>", { start: 10, end: 20, edit: 15, durFrames: 10, alignment: "center" }],
-    ["no alignment reads as centred", "<start>10</start><end>15</end>", { start: 10, end: 15, edit: 12, durFrames: 5, alignment: "center" }],
-    ["start-aligned, by its prefix", "<start>10</start><end>20</end><alignment>start-black</alignment>", { start: 10, end: 20, edit: 10, durFrames: 10, alignment: "start" }],
-    ["end-aligned", "<start>10</start><end>20</end><alignment>END</alignment>", { start: 10, end: 20, edit: 20, durFrames: 10, alignment: "end" }],
+    [
+      "centred, the edit in the middle",
+      "<start>10</start><end>20</end><alignment>center</alignment>",
+      { start: 10, end: 20, edit: 15, durFrames: 10, alignment: "center" },
+    ],
+    [
+      "no alignment reads as centred",
+      "<start>10</start><end>15</end>",
+      { start: 10, end: 15, edit: 12, durFrames: 5, alignment: "center" },
+    ],
+    [
+      "start-aligned, by its prefix",
+      "<start>10</start><end>20</end><alignment>start-black</alignment>",
+      { start: 10, end: 20, edit: 10, durFrames: 10, alignment: "start" },
+    ],
+    [
+      "end-aligned",
+      "<start>10</start><end>20</end><alignment>END</alignment>",
+      { start: 10, end: 20, edit: 20, durFrames: 10, alignment: "end" },
+    ],
     ["one frame long counts two", "<start>10</start><end>11</end>", { start: 10, end: 11, edit: 11, durFrames: 2, alignment: "center" }],
     ["empty", "<start>10</start><end>10</end>", null],
     ["a -1 start", "<start>-1</start><end>10</end>", null],

@@ -1,5 +1,17 @@
 import { describe, expect, it } from "vitest";
-import { escapeXmlAttr, escapeXmlText, fillTemplate, serializeXml, stripXmlControlChars, xmlAttr, xmlElement, XML_HOLE, xmlProlog, XmlOut, xmlText } from "./xml";
+import {
+  escapeXmlAttr,
+  escapeXmlText,
+  fillTemplate,
+  serializeXml,
+  stripXmlControlChars,
+  xmlAttr,
+  xmlElement,
+  XML_HOLE,
+  xmlProlog,
+  XmlOut,
+  xmlText,
+} from "./xml";
 
 describe("serializeXml", () => {
   it("writes declaration, doctype, indentation and one final LF", () => {
@@ -46,14 +58,29 @@ describe("XmlOut", () => {
   it("writes what serializeXml writes for the same elements, repeated blocks at their own depth", () => {
     const rate = (o: XmlOut) => o.repeat("rate", (b) => b.start("rate").leaf("timebase", "24").close());
     const o = new XmlOut().raw(xmlProlog("<!DOCTYPE root>"));
-    o.start("root", [["a", 1], ["b", null], ["d", `"'&<\u0001x`]]).empty("empty").leaf("pair", "").leaf("text", "a&b<c>");
+    o.start("root", [
+      ["a", 1],
+      ["b", null],
+      ["d", `"'&<\u0001x`],
+    ])
+      .empty("empty")
+      .leaf("pair", "")
+      .leaf("text", "a&b<c>");
     rate(o);
     o.start("deeper", xmlAttr("k", "v&") + xmlAttr("none", undefined));
     rate(o);
     o.node(xmlElement("mixed", {}, ["line", xmlElement("inner", { z: "0" })])).close();
     // A template filled twice writes what the elements write, whatever the values hold.
-    const item = o.template("item", (b) => b.start("item", [["id", XML_HOLE]]).leaf("v", XML_HOLE).raw(XML_HOLE).close());
-    o.raw(fillTemplate(item, [escapeXmlAttr("1"), xmlText("a"), ""])).raw(fillTemplate(item, [escapeXmlAttr(`"2"`), xmlText("<\u0080\u0001>"), "    <raw/>\n"]));
+    const item = o.template("item", (b) =>
+      b
+        .start("item", [["id", XML_HOLE]])
+        .leaf("v", XML_HOLE)
+        .raw(XML_HOLE)
+        .close(),
+    );
+    o.raw(fillTemplate(item, [escapeXmlAttr("1"), xmlText("a"), ""])).raw(
+      fillTemplate(item, [escapeXmlAttr(`"2"`), xmlText("<\u0080\u0001>"), "    <raw/>\n"]),
+    );
     // Long enough to pass several chunks.
     for (let i = 0; i < 3000; i++) o.leaf("n", String(i));
     o.close();
@@ -64,7 +91,10 @@ describe("XmlOut", () => {
         xmlElement("pair", {}, [""]),
         xmlElement("text", {}, ["a&b<c>"]),
         rateNode(),
-        xmlElement("deeper", { k: "v&", none: undefined }, [rateNode(), xmlElement("mixed", {}, ["line", xmlElement("inner", { z: "0" })])]),
+        xmlElement("deeper", { k: "v&", none: undefined }, [
+          rateNode(),
+          xmlElement("mixed", {}, ["line", xmlElement("inner", { z: "0" })]),
+        ]),
         xmlElement("item", { id: "1" }, [xmlElement("v", {}, ["a"])]),
         xmlElement("item", { id: `"2"` }, [xmlElement("v", {}, ["<\u0080\u0001>"]), xmlElement("raw")]),
         ...Array.from({ length: 3000 }, (_, i) => xmlElement("n", {}, [String(i)])),

@@ -174,8 +174,7 @@ function parseXml(text: string): XmlNode | null {
         const parent = stack[stack.length - 1];
         if (parent.children === NO_CHILDREN) parent.children = [];
         parent.children.push(node);
-      }
-      else if (!root) root = node;
+      } else if (!root) root = node;
       if (!selfClosing) stack.push(node);
     }
   }

@@ -1,12 +1,18 @@
 import { MediaImportError } from "./mediaImportError";
 
 export const DECODABLE_VIDEO_FOURCCS: ReadonlySet<string> = new Set([
-  "avc1", "avc2", "avc3", "avc4", "hvc1", "hev1", "vp08", "vp09", "av01",
+  "avc1",
+  "avc2",
+  "avc3",
+  "avc4",
+  "hvc1",
+  "hev1",
+  "vp08",
+  "vp09",
+  "av01",
 ]);
 
-export const DECODABLE_AUDIO_FOURCCS: ReadonlySet<string> = new Set([
-  "mp4a", "Opus", "opus", "fLaC", "flac", ".mp3", "mp3 ",
-]);
+export const DECODABLE_AUDIO_FOURCCS: ReadonlySet<string> = new Set(["mp4a", "Opus", "opus", "fLaC", "flac", ".mp3", "mp3 "]);
 
 /** Codec id → readable name; an id ending in "*" matches by prefix. Order matters for prefixes. */
 export type CodecNameTable = ReadonlyArray<readonly [string, string]>;

@@ -10,7 +10,10 @@ export class ChunkedReader {
   reads = 0;
   bytesRead = 0;
 
-  constructor(readonly source: ByteSource, readonly chunkSize = CHUNK_SIZE) {}
+  constructor(
+    readonly source: ByteSource,
+    readonly chunkSize = CHUNK_SIZE,
+  ) {}
 
   get size(): number {
     return this.source.size;
@@ -56,11 +59,7 @@ export function readEbmlId(bytes: Uint8Array, at: number): { id: number; length:
 }
 
 /** A size-style number: the marker bit is cleared; all value bits set means "unknown". */
-export function readEbmlSize(
-  bytes: Uint8Array,
-  at: number,
-  maxLength = 8,
-): { value: number; length: number; unknown: boolean } | null {
+export function readEbmlSize(bytes: Uint8Array, at: number, maxLength = 8): { value: number; length: number; unknown: boolean } | null {
   if (at >= bytes.length) return null;
   const len = vintLength(bytes[at]);
   if (len === 0 || len > maxLength || at + len > bytes.length) return null;
@@ -126,7 +125,14 @@ export const ID = {
 
 /** Level-1 elements that end a Cluster of unknown size. */
 const CLUSTER_ENDERS: ReadonlySet<number> = new Set([
-  ID.Cluster, ID.Info, ID.Tracks, ID.Cues, ID.Tags, ID.Attachments, ID.Chapters, ID.SeekHead,
+  ID.Cluster,
+  ID.Info,
+  ID.Tracks,
+  ID.Cues,
+  ID.Tags,
+  ID.Attachments,
+  ID.Chapters,
+  ID.SeekHead,
 ]);
 
 async function readRawHeader(reader: ChunkedReader, position: number, parentEnd: number): Promise<RawHeader | null> {
@@ -143,11 +149,7 @@ async function readRawHeader(reader: ChunkedReader, position: number, parentEnd:
   };
 }
 
-export async function readElement(
-  reader: ChunkedReader,
-  position: number,
-  parentEnd: number,
-): Promise<ElementHeader | null> {
+export async function readElement(reader: ChunkedReader, position: number, parentEnd: number): Promise<ElementHeader | null> {
   const raw = await readRawHeader(reader, position, parentEnd);
   if (!raw) return null;
   let payloadSize: number;

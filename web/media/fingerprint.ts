@@ -23,14 +23,8 @@ export async function fingerprintFile(source: ByteSource): Promise<Fingerprint> 
   const size = source.size;
   const headEnd = Math.min(HEAD_BYTES, size);
   const tailStart = Math.max(0, size - TAIL_BYTES);
-  const [head, tail] = await Promise.all([
-    source.slice(0, headEnd).arrayBuffer(),
-    source.slice(tailStart, size).arrayBuffer(),
-  ]);
-  const [headDigest, tailDigest] = await Promise.all([
-    crypto.subtle.digest("SHA-256", head),
-    crypto.subtle.digest("SHA-256", tail),
-  ]);
+  const [head, tail] = await Promise.all([source.slice(0, headEnd).arrayBuffer(), source.slice(tailStart, size).arrayBuffer()]);
+  const [headDigest, tailDigest] = await Promise.all([crypto.subtle.digest("SHA-256", head), crypto.subtle.digest("SHA-256", tail)]);
   return { v: 1, bytes: size, headHash: hex(headDigest), tailHash: hex(tailDigest) };
 }
 

@@ -113,9 +113,7 @@ describe("probeMatroska", () => {
 
   test("a BlockGroup without ReferenceBlock is a key frame; with one it is not", async () => {
     const block = (rel: number): Uint8Array => el(0xa1, cat(b(0x81, 0, rel, 0), new Uint8Array(5)));
-    const r = await probe(
-      file([VP8], [el(0x1f43b675, [uint(0xe7, 0), el(0xa0, [block(0)]), el(0xa0, [block(40), el(0xfb, b(0xd8))])])]),
-    );
+    const r = await probe(file([VP8], [el(0x1f43b675, [uint(0xe7, 0), el(0xa0, [block(0)]), el(0xa0, [block(40), el(0xfb, b(0xd8))])])]));
     expect(r.video!.samples.map((s) => s.isSync)).toEqual([true, false]);
   });
 
@@ -132,10 +130,11 @@ describe("probeMatroska", () => {
     const video: TrackSpec = { ...VP8, defaultDurationNs: 40_000_000 };
     const laced = lacedBlock(2, 0, [new Uint8Array(7), new Uint8Array(7), new Uint8Array(7)], "fixed");
     const r = await probe(
-      file([video, audio], [el(0x1f43b675, [uint(0xe7, 0), simpleBlock(1, 0, true), laced])], [
-        uint(0x2ad7b1, 500_000),
-        float64(0x4489, 3000),
-      ]),
+      file(
+        [video, audio],
+        [el(0x1f43b675, [uint(0xe7, 0), simpleBlock(1, 0, true), laced])],
+        [uint(0x2ad7b1, 500_000), float64(0x4489, 3000)],
+      ),
     );
     expect(r.durationSec).toBe(1.5);
     expect(r.video!.fps).toBe(25);
@@ -162,7 +161,11 @@ describe("probeMatroska", () => {
 
   test("clusters of unknown size end at the next level-1 element", async () => {
     const unknownCluster = (time: number, rels: number[]): Uint8Array =>
-      cat(b(0x1f, 0x43, 0xb6, 0x75, 0x01, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff), uint(0xe7, time), ...rels.map((r) => simpleBlock(1, r, r === 0)));
+      cat(
+        b(0x1f, 0x43, 0xb6, 0x75, 0x01, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff),
+        uint(0xe7, time),
+        ...rels.map((r) => simpleBlock(1, r, r === 0)),
+      );
     const segmentBody = cat(
       el(0x1654ae6b, [trackEntry(VP8)]),
       unknownCluster(0, [0, 40]),
@@ -176,8 +179,18 @@ describe("probeMatroska", () => {
   });
 
   test.each([
-    ["unreadable EBML header", b(0x1a, 0x45, 0xdf, 0xa3, 0x00), "malformed", "unreadable EBML header — this Matroska/WebM file is corrupt."],
-    ["no Segment", cat(EBML_HEAD, el(0xec, new Uint8Array(4))), "malformed", "no Segment element — this isn't a readable Matroska/WebM file."],
+    [
+      "unreadable EBML header",
+      b(0x1a, 0x45, 0xdf, 0xa3, 0x00),
+      "malformed",
+      "unreadable EBML header — this Matroska/WebM file is corrupt.",
+    ],
+    [
+      "no Segment",
+      cat(EBML_HEAD, el(0xec, new Uint8Array(4))),
+      "malformed",
+      "no Segment element — this isn't a readable Matroska/WebM file.",
+    ],
     ["no frames", file([VP8], []), "no-tracks", "this Matroska/WebM file has no audio or video frames in it."],
     [
       "audio-only AC-3",

@@ -3,12 +3,7 @@ import type { DemuxedAudio, DemuxedVideo, DemuxResult } from "./demuxTypes";
 import { ChunkedReader, ID, readElement, readFloat, readText, readUint, type ElementHeader } from "./ebml";
 import { medianDeltaFps, sortedSeconds } from "./frameRate";
 import { BLOCK_HEAD_BYTES, parseBlockHeader } from "./matroskaBlocks";
-import {
-  matroskaAudioCodec,
-  matroskaPixelAspect,
-  matroskaVideoCodec,
-  rateFromDefaultDuration,
-} from "./matroskaCodecs";
+import { matroskaAudioCodec, matroskaPixelAspect, matroskaVideoCodec, rateFromDefaultDuration } from "./matroskaCodecs";
 import { newMatroskaTrack, type MatroskaTrack } from "./matroskaTrack";
 import { MATROSKA_LABEL, MediaImportError } from "./mediaImportError";
 
@@ -87,12 +82,7 @@ async function readTrackEntry(state: WalkState, entry: ElementHeader): Promise<v
 }
 
 /** `isKey` null: a SimpleBlock, whose flags say whether it is a key frame. */
-async function readBlock(
-  state: WalkState,
-  block: ElementHeader,
-  clusterTime: number,
-  isKey: boolean | null,
-): Promise<void> {
+async function readBlock(state: WalkState, block: ElementHeader, clusterTime: number, isKey: boolean | null): Promise<void> {
   const head = await state.reader.read(block.payloadStart, Math.min(block.payloadSize, BLOCK_HEAD_BYTES));
   const parsed = parseBlockHeader(head, block.payloadSize);
   if (!parsed) return;

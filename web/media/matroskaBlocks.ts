@@ -21,7 +21,7 @@ export function parseBlockHeader(head: Uint8Array, payloadSize: number): BlockHe
   if (!tn) return null;
   let pos = tn.length;
   if (pos + 3 > head.length) return null;
-  const relativeTime = ((head[pos] << 8) | head[pos + 1]) << 16 >> 16;
+  const relativeTime = (((head[pos] << 8) | head[pos + 1]) << 16) >> 16;
   const flags = head[pos + 2];
   pos += 3;
   const lacing = (flags >> 1) & 3;

@@ -129,11 +129,26 @@ describe("codec strings", () => {
 
 describe("pixel aspect and declared rate", () => {
   test.each([
-    [{ width: 1440, height: 1080, displayWidth: 1920, displayHeight: 1080 }, { num: 4, den: 3 }],
-    [{ width: 720, height: 480, displayWidth: 640, displayHeight: 480 }, { num: 8, den: 9 }],
-    [{ width: 1440, height: 1080, displayWidth: 16, displayHeight: 9, displayUnit: 4 }, { num: 1, den: 1 }],
-    [{ width: 1440, height: 1080, displayWidth: 0, displayHeight: 1080 }, { num: 1, den: 1 }],
-    [{ width: 0, height: 0, displayWidth: 0, displayHeight: 0 }, { num: 1, den: 1 }],
+    [
+      { width: 1440, height: 1080, displayWidth: 1920, displayHeight: 1080 },
+      { num: 4, den: 3 },
+    ],
+    [
+      { width: 720, height: 480, displayWidth: 640, displayHeight: 480 },
+      { num: 8, den: 9 },
+    ],
+    [
+      { width: 1440, height: 1080, displayWidth: 16, displayHeight: 9, displayUnit: 4 },
+      { num: 1, den: 1 },
+    ],
+    [
+      { width: 1440, height: 1080, displayWidth: 0, displayHeight: 1080 },
+      { num: 1, den: 1 },
+    ],
+    [
+      { width: 0, height: 0, displayWidth: 0, displayHeight: 0 },
+      { num: 1, den: 1 },
+    ],
   ])("matroskaPixelAspect %#", (dims, aspect) => {
     expect(matroskaPixelAspect(track(dims))).toEqual(aspect);
   });

@@ -107,8 +107,7 @@ export interface CodecChoice {
   description?: Uint8Array;
 }
 
-const withDescription = (codec: string, priv: Uint8Array | undefined): CodecChoice =>
-  priv ? { codec, description: priv } : { codec };
+const withDescription = (codec: string, priv: Uint8Array | undefined): CodecChoice => (priv ? { codec, description: priv } : { codec });
 
 export function matroskaVideoCodec(track: MatroskaTrack, keyFrame: Uint8Array | null, fps: number): CodecChoice {
   switch (track.codecId) {

@@ -1,11 +1,5 @@
 export type MediaImportErrorCode =
-  | "empty-file"
-  | "unknown-format"
-  | "unsupported-container"
-  | "unsupported-codec"
-  | "malformed"
-  | "truncated"
-  | "no-tracks";
+  "empty-file" | "unknown-format" | "unsupported-container" | "unsupported-codec" | "malformed" | "truncated" | "no-tracks";
 
 /** Media that cannot be imported; `message` is shown to the user as is. */
 export class MediaImportError extends Error {

@@ -147,9 +147,7 @@ function buildVideo(trak: Mp4Trak, table: TrackSamples, durationSec: number): De
   const samples = checkedSamples(table);
   const ptsSeconds = sortedSeconds(samples);
   const rate = nominalRate(table);
-  const fps =
-    medianDeltaFps(ptsSeconds) ??
-    (rate ? rate.num / rate.den : samples.length / Math.max(durationSec, 0.000001));
+  const fps = medianDeltaFps(ptsSeconds) ?? (rate ? rate.num / rate.den : samples.length / Math.max(durationSec, 0.000001));
   const description = decoderConfigOf(trak);
   return {
     codec: entry.getCodec?.() ?? entry.type,
@@ -170,8 +168,7 @@ function buildAudio(trak: Mp4Trak, samples: SampleEntry[]): DemuxedAudio {
   const quickTime = entry.isAudio?.() ? null : quickTimeSoundFormat(entry);
   const sampleRate = Number(entry.getSampleRate?.()) || quickTime?.sampleRate || 48000;
   // ISO files write the template count 2 in the sample entry; AAC's own config knows better.
-  const numberOfChannels =
-    aacChannelCount(entry) ?? (Number(entry.getChannelCount?.()) || quickTime?.channels || 2);
+  const numberOfChannels = aacChannelCount(entry) ?? (Number(entry.getChannelCount?.()) || quickTime?.channels || 2);
   // Raw AAC frames decode only with their AudioSpecificConfig beside them.
   const description = decoderConfigOf(trak) ?? aacAudioSpecificConfig(entry);
   return {
@@ -245,9 +242,7 @@ export async function probeMp4(source: ByteSource): Promise<DemuxResult> {
 
   let durationSec = movie.durationSec;
   if (!(durationSec > 0) || !Number.isFinite(durationSec)) {
-    const videoEnd = video?.ptsSeconds.length
-      ? video.ptsSeconds[video.ptsSeconds.length - 1] + 1 / Math.max(video.fps, 1)
-      : 0;
+    const videoEnd = video?.ptsSeconds.length ? video.ptsSeconds[video.ptsSeconds.length - 1] + 1 / Math.max(video.fps, 1) : 0;
     const lastAudio = audio?.samples[audio.samples.length - 1];
     durationSec = Math.max(videoEnd, lastAudio ? lastAudio.ctsUs / 1_000_000 : 0);
   }

@@ -29,11 +29,7 @@ export function listTracks(traks: readonly Mp4Trak[]): TrackListing[] {
 }
 
 /** Refuses what the webview cannot decode; the audio codec only matters without video. */
-export function checkTrackCodecs(
-  tracks: readonly TrackListing[],
-  video: TrackListing | null,
-  audio: TrackListing | null,
-): void {
+export function checkTrackCodecs(tracks: readonly TrackListing[], video: TrackListing | null, audio: TrackListing | null): void {
   if (video) {
     if (!DECODABLE_VIDEO_FOURCCS.has(video.fourcc)) throw unsupportedCodecError(MP4_LABEL, "video", video.fourcc);
     return;

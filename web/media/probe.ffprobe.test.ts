@@ -124,7 +124,7 @@ describe.each([...NAMES, ...LACED.map((l) => `laced-${l}.mkv`)])("%s matches ffp
       const sar = vs.sample_aspect_ratio && vs.sample_aspect_ratio !== "0:1" ? ratio(vs.sample_aspect_ratio) : { num: 1, den: 1 };
       expect(probed.pixelAspect).toEqual(sar);
       const displayMatrix = vs.side_data_list?.find((d) => "rotation" in d);
-      const rotation = displayMatrix ? (((-Number(displayMatrix.rotation)) % 360) + 360) % 360 : 0;
+      const rotation = displayMatrix ? ((-Number(displayMatrix.rotation) % 360) + 360) % 360 : 0;
       expect(probed.rotation).toBe(rotation);
       // ffprobe's base rate is the rate of the finest step; an average off it means a variable rate.
       const base = ratio(vs.r_frame_rate!);

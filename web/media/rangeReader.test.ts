@@ -177,7 +177,8 @@ describe("RangeReader", () => {
     ],
     [
       "a short reply for a block that is not the last",
-      (from) => new Response(pattern(64).slice(from, from + 10), { status: 206, headers: { "Content-Range": `bytes ${from}-${from + 9}/64` } }),
+      (from) =>
+        new Response(pattern(64).slice(from, from + 10), { status: 206, headers: { "Content-Range": `bytes ${from}-${from + 9}/64` } }),
       "range request failed: short reply (10 of 16 bytes)",
     ],
   ];

@@ -24,9 +24,23 @@ describe("readSamples", () => {
     // Pictures with a little sound between them, as ffmpeg interleaves a file: one read.
     { name: "interleaved", samples: [sample(100, 5000), sample(5400, 4000), sample(9700, 6000)], reads: [[100, 15700]] },
     { name: "back to back", samples: [sample(0, 10), sample(10, 10)], reads: [[0, 20]] },
-    { name: "apart by more than the gap", samples: [sample(0, 10), sample(10 + READ_GAP_BYTES + 1, 10)], reads: [[0, 10], [READ_GAP_BYTES + 11, READ_GAP_BYTES + 21]] },
+    {
+      name: "apart by more than the gap",
+      samples: [sample(0, 10), sample(10 + READ_GAP_BYTES + 1, 10)],
+      reads: [
+        [0, 10],
+        [READ_GAP_BYTES + 11, READ_GAP_BYTES + 21],
+      ],
+    },
     // A sample stored before the one read last starts a read of its own.
-    { name: "stored out of order", samples: [sample(5000, 100), sample(1000, 100)], reads: [[5000, 5100], [1000, 1100]] },
+    {
+      name: "stored out of order",
+      samples: [sample(5000, 100), sample(1000, 100)],
+      reads: [
+        [5000, 5100],
+        [1000, 1100],
+      ],
+    },
   ])("reads $name samples with the fewest reads and hands out each sample's own bytes", async ({ samples, reads }) => {
     const { file, reads: asked, bytes } = countingFile(200_000);
     const out = await readSamples(file, samples);

@@ -90,10 +90,12 @@ function world() {
       const a = await h.requestPermission();
       return a === "granted" || a === "denied" ? a : "prompt";
     },
-    getRemoteUrl: (origin) => urls.get(origin.kind === "take" ? origin.takeId : origin.kind === "project-media" ? origin.mediaId : "") ?? null,
+    getRemoteUrl: (origin) =>
+      urls.get(origin.kind === "take" ? origin.takeId : origin.kind === "project-media" ? origin.mediaId : "") ?? null,
     openUrl: async (url) => {
       opened.push(url);
-      if (url.includes("refused")) throw new Error(`cannot determine size of ${url.split("?")[0]} (status 403) — Range support is required`);
+      if (url.includes("refused"))
+        throw new Error(`cannot determine size of ${url.split("?")[0]} (status 403) — Range support is required`);
       return new Blob([bytesOf(10, 9)]);
     },
     openNative: (path) => disk.open(path),

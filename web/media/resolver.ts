@@ -10,14 +10,7 @@ import type { Availability, MediaResolver, RemoteUrlLookup, ResolverEntry } from
 import { baseName } from "../telemetry/entryPoints";
 import { reportError } from "../telemetry/reportError";
 import type { ByteSource } from "./byteSource";
-import {
-  assetIdOf,
-  compareFingerprints,
-  fingerprintFile,
-  hasFingerprint,
-  type Fingerprint,
-  type FingerprintMatch,
-} from "./fingerprint";
+import { assetIdOf, compareFingerprints, fingerprintFile, hasFingerprint, type Fingerprint, type FingerprintMatch } from "./fingerprint";
 import type { ProbedAsset } from "./probeMedia";
 import { probeMedia } from "./probeMedia";
 import { openRangeUrl } from "./rangeReader";
@@ -284,10 +277,7 @@ export class AssetResolver implements MediaResolver {
 }
 
 /** The page's resolver over the probe, the browser database and the service's storage. */
-export function createResolver(
-  getRemoteUrl: RemoteUrlLookup,
-  openNative?: (path: string) => Promise<ByteSource>,
-): AssetResolver {
+export function createResolver(getRemoteUrl: RemoteUrlLookup, openNative?: (path: string) => Promise<ByteSource>): AssetResolver {
   const deps: ResolverDeps = {
     probe: (source) => probeMedia(source),
     fingerprint: fingerprintFile,

@@ -23,9 +23,11 @@ describe("sniffContainer", () => {
     ["RIFF alone", bytes("RIFF"), "avi"],
     ["EBML magic", bytes([0x1a, 0x45, 0xdf, 0xa3]), "matroska"],
     ["ftyp", bytes([0, 0, 0, 0x18], "ftyp"), "iso-bmff"],
-    ...["styp", "moov", "moof", "mdat", "free", "skip", "wide", "pnot", "sidx", "uuid"].map(
-      (t): [string, Uint8Array, string] => [t, bytes([0, 0, 0, 8], t), "iso-bmff"],
-    ),
+    ...["styp", "moov", "moof", "mdat", "free", "skip", "wide", "pnot", "sidx", "uuid"].map((t): [string, Uint8Array, string] => [
+      t,
+      bytes([0, 0, 0, 8], t),
+      "iso-bmff",
+    ]),
     ["box type without the 8 bytes", bytes([0, 0, 0], ""), "unknown"],
     ["unlisted box type", bytes([0, 0, 0, 8], "abcd"), "unknown"],
     ["MXF", bytes([0x06, 0x0e, 0x2b, 0x34]), "mxf"],
@@ -76,7 +78,13 @@ describe("refusals", () => {
       "MPEG-TS",
       `MPEG-TS files aren't supported yet. Camera-card and broadcast streams need remuxing first. ${ADVICE_A}`,
     ],
-    ["program stream", bytes([0, 0, 1, 0xba]), "unsupported-container", "MPEG program stream", `MPEG program stream files aren't supported yet. ${ADVICE_A}`],
+    [
+      "program stream",
+      bytes([0, 0, 1, 0xba]),
+      "unsupported-container",
+      "MPEG program stream",
+      `MPEG program stream files aren't supported yet. ${ADVICE_A}`,
+    ],
     ["FLV", bytes("FLV"), "unsupported-container", "FLV", `FLV files aren't supported yet. ${ADVICE_A}`],
     ["ASF", bytes([0x30, 0x26, 0xb2, 0x75]), "unsupported-container", "ASF/WMV", `ASF/WMV files aren't supported yet. ${ADVICE_A}`],
     [
@@ -88,7 +96,13 @@ describe("refusals", () => {
     ],
     ["Ogg", bytes("OggS"), "unsupported-container", "Ogg", `Ogg files aren't supported yet. ${ADVICE_A}`],
     ["RealMedia", bytes(".RMF"), "unsupported-container", "RealMedia", `RealMedia files aren't supported yet. ${ADVICE_A}`],
-    ["GIF", bytes("GIF8"), "unsupported-container", "GIF", "GIF files aren't supported yet. Convert the animation to H.264 in an MP4 and import that."],
+    [
+      "GIF",
+      bytes("GIF8"),
+      "unsupported-container",
+      "GIF",
+      "GIF files aren't supported yet. Convert the animation to H.264 in an MP4 and import that.",
+    ],
     ["Y4M", bytes("YUV4MPEG2"), "unsupported-container", "Y4M", `Y4M files aren't supported yet. ${ADVICE_A}`],
     ["MP3", bytes("ID3"), "unsupported-container", "MP3", `MP3 files aren't supported yet. ${ADVICE_B}`],
     [

@@ -71,8 +71,7 @@ const UNKNOWN: ContainerDescription = {
   kind: "unknown",
   label: "unrecognized file",
   supported: false,
-  advice:
-    "These bytes don't match any video or audio container we know. Check the file isn't a renamed archive or a partial download.",
+  advice: "These bytes don't match any video or audio container we know. Check the file isn't a renamed archive or a partial download.",
 };
 
 const ISO_TOP_BOXES = new Set(["ftyp", "styp", "moov", "moof", "mdat", "free", "skip", "wide", "pnot", "sidx", "uuid"]);

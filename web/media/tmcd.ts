@@ -46,7 +46,6 @@ export function readTmcdTimecode(payload: Uint8Array | null, firstSample: Uint8A
   if (!payload || !firstSample || firstSample.length < 4) return null;
   const desc = parseTmcdPayload(payload);
   if (!desc) return null;
-  const start =
-    ((firstSample[0] << 24) >>> 0) + (firstSample[1] << 16) + (firstSample[2] << 8) + firstSample[3];
+  const start = ((firstSample[0] << 24) >>> 0) + (firstSample[1] << 16) + (firstSample[2] << 8) + firstSample[3];
   return formatTmcdTimecode(start, desc.framesPerSecond, desc.dropFrame);
 }

@@ -67,7 +67,13 @@ function channel(c: number): number {
 }
 
 export function rgbToHex({ r, g, b }: Rgb): string {
-  return "#" + [r, g, b].map((c) => channel(c).toString(16).padStart(2, "0")).join("").toUpperCase();
+  return (
+    "#" +
+    [r, g, b]
+      .map((c) => channel(c).toString(16).padStart(2, "0"))
+      .join("")
+      .toUpperCase()
+  );
 }
 
 export function rgbTriplet(hex: unknown): string {

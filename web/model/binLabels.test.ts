@@ -1,5 +1,14 @@
 import { describe, expect, it } from "vitest";
-import { binLabelColor, binLabelHex, drawSlate, mediaDurationLabel, randomUuid, slateText, toggledLabelColor, type SlateContext } from "./binLabels";
+import {
+  binLabelColor,
+  binLabelHex,
+  drawSlate,
+  mediaDurationLabel,
+  randomUuid,
+  slateText,
+  toggledLabelColor,
+  type SlateContext,
+} from "./binLabels";
 
 describe("label colours", () => {
   it.each([

@@ -115,6 +115,14 @@ export function drawSlate(ctx: SlateContext, width: number, height: number, slat
   ctx.strokeStyle = "#f2f2f2";
   ctx.lineWidth = Math.max(1, height * 0.04);
   ctx.beginPath();
-  ctx.ellipse(x - tw / 2, height / 2, Math.max(0, tw / 2 + ring - 1), Math.max(0, Math.min(size * 0.62, height / 2 - 2)), 0, 0, Math.PI * 2);
+  ctx.ellipse(
+    x - tw / 2,
+    height / 2,
+    Math.max(0, tw / 2 + ring - 1),
+    Math.max(0, Math.min(size * 0.62, height / 2 - 2)),
+    0,
+    0,
+    Math.PI * 2,
+  );
   ctx.stroke();
 }

@@ -49,7 +49,7 @@ describe("folder functions", () => {
     expect(fn(base)).toBe(base);
   });
 
-  it("adds with a trimmed name, \"Bin\" for blanks and only known parents", () => {
+  it('adds with a trimmed name, "Bin" for blanks and only known parents', () => {
     let s = addBinFolder(emptyBinState(), "x", "  Selects ");
     s = addBinFolder(s, "y", "   ", "x");
     s = addBinFolder(s, "z", "Z", "missing");
@@ -75,26 +75,15 @@ describe("binTreeRows", () => {
       assignments: { a: "s2", b: "n", c: "gone", e: "s10" },
     };
     const rows = binTreeRows(s, ["a", "b", "c", "d", "e"], new Set(["s10"]));
-    expect(rows.map((r) => (r.type === "folder" ? `F:${r.folder.id}@${r.depth}${r.collapsed ? "-" : ""}` : `${r.assetId}@${r.depth}`))).toEqual([
-      "F:s2@0",
-      "F:n@1",
-      "b@2",
-      "a@1",
-      "F:s10@0-",
-      "d@0",
-      "c@0",
-    ]);
+    expect(
+      rows.map((r) => (r.type === "folder" ? `F:${r.folder.id}@${r.depth}${r.collapsed ? "-" : ""}` : `${r.assetId}@${r.depth}`)),
+    ).toEqual(["F:s2@0", "F:n@1", "b@2", "a@1", "F:s10@0-", "d@0", "c@0"]);
   });
 });
 
 describe("autoFileTakes", () => {
   const footage: FootageListing = {
-    takes: [
-      { id: "t1", sceneId: "T", timelineId: "tl1" },
-      { id: "t2", timelineId: "tl2" },
-      { id: "t3", sceneId: "T" },
-      { id: "t4" },
-    ],
+    takes: [{ id: "t1", sceneId: "T", timelineId: "tl1" }, { id: "t2", timelineId: "tl2" }, { id: "t3", sceneId: "T" }, { id: "t4" }],
     scenes: [
       { id: "S", sceneNumber: 3, title: " Roof " },
       { id: "T", sceneNumber: 7 },

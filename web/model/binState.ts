@@ -15,8 +15,7 @@ export interface BinState {
 }
 
 export type BinRow =
-  | { type: "folder"; folder: BinFolder; depth: number; collapsed: boolean }
-  | { type: "asset"; assetId: string; depth: number };
+  { type: "folder"; folder: BinFolder; depth: number; collapsed: boolean } | { type: "asset"; assetId: string; depth: number };
 
 export interface FootageScene {
   id: string;
@@ -82,9 +81,7 @@ export function renameBinFolder(state: BinState, id: string, name: string): BinS
 export function removeBinFolder(state: BinState, id: string): BinState {
   const folder = findBinFolder(state, id);
   if (!folder) return state;
-  const folders = state.folders
-    .filter((f) => f.id !== id)
-    .map((f) => (f.parentId === id ? { ...f, parentId: folder.parentId } : f));
+  const folders = state.folders.filter((f) => f.id !== id).map((f) => (f.parentId === id ? { ...f, parentId: folder.parentId } : f));
   const assignments: Record<string, string> = {};
   for (const [item, target] of Object.entries(state.assignments)) {
     if (target !== id) assignments[item] = target;
@@ -113,11 +110,7 @@ export function pruneBinAssignments(state: BinState, keepIds: ReadonlySet<string
 
 const nameOrder = new Intl.Collator(undefined, { numeric: true });
 
-export function binTreeRows(
-  state: BinState,
-  orderedItemIds: readonly string[],
-  collapsedIds: ReadonlySet<string>,
-): BinRow[] {
+export function binTreeRows(state: BinState, orderedItemIds: readonly string[], collapsedIds: ReadonlySet<string>): BinRow[] {
   const known = new Set(state.folders.map((f) => f.id));
   const itemsIn = new Map<string | null, string[]>();
   const orphans: string[] = [];
@@ -135,9 +128,7 @@ export function binTreeRows(
   const rows: BinRow[] = [];
   const visiting = new Set<string>();
   const walk = (parent: string | null, depth: number): void => {
-    const children = state.folders
-      .filter((f) => f.parentId === parent)
-      .sort((a, b) => nameOrder.compare(a.name, b.name));
+    const children = state.folders.filter((f) => f.parentId === parent).sort((a, b) => nameOrder.compare(a.name, b.name));
     for (const f of children) {
       // A parent cycle in stored state must not loop forever.
       if (visiting.has(f.id)) continue;

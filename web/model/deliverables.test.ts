@@ -49,10 +49,22 @@ describe("frame sizes and bitrates", () => {
 
 describe("audio formats", () => {
   test.each([
-    [{ format: "m4a", bitDepth: 24, sampleRate: 22050, channels: 6 }, { format: "m4a", sampleRate: 48000, channels: 2, bitDepth: 16 }],
-    [{ format: "wav", bitDepth: 32, sampleRate: 96000, channels: 1 }, { format: "wav", sampleRate: 96000, channels: 1, bitDepth: 32 }],
-    [{ format: "wav", bitDepth: 16, sampleRate: 44100, channels: 2 }, { format: "wav", sampleRate: 44100, channels: 2, bitDepth: 16 }],
-    [{ format: "flac", bitDepth: 8 }, { format: "wav", sampleRate: 48000, channels: 2, bitDepth: 24 }],
+    [
+      { format: "m4a", bitDepth: 24, sampleRate: 22050, channels: 6 },
+      { format: "m4a", sampleRate: 48000, channels: 2, bitDepth: 16 },
+    ],
+    [
+      { format: "wav", bitDepth: 32, sampleRate: 96000, channels: 1 },
+      { format: "wav", sampleRate: 96000, channels: 1, bitDepth: 32 },
+    ],
+    [
+      { format: "wav", bitDepth: 16, sampleRate: 44100, channels: 2 },
+      { format: "wav", sampleRate: 44100, channels: 2, bitDepth: 16 },
+    ],
+    [
+      { format: "flac", bitDepth: 8 },
+      { format: "wav", sampleRate: 48000, channels: 2, bitDepth: 24 },
+    ],
     [null, { format: "wav", sampleRate: 48000, channels: 2, bitDepth: 24 }],
   ])("normalizeDeliverableAudio(%j)", (input, expected) => {
     expect(normalizeDeliverableAudio(input as never)).toEqual(expected);
@@ -143,16 +155,32 @@ describe("output formats", () => {
   test("master, video and audio deliverables", () => {
     const doc = docOf([]);
     doc.deliverables.push(vertical, stems);
-    expect(formatOf(doc, null)).toEqual({ kind: "video", audio: null, width: 1920, height: 1080, fit: "letterbox", bitrate: null, name: "Master" });
-    expect(formatOf(doc, vertical)).toEqual({ kind: "video", audio: null, width: 1080, height: 1920, fit: "crop", bitrate: 8000000, name: "Vertical" });
+    expect(formatOf(doc, null)).toEqual({
+      kind: "video",
+      audio: null,
+      width: 1920,
+      height: 1080,
+      fit: "letterbox",
+      bitrate: null,
+      name: "Master",
+    });
+    expect(formatOf(doc, vertical)).toEqual({
+      kind: "video",
+      audio: null,
+      width: 1080,
+      height: 1920,
+      fit: "crop",
+      bitrate: 8000000,
+      name: "Vertical",
+    });
     const f = formatOf(doc, stems);
     expect(f.audio).toEqual(stems.audio);
     expect(f.audio).not.toBe(stems.audio);
-    expect([formatExtension(formatOf(doc, null)), formatExtension(f), formatExtension({ kind: "audio", audio: { ...stems.audio!, format: "wav" } })]).toEqual([
-      "mp4",
-      "m4a",
-      "wav",
-    ]);
+    expect([
+      formatExtension(formatOf(doc, null)),
+      formatExtension(f),
+      formatExtension({ kind: "audio", audio: { ...stems.audio!, format: "wav" } }),
+    ]).toEqual(["mp4", "m4a", "wav"]);
     expect(formatExtension({ kind: "audio", audio: null })).toBe("mp4");
     expect(deliverableById(doc, "d2")).toBe(stems);
     expect([deliverableById(doc, ""), deliverableById(doc, null), deliverableById(doc, "zz")]).toEqual([null, null, null]);

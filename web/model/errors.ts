@@ -1,12 +1,7 @@
 // Errors of the editor core. Edit operations report refusals as values; these
 // are thrown for broken invariants, programming errors and bad timecode.
 
-export type WrenlyErrorCode =
-  | "INVARIANT"
-  | "FRAME_LOCK_VIOLATION"
-  | "BAD_ARGS"
-  | "NOT_FOUND"
-  | "MISSING_MEDIA";
+export type WrenlyErrorCode = "INVARIANT" | "FRAME_LOCK_VIOLATION" | "BAD_ARGS" | "NOT_FOUND" | "MISSING_MEDIA";
 
 export class WrenlyError extends Error {
   readonly code: WrenlyErrorCode;

@@ -6,7 +6,11 @@ const I = IDENTITY_TRANSFORM;
 
 describe("cornerFraming", () => {
   test.each([
-    ["default: quarter size, top right", cornerFraming(), { scaleX: 0.25, scaleY: 0.25, positionX: 1 - 0.25 - 0.04, positionY: 1 - 0.25 - 0.04 }],
+    [
+      "default: quarter size, top right",
+      cornerFraming(),
+      { scaleX: 0.25, scaleY: 0.25, positionX: 1 - 0.25 - 0.04, positionY: 1 - 0.25 - 0.04 },
+    ],
     ["size above 1 is 1 and sits centred", cornerFraming(2, "bottom-left", 0), { scaleX: 1, scaleY: 1, positionX: 0, positionY: 0 }],
     ["bottom left", cornerFraming(0.5, "bottom-left", 0.1), { scaleX: 0.5, scaleY: 0.5, positionX: -0.4, positionY: -0.4 }],
     ["top centre", cornerFraming(0.5, "top-center", 0), { scaleX: 0.5, scaleY: 0.5, positionX: 0, positionY: 0.5 }],

@@ -3,15 +3,7 @@ import { IDENTITY_TRANSFORM, normalizeTransform } from "./transform";
 import type { Transform } from "./types";
 
 export type OverlayAnchor =
-  | "top-left"
-  | "top-center"
-  | "top-right"
-  | "center-left"
-  | "center"
-  | "center-right"
-  | "bottom-left"
-  | "bottom-center"
-  | "bottom-right";
+  "top-left" | "top-center" | "top-right" | "center-left" | "center" | "center-right" | "bottom-left" | "bottom-center" | "bottom-right";
 
 /** Anchor → x and y signs (y grows upward). */
 export const OVERLAY_ANCHORS: Readonly<Record<OverlayAnchor, readonly [number, number]>> = Object.freeze({

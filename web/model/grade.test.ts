@@ -3,11 +3,20 @@ import { dbToGain, GRADE_RANGES, isNeutralGrade, NEUTRAL_GRADE, normalizeGrade }
 
 describe("grade", () => {
   test.each([
-    [{ exposure: 10, contrast: NaN }, { ...NEUTRAL_GRADE, exposure: 4 }],
+    [
+      { exposure: 10, contrast: NaN },
+      { ...NEUTRAL_GRADE, exposure: 4 },
+    ],
     [{}, NEUTRAL_GRADE],
     [null, NEUTRAL_GRADE],
-    [{ saturation: -1, temperature: Infinity, tint: -Infinity }, { ...NEUTRAL_GRADE, saturation: 0, temperature: 100, tint: -100 }],
-    [{ contrast: 0.1, exposure: -2.5 }, { ...NEUTRAL_GRADE, contrast: 0.25, exposure: -2.5 }],
+    [
+      { saturation: -1, temperature: Infinity, tint: -Infinity },
+      { ...NEUTRAL_GRADE, saturation: 0, temperature: 100, tint: -100 },
+    ],
+    [
+      { contrast: 0.1, exposure: -2.5 },
+      { ...NEUTRAL_GRADE, contrast: 0.25, exposure: -2.5 },
+    ],
   ])("normalizeGrade(%j)", (g, expected) => {
     expect(normalizeGrade(g as never)).toEqual(expected);
   });

@@ -51,7 +51,15 @@ describe("channel table", () => {
     expect(channelsForRole("audio")).toEqual(["gainDb"]);
     expect(channelsForRole("video")).toHaveLength(12);
     expect(keyframeChannelSpecs.gainDb).toEqual({ role: "audio", label: "Level", neutral: 0, min: -96, max: 12, step: 0.5, unit: "dB" });
-    expect(keyframeChannelSpecs.rotation).toEqual({ role: "video", label: "Rotation", neutral: 0, min: -3600, max: 3600, step: 1, unit: "°" });
+    expect(keyframeChannelSpecs.rotation).toEqual({
+      role: "video",
+      label: "Rotation",
+      neutral: 0,
+      min: -3600,
+      max: 3600,
+      step: 1,
+      unit: "°",
+    });
     expect(keyframeChannelSpecs.scaleY.unit).toBe("×");
     expect(EASING_PRESETS["ease-out"]).toEqual({ x1: 0, y1: 0, x2: 0.58, y2: 1 });
   });
@@ -141,8 +149,14 @@ describe("easing", () => {
   test.each([
     [null, { x1: 0, y1: 0, x2: 1, y2: 1 }],
     ["x", { x1: 0, y1: 0, x2: 1, y2: 1 }],
-    [{ x1: 2, y1: 3, x2: -1, y2: -2 }, { x1: 1, y1: 3, x2: 0, y2: -2 }],
-    [{ x1: NaN, y1: "1", x2: 0.3 }, { x1: 0, y1: 0, x2: 0.3, y2: 1 }],
+    [
+      { x1: 2, y1: 3, x2: -1, y2: -2 },
+      { x1: 1, y1: 3, x2: 0, y2: -2 },
+    ],
+    [
+      { x1: NaN, y1: "1", x2: 0.3 },
+      { x1: 0, y1: 0, x2: 0.3, y2: 1 },
+    ],
   ])("normalizeBezier(%j)", (h, expected) => {
     expect(normalizeBezier(h)).toEqual(expected);
   });
@@ -163,7 +177,12 @@ describe("clip channels", () => {
   };
 
   test("static values and presence", () => {
-    const c = clip("a", "V1", 0, 10, { opacity: 0.5, gainDb: -6, transform: { ...IDENTITY_TRANSFORM, rotation: 45 }, keyframes: { opacity: [] } });
+    const c = clip("a", "V1", 0, 10, {
+      opacity: 0.5,
+      gainDb: -6,
+      transform: { ...IDENTITY_TRANSFORM, rotation: 45 },
+      keyframes: { opacity: [] },
+    });
     expect(staticChannelValue(c, "opacity")).toBe(0.5);
     expect(staticChannelValue(c, "gainDb")).toBe(-6);
     expect(staticChannelValue(c, "rotation")).toBe(45);
@@ -214,18 +233,31 @@ describe("thinAutomation", () => {
   });
 
   test("copies, two points or fewer unchanged, survivors in input order", () => {
-    const two = [{ offset: 5, value: 1 }, { offset: 0, value: 2 }];
+    const two = [
+      { offset: 5, value: 1 },
+      { offset: 0, value: 2 },
+    ];
     const out = thinAutomation(two, 1);
     expect(out).toEqual(two);
     expect(out[0]).not.toBe(two[0]);
     // Sorted: (0, 0) (5, 9) (7, 4.5) (10, 0); (7, 4.5) lies 0.9 off the line from (5, 9) to (10, 0).
-    const shuffled = [{ offset: 10, value: 0 }, { offset: 5, value: 9 }, { offset: 0, value: 0 }, { offset: 7, value: 4.5 }];
+    const shuffled = [
+      { offset: 10, value: 0 },
+      { offset: 5, value: 9 },
+      { offset: 0, value: 0 },
+      { offset: 7, value: 4.5 },
+    ];
     expect(thinAutomation(shuffled, 0.5)).toEqual(shuffled);
     expect(thinAutomation(shuffled, 1)).toEqual(shuffled.slice(0, 3));
   });
 
   test("the first of equally distant points is chosen", () => {
-    const pts = [{ offset: 0, value: 0 }, { offset: 1, value: 1 }, { offset: 2, value: -1 }, { offset: 3, value: 0 }];
+    const pts = [
+      { offset: 0, value: 0 },
+      { offset: 1, value: 1 },
+      { offset: 2, value: -1 },
+      { offset: 3, value: 0 },
+    ];
     expect(thinAutomation(pts, 0.5)).toEqual(pts);
   });
 });

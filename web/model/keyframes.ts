@@ -32,9 +32,7 @@ export const keyframeChannelSpecs: Readonly<Record<KeyframeChannel, KeyframeChan
   gainDb: spec("audio", "Level", 0, -96, 12, 0.5, "dB"),
 });
 
-export const KEYFRAME_CHANNELS: readonly KeyframeChannel[] = Object.freeze(
-  Object.keys(keyframeChannelSpecs) as KeyframeChannel[],
-);
+export const KEYFRAME_CHANNELS: readonly KeyframeChannel[] = Object.freeze(Object.keys(keyframeChannelSpecs) as KeyframeChannel[]);
 
 export type TransformChannel = Exclude<KeyframeChannel, "opacity" | "gainDb">;
 
@@ -42,12 +40,11 @@ export const TRANSFORM_CHANNELS: readonly TransformChannel[] = Object.freeze(
   KEYFRAME_CHANNELS.filter((c): c is TransformChannel => c !== "opacity" && c !== "gainDb"),
 );
 
-export const EASING_PRESETS: Readonly<Record<"ease-in" | "ease-out" | "ease-in-out", Readonly<BezierHandles>>> =
-  Object.freeze({
-    "ease-in": Object.freeze({ x1: 0.42, y1: 0, x2: 1, y2: 1 }),
-    "ease-out": Object.freeze({ x1: 0, y1: 0, x2: 0.58, y2: 1 }),
-    "ease-in-out": Object.freeze({ x1: 0.42, y1: 0, x2: 0.58, y2: 1 }),
-  });
+export const EASING_PRESETS: Readonly<Record<"ease-in" | "ease-out" | "ease-in-out", Readonly<BezierHandles>>> = Object.freeze({
+  "ease-in": Object.freeze({ x1: 0.42, y1: 0, x2: 1, y2: 1 }),
+  "ease-out": Object.freeze({ x1: 0, y1: 0, x2: 0.58, y2: 1 }),
+  "ease-in-out": Object.freeze({ x1: 0.42, y1: 0, x2: 0.58, y2: 1 }),
+});
 
 export interface AutomationPoint {
   offset: number;
@@ -228,8 +225,7 @@ export function thinAutomation(points: readonly AutomationPoint[], tolerance: nu
     let bestDistance = -1;
     for (let k = i + 1; k < j; k++) {
       const p = points[order[k]];
-      const expected =
-        b.offset === a.offset ? a.value : a.value + ((b.value - a.value) * (p.offset - a.offset)) / (b.offset - a.offset);
+      const expected = b.offset === a.offset ? a.value : a.value + ((b.value - a.value) * (p.offset - a.offset)) / (b.offset - a.offset);
       const d = Math.abs(p.value - expected);
       if (d > bestDistance) {
         bestDistance = d;

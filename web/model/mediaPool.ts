@@ -9,10 +9,7 @@ export class MediaPool {
   add(entry: PoolMedia): void {
     // Video without a frame count cannot be mapped frame-exactly.
     if (entry.info.hasVideo && entry.info.nbFrames == null) {
-      throw new WrenlyError(
-        "MISSING_MEDIA",
-        `media ${entry.id} has video but no nbFrames — probe/backfill required before editing`,
-      );
+      throw new WrenlyError("MISSING_MEDIA", `media ${entry.id} has video but no nbFrames — probe/backfill required before editing`);
     }
     this.byId.set(entry.id, entry);
   }

@@ -34,7 +34,11 @@ describe("resolvePlacement", () => {
     ["edit point before 0", req({ seqIn: -1, srcIn: 99 }), { error: "the edit point is before the start of the sequence" }],
     ["source in past the end", req({ seqIn: 0, srcIn: 25 }), { error: "the source in point is past the end of the media" }],
     ["empty source range", req({ seqIn: 0, srcIn: 10, srcOutExcl: 10 }), { error: "the source range is empty" }],
-    ["empty source range beats empty sequence range", req({ seqIn: 5, seqOutExcl: 5, srcIn: 3, srcOutExcl: 2 }), { error: "the source range is empty" }],
+    [
+      "empty source range beats empty sequence range",
+      req({ seqIn: 5, seqOutExcl: 5, srcIn: 3, srcOutExcl: 2 }),
+      { error: "the source range is empty" },
+    ],
     ["back-timed with too little room", req({ seqOutExcl: 10 }), { error: "the source is longer than the room before the out point" }],
     ["empty sequence range", req({ seqIn: 10, seqOutExcl: 10 }), { error: "the sequence range is empty" }],
     ["back-timed", req({ seqOutExcl: 100 }), { recStart: 75, recDur: 25, srcIn: 0 }],

@@ -16,10 +16,22 @@ describe("normalizeSpeed", () => {
     [null, null],
     [{ num: 2, den: 2 }, null],
     [{ num: -3, den: -3 }, null],
-    [{ num: 4, den: -2 }, { num: -2, den: 1 }],
-    [{ num: -4, den: -6 }, { num: 2, den: 3 }],
-    [{ num: -1, den: 1 }, { num: -1, den: 1 }],
-    [{ num: 6, den: 4 }, { num: 3, den: 2 }],
+    [
+      { num: 4, den: -2 },
+      { num: -2, den: 1 },
+    ],
+    [
+      { num: -4, den: -6 },
+      { num: 2, den: 3 },
+    ],
+    [
+      { num: -1, den: 1 },
+      { num: -1, den: 1 },
+    ],
+    [
+      { num: 6, den: 4 },
+      { num: 3, den: 2 },
+    ],
     [{ num: 0, den: 5 }, null],
     [{ num: 1, den: 0 }, null],
     [{ num: 1.5, den: 1 }, null],
@@ -72,10 +84,6 @@ describe("rates and conversions", () => {
   test("speed factor and reversal", () => {
     expect(clipSpeedFactor({ speed: null })).toBe(1);
     expect(clipSpeedFactor({ speed: { num: -3, den: 2 } })).toBe(-1.5);
-    expect([isReversed(null), isReversed({ num: -1, den: 1 }), isReversed({ num: 2, den: 1 })]).toEqual([
-      false,
-      true,
-      false,
-    ]);
+    expect([isReversed(null), isReversed({ num: -1, den: 1 }), isReversed({ num: 2, den: 1 })]).toEqual([false, true, false]);
   });
 });

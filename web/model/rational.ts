@@ -11,16 +11,7 @@ export interface Rational {
 export const roundHalfUp = Math.round;
 
 /** The eight standard rates, in frames per second. */
-export const STANDARD_FRAME_RATES: readonly number[] = Object.freeze([
-  24,
-  24000 / 1001,
-  25,
-  30,
-  30000 / 1001,
-  50,
-  60,
-  60000 / 1001,
-]);
+export const STANDARD_FRAME_RATES: readonly number[] = Object.freeze([24, 24000 / 1001, 25, 30, 30000 / 1001, 50, 60, 60000 / 1001]);
 
 export function gcd(a: number, b: number): number {
   let x = Math.abs(a);

@@ -1,5 +1,14 @@
 import { describe, expect, test } from "vitest";
-import { cloneKeyframes, clipEnd, defaultTracks, rangesOverlap, shiftClipKeyframes, shiftKeyframes, transitionHeadTail, transitionZone } from "./records";
+import {
+  cloneKeyframes,
+  clipEnd,
+  defaultTracks,
+  rangesOverlap,
+  shiftClipKeyframes,
+  shiftKeyframes,
+  transitionHeadTail,
+  transitionZone,
+} from "./records";
 import { clip } from "./testing/fixtures";
 import type { KeyframeChannels, TransitionAlignment } from "./types";
 

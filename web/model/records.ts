@@ -1,11 +1,5 @@
 // Small functions over the records of a sequence.
-import type {
-  Clip,
-  KeyframeChannel,
-  KeyframeChannels,
-  Track,
-  TransitionRecord,
-} from "./types";
+import type { Clip, KeyframeChannel, KeyframeChannels, Track, TransitionRecord } from "./types";
 
 export function clipEnd(clip: { recStart: number; recDur: number }): number {
   return clip.recStart + clip.recDur;
@@ -87,7 +81,9 @@ export function defaultTracks(newId: () => string): Track[] {
 }
 
 /** The frames where some clip of a track starts or ends, for O(1) cut lookups. */
-export function cutIndex(clips: readonly Pick<Clip, "trackId" | "recStart" | "recDur">[]): { has(trackId: string, frame: number): boolean } {
+export function cutIndex(clips: readonly Pick<Clip, "trackId" | "recStart" | "recDur">[]): {
+  has(trackId: string, frame: number): boolean;
+} {
   const byTrack = new Map<string, Set<number>>();
   for (const c of clips) {
     let set = byTrack.get(c.trackId);

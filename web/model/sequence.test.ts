@@ -148,11 +148,7 @@ describe("queries", () => {
 describe("transitions", () => {
   test("lookups, range and pruning", () => {
     const doc = docOf([clip("a", "V1", 10, 10), clip("b", "V1", 20, 10)], {
-      transitions: [
-        transition("head", "V1", 10, { alignment: "start" }),
-        transition("cut", "V1", 20),
-        transition("nowhere", "V1", 50),
-      ],
+      transitions: [transition("head", "V1", 10, { alignment: "start" }), transition("cut", "V1", 20), transition("nowhere", "V1", 50)],
     });
     expect(doc.transitionById("cut")!.editFrame).toBe(20);
     expect(doc.transitionById("zz")).toBeNull();
@@ -178,7 +174,11 @@ describe("assertInvariants", () => {
   const cases: [string, () => SequenceDoc, string][] = [
     ["duplicate track ids", () => docOf([], { tracks: [track("V1"), track("V1", "video", 1)] }), "duplicate track id"],
     ["duplicate video index", () => docOf([], { tracks: [track("V1"), track("V2", "video", 0)] }), "duplicate video track index"],
-    ["duplicate audio index", () => docOf([], { tracks: [track("A1", "audio", 1), track("A2", "audio", 1)] }), "duplicate audio track index"],
+    [
+      "duplicate audio index",
+      () => docOf([], { tracks: [track("A1", "audio", 1), track("A2", "audio", 1)] }),
+      "duplicate audio track index",
+    ],
     ["duplicate clip id", () => docOf([clip("a", "V1", 0, 5), clip("a", "V1", 10, 5)]), "duplicate clip id a"],
     ["missing track", () => docOf([clip("a", "V9", 0, 5)]), "clip a references missing track V9"],
     ["non-integer frames", () => docOf([clip("a", "V1", 0, 5, { srcIn: 1.5 })]), "clip a has non-integer frames"],
@@ -225,7 +225,12 @@ describe("assertInvariants", () => {
     ],
     [
       "lonely link",
-      () => docOf([clip("a", "V1", 0, 10, { linkedGroupId: "g1" }), clip("b", "V1", 10, 10, { linkedGroupId: "g1" }), clip("c", "V1", 20, 1, { linkedGroupId: "g2" })]),
+      () =>
+        docOf([
+          clip("a", "V1", 0, 10, { linkedGroupId: "g1" }),
+          clip("b", "V1", 10, 10, { linkedGroupId: "g1" }),
+          clip("c", "V1", 20, 1, { linkedGroupId: "g2" }),
+        ]),
       "linked group g2 has fewer than 2 members",
     ],
   ];
@@ -254,9 +259,7 @@ describe("assertInvariants", () => {
     // Within a clip, the track check comes before the frame checks.
     expect(() => docOf([clip("a", "V9", -1, 0)]).assertInvariants()).toThrowError("clip a references missing track V9");
     // Clip checks run clip by clip: the second clip's problem is not reached.
-    expect(() => docOf([clip("a", "V1", 0, 0), clip("b", "V9", 0, 1)]).assertInvariants()).toThrowError(
-      "clip a is zero/negative length",
-    );
+    expect(() => docOf([clip("a", "V1", 0, 0), clip("b", "V9", 0, 1)]).assertInvariants()).toThrowError("clip a is zero/negative length");
     // Clip checks come before overlaps, overlaps before transitions, transitions before links.
     const all = docOf([clip("a", "V1", 0, 10, { linkedGroupId: "g" }), clip("b", "V1", 5, 10)], {
       transitions: [transition("t", "V1", 99)],
@@ -266,7 +269,10 @@ describe("assertInvariants", () => {
 
   test("a valid document passes, and so do the things it does not check", () => {
     const doc = docOf(
-      [clip("a", "V1", 0, 10, { linkedGroupId: "g", speed: { num: 0, den: 0 } }), clip("b", "A1", 0, 10, { role: "audio", linkedGroupId: "g" })],
+      [
+        clip("a", "V1", 0, 10, { linkedGroupId: "g", speed: { num: 0, den: 0 } }),
+        clip("b", "A1", 0, 10, { role: "audio", linkedGroupId: "g" }),
+      ],
       { transitions: [transition("t", "V1", 10, { kind: "audio-crossfade" }), transition("u", "V1", 10)] },
     );
     doc.markers.push({ id: "m", frame: -5, label: "", color: "bad" });
@@ -285,7 +291,9 @@ describe("assertInvariants", () => {
       const transitions = [];
       for (let i = 0; i < n; i++) {
         const audio = i % 2 === 0;
-        clips.push(clip(`c${i}`, audio ? "A1" : "V1", Math.floor(i / 2) * 10, 10, { role: audio ? "audio" : "video", linkedGroupId: `g${i >> 1}` }));
+        clips.push(
+          clip(`c${i}`, audio ? "A1" : "V1", Math.floor(i / 2) * 10, 10, { role: audio ? "audio" : "video", linkedGroupId: `g${i >> 1}` }),
+        );
         if (i % 4 === 1) transitions.push(transition(`t${i}`, "V1", Math.floor(i / 2) * 10));
       }
       const doc = docOf(clips, { transitions });

@@ -170,9 +170,7 @@ export class SequenceDoc {
 
   clipsInRange(from: number, toExcl: number, trackIds?: readonly string[]): Clip[] {
     const only = trackIds ? new Set(trackIds) : null;
-    return this.clips
-      .filter((c) => (!only || only.has(c.trackId)) && rangesOverlap(c.recStart, clipEnd(c), from, toExcl))
-      .sort(byRecStart);
+    return this.clips.filter((c) => (!only || only.has(c.trackId)) && rangesOverlap(c.recStart, clipEnd(c), from, toExcl)).sort(byRecStart);
   }
 
   linkedGroup(clip: Clip): Clip[] {

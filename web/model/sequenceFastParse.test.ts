@@ -64,7 +64,8 @@ function mutate(rng: Rng, value: Record<string, unknown>): string {
     return `set ${[...path, k].join(".")} = ${JSON.stringify(node[k])}`;
   }
   const k = rng.pick(["extra", "__proto__", "opacity", "kind", "0"]);
-  if (k === "__proto__") Object.defineProperty(node, k, { value: rng.pick(REPLACEMENTS), enumerable: true, configurable: true, writable: true });
+  if (k === "__proto__")
+    Object.defineProperty(node, k, { value: rng.pick(REPLACEMENTS), enumerable: true, configurable: true, writable: true });
   else if (Array.isArray(node)) node.push(rng.pick(REPLACEMENTS));
   else node[k] = rng.pick(REPLACEMENTS);
   return `add ${[...path, k].join(".")}`;
@@ -117,23 +118,32 @@ describe("fast reader against the schema", () => {
   });
 
   test.each<[string, unknown]>([
-    ["a sparse list", (() => {
-      const v = JSON.parse(JSON.stringify(serializeSequence(randomSequence(makeRng(3), { clips: 3 }))));
-      v.markers = [, { id: "a", frame: 1, label: "", color: "" }]; // eslint-disable-line no-sparse-arrays
-      return v;
-    })()],
+    [
+      "a sparse list",
+      (() => {
+        const v = JSON.parse(JSON.stringify(serializeSequence(randomSequence(makeRng(3), { clips: 3 }))));
+        v.markers = [, { id: "a", frame: 1, label: "", color: "" }]; // eslint-disable-line no-sparse-arrays
+        return v;
+      })(),
+    ],
     ["a class instance", new (class Sequence {})()],
     ["a date", new Date(0)],
-    ["an explicit undefined in an optional key", (() => {
-      const v = JSON.parse(JSON.stringify(serializeSequence(randomSequence(makeRng(4), { clips: 0 }))));
-      v.marks = undefined;
-      return v;
-    })()],
-    ["an explicit undefined in a defaulted key", (() => {
-      const v = JSON.parse(JSON.stringify(serializeSequence(randomSequence(makeRng(5), { clips: 0 }))));
-      v.deliverables = undefined;
-      return v;
-    })()],
+    [
+      "an explicit undefined in an optional key",
+      (() => {
+        const v = JSON.parse(JSON.stringify(serializeSequence(randomSequence(makeRng(4), { clips: 0 }))));
+        v.marks = undefined;
+        return v;
+      })(),
+    ],
+    [
+      "an explicit undefined in a defaulted key",
+      (() => {
+        const v = JSON.parse(JSON.stringify(serializeSequence(randomSequence(makeRng(5), { clips: 0 }))));
+        v.deliverables = undefined;
+        return v;
+      })(),
+    ],
   ])("odd values: %s", (what, value) => {
     agree(value, what, false);
   });

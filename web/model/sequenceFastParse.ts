@@ -208,8 +208,7 @@ function transition(v: unknown) {
     durFrames: intMin(o.durFrames, 2),
     kind: oneOf(o.kind, ["cross-dissolve", "audio-crossfade"] as const),
     alignment: o.alignment === undefined ? "center" : oneOf(o.alignment, ["center", "start", "end"] as const),
-    fadeShape:
-      o.fadeShape === undefined ? "equal-power" : oneOf(o.fadeShape, ["linear", "equal-power", "exponential"] as const),
+    fadeShape: o.fadeShape === undefined ? "equal-power" : oneOf(o.fadeShape, ["linear", "equal-power", "exponential"] as const),
   };
 }
 

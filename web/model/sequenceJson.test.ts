@@ -52,7 +52,16 @@ describe("migrateSequenceJson", () => {
 });
 
 describe("deserializeSequence", () => {
-  const deliverable = { id: "d", name: "Vertical", width: 1921, height: 1080, fit: "crop", bitrate: null, overrides: {}, opacityOverrides: {} };
+  const deliverable = {
+    id: "d",
+    name: "Vertical",
+    width: 1921,
+    height: 1080,
+    fit: "crop",
+    bitrate: null,
+    overrides: {},
+    opacityOverrides: {},
+  };
 
   test("an old document's deliveries are read as deliverables", () => {
     const v = stored();
@@ -132,7 +141,16 @@ describe("deserializeSequence", () => {
 
   test("the document shares nothing with the value it was read from", () => {
     const v = stored();
-    v.media.m.info = { durationSec: 1, hasVideo: false, hasAudio: true, width: 0, height: 0, frameRate: { num: 24, den: 1 }, isVfr: false, nbFrames: null };
+    v.media.m.info = {
+      durationSec: 1,
+      hasVideo: false,
+      hasAudio: true,
+      width: 0,
+      height: 0,
+      frameRate: { num: 24, den: 1 },
+      isVfr: false,
+      nbFrames: null,
+    };
     v.media.m.ptsTable = [0, 1];
     const doc = deserializeSequence(v);
     v.clips[0].recStart = 77;
@@ -162,22 +180,51 @@ describe("deserializeSequence", () => {
 
   test("MediaInfo: nbFrames null passes, missing fails", () => {
     const v = stored();
-    v.media.m.info = { durationSec: 1, hasVideo: true, hasAudio: false, width: 2, height: 2, frameRate: { num: 24, den: 1 }, isVfr: false, nbFrames: null };
+    v.media.m.info = {
+      durationSec: 1,
+      hasVideo: true,
+      hasAudio: false,
+      width: 2,
+      height: 2,
+      frameRate: { num: 24, den: 1 },
+      isVfr: false,
+      nbFrames: null,
+    };
     expect(deserializeSequence(v).mediaRefs.get("m")!.info!.nbFrames).toBeNull();
     delete v.media.m.info.nbFrames;
     expect(issuesOf(v)).toEqual([{ path: ["media", "m", "info", "nbFrames"], message: "Required" }]);
   });
 
   test.each<[string, (v: Record<string, any>) => void, { path: (string | number)[]; message: string }[]]>([
-    ["speed numerator 0", (v) => (v.clips[0].speed = { num: 0, den: 1 }), [{ path: ["clips", 0, "speed", "num"], message: "speed numerator cannot be zero" }]],
+    [
+      "speed numerator 0",
+      (v) => (v.clips[0].speed = { num: 0, den: 1 }),
+      [{ path: ["clips", 0, "speed", "num"], message: "speed numerator cannot be zero" }],
+    ],
     ["no linkedGroupId", (v) => delete v.clips[1].linkedGroupId, [{ path: ["clips", 1, "linkedGroupId"], message: "Required" }]],
-    ["durFrames 1", (v) => (v.transitions[0].durFrames = 1), [{ path: ["transitions", 0, "durFrames"], message: "Number must be greater than or equal to 2" }]],
+    [
+      "durFrames 1",
+      (v) => (v.transitions[0].durFrames = 1),
+      [{ path: ["transitions", 0, "durFrames"], message: "Number must be greater than or equal to 2" }],
+    ],
     ["recDur 0", (v) => (v.clips[0].recDur = 0), [{ path: ["clips", 0, "recDur"], message: "Number must be greater than 0" }]],
-    ["bitrate 0", (v) => (v.deliverables = [{ ...deliverable, bitrate: 0 }]), [{ path: ["deliverables", 0, "bitrate"], message: "Number must be greater than 0" }]],
+    [
+      "bitrate 0",
+      (v) => (v.deliverables = [{ ...deliverable, bitrate: 0 }]),
+      [{ path: ["deliverables", 0, "bitrate"], message: "Number must be greater than 0" }],
+    ],
     ["schema version 2", (v) => (v.schemaVersion = 2), [{ path: ["schemaVersion"], message: "Invalid literal value, expected 1" }]],
     ["NaN gain", (v) => (v.clips[0].gainDb = NaN), [{ path: ["clips", 0, "gainDb"], message: "Expected number, received nan" }]],
-    ["opacity above 1", (v) => (v.clips[0].opacity = 1.5), [{ path: ["clips", 0, "opacity"], message: "Number must be less than or equal to 1" }]],
-    ["fractional recStart", (v) => (v.clips[0].recStart = 0.5), [{ path: ["clips", 0, "recStart"], message: "Expected integer, received float" }]],
+    [
+      "opacity above 1",
+      (v) => (v.clips[0].opacity = 1.5),
+      [{ path: ["clips", 0, "opacity"], message: "Number must be less than or equal to 1" }],
+    ],
+    [
+      "fractional recStart",
+      (v) => (v.clips[0].recStart = 0.5),
+      [{ path: ["clips", 0, "recStart"], message: "Expected integer, received float" }],
+    ],
     ["empty clip id", (v) => (v.clips[0].id = ""), [{ path: ["clips", 0, "id"], message: "String must contain at least 1 character(s)" }]],
     [
       "unknown keyframe channel",
@@ -211,11 +258,25 @@ describe("deserializeSequence", () => {
     ["overlapping clips", (v) => (v.clips[1].recStart = 5), "clips a and b overlap on track V1"],
     ["a clip on unregistered media", (v) => (v.clips[1].mediaId = "zz"), "clip b references unregistered media zz"],
     ["a transition off its cut", (v) => (v.transitions[0].editFrame = 11), "transition t is not on a real edit point"],
-    ["out-of-order keys", (v) => (v.clips[0].keyframes = { opacity: [{ id: "k", offset: 5, value: 0, interp: "linear", bezier: null }, { id: "l", offset: 5, value: 0, interp: "linear", bezier: null }] }), "clip a has out-of-order or duplicate opacity keyframes at offset 5"],
-    ["a media id dropped as __proto__", (v) => {
-      v.media = JSON.parse('{"__proto__": {"kind": "local", "id": "x"}}');
-      v.clips.forEach((c: any) => (c.mediaId = "__proto__"));
-    }, "clip a references unregistered media __proto__"],
+    [
+      "out-of-order keys",
+      (v) =>
+        (v.clips[0].keyframes = {
+          opacity: [
+            { id: "k", offset: 5, value: 0, interp: "linear", bezier: null },
+            { id: "l", offset: 5, value: 0, interp: "linear", bezier: null },
+          ],
+        }),
+      "clip a has out-of-order or duplicate opacity keyframes at offset 5",
+    ],
+    [
+      "a media id dropped as __proto__",
+      (v) => {
+        v.media = JSON.parse('{"__proto__": {"kind": "local", "id": "x"}}');
+        v.clips.forEach((c: any) => (c.mediaId = "__proto__"));
+      },
+      "clip a references unregistered media __proto__",
+    ],
   ])("invariants: %s", (_n, mutate, message) => {
     const v = stored();
     mutate(v);
@@ -226,7 +287,17 @@ describe("deserializeSequence", () => {
 describe("serializeSequence", () => {
   test("key order of the top level and of clips", () => {
     const out = serializeSequence(docOf([clip("a", "V1", 0, 10)]));
-    expect(Object.keys(out)).toEqual(["schemaVersion", "settings", "tracks", "clips", "transitions", "markers", "marks", "media", "deliverables"]);
+    expect(Object.keys(out)).toEqual([
+      "schemaVersion",
+      "settings",
+      "tracks",
+      "clips",
+      "transitions",
+      "markers",
+      "marks",
+      "media",
+      "deliverables",
+    ]);
     expect(Object.keys(out.clips[0])).toEqual([
       "id",
       "trackId",
@@ -247,7 +318,16 @@ describe("serializeSequence", () => {
   });
 
   test("a new tree; only media info and tables are shared", () => {
-    const info = { durationSec: 1, hasVideo: false, hasAudio: true, width: 0, height: 0, frameRate: { num: 24, den: 1 }, isVfr: false, nbFrames: null };
+    const info = {
+      durationSec: 1,
+      hasVideo: false,
+      hasAudio: true,
+      width: 0,
+      height: 0,
+      frameRate: { num: 24, den: 1 },
+      isVfr: false,
+      nbFrames: null,
+    };
     const table = [0, 0.5];
     const doc = docOf([clip("a", "V1", 0, 10)]);
     doc.mediaRefs.set("m", { kind: "take", id: "t1", info, ptsTable: table });

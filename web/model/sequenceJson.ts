@@ -1,16 +1,7 @@
 // The one stored and exchanged form of a sequence: written only by
 // serializeSequence, read only by deserializeSequence (migrate, validate,
 // build, check invariants).
-import {
-  copyClip,
-  copyDeliverable,
-  copyMarker,
-  copyMarks,
-  copyMediaRef,
-  copySettings,
-  copyTrack,
-  copyTransition,
-} from "./copy";
+import { copyClip, copyDeliverable, copyMarker, copyMarks, copyMediaRef, copySettings, copyTrack, copyTransition } from "./copy";
 import type { MediaRef } from "./media";
 import { SequenceDoc } from "./sequence";
 import { fastParseSequenceJson } from "./sequenceFastParse";

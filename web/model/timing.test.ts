@@ -139,9 +139,7 @@ describe("sourceFrameAt", () => {
   });
 
   test("speedOffset rounds down, also below zero", () => {
-    expect([speedOffset({ speed: { num: 1, den: 2 } }, -1), speedOffset({ speed: { num: -1, den: 2 } }, 3)]).toEqual([
-      -1, -1,
-    ]);
+    expect([speedOffset({ speed: { num: 1, den: 2 } }, -1), speedOffset({ speed: { num: -1, den: 2 } }, 3)]).toEqual([-1, -1]);
     expect(speedOffset({ speed: null }, -7)).toBe(-7);
   });
 

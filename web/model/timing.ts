@@ -3,16 +3,7 @@
 import { WrenlyError } from "./errors";
 import { frameNearestTime, sortedTableOf, timeOfFrame } from "./frameTable";
 import type { MediaInfo, MediaTiming, PoolMedia } from "./media";
-import {
-  clipSpeedFactor,
-  framesToSeconds,
-  isReversed,
-  makeRate,
-  rateToFps,
-  roundHalfUp,
-  secondsToFrames,
-  type Rational,
-} from "./rational";
+import { clipSpeedFactor, framesToSeconds, isReversed, makeRate, rateToFps, roundHalfUp, secondsToFrames, type Rational } from "./rational";
 import type { SequenceSettings } from "./types";
 
 /** Added before rounding down conformed counts, so exact ratios survive float error. */
@@ -111,11 +102,7 @@ export function sourceFrameAt(clip: TimedClip, media: PoolMedia, settings: RateS
   return sourceFrameAtSeconds(t0 + offset * d, timing);
 }
 
-export function sourceRange(
-  clip: TimedClip,
-  media: PoolMedia,
-  settings: RateSettings,
-): { start: number; endExcl: number } {
+export function sourceRange(clip: TimedClip, media: PoolMedia, settings: RateSettings): { start: number; endExcl: number } {
   const n = sourceFrameAt(clip, media, settings, clip.recDur);
   if (isReversed(clip.speed)) return { start: n + 1, endExcl: clip.srcIn + 1 };
   return { start: clip.srcIn, endExcl: n };

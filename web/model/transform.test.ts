@@ -32,7 +32,11 @@ describe("normalizeTransform", () => {
   test.each<[string, Partial<Transform> | null, Partial<Transform>]>([
     ["null is the identity", null, {}],
     ["empty is the identity", {}, {}],
-    ["opposite crops over 0.999 scale down together", { cropLeft: 0.6, cropRight: 0.6 }, { cropLeft: 0.6 * (0.999 / 1.2), cropRight: 0.6 * (0.999 / 1.2) }],
+    [
+      "opposite crops over 0.999 scale down together",
+      { cropLeft: 0.6, cropRight: 0.6 },
+      { cropLeft: 0.6 * (0.999 / 1.2), cropRight: 0.6 * (0.999 / 1.2) },
+    ],
     ["crops at exactly 0.999 stay", { cropTop: 0.5, cropBottom: 0.499 }, { cropTop: 0.5, cropBottom: 0.499 }],
     ["each crop clamps first", { cropTop: 2, cropBottom: -1 }, { cropTop: 1 * (0.999 / 1), cropBottom: 0 }],
     ["scale clamps", { scaleX: 250, scaleY: -250 }, { scaleX: 100, scaleY: -100 }],
@@ -75,7 +79,11 @@ describe("normalizeTransform", () => {
 describe("effective transform and opacity", () => {
   const own: Transform = { ...I, scaleX: 2 };
   const over: Transform = { ...I, scaleX: 500, positionX: 0.5 };
-  const deliverable = (fit: Transform["fit"], overrides: Record<string, Transform> = {}, opacity: Record<string, number> = {}): Deliverable => ({
+  const deliverable = (
+    fit: Transform["fit"],
+    overrides: Record<string, Transform> = {},
+    opacity: Record<string, number> = {},
+  ): Deliverable => ({
     id: "d",
     name: "D",
     kind: "video",

@@ -92,7 +92,6 @@ export function effectiveTransform(clip: Pick<Clip, "id" | "transform">, deliver
 }
 
 export function effectiveOpacity(clip: Pick<Clip, "id" | "opacity">, deliverable: Deliverable | null | undefined): number {
-  const v =
-    deliverable && hasOwn(deliverable.opacityOverrides, clip.id) ? deliverable.opacityOverrides[clip.id] : clip.opacity;
+  const v = deliverable && hasOwn(deliverable.opacityOverrides, clip.id) ? deliverable.opacityOverrides[clip.id] : clip.opacity;
   return clampOr(v, 0, 1, 1);
 }

@@ -71,7 +71,10 @@ describe("applyOps", () => {
     [{ name: "blade" }, 'op "blade": : Required'],
     [blade(Number.NaN), 'op "blade": frame: Expected number, received nan'],
     [{ name: "blade", args: { frame: 1, trackIds: [""] } }, 'op "blade": trackIds.0: String must contain at least 1 character(s)'],
-    [{ name: "lift", args: { inFrame: 0, outFrame: 0, trackIds: [] } }, 'op "lift": outFrame: Number must be greater than or equal to 1; trackIds: Array must contain at least 1 element(s)'],
+    [
+      { name: "lift", args: { inFrame: 0, outFrame: 0, trackIds: [] } },
+      'op "lift": outFrame: Number must be greater than or equal to 1; trackIds: Array must contain at least 1 element(s)',
+    ],
   ])("argument issues are reported with their paths: %j", (op, message) => {
     expect(runOps({ doc: "V1: A0-10", ops: [op] }).result).toEqual({ ok: false, code: "BAD_ARGS", message });
   });
@@ -102,8 +105,18 @@ describe("applyOps", () => {
 
   it("a clipboard entry without keyframes or speed reads both as null", () => {
     const entry = {
-      trackId: "V1", mediaId: "m", role: "video", offset: 0, recDur: 1, srcIn: 0, linkedGroupId: null,
-      gainDb: 0, opacity: 1, color: null, transform: null, label: "",
+      trackId: "V1",
+      mediaId: "m",
+      role: "video",
+      offset: 0,
+      recDur: 1,
+      srcIn: 0,
+      linkedGroupId: null,
+      gainDb: 0,
+      opacity: 1,
+      color: null,
+      transform: null,
+      label: "",
     };
     const parsed = clipboardPayloadSchema.parse({ lengthFrames: 1, clips: [entry], refs: {} });
     expect(parsed.clips[0]).toMatchObject({ keyframes: null, speed: null });

@@ -8,8 +8,7 @@ import { editOpNames, editOpsByName } from "./registry";
 import type { EditOp } from "./editOpSpec";
 
 export type OpBatchResult =
-  | { ok: true; results: EditResult[] }
-  | { ok: false; failedIndex: number; failure: EditFailure; results: EditResult[] };
+  { ok: true; results: EditResult[] } | { ok: false; failedIndex: number; failure: EditFailure; results: EditResult[] };
 
 /** "path: text" for each issue, joined with "; ", in the validator's order. */
 export function formatIssues(error: z.ZodError): string {

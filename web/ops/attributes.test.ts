@@ -24,7 +24,13 @@ const transformed = (doc: SequenceDoc) => {
 
 describe("clip attributes: values out of range are clamped", () => {
   const cases: AttrCase[] = [
-    { name: "grade {exposure 0} on an ungraded clip stays null", doc: V, ops: op("set_clip_color", { clipId: "A", grade: { exposure: 0 } }), changed: ["A"], expectA: { color: null } },
+    {
+      name: "grade {exposure 0} on an ungraded clip stays null",
+      doc: V,
+      ops: op("set_clip_color", { clipId: "A", grade: { exposure: 0 } }),
+      changed: ["A"],
+      expectA: { color: null },
+    },
     {
       name: "grade {exposure 9} stores exposure 4",
       doc: V,
@@ -49,7 +55,12 @@ describe("clip attributes: values out of range are clamped", () => {
     { name: "opacity 1.5 stores 1", doc: V, ops: op("set_clip_opacity", { clipId: "A", opacity: 1.5 }), expectA: { opacity: 1 } },
     { name: "opacity −2 stores 0", doc: V, ops: op("set_clip_opacity", { clipId: "A", opacity: -2 }), expectA: { opacity: 0 } },
     { name: "opacity 0.25 is kept", doc: V, ops: op("set_clip_opacity", { clipId: "A", opacity: 0.25 }), expectA: { opacity: 0.25 } },
-    { name: "transform {scaleX 1} on an untransformed clip stays null", doc: V, ops: op("set_clip_transform", { clipId: "A", transform: { scaleX: 1 } }), expectA: { transform: null } },
+    {
+      name: "transform {scaleX 1} on an untransformed clip stays null",
+      doc: V,
+      ops: op("set_clip_transform", { clipId: "A", transform: { scaleX: 1 } }),
+      expectA: { transform: null },
+    },
     {
       name: "transform {positionX 0.5} stores a full transform",
       doc: V,
@@ -63,12 +74,22 @@ describe("clip attributes: values out of range are clamped", () => {
       ops: op("set_clip_transform", { clipId: "A", transform: { rotation: 9999, fit: "crop" } }),
       expectA: { transform: { ...IDENTITY_TRANSFORM, scaleX: 3, rotation: 3600, fit: "crop" } },
     },
-    { name: "transform null resets", doc: V, setup: transformed, ops: op("set_clip_transform", { clipId: "A", transform: null }), expectA: { transform: null } },
+    {
+      name: "transform null resets",
+      doc: V,
+      setup: transformed,
+      ops: op("set_clip_transform", { clipId: "A", transform: null }),
+      expectA: { transform: null },
+    },
   ];
   it.each(cases)("$name", check);
 
   it("gain is clamped to −96..12", () => {
-    for (const [given, stored] of [[20, 12], [-200, -96], [-6.5, -6.5]]) {
+    for (const [given, stored] of [
+      [20, 12],
+      [-200, -96],
+      [-6.5, -6.5],
+    ]) {
       const run = expectOpCase({ name: "", doc: V, ops: op("set_clip_gain", { clipId: "a", gainDb: given }) });
       expect(run.doc.clipById("a")!.gainDb).toBe(stored);
     }
@@ -77,12 +98,42 @@ describe("clip attributes: values out of range are clamped", () => {
 
 describe("clip attributes: structural problems are refused", () => {
   const cases: OpCase[] = [
-    { name: "opacity of an audio clip", doc: V, ops: op("set_clip_opacity", { clipId: "a", opacity: 1 }), fail: ["TRACK_KIND_MISMATCH", "opacity applies to video clips"] },
-    { name: "grade of an audio clip", doc: V, ops: op("set_clip_color", { clipId: "a", grade: null }), fail: ["TRACK_KIND_MISMATCH", "color applies to video clips"] },
-    { name: "transform of an audio clip", doc: V, ops: op("set_clip_transform", { clipId: "a", transform: null }), fail: ["TRACK_KIND_MISMATCH", "geometry applies to video clips"] },
-    { name: "gain of a video clip", doc: V, ops: op("set_clip_gain", { clipId: "A", gainDb: 0 }), fail: ["TRACK_KIND_MISMATCH", "gain applies to audio clips"] },
-    { name: "missing clip", doc: V, ops: op("set_clip_opacity", { clipId: "Z", opacity: 1 }), fail: ["NOT_FOUND", "clip Z does not exist"] },
-    { name: "clip on a locked track", doc: V, ops: op("set_clip_color", { clipId: "B", grade: { exposure: 1 } }), fail: ["LOCKED_TRACK", "track L is locked"] },
+    {
+      name: "opacity of an audio clip",
+      doc: V,
+      ops: op("set_clip_opacity", { clipId: "a", opacity: 1 }),
+      fail: ["TRACK_KIND_MISMATCH", "opacity applies to video clips"],
+    },
+    {
+      name: "grade of an audio clip",
+      doc: V,
+      ops: op("set_clip_color", { clipId: "a", grade: null }),
+      fail: ["TRACK_KIND_MISMATCH", "color applies to video clips"],
+    },
+    {
+      name: "transform of an audio clip",
+      doc: V,
+      ops: op("set_clip_transform", { clipId: "a", transform: null }),
+      fail: ["TRACK_KIND_MISMATCH", "geometry applies to video clips"],
+    },
+    {
+      name: "gain of a video clip",
+      doc: V,
+      ops: op("set_clip_gain", { clipId: "A", gainDb: 0 }),
+      fail: ["TRACK_KIND_MISMATCH", "gain applies to audio clips"],
+    },
+    {
+      name: "missing clip",
+      doc: V,
+      ops: op("set_clip_opacity", { clipId: "Z", opacity: 1 }),
+      fail: ["NOT_FOUND", "clip Z does not exist"],
+    },
+    {
+      name: "clip on a locked track",
+      doc: V,
+      ops: op("set_clip_color", { clipId: "B", grade: { exposure: 1 } }),
+      fail: ["LOCKED_TRACK", "track L is locked"],
+    },
   ];
   it.each(cases)("$name", (c) => {
     expectOpCase(c);

@@ -90,7 +90,7 @@ export const setClipOpacityOp = defineOp({
 export const setClipTransformOp = defineOp({
   name: "set_clip_transform",
   description:
-    "Merge the geometry fields given in `transform` into video clip `clipId`'s transform: scaleX/scaleY as factors (negative mirrors), positionX/positionY in half-frame units from the centre (y up), rotation in degrees clockwise about the anchor, anchorX/anchorY in half-picture units, cropLeft/cropRight/cropTop/cropBottom as fractions 0..1, fit \"letterbox\" or \"crop\". Values are CLAMPED to their limits. `transform` null resets the clip to the identity.",
+    'Merge the geometry fields given in `transform` into video clip `clipId`\'s transform: scaleX/scaleY as factors (negative mirrors), positionX/positionY in half-frame units from the centre (y up), rotation in degrees clockwise about the anchor, anchorX/anchorY in half-picture units, cropLeft/cropRight/cropTop/cropBottom as fractions 0..1, fit "letterbox" or "crop". Values are CLAMPED to their limits. `transform` null resets the clip to the identity.',
   inputSchema: z.object({ clipId: idSchema, transform: transformPatchSchema.nullable() }),
   apply(doc, _pool, args) {
     const clip = attributeTarget(doc, args.clipId, "video", "geometry applies to video clips");

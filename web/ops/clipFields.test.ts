@@ -24,7 +24,20 @@ function fullDoc() {
   const doc = parseTimeline("V1: A0-10~g; A1: a0-10~g");
   const c = doc.clips[0];
   c.color = { exposure: 0.5, contrast: 1, saturation: 1, temperature: 0, tint: 0 };
-  c.transform = { scaleX: 1, scaleY: 1, positionX: 0, positionY: 0, rotation: 0, anchorX: 0, anchorY: 0, cropLeft: 0, cropRight: 0, cropTop: 0, cropBottom: 0, fit: "crop" };
+  c.transform = {
+    scaleX: 1,
+    scaleY: 1,
+    positionX: 0,
+    positionY: 0,
+    rotation: 0,
+    anchorX: 0,
+    anchorY: 0,
+    cropLeft: 0,
+    cropRight: 0,
+    cropTop: 0,
+    cropBottom: 0,
+    fit: "crop",
+  };
   c.keyframes = { opacity: [{ id: "k", offset: 0, value: 1, interp: "linear", bezier: null }] };
   c.speed = { num: 2, den: 1 };
   return doc;

@@ -38,7 +38,13 @@ describe("captureClips", () => {
   it("two clips with a 10-frame gap: the length includes the gap", () => {
     const doc = parseTimeline("V1: B20-30 A0-10");
     const p = captureClips(doc, testPool(), { clipIds: ["B", "A"] });
-    expect(p).toMatchObject({ lengthFrames: 30, clips: [{ offset: 0, recDur: 10 }, { offset: 20, recDur: 10 }] });
+    expect(p).toMatchObject({
+      lengthFrames: 30,
+      clips: [
+        { offset: 0, recDur: 10 },
+        { offset: 20, recDur: 10 },
+      ],
+    });
   });
 
   it.each([

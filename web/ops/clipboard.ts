@@ -62,11 +62,7 @@ export function captureRange(
   return { lengthFrames: outFrame - inFrame, clips, refs };
 }
 
-export function captureClips(
-  doc: SequenceDoc,
-  pool: MediaPool,
-  args: { clipIds: readonly string[] },
-): ClipboardPayload | EditFailure {
+export function captureClips(doc: SequenceDoc, pool: MediaPool, args: { clipIds: readonly string[] }): ClipboardPayload | EditFailure {
   if (args.clipIds.length === 0) return editFail("BAD_ARGS", "no clips given");
   const given: Clip[] = [];
   for (const id of args.clipIds) {

@@ -36,7 +36,7 @@ const integer = z.number().int();
 export const addDeliverableOp = defineOp({
   name: "add_deliverable",
   description:
-    "Add a named output variant of the cut. `kind` \"video\" (default) is a frame shape of `width` x `height` pixels (even, 16..8192) fitted by `fit` (\"letterbox\" default, or \"crop\") at `bitrate` bits per second or the automatic rate; \"audio\" renders the mix alone in the `audio` format (default WAV, 48000 Hz, 2 channels, 24 bit). It holds no clips: re-cutting the master changes every deliverable.",
+    'Add a named output variant of the cut. `kind` "video" (default) is a frame shape of `width` x `height` pixels (even, 16..8192) fitted by `fit` ("letterbox" default, or "crop") at `bitrate` bits per second or the automatic rate; "audio" renders the mix alone in the `audio` format (default WAV, 48000 Hz, 2 channels, 24 bit). It holds no clips: re-cutting the master changes every deliverable.',
   inputSchema: z.object({
     name: z.string(),
     kind: kindSchema.optional(),
@@ -142,8 +142,7 @@ export const setDeliverableFormatOp = defineOp({
 
 export const duplicateDeliverableOp = defineOp({
   name: "duplicate_deliverable",
-  description:
-    "Copy the output variant `deliverableId` with ALL its overrides under `name` (default: its name followed by \" copy\").",
+  description: 'Copy the output variant `deliverableId` with ALL its overrides under `name` (default: its name followed by " copy").',
   inputSchema: z.object({ deliverableId: idSchema, name: z.string().optional() }),
   apply(doc, _pool, args) {
     const d = deliverableOf(doc, args.deliverableId);

@@ -105,7 +105,13 @@ describe("EditSession", () => {
 
   it("keeps the selection normalised after edits, undo and redo", () => {
     const s = session();
-    s.setSelection({ clipIds: ["A", "a", "A", "gone"], editPoints: [{ trackId: "V1", frame: 100 }, { trackId: "V1", frame: 50 }] });
+    s.setSelection({
+      clipIds: ["A", "a", "A", "gone"],
+      editPoints: [
+        { trackId: "V1", frame: 100 },
+        { trackId: "V1", frame: 50 },
+      ],
+    });
     expect(s.selection).toEqual({ clipIds: ["A", "a"], editPoints: [{ trackId: "V1", frame: 100 }] });
     s.applyEdit(batchEdit(s.pool, [{ name: "delete_clips", args: { clipIds: ["a"] } }]));
     expect(s.selection.clipIds).toEqual(["A"]);

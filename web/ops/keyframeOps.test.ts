@@ -63,9 +63,20 @@ describe("set_keyframe", () => {
       doc: DOC,
       setup: keyed({ opacity: [key("k", 0, 0), key("j", 30, 1)] }),
       ops: set({ offset: -4, value: 0.5, interp: "hold" }),
-      rows: [["na", -4, 0.5, "hold"], ["k", 0, 0, "linear"], ["j", 30, 1, "linear"]],
+      rows: [
+        ["na", -4, 0.5, "hold"],
+        ["k", 0, 0, "linear"],
+        ["j", 30, 1, "linear"],
+      ],
     },
-    { name: "gainDb of an audio clip, clamped", doc: DOC, ops: op("set_keyframe", { clipId: "a", channel: "gainDb", offset: 0, value: 40 }), channel: "gainDb", clip: "a", rows: [["na", 0, 12, "linear"]] },
+    {
+      name: "gainDb of an audio clip, clamped",
+      doc: DOC,
+      ops: op("set_keyframe", { clipId: "a", channel: "gainDb", offset: 0, value: 40 }),
+      channel: "gainDb",
+      clip: "a",
+      rows: [["na", 0, 12, "linear"]],
+    },
     {
       name: "gainDb of a video clip",
       doc: DOC,
@@ -79,8 +90,18 @@ describe("set_keyframe", () => {
       fail: ["TRACK_KIND_MISMATCH", "Rotation is a video channel; clip a is audio"],
     },
     { name: "infinite value", doc: DOC, ops: set({ offset: 0, value: Infinity }), fail: ["BAD_ARGS", "value must be a finite number"] },
-    { name: "missing clip", doc: DOC, ops: op("set_keyframe", { clipId: "Z", channel: "opacity", offset: 0, value: 0 }), fail: ["NOT_FOUND", "clip Z does not exist"] },
-    { name: "locked track", doc: DOC, ops: op("set_keyframe", { clipId: "B", channel: "opacity", offset: 0, value: 0 }), fail: ["LOCKED_TRACK", "track L is locked"] },
+    {
+      name: "missing clip",
+      doc: DOC,
+      ops: op("set_keyframe", { clipId: "Z", channel: "opacity", offset: 0, value: 0 }),
+      fail: ["NOT_FOUND", "clip Z does not exist"],
+    },
+    {
+      name: "locked track",
+      doc: DOC,
+      ops: op("set_keyframe", { clipId: "B", channel: "opacity", offset: 0, value: 0 }),
+      fail: ["LOCKED_TRACK", "track L is locked"],
+    },
   ];
   it.each(cases)("$name", check);
 
@@ -113,35 +134,130 @@ describe("write_automation", () => {
       name: "a ride over 10..20 keeps keys outside, adds guards at 9 and 21 on the old curve, replaces inside",
       doc: DOC,
       setup: level([key("k0", 0, 0), key("k15", 15, 5), key("k30", 30, -30)]),
-      ops: write([[10, -6], [20, -6], [15, -6]]),
+      ops: write([
+        [10, -6],
+        [20, -6],
+        [15, -6],
+      ]),
       channel: "gainDb",
       clip: "a",
-      rows: [["k0", 0, 0, "linear"], ["na", 9, 3, "linear"], ["nc", 10, -6, "linear"], ["nd", 20, -6, "linear"], ["nb", 21, -9, "linear"], ["k30", 30, -30, "linear"]],
+      rows: [
+        ["k0", 0, 0, "linear"],
+        ["na", 9, 3, "linear"],
+        ["nc", 10, -6, "linear"],
+        ["nd", 20, -6, "linear"],
+        ["nb", 21, -9, "linear"],
+        ["k30", 30, -30, "linear"],
+      ],
     },
-    { name: "no guards on a channel without keyframes", doc: DOC, ops: write([[10, -6], [20, -3]]), channel: "gainDb", clip: "a", rows: [["na", 10, -6, "linear"], ["nb", 20, -3, "linear"]] },
-    { name: "a straight ramp of 50 points stores two keyframes", doc: DOC, ops: write(ramp(0, 49, -20, 4)), channel: "gainDb", clip: "a", rows: [["na", 0, -20, "linear"], ["nb", 49, 4, "linear"]] },
-    { name: "a single point stores one keyframe", doc: DOC, ops: write([[7, -3]]), channel: "gainDb", clip: "a", rows: [["na", 7, -3, "linear"]] },
+    {
+      name: "no guards on a channel without keyframes",
+      doc: DOC,
+      ops: write([
+        [10, -6],
+        [20, -3],
+      ]),
+      channel: "gainDb",
+      clip: "a",
+      rows: [
+        ["na", 10, -6, "linear"],
+        ["nb", 20, -3, "linear"],
+      ],
+    },
+    {
+      name: "a straight ramp of 50 points stores two keyframes",
+      doc: DOC,
+      ops: write(ramp(0, 49, -20, 4)),
+      channel: "gainDb",
+      clip: "a",
+      rows: [
+        ["na", 0, -20, "linear"],
+        ["nb", 49, 4, "linear"],
+      ],
+    },
+    {
+      name: "a single point stores one keyframe",
+      doc: DOC,
+      ops: write([[7, -3]]),
+      channel: "gainDb",
+      clip: "a",
+      rows: [["na", 7, -3, "linear"]],
+    },
     {
       name: "a written key on an old key's offset keeps its id; no guard beyond the old curve",
       doc: DOC,
       setup: level([key("k5", 5, 0), key("k10", 10, 0)]),
-      ops: write([[5, -1], [10, -12]]),
+      ops: write([
+        [5, -1],
+        [10, -12],
+      ]),
       channel: "gainDb",
       clip: "a",
-      rows: [["k5", 5, -1, "linear"], ["k10", 10, -12, "linear"]],
+      rows: [
+        ["k5", 5, -1, "linear"],
+        ["k10", 10, -12, "linear"],
+      ],
     },
-    { name: "points sharing an offset give one keyframe, the last value", doc: DOC, ops: write([[3, -1], [3, -2], [3, -9]]), channel: "gainDb", clip: "a", rows: [["na", 3, -9, "linear"]] },
-    { name: "values are clamped", doc: DOC, ops: write([[0, 50], [1, -500]]), channel: "gainDb", clip: "a", rows: [["na", 0, 12, "linear"], ["nb", 1, -96, "linear"]] },
+    {
+      name: "points sharing an offset give one keyframe, the last value",
+      doc: DOC,
+      ops: write([
+        [3, -1],
+        [3, -2],
+        [3, -9],
+      ]),
+      channel: "gainDb",
+      clip: "a",
+      rows: [["na", 3, -9, "linear"]],
+    },
+    {
+      name: "values are clamped",
+      doc: DOC,
+      ops: write([
+        [0, 50],
+        [1, -500],
+      ]),
+      channel: "gainDb",
+      clip: "a",
+      rows: [
+        ["na", 0, 12, "linear"],
+        ["nb", 1, -96, "linear"],
+      ],
+    },
     {
       name: "a tolerance keeps a small bump",
       doc: DOC,
-      ops: write([[0, 0], [5, -0.5], [10, 0]], { tolerance: 0.1 }),
+      ops: write(
+        [
+          [0, 0],
+          [5, -0.5],
+          [10, 0],
+        ],
+        { tolerance: 0.1 },
+      ),
       channel: "gainDb",
       clip: "a",
-      rows: [["na", 0, 0, "linear"], ["nb", 5, -0.5, "linear"], ["nc", 10, 0, "linear"]],
+      rows: [
+        ["na", 0, 0, "linear"],
+        ["nb", 5, -0.5, "linear"],
+        ["nc", 10, 0, "linear"],
+      ],
     },
-    { name: "a non-finite point", doc: DOC, ops: write([[0, 0], [1, -Infinity]]), fail: ["BAD_ARGS", "every automation point needs a finite value"] },
-    { name: "a video channel on an audio clip", doc: DOC, ops: write([[0, 0]], { channel: "opacity" }), fail: ["TRACK_KIND_MISMATCH", "Opacity is a video channel; clip a is audio"] },
+    {
+      name: "a non-finite point",
+      doc: DOC,
+      ops: write([
+        [0, 0],
+        [1, -Infinity],
+      ]),
+      fail: ["BAD_ARGS", "every automation point needs a finite value"],
+    },
+    {
+      name: "a video channel on an audio clip",
+      doc: DOC,
+      ops: write([[0, 0]], { channel: "opacity" }),
+      fail: ["TRACK_KIND_MISMATCH", "Opacity is a video channel; clip a is audio"],
+    },
   ];
   it.each(cases)("$name", check);
 });
@@ -153,18 +269,94 @@ describe("remove, move, interpolation and clear", () => {
   const cases: KeyCase[] = [
     { name: "remove one of two", doc: DOC, setup: two, ops: k("remove_keyframe", {}), changed: ["A"], rows: [["j", 30, 1, "linear"]] },
     { name: "remove a channel's only keyframe removes the channel", doc: DOC, setup: both, ops: k("remove_keyframe", {}), rows: undefined },
-    { name: "remove the clip's only keyframe leaves null", doc: DOC, setup: keyed({ opacity: [key("k", 0, 0)] }), ops: k("remove_keyframe", {}), none: true },
-    { name: "remove a keyframe of another channel", doc: DOC, setup: both, ops: k("remove_keyframe", { keyframeId: "s" }), fail: ["NOT_FOUND", "keyframe s is not on opacity"] },
-    { name: "move onto another keyframe replaces it", doc: DOC, setup: two, ops: k("move_keyframe", { offset: 30 }), rows: [["k", 30, 0, "linear"]] },
-    { name: "move past another re-sorts; value clamped", doc: DOC, setup: two, ops: k("move_keyframe", { offset: 40, value: -3 }), rows: [["j", 30, 1, "linear"], ["k", 40, 0, "linear"]] },
-    { name: "move with neither offset nor value still reports the clip", doc: DOC, setup: two, ops: k("move_keyframe", {}), changed: ["A"], rows: [["k", 0, 0, "linear"], ["j", 30, 1, "linear"]] },
-    { name: "move with an infinite value", doc: DOC, setup: two, ops: k("move_keyframe", { value: Infinity }), fail: ["BAD_ARGS", "value must be a finite number"] },
-    { name: "move a missing keyframe", doc: DOC, setup: two, ops: k("move_keyframe", { keyframeId: "q", offset: 1 }), fail: ["NOT_FOUND", "keyframe q is not on opacity"] },
-    { name: "interpolation is set", doc: DOC, setup: two, ops: k("set_keyframe_interpolation", { interp: "ease-out" }), rows: [["k", 0, 0, "ease-out"], ["j", 30, 1, "linear"]] },
-    { name: "interpolation on a channel without keyframes", doc: DOC, ops: k("set_keyframe_interpolation", { interp: "hold" }), fail: ["NOT_FOUND", "keyframe k is not on opacity"] },
-    { name: "clear one channel", doc: DOC, setup: both, ops: op("clear_keyframes", { clipId: "A", channel: "scaleX" }), changed: ["A"], rows: [["k", 0, 0, "linear"]] },
+    {
+      name: "remove the clip's only keyframe leaves null",
+      doc: DOC,
+      setup: keyed({ opacity: [key("k", 0, 0)] }),
+      ops: k("remove_keyframe", {}),
+      none: true,
+    },
+    {
+      name: "remove a keyframe of another channel",
+      doc: DOC,
+      setup: both,
+      ops: k("remove_keyframe", { keyframeId: "s" }),
+      fail: ["NOT_FOUND", "keyframe s is not on opacity"],
+    },
+    {
+      name: "move onto another keyframe replaces it",
+      doc: DOC,
+      setup: two,
+      ops: k("move_keyframe", { offset: 30 }),
+      rows: [["k", 30, 0, "linear"]],
+    },
+    {
+      name: "move past another re-sorts; value clamped",
+      doc: DOC,
+      setup: two,
+      ops: k("move_keyframe", { offset: 40, value: -3 }),
+      rows: [
+        ["j", 30, 1, "linear"],
+        ["k", 40, 0, "linear"],
+      ],
+    },
+    {
+      name: "move with neither offset nor value still reports the clip",
+      doc: DOC,
+      setup: two,
+      ops: k("move_keyframe", {}),
+      changed: ["A"],
+      rows: [
+        ["k", 0, 0, "linear"],
+        ["j", 30, 1, "linear"],
+      ],
+    },
+    {
+      name: "move with an infinite value",
+      doc: DOC,
+      setup: two,
+      ops: k("move_keyframe", { value: Infinity }),
+      fail: ["BAD_ARGS", "value must be a finite number"],
+    },
+    {
+      name: "move a missing keyframe",
+      doc: DOC,
+      setup: two,
+      ops: k("move_keyframe", { keyframeId: "q", offset: 1 }),
+      fail: ["NOT_FOUND", "keyframe q is not on opacity"],
+    },
+    {
+      name: "interpolation is set",
+      doc: DOC,
+      setup: two,
+      ops: k("set_keyframe_interpolation", { interp: "ease-out" }),
+      rows: [
+        ["k", 0, 0, "ease-out"],
+        ["j", 30, 1, "linear"],
+      ],
+    },
+    {
+      name: "interpolation on a channel without keyframes",
+      doc: DOC,
+      ops: k("set_keyframe_interpolation", { interp: "hold" }),
+      fail: ["NOT_FOUND", "keyframe k is not on opacity"],
+    },
+    {
+      name: "clear one channel",
+      doc: DOC,
+      setup: both,
+      ops: op("clear_keyframes", { clipId: "A", channel: "scaleX" }),
+      changed: ["A"],
+      rows: [["k", 0, 0, "linear"]],
+    },
     { name: "clear all channels", doc: DOC, setup: both, ops: op("clear_keyframes", { clipId: "A" }), none: true },
-    { name: "clear a clip without keyframes changes nothing", doc: DOC, ops: op("clear_keyframes", { clipId: "A" }), changed: [], none: true },
+    {
+      name: "clear a clip without keyframes changes nothing",
+      doc: DOC,
+      ops: op("clear_keyframes", { clipId: "A" }),
+      changed: [],
+      none: true,
+    },
     { name: "clear on a locked track", doc: DOC, ops: op("clear_keyframes", { clipId: "B" }), fail: ["LOCKED_TRACK", "track L is locked"] },
     { name: "clear a missing clip", doc: DOC, ops: op("clear_keyframes", { clipId: "Z" }), fail: ["NOT_FOUND", "clip Z does not exist"] },
   ];
@@ -179,7 +371,12 @@ describe("remove, move, interpolation and clear", () => {
       ops: k("set_keyframe_interpolation", { interp: "bezier", bezier: null }),
     });
     expect(run.doc.clipById("A")!.keyframes!.opacity![0].bezier).toEqual({ x1: 0.2, y1: 0.1, x2: 0.7, y2: 0.9 });
-    const given = expectOpCase({ name: "", doc: DOC, setup: own, ops: k("set_keyframe_interpolation", { interp: "bezier", bezier: { x1: 9, y1: 0, x2: 0.5, y2: 1 } }) });
+    const given = expectOpCase({
+      name: "",
+      doc: DOC,
+      setup: own,
+      ops: k("set_keyframe_interpolation", { interp: "bezier", bezier: { x1: 9, y1: 0, x2: 0.5, y2: 1 } }),
+    });
     expect(given.doc.clipById("A")!.keyframes!.opacity![0].bezier).toEqual({ x1: 1, y1: 0, x2: 0.5, y2: 1 });
     const hold = expectOpCase({ name: "", doc: DOC, setup: own, ops: k("set_keyframe_interpolation", { interp: "hold" }) });
     expect(hold.doc.clipById("A")!.keyframes!.opacity![0].bezier).toBeNull();

@@ -79,7 +79,7 @@ const finiteValueFail = () => editFail("BAD_ARGS", "value must be a finite numbe
 export const setKeyframeOp = defineOp({
   name: "set_keyframe",
   description:
-    "Add a keyframe to `channel` of clip `clipId` at `offset` frames from the clip's start (may be negative or past its end) holding `value`, CLAMPED to the channel's range. A keyframe already at that offset is RESTATED (same id). `interp` (default: the existing keyframe's, else \"linear\") governs the segment to the next keyframe; `bezier` handles apply to \"bezier\". Video clips take the twelve picture channels, audio clips gainDb.",
+    'Add a keyframe to `channel` of clip `clipId` at `offset` frames from the clip\'s start (may be negative or past its end) holding `value`, CLAMPED to the channel\'s range. A keyframe already at that offset is RESTATED (same id). `interp` (default: the existing keyframe\'s, else "linear") governs the segment to the next keyframe; `bezier` handles apply to "bezier". Video clips take the twelve picture channels, audio clips gainDb.',
   inputSchema: z.object({
     clipId: idSchema,
     channel: channelSchema,
@@ -126,9 +126,7 @@ export const writeAutomationOp = defineOp({
       return editFail("BAD_ARGS", "every automation point needs a finite value");
     }
     // Sorted by offset; of points sharing an offset the last recorded wins.
-    const sorted = args.points
-      .map((p, i) => ({ offset: p.offset, value: p.value, i }))
-      .sort((a, b) => a.offset - b.offset || a.i - b.i);
+    const sorted = args.points.map((p, i) => ({ offset: p.offset, value: p.value, i })).sort((a, b) => a.offset - b.offset || a.i - b.i);
     const points: { offset: number; value: number }[] = [];
     for (const p of sorted) {
       const last = points[points.length - 1];
@@ -213,7 +211,7 @@ export const moveKeyframeOp = defineOp({
 export const setKeyframeInterpolationOp = defineOp({
   name: "set_keyframe_interpolation",
   description:
-    "Set how keyframe `keyframeId` of `channel` on clip `clipId` eases toward the next keyframe: `interp` \"hold\", \"linear\", \"ease-in\", \"ease-out\", \"ease-in-out\" or \"bezier\"; for \"bezier\" the `bezier` handles {x1, y1, x2, y2} (default: the keyframe's own), with x1 and x2 CLAMPED to 0..1.",
+    'Set how keyframe `keyframeId` of `channel` on clip `clipId` eases toward the next keyframe: `interp` "hold", "linear", "ease-in", "ease-out", "ease-in-out" or "bezier"; for "bezier" the `bezier` handles {x1, y1, x2, y2} (default: the keyframe\'s own), with x1 and x2 CLAMPED to 0..1.',
   inputSchema: z.object({
     clipId: idSchema,
     channel: channelSchema,

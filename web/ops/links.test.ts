@@ -22,9 +22,19 @@ describe("link_clips and unlink_clips", () => {
       changed: ["A", "a"],
     },
     { name: "two video clips", doc: DOC, ops: link("A", "B"), fail: ["BAD_ARGS", "a linked group can hold at most one video clip"] },
-    { name: "a clip already linked", doc: DOC, ops: link("A", "b"), fail: ["BAD_ARGS", "unlink first — one or more clips are already linked"] },
+    {
+      name: "a clip already linked",
+      doc: DOC,
+      ops: link("A", "b"),
+      fail: ["BAD_ARGS", "unlink first — one or more clips are already linked"],
+    },
     { name: "a missing clip", doc: DOC, ops: link("A", "Z", "a"), fail: ["NOT_FOUND", "clip Z does not exist"] },
-    { name: "one clip named twice makes no group", doc: DOC, ops: link("a", "a"), fail: ["BAD_ARGS", "a linked group needs at least two different clips"] },
+    {
+      name: "one clip named twice makes no group",
+      doc: DOC,
+      ops: link("a", "a"),
+      fail: ["BAD_ARGS", "a linked group needs at least two different clips"],
+    },
     {
       name: "unlink dissolves the whole group, on a locked track too",
       doc: DOC,

@@ -36,18 +36,77 @@ describe("set_marks", () => {
 
 describe("markers", () => {
   const cases: MarkCase[] = [
-    { name: "add with defaults", doc: DOC, ops: op("add_marker", { frame: 12 }), changed: ["na"], markers: [{ id: "na", frame: 12, label: "", color: "#FFC53D" }] },
-    { name: "add with label and colour", doc: DOC, ops: op("add_marker", { frame: 0, label: "Cue", color: "#00ff00" }), markers: [{ id: "na", frame: 0, label: "Cue", color: "#00ff00" }] },
+    {
+      name: "add with defaults",
+      doc: DOC,
+      ops: op("add_marker", { frame: 12 }),
+      changed: ["na"],
+      markers: [{ id: "na", frame: 12, label: "", color: "#FFC53D" }],
+    },
+    {
+      name: "add with label and colour",
+      doc: DOC,
+      ops: op("add_marker", { frame: 0, label: "Cue", color: "#00ff00" }),
+      markers: [{ id: "na", frame: 0, label: "Cue", color: "#00ff00" }],
+    },
     { name: "remove", doc: DOC, setup: withMarkers, ops: op("remove_marker", { markerId: "m1" }), changed: ["m1"], markers: [MARKERS[1]] },
-    { name: "remove a missing marker", doc: DOC, setup: withMarkers, ops: op("remove_marker", { markerId: "zz" }), fail: ["NOT_FOUND", "marker zz does not exist"] },
-    { name: "move", doc: DOC, setup: withMarkers, ops: op("move_marker", { markerId: "m2", frame: 500 }), changed: ["m2"], markers: [MARKERS[0], { ...MARKERS[1], frame: 500 }] },
-    { name: "move a missing marker", doc: DOC, ops: op("move_marker", { markerId: "zz", frame: 1 }), fail: ["NOT_FOUND", "marker zz does not exist"] },
-    { name: "update the label only", doc: DOC, setup: withMarkers, ops: op("update_marker", { markerId: "m1", label: "" }), markers: [{ ...MARKERS[0], label: "" }, MARKERS[1]] },
-    { name: "update the colour only", doc: DOC, setup: withMarkers, ops: op("update_marker", { markerId: "m1", color: "#36CFC9" }), markers: [{ ...MARKERS[0], color: "#36CFC9" }, MARKERS[1]] },
-    { name: "update a missing marker", doc: DOC, ops: op("update_marker", { markerId: "zz", label: "x" }), fail: ["NOT_FOUND", "marker zz does not exist"] },
-    { name: "clear removes all, ids in list order", doc: DOC, setup: withMarkers, ops: op("clear_markers"), changed: ["m1", "m2"], markers: [] },
+    {
+      name: "remove a missing marker",
+      doc: DOC,
+      setup: withMarkers,
+      ops: op("remove_marker", { markerId: "zz" }),
+      fail: ["NOT_FOUND", "marker zz does not exist"],
+    },
+    {
+      name: "move",
+      doc: DOC,
+      setup: withMarkers,
+      ops: op("move_marker", { markerId: "m2", frame: 500 }),
+      changed: ["m2"],
+      markers: [MARKERS[0], { ...MARKERS[1], frame: 500 }],
+    },
+    {
+      name: "move a missing marker",
+      doc: DOC,
+      ops: op("move_marker", { markerId: "zz", frame: 1 }),
+      fail: ["NOT_FOUND", "marker zz does not exist"],
+    },
+    {
+      name: "update the label only",
+      doc: DOC,
+      setup: withMarkers,
+      ops: op("update_marker", { markerId: "m1", label: "" }),
+      markers: [{ ...MARKERS[0], label: "" }, MARKERS[1]],
+    },
+    {
+      name: "update the colour only",
+      doc: DOC,
+      setup: withMarkers,
+      ops: op("update_marker", { markerId: "m1", color: "#36CFC9" }),
+      markers: [{ ...MARKERS[0], color: "#36CFC9" }, MARKERS[1]],
+    },
+    {
+      name: "update a missing marker",
+      doc: DOC,
+      ops: op("update_marker", { markerId: "zz", label: "x" }),
+      fail: ["NOT_FOUND", "marker zz does not exist"],
+    },
+    {
+      name: "clear removes all, ids in list order",
+      doc: DOC,
+      setup: withMarkers,
+      ops: op("clear_markers"),
+      changed: ["m1", "m2"],
+      markers: [],
+    },
     { name: "clear without markers", doc: DOC, ops: op("clear_markers"), fail: ["NOT_FOUND", "the sequence has no markers"] },
-    { name: "markers stay when clips ripple", doc: DOC, setup: withMarkers, ops: op("delete_clips", { clipIds: ["A"], ripple: true }), markers: MARKERS },
+    {
+      name: "markers stay when clips ripple",
+      doc: DOC,
+      setup: withMarkers,
+      ops: op("delete_clips", { clipIds: ["A"], ripple: true }),
+      markers: MARKERS,
+    },
   ];
   it.each(cases)("$name", check);
 });
@@ -55,20 +114,16 @@ describe("markers", () => {
 // Marker colours end up as fills in the timeline canvas and as CSS in the
 // panels, so only #RRGGBB is ever stored.
 describe("marker colours are validated where they are set", () => {
-  const bad = [
-    "red",
-    "#FFF",
-    "#FFC53D80",
-    "FFC53D",
-    "#GGGGGG",
-    "",
-    "#FFC53D; background:url(x)",
-    "url(javascript:alert(1))",
-    "#FFC53D\n",
-  ];
+  const bad = ["red", "#FFF", "#FFC53D80", "FFC53D", "#GGGGGG", "", "#FFC53D; background:url(x)", "url(javascript:alert(1))", "#FFC53D\n"];
   it.each(bad)("%j is refused by add_marker and update_marker", (color) => {
     const message = `marker color must be #RRGGBB, got ${JSON.stringify(color)}`;
     check({ name: "", doc: DOC, ops: op("add_marker", { frame: 1, color }), fail: ["BAD_ARGS", message] });
-    check({ name: "", doc: DOC, setup: withMarkers, ops: op("update_marker", { markerId: "m1", label: "x", color }), fail: ["BAD_ARGS", message] });
+    check({
+      name: "",
+      doc: DOC,
+      setup: withMarkers,
+      ops: op("update_marker", { markerId: "m1", label: "x", color }),
+      fail: ["BAD_ARGS", message],
+    });
   });
 });

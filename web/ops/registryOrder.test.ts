@@ -104,7 +104,13 @@ describe("the registry", () => {
   });
 
   it("an unknown operation is refused with every known name", () => {
-    const run = runOps({ doc: "V1: A0-10", ops: [{ name: "add_transition", args: { trackId: "V1", frame: 10, kind: "cross-dissolve", durFrames: 4 } }, { name: "nudge", args: {} }] });
+    const run = runOps({
+      doc: "V1: A0-10",
+      ops: [
+        { name: "add_transition", args: { trackId: "V1", frame: 10, kind: "cross-dissolve", durFrames: 4 } },
+        { name: "nudge", args: {} },
+      ],
+    });
     expect(run.batch).toEqual({
       ok: false,
       failedIndex: 1,
@@ -116,27 +122,59 @@ describe("the registry", () => {
 
 describe("bad arguments are BAD_ARGS in the validator's words", () => {
   const cases: [string, unknown, string][] = [
-    ["add_transition", { trackId: "V1", frame: 10, kind: "wipe", durFrames: 1 }, "kind: Invalid enum value. Expected 'cross-dissolve' | 'audio-crossfade', received 'wipe'; durFrames: Number must be greater than or equal to 2"],
+    [
+      "add_transition",
+      { trackId: "V1", frame: 10, kind: "wipe", durFrames: 1 },
+      "kind: Invalid enum value. Expected 'cross-dissolve' | 'audio-crossfade', received 'wipe'; durFrames: Number must be greater than or equal to 2",
+    ],
     ["set_transition_alignment", { transitionId: "" }, "transitionId: String must contain at least 1 character(s); alignment: Required"],
     ["set_clip_color", { clipId: "A" }, "grade: Required"],
     ["set_clip_color", { clipId: "A", grade: { exposure: "1" } }, "grade.exposure: Expected number, received string"],
     ["set_clip_opacity", { clipId: "A", opacity: Number.NaN }, "opacity: Expected number, received nan"],
-    ["set_clip_transform", { clipId: "A", transform: { fit: "stretch" } }, "transform.fit: Invalid enum value. Expected 'letterbox' | 'crop', received 'stretch'"],
-    ["add_deliverable", { name: "V", width: 1080.5, bitrate: "fast" }, "width: Expected integer, received float; bitrate: Expected number, received string"],
+    [
+      "set_clip_transform",
+      { clipId: "A", transform: { fit: "stretch" } },
+      "transform.fit: Invalid enum value. Expected 'letterbox' | 'crop', received 'stretch'",
+    ],
+    [
+      "add_deliverable",
+      { name: "V", width: 1080.5, bitrate: "fast" },
+      "width: Expected integer, received float; bitrate: Expected number, received string",
+    ],
     ["set_deliverable_format", { deliverableId: "d", audio: { channels: 6 } }, "audio.channels: Invalid input"],
-    ["set_keyframe", { clipId: "A", channel: "volume", offset: 1.5, value: 0 }, "channel: Invalid enum value. Expected 'opacity' | 'scaleX' | 'scaleY' | 'positionX' | 'positionY' | 'rotation' | 'anchorX' | 'anchorY' | 'cropLeft' | 'cropRight' | 'cropTop' | 'cropBottom' | 'gainDb', received 'volume'; offset: Expected integer, received float"],
-    ["write_automation", { clipId: "a", channel: "gainDb", points: [], tolerance: 0 }, "points: Array must contain at least 1 element(s); tolerance: Number must be greater than 0"],
+    [
+      "set_keyframe",
+      { clipId: "A", channel: "volume", offset: 1.5, value: 0 },
+      "channel: Invalid enum value. Expected 'opacity' | 'scaleX' | 'scaleY' | 'positionX' | 'positionY' | 'rotation' | 'anchorX' | 'anchorY' | 'cropLeft' | 'cropRight' | 'cropTop' | 'cropBottom' | 'gainDb', received 'volume'; offset: Expected integer, received float",
+    ],
+    [
+      "write_automation",
+      { clipId: "a", channel: "gainDb", points: [], tolerance: 0 },
+      "points: Array must contain at least 1 element(s); tolerance: Number must be greater than 0",
+    ],
     ["write_automation", { clipId: "a", channel: "gainDb", points: [{ offset: 0 }] }, "points.0.value: Required"],
-    ["set_keyframe_interpolation", { clipId: "A", channel: "opacity", keyframeId: "k", interp: "bezier", bezier: { x1: 0 } }, "bezier.y1: Required; bezier.x2: Required; bezier.y2: Required"],
+    [
+      "set_keyframe_interpolation",
+      { clipId: "A", channel: "opacity", keyframeId: "k", interp: "bezier", bezier: { x1: 0 } },
+      "bezier.y1: Required; bezier.x2: Required; bezier.y2: Required",
+    ],
     ["link_clips", { clipIds: ["A"] }, "clipIds: Array must contain at least 2 element(s)"],
     ["add_track", { kind: "midi" }, "kind: Invalid enum value. Expected 'video' | 'audio', received 'midi'"],
     ["set_track_state", { trackId: "V1", muted: "yes" }, "muted: Expected boolean, received string"],
     ["set_marks", { outFrame: -1 }, "inFrame: Required; outFrame: Number must be greater than or equal to 0"],
     ["add_marker", { frame: 1, color: 16777215 }, "color: Expected string, received number"],
     ["clear_markers", undefined, ": Required"],
-    ["register_media", { mediaId: "m", ref: { kind: "file", id: "x" } }, "ref.kind: Invalid enum value. Expected 'take' | 'projectMedia' | 'local', received 'file'"],
+    [
+      "register_media",
+      { mediaId: "m", ref: { kind: "file", id: "x" } },
+      "ref.kind: Invalid enum value. Expected 'take' | 'projectMedia' | 'local', received 'file'",
+    ],
     ["set_sequence_size", { width: 1920 }, "height: Required"],
-    ["set_sequence_rate", { frameRate: { num: 0, den: 1 }, dropFrame: 1 }, "frameRate.num: Number must be greater than or equal to 1; dropFrame: Expected boolean, received number"],
+    [
+      "set_sequence_rate",
+      { frameRate: { num: 0, den: 1 }, dropFrame: 1 },
+      "frameRate.num: Number must be greater than or equal to 1; dropFrame: Expected boolean, received number",
+    ],
     ["set_start_timecode", { startTcFrames: -5 }, "startTcFrames: Number must be greater than or equal to 0"],
   ];
   it.each(cases)("%s %j", (name, args, issues) => {

@@ -33,7 +33,13 @@ describe("normalizeSelection", () => {
       ],
       gap: { trackId: "V1", start: 10, end: 25 },
     });
-    expect(sel).toEqual({ clipIds: ["B", "A"], editPoints: [{ trackId: "V1", frame: 10 }, { trackId: "V1", frame: 20 }] });
+    expect(sel).toEqual({
+      clipIds: ["B", "A"],
+      editPoints: [
+        { trackId: "V1", frame: 10 },
+        { trackId: "V1", frame: 20 },
+      ],
+    });
     expect("gap" in sel).toBe(false);
   });
 
@@ -47,9 +53,7 @@ describe("normalizeSelection", () => {
     expect(s.selection.gap).toBeUndefined();
     s.undo();
     s.setSelection(gapSelection(gap));
-    s.applyEdit(
-      batchEdit(s.pool, [{ name: "overwrite", args: { trackId: "V1", mediaId: "m", recStart: 14, recDur: 2, srcIn: 0 } }]),
-    );
+    s.applyEdit(batchEdit(s.pool, [{ name: "overwrite", args: { trackId: "V1", mediaId: "m", recStart: 14, recDur: 2, srcIn: 0 } }]));
     expect(s.selection.gap).toBeUndefined();
   });
 });

@@ -63,19 +63,12 @@ export function normalizeSelection(doc: SequenceDoc, selection: Selection): Sele
 
 export function selectClip(selection: Selection, clipId: string, additive: boolean): Selection {
   if (!additive) return { clipIds: [clipId], editPoints: [] };
-  const clipIds = selection.clipIds.includes(clipId)
-    ? selection.clipIds.filter((id) => id !== clipId)
-    : [...selection.clipIds, clipId];
+  const clipIds = selection.clipIds.includes(clipId) ? selection.clipIds.filter((id) => id !== clipId) : [...selection.clipIds, clipId];
   const editPoints: EditPoint[] = selection.editPoints.map((p) => ({ ...p }));
   return { clipIds, editPoints };
 }
 
-export function rangeSelection(
-  doc: SequenceDoc,
-  start: number,
-  endExclusive: number,
-  trackIds: readonly string[],
-): Selection {
+export function rangeSelection(doc: SequenceDoc, start: number, endExclusive: number, trackIds: readonly string[]): Selection {
   const only = new Set(trackIds);
   const hits = doc.clips
     .filter((c) => only.has(c.trackId) && c.recStart < endExclusive && start < c.recStart + c.recDur)

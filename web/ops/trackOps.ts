@@ -21,7 +21,7 @@ function trackOf(doc: SequenceDoc, id: string): Track | EditFailure {
 export const addTrackOp = defineOp({
   name: "add_track",
   description:
-    "Add a track of `kind` (\"video\" or \"audio\") after the others of its kind, named `name` or by default V or A followed by its number. It starts unmuted, not solo and unlocked.",
+    'Add a track of `kind` ("video" or "audio") after the others of its kind, named `name` or by default V or A followed by its number. It starts unmuted, not solo and unlocked.',
   inputSchema: z.object({ kind: kindSchema, name: z.string().optional() }),
   apply(doc, _pool, args) {
     let index = 0;

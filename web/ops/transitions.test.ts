@@ -136,7 +136,10 @@ describe("changing a transition", () => {
     {
       name: "alignment start takes the incoming clip's room; the duration stays",
       doc: "V1: A0-10 B10-50 %X@10",
-      ops: [op("set_transition_duration", { transitionId: "X", durFrames: 20 }), op("set_transition_alignment", { transitionId: "X", alignment: "start" })],
+      ops: [
+        op("set_transition_duration", { transitionId: "X", durFrames: 20 }),
+        op("set_transition_alignment", { transitionId: "X", alignment: "start" }),
+      ],
       stored: [20, "start", "linear"],
     },
     {
@@ -178,7 +181,12 @@ describe("changing a transition", () => {
       (name): TransitionCase[] => {
         const args = { transitionId: "Y", durFrames: 4, alignment: "start", fadeShape: "linear" };
         return [
-          { name: `${name}: missing`, doc: "V1: A0-10 B10-20 %X@10", ops: op(name, args), fail: ["NOT_FOUND", "transition Y does not exist"] },
+          {
+            name: `${name}: missing`,
+            doc: "V1: A0-10 B10-20 %X@10",
+            ops: op(name, args),
+            fail: ["NOT_FOUND", "transition Y does not exist"],
+          },
           {
             name: `${name}: locked track`,
             doc: "A1!: a0-10 b10-20 %Y@10",

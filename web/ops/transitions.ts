@@ -59,7 +59,7 @@ function writableTransition(doc: SequenceDoc, id: string): TransitionRecord | Ed
 export const addTransitionOp = defineOp({
   name: "add_transition",
   description:
-    "Add a transition of `kind` at the edit point at timeline frame `frame` on track `trackId`: \"cross-dissolve\" on video tracks, \"audio-crossfade\" on audio tracks. `durFrames` (at least 2) is CLAMPED to the room the clips at the cut allow. `alignment` \"center\" (default) straddles the cut, \"start\" runs into the incoming clip, \"end\" into the outgoing one; `fadeShape` defaults to \"equal-power\".",
+    'Add a transition of `kind` at the edit point at timeline frame `frame` on track `trackId`: "cross-dissolve" on video tracks, "audio-crossfade" on audio tracks. `durFrames` (at least 2) is CLAMPED to the room the clips at the cut allow. `alignment` "center" (default) straddles the cut, "start" runs into the incoming clip, "end" into the outgoing one; `fadeShape` defaults to "equal-power".',
   inputSchema: z.object({
     trackId: idSchema,
     frame: frameSchema,
@@ -109,7 +109,7 @@ export const addTransitionOp = defineOp({
 export const setTransitionFadeShapeOp = defineOp({
   name: "set_transition_fade_shape",
   description:
-    "Set the fade curve `fadeShape` of the audio crossfade `transitionId`: \"equal-power\" keeps loudness constant, \"linear\" keeps the summed gain constant, \"exponential\" is a long late fade. Video cross-dissolves have no fade curve.",
+    'Set the fade curve `fadeShape` of the audio crossfade `transitionId`: "equal-power" keeps loudness constant, "linear" keeps the summed gain constant, "exponential" is a long late fade. Video cross-dissolves have no fade curve.',
   inputSchema: z.object({ transitionId: idSchema, fadeShape: fadeShapeSchema }),
   apply(doc, _pool, args) {
     const t = writableTransition(doc, args.transitionId);
@@ -129,7 +129,7 @@ export const setTransitionFadeShapeOp = defineOp({
 export const setTransitionAlignmentOp = defineOp({
   name: "set_transition_alignment",
   description:
-    "Move the zone of transition `transitionId` relative to its cut: `alignment` \"center\" straddles the cut, \"start\" runs into the incoming clip, \"end\" into the outgoing clip. The duration is CLAMPED again to the room the new alignment allows.",
+    'Move the zone of transition `transitionId` relative to its cut: `alignment` "center" straddles the cut, "start" runs into the incoming clip, "end" into the outgoing clip. The duration is CLAMPED again to the room the new alignment allows.',
   inputSchema: z.object({ transitionId: idSchema, alignment: alignmentSchema }),
   apply(doc, _pool, args) {
     const t = writableTransition(doc, args.transitionId);

@@ -26,10 +26,43 @@ describe("UndoHistory", () => {
   });
 
   it.each([
-    ["a normal step then three coalescing ones", [[1, false], [2, true], [3, true], [4, true]], [1, 0]],
-    ["coalescing then normal: two steps", [[1, true], [2, true], [3, false]], [2, 0]],
-    ["two coalescing runs back to back form one step", [[1, true], [2, true], [3, true]], [0]],
-    ["a normal step between coalescing ones", [[1, true], [2, false], [3, true]], [2, 1, 0]],
+    [
+      "a normal step then three coalescing ones",
+      [
+        [1, false],
+        [2, true],
+        [3, true],
+        [4, true],
+      ],
+      [1, 0],
+    ],
+    [
+      "coalescing then normal: two steps",
+      [
+        [1, true],
+        [2, true],
+        [3, false],
+      ],
+      [2, 0],
+    ],
+    [
+      "two coalescing runs back to back form one step",
+      [
+        [1, true],
+        [2, true],
+        [3, true],
+      ],
+      [0],
+    ],
+    [
+      "a normal step between coalescing ones",
+      [
+        [1, true],
+        [2, false],
+        [3, true],
+      ],
+      [2, 1, 0],
+    ],
   ] as const)("%s", (_, records, undone) => {
     const h = new UndoHistory(0);
     for (const [state, coalesce] of records) h.record(state, coalesce);

@@ -39,7 +39,14 @@ function spec(call: ShellCall) {
 describe("httpFetch", () => {
   it("sends the request line in a header and streams the body in chunks", async () => {
     const calls = httpShell(
-      { status: 200, statusText: "OK", headers: [["content-type", "application/json"], ["x-request-id", "r1"]] },
+      {
+        status: 200,
+        statusText: "OK",
+        headers: [
+          ["content-type", "application/json"],
+          ["x-request-id", "r1"],
+        ],
+      },
       ['{"projects":', "[1,2", "]}"],
     );
     const res = await httpFetch("http://127.0.0.1:8787/api/projects", {

@@ -36,11 +36,7 @@ export async function invoke<T = unknown>(command: string, args: Record<string, 
 }
 
 /** Calls a command with raw bytes as the body and its arguments in request headers. */
-export async function invokeRaw<T = unknown>(
-  command: string,
-  body: Uint8Array,
-  headers: Record<string, string>,
-): Promise<T> {
+export async function invokeRaw<T = unknown>(command: string, body: Uint8Array, headers: Record<string, string>): Promise<T> {
   const res = await fetch(ipcUrl(command), {
     method: "POST",
     headers: { "Content-Type": "application/octet-stream", ...headers },

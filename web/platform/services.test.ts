@@ -12,7 +12,12 @@ describe("windows", () => {
   it("creates, finds, focuses and closes windows by label", async () => {
     const w = await import("./windows");
     const calls = fakeShell((c) => (c.command === "plugin:window|get_all_windows" ? ["main", "panel-bin"] : { label: "panel-bin" }));
-    const bin = await w.createWebviewWindow("panel-bin", { url: "index.html?panel=bin", title: "Splicewright — Bin", width: 380, height: 640 });
+    const bin = await w.createWebviewWindow("panel-bin", {
+      url: "index.html?panel=bin",
+      title: "Splicewright — Bin",
+      width: 380,
+      height: 640,
+    });
     expect(bin.label).toBe("panel-bin");
     expect((await w.getWebviewWindow("panel-bin"))?.label).toBe("panel-bin");
     expect(await w.getWebviewWindow("panel-color")).toBeNull();
@@ -63,7 +68,11 @@ describe("dialogs", () => {
     };
     const calls = fakeShell((c) => answers[c.command]);
     expect(
-      await d.openDialog({ multiple: true, title: "Import footage", filters: [{ name: "Video", extensions: ["mp4", "mov", "m4v", "webm"] }] }),
+      await d.openDialog({
+        multiple: true,
+        title: "Import footage",
+        filters: [{ name: "Video", extensions: ["mp4", "mov", "m4v", "webm"] }],
+      }),
     ).toEqual(["/m/a.mp4", "/m/b.mov"]);
     expect(await d.saveDialog({ title: "Export", defaultPath: "cut.mp4" })).toBeNull();
     expect(await d.messageBox("Reload?", { buttons: "OkCancel" })).toBe("Ok");
@@ -92,11 +101,7 @@ describe("opener, deep links and drops", () => {
     await o.openUrl(new URL("https://example.com/help"));
     await expect(o.openUrl("file:///etc/passwd")).rejects.toBe("Not allowed to open url file:///etc/passwd");
     await o.revealItemInDir("/m/a.mp4");
-    expect(calls.map((c) => c.args)).toEqual([
-      { url: "https://example.com/help" },
-      { url: "file:///etc/passwd" },
-      { paths: ["/m/a.mp4"] },
-    ]);
+    expect(calls.map((c) => c.args)).toEqual([{ url: "https://example.com/help" }, { url: "file:///etc/passwd" }, { paths: ["/m/a.mp4"] }]);
   });
 
   it("delivers deep links and dropped paths", async () => {

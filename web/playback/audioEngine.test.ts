@@ -84,10 +84,26 @@ async function setup(clips: Clip[], extra: Parameters<typeof docOf>[1] = {}, opt
   const doc = docOf(clips, { tracks: [track("V1"), track("A1", "audio")], ...extra });
   doc.settings.frameRate = { num: 25, den: 1 };
   const pool = new MediaPool();
-  pool.add({ id: "m", info: { durationSec: 100, hasVideo: false, hasAudio: true, width: 0, height: 0, frameRate: { num: 25, den: 1 }, isVfr: false, nbFrames: null }, ptsTable: null });
+  pool.add({
+    id: "m",
+    info: {
+      durationSec: 100,
+      hasVideo: false,
+      hasAudio: true,
+      width: 0,
+      height: 0,
+      frameRate: { num: 25, den: 1 },
+      isVfr: false,
+      nbFrames: null,
+    },
+    ptsTable: null,
+  });
   const rate = opts.rate ?? RATE;
   const pcm = fakePcmTrack(100 * rate, rate, 1);
-  const cache = new PcmCache({ open: async (id) => ({ id }) as never, openTrack: async (b) => ((b as unknown as { id: string }).id === "m" ? pcm : Promise.reject(new Error("no audio track"))) });
+  const cache = new PcmCache({
+    open: async (id) => ({ id }) as never,
+    openTrack: async (b) => ((b as unknown as { id: string }).id === "m" ? pcm : Promise.reject(new Error("no audio track"))),
+  });
   // Everything decoded up front unless a test wants to see the decoding.
   if (opts.cached !== false) await cache.read("m", 0, pcm.frames);
   const fake = fakeContext();
@@ -121,7 +137,10 @@ describe("AudioEngine.start", () => {
   });
 
   it("plays speed 2 at playback rate 2 and a reversed clip backwards from its srcIn frame", async () => {
-    const { doc, pool, engine, fake } = await setup([aclip("a", 0, 50, { speed: { num: 2, den: 1 } }), aclip("r", 50, 25, { srcIn: 49, speed: { num: -1, den: 1 } })]);
+    const { doc, pool, engine, fake } = await setup([
+      aclip("a", 0, 50, { speed: { num: 2, den: 1 } }),
+      aclip("r", 50, 25, { srcIn: 49, speed: { num: -1, den: 1 } }),
+    ]);
     engine.start(doc, pool, 0);
     const [fast, rev] = fake.made.map((m) => m.source);
     expect(fast.playbackRate.value).toBe(2);
@@ -159,7 +178,10 @@ describe("AudioEngine pieces while playing", () => {
     expect(fake.made).toHaveLength(1);
     await tick();
     // The second piece was asked for while the first plays.
-    expect(pcm.decodes).toEqual([[0, PIECE], [PIECE, 2 * PIECE]]);
+    expect(pcm.decodes).toEqual([
+      [0, PIECE],
+      [PIECE, 2 * PIECE],
+    ]);
     // Nothing more is scheduled until the output comes within the lookahead of the first piece's end.
     fake.ctx.currentTime = 10.03 + 3.6 - LOOKAHEAD_SEC - 0.01;
     feed();
@@ -175,7 +197,11 @@ describe("AudioEngine pieces while playing", () => {
   });
 
   it("decodes and schedules nothing for a clip until it comes within the lookahead and read-ahead", async () => {
-    const { doc, pool, engine, fake, pcm, feed } = await setup([aclip("a", 0, 25), aclip("b", 2500, 250, { srcIn: 1250 })], {}, { cached: false });
+    const { doc, pool, engine, fake, pcm, feed } = await setup(
+      [aclip("a", 0, 25), aclip("b", 2500, 250, { srcIn: 1250 })],
+      {},
+      { cached: false },
+    );
     engine.start(doc, pool, 0);
     await tick();
     await tick();
@@ -229,7 +255,15 @@ describe("AudioEngine pieces while playing", () => {
 });
 describe("spanCurve", () => {
   const span = (recDur: number): AudioSpan =>
-    ({ recDur, gainDb: 0, gainKeyframes: null, fadeInFrames: 25, fadeOutFrames: 0, fadeInShape: "linear", fadeOutShape: "equal-power" }) as AudioSpan;
+    ({
+      recDur,
+      gainDb: 0,
+      gainKeyframes: null,
+      fadeInFrames: 25,
+      fadeOutFrames: 0,
+      fadeInShape: "linear",
+      fadeOutShape: "equal-power",
+    }) as AudioSpan;
   it.each([
     ["a 1 s span gets 200 points", 25, 0, 200],
     ["10 minutes cap at 48,000 points", 15000, 0, 48000],

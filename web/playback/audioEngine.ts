@@ -88,7 +88,12 @@ export function spanCurve(span: AudioSpan, fromOffset: number, fps: number, leve
 }
 
 /** Source samples a span plays from a sequence frame: [first, last). */
-export function spanSampleRange(span: AudioSpan, mediaFps: number, fps: number, rate: number): { first: number; last: number; reversed: boolean; speed: number } {
+export function spanSampleRange(
+  span: AudioSpan,
+  mediaFps: number,
+  fps: number,
+  rate: number,
+): { first: number; last: number; reversed: boolean; speed: number } {
   const speed = span.speed ? Math.abs(span.speed.num) / span.speed.den : 1;
   const reversed = span.speed ? span.speed.num < 0 : false;
   const p = Math.round(((span.recDur * speed) / fps) * rate);
@@ -202,7 +207,15 @@ export class AudioEngine {
   }
 
   /** A span's stream with its gain set from where it is first heard; null when it has nothing to play. */
-  private openStream(ctx: AudioContext, span: AudioSpan, info: PcmTrackInfo, mediaFps: number, seqRate: Rational, frame: number, t0: number): Stream | null {
+  private openStream(
+    ctx: AudioContext,
+    span: AudioSpan,
+    info: PcmTrackInfo,
+    mediaFps: number,
+    seqRate: Rational,
+    frame: number,
+    t0: number,
+  ): Stream | null {
     const fps = seqRate.num / seqRate.den;
     const range = spanSampleRange(span, mediaFps, fps, info.sampleRate);
     const first = Math.min(info.frames, Math.max(0, range.first));

@@ -24,8 +24,20 @@ export interface RenderOptions {
 type CompositorCanvas = HTMLCanvasElement | OffscreenCanvas;
 
 const UNIFORMS = [
-  "uTransform", "uUvRect", "uTex", "uExposure", "uContrast", "uSaturation", "uTemperature", "uTint", "uOpacity",
-  "uY", "uU", "uV", "uYuvToRgb", "uYuvOffset",
+  "uTransform",
+  "uUvRect",
+  "uTex",
+  "uExposure",
+  "uContrast",
+  "uSaturation",
+  "uTemperature",
+  "uTint",
+  "uOpacity",
+  "uY",
+  "uU",
+  "uV",
+  "uYuvToRgb",
+  "uYuvOffset",
 ] as const;
 type UniformName = (typeof UNIFORMS)[number];
 type Uniforms = Record<UniformName, WebGLUniformLocation | null>;
@@ -113,7 +125,11 @@ export class Compositor {
   constructor(canvas: CompositorCanvas, options: { antialias?: boolean; flipY?: boolean } = {}) {
     this.canvas = canvas;
     this.flipY = options.flipY ?? false;
-    const gl = canvas.getContext("webgl2", { alpha: false, desynchronized: true, antialias: options.antialias ?? true }) as WebGL2RenderingContext | null;
+    const gl = canvas.getContext("webgl2", {
+      alpha: false,
+      desynchronized: true,
+      antialias: options.antialias ?? true,
+    }) as WebGL2RenderingContext | null;
     if (!gl) throw new Error("WebGL2 is required for the program monitor");
     this.gl = gl;
     this.texture = newTexture(gl);

@@ -21,8 +21,28 @@ function makeClip(): string {
   if (!existsSync(path)) {
     const tmp = `${path}.${process.pid}.mp4`;
     execFileSync("ffmpeg", [
-      "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", `testsrc2=size=${W}x${H}:rate=30:duration=3`,
-      "-c:v", "libx264", "-preset", "fast", "-g", "30", "-bf", "2", "-pix_fmt", "yuv420p", ...COLOUR, "-threads", "1", tmp,
+      "-hide_banner",
+      "-loglevel",
+      "error",
+      "-y",
+      "-f",
+      "lavfi",
+      "-i",
+      `testsrc2=size=${W}x${H}:rate=30:duration=3`,
+      "-c:v",
+      "libx264",
+      "-preset",
+      "fast",
+      "-g",
+      "30",
+      "-bf",
+      "2",
+      "-pix_fmt",
+      "yuv420p",
+      ...COLOUR,
+      "-threads",
+      "1",
+      tmp,
     ]);
     execFileSync("mv", [tmp, path]);
   }
@@ -33,8 +53,20 @@ function makeClip(): string {
 function ffmpegFrame(path: string, n: number): Uint8Array {
   return new Uint8Array(
     execFileSync("ffmpeg", [
-      "-hide_banner", "-loglevel", "error", "-i", path, "-vf", `select=eq(n\\,${n}),scale=in_color_matrix=bt709:out_range=full`,
-      "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgba", "-",
+      "-hide_banner",
+      "-loglevel",
+      "error",
+      "-i",
+      path,
+      "-vf",
+      `select=eq(n\\,${n}),scale=in_color_matrix=bt709:out_range=full`,
+      "-frames:v",
+      "1",
+      "-f",
+      "rawvideo",
+      "-pix_fmt",
+      "rgba",
+      "-",
     ]),
   );
 }
@@ -46,8 +78,21 @@ function makeTone(): string {
   if (!existsSync(path)) {
     const tmp = `${path}.${process.pid}.mp4`;
     execFileSync("ffmpeg", [
-      "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2",
-      "-af", "volume=4", "-c:a", "aac", "-b:a", "128k", tmp,
+      "-hide_banner",
+      "-loglevel",
+      "error",
+      "-y",
+      "-f",
+      "lavfi",
+      "-i",
+      "sine=frequency=440:sample_rate=48000:duration=2",
+      "-af",
+      "volume=4",
+      "-c:a",
+      "aac",
+      "-b:a",
+      "128k",
+      tmp,
     ]);
     execFileSync("mv", [tmp, path]);
   }
@@ -216,8 +261,12 @@ describe("compositor in Chromium", () => {
     expect(result.empty).toEqual([0, 0, 0, 255]);
     const quantised = colour.map((c) => Math.round(c * 255) / 255) as [number, number, number];
     [...grades, ...grades].forEach((grade, k) => {
-      const want = gradePixel(quantised, grade, 0.5).slice(0, 3).map((v) => v * 255);
-      result.centres[k].slice(0, 3).forEach((v, i) => expect(Math.abs(v - want[i]), `${JSON.stringify(grade)} channel ${i}`).toBeLessThanOrEqual(2));
+      const want = gradePixel(quantised, grade, 0.5)
+        .slice(0, 3)
+        .map((v) => v * 255);
+      result.centres[k]
+        .slice(0, 3)
+        .forEach((v, i) => expect(Math.abs(v - want[i]), `${JSON.stringify(grade)} channel ${i}`).toBeLessThanOrEqual(2));
     });
     expect(result.mip).toEqual([true, false]);
   });
@@ -233,7 +282,10 @@ describe("compositor in Chromium", () => {
       const out: Record<string, number[]> = {};
       for (const [format, bytes] of Object.entries(planes)) {
         const frame = new VideoFrame(new Uint8Array(bytes), {
-          format: format as VideoPixelFormat, codedWidth: 16, codedHeight: 16, timestamp: 0,
+          format: format as VideoPixelFormat,
+          codedWidth: 16,
+          codedHeight: 16,
+          timestamp: 0,
           colorSpace: { matrix: "bt709", fullRange: false, primaries: "bt709", transfer: "bt709" },
         });
         const c = new Compositor(new OffscreenCanvas(1, 1));
@@ -247,7 +299,8 @@ describe("compositor in Chromium", () => {
       }
       return out;
     });
-    for (const rgb of [got.I420, got.NV12]) [255, 0, 0].forEach((v, i) => expect(Math.abs(rgb[i] - v), `channel ${i}`).toBeLessThanOrEqual(3));
+    for (const rgb of [got.I420, got.NV12])
+      [255, 0, 0].forEach((v, i) => expect(Math.abs(rgb[i] - v), `channel ${i}`).toBeLessThanOrEqual(3));
   });
 
   it("draws a monitor without multisampling and everything else with it", async () => {

@@ -5,7 +5,15 @@ import { useDerivedStore, type DerivedDeps } from "./derived";
 import { createPeaksBuilder, encodePeaks } from "./peaks";
 
 const info = (over: Partial<MediaInfo> = {}): MediaInfo => ({
-  durationSec: 4, hasVideo: true, hasAudio: true, width: 160, height: 90, frameRate: { num: 25, den: 1 }, isVfr: false, nbFrames: 100, ...over,
+  durationSec: 4,
+  hasVideo: true,
+  hasAudio: true,
+  width: 160,
+  height: 90,
+  frameRate: { num: 25, den: 1 },
+  isVfr: false,
+  nbFrames: 100,
+  ...over,
 });
 const settle = () => new Promise((r) => setTimeout(r, 0));
 const idle = async () => {

@@ -43,7 +43,9 @@ export interface DerivedDeps {
   dbDelete?: (store: "peaks", key: string) => Promise<void>;
   decodeAudioTrack?: (bytes: ByteSource, onData: (chunk: AudioData) => void) => Promise<unknown>;
   toPlanar?: (chunk: AudioData) => Float32Array;
-  openFrames?: (bytes: ByteSource) => Promise<{ getFrame(frame: number): Promise<DecodedImage | null>; close(): void; width: number; height: number }>;
+  openFrames?: (
+    bytes: ByteSource,
+  ) => Promise<{ getFrame(frame: number): Promise<DecodedImage | null>; close(): void; width: number; height: number }>;
   /**
    * Resolves once no monitor plays. Jobs start, and filmstrips take their
    * next picture, only then: a play gets the decoder and the shell to itself.

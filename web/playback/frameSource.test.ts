@@ -255,7 +255,9 @@ describe("opening a real file", () => {
     const s = await openFrameSource(fileSource(paths["h264-bframes.mp4"]), { platform: ok.platform });
     expect([s.width, s.height, s.totalFrames, Math.round(s.fps), s.frameTimes[0], s.hasAudio]).toEqual([160, 90, 25, 25, 0, false]);
     expect(s.config.optimizeForLatency).toBe(true);
-    await expect(openFrameSource(fileSource(paths["audio-only.m4a"]), { platform: ok.platform })).rejects.toThrow("input has no video track");
+    await expect(openFrameSource(fileSource(paths["audio-only.m4a"]), { platform: ok.platform })).rejects.toThrow(
+      "input has no video track",
+    );
     const refused = fakePlatform({ supported: false }).platform;
     const issue = await videoDecodeIssue(fileSource(paths["h264-bframes.mp4"]), refused);
     expect(issue).toMatch(/^this device can't decode avc1\.[0-9a-f]{6} video \(160x90\)$/);

@@ -207,7 +207,12 @@ export class FrameSource {
     this.session = null;
   }
 
-  private async findFrame(frame: number, dir: number, prefetch: boolean, pin: boolean): Promise<{ image: DecodedImage; pinned: boolean } | null> {
+  private async findFrame(
+    frame: number,
+    dir: number,
+    prefetch: boolean,
+    pin: boolean,
+  ): Promise<{ image: DecodedImage; pinned: boolean } | null> {
     if (this.closed || !(frame >= 0) || frame >= this.totalFrames) return null;
     // No decode can ever emit a fractional frame number: answering at once
     // spares two decodes of its GOP that would end in null all the same.
@@ -230,7 +235,10 @@ export class FrameSource {
     const { arrived, cancel } = this.arrival(frame);
     let winner: { image: DecodedImage | null; pinned: boolean };
     try {
-      winner = await Promise.race([decoded.then((image) => ({ image, pinned: false })), arrived.then((image) => ({ image, pinned: true }))]);
+      winner = await Promise.race([
+        decoded.then((image) => ({ image, pinned: false })),
+        arrived.then((image) => ({ image, pinned: true })),
+      ]);
     } catch (e) {
       cancel();
       throw e;

@@ -8,9 +8,28 @@ const sync = (flags: string) => [...flags].map((c) => ({ isSync: c === "K" }));
 
 describe("GOP index", () => {
   it.each([
-    ["K..K.", [[0, 3], [3, 2]]],
-    ["..K..", [[0, 2], [2, 3]]],
-    ["KKK", [[0, 1], [1, 1], [2, 1]]],
+    [
+      "K..K.",
+      [
+        [0, 3],
+        [3, 2],
+      ],
+    ],
+    [
+      "..K..",
+      [
+        [0, 2],
+        [2, 3],
+      ],
+    ],
+    [
+      "KKK",
+      [
+        [0, 1],
+        [1, 1],
+        [2, 1],
+      ],
+    ],
     ["", []],
   ])("%j", (flags, want) => {
     const gops = buildGopIndex(sync(flags));
@@ -61,7 +80,15 @@ describe("windowFor", () => {
     ["a prefetch only uses the room beside the live frames", 40, 1, true, false, room(30, 20), { lo: 40, hi: 46, keepLo: 37, keepHi: 49 }],
     ["the frame is clamped into the GOP", 10, 1, false, true, room(86), { lo: 30, hi: 50, keepLo: 30, keepHi: 89 }],
     ["a backward seek asks for 24 ending at the frame", 80, -1, false, true, room(86), { lo: 57, hi: 80, keepLo: 57, keepHi: 80 }],
-    ["backwards starts above the cached run at the bottom", 50, -1, false, true, room(86, 0, [30, 31, 32, 34]), { lo: 33, hi: 50, keepLo: 33, keepHi: 50 }],
+    [
+      "backwards starts above the cached run at the bottom",
+      50,
+      -1,
+      false,
+      true,
+      room(86, 0, [30, 31, 32, 34]),
+      { lo: 33, hi: 50, keepLo: 33, keepHi: 50 },
+    ],
     ["a capacity of 1 still asks for one frame", 40, 1, true, false, room(1, 1), { lo: 40, hi: 40, keepLo: 40, keepHi: 40 }],
   ] as const)("%s", (_n, frame, dir, prefetch, seeking, cache, want) => {
     expect(windowFor(gop, frame, dir, prefetch, seeking, cache)).toEqual(want);

@@ -58,11 +58,7 @@ export function findGop(gops: readonly Gop[], frame: number): number {
 
 const evenRound = (v: number) => Math.max(2, Math.round(v / 2) * 2);
 
-export function previewDecodePlan(
-  width: number,
-  height: number,
-  limit: { width: number; height: number } | null,
-): PreviewPlan {
+export function previewDecodePlan(width: number, height: number, limit: { width: number; height: number } | null): PreviewPlan {
   const full = { divisor: 1, width, height };
   if (!limit || width <= 0 || height <= 0 || limit.width <= 0 || limit.height <= 0) return full;
   const tw = 0.95 * limit.width;
@@ -90,14 +86,7 @@ export interface CacheRoom {
   has(frame: number): boolean;
 }
 
-export function windowFor(
-  gop: Gop,
-  frame: number,
-  dir: number,
-  prefetch: boolean,
-  seeking: boolean,
-  cache: CacheRoom,
-): DecodeWindow {
+export function windowFor(gop: Gop, frame: number, dir: number, prefetch: boolean, seeking: boolean, cache: CacheRoom): DecodeWindow {
   const last = gop.offset + gop.length - 1;
   const budget = prefetch ? Math.max(1, cache.capacity - cache.liveSize) : Math.max(1, cache.capacity);
   const span = seeking ? Math.min(budget, SEEK_SPAN) : budget;

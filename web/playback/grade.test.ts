@@ -13,7 +13,13 @@ describe("grade reference", () => {
     ["saturation 0 gives Rec. 709 luma", [1, 0, 0], g({ saturation: 0 }), 1, [0.2126, 0.2126, 0.2126, 1]],
     ["opacity premultiplies", [0.8, 0.4, 0.2], null, 0.5, [0.4, 0.2, 0.1, 0.5]],
     // No clamp before saturation: an over-exposed red still feeds the luma at 1.6.
-    ["exposure beyond 1 reaches saturation unclamped", [0.8, 0, 0], g({ exposure: 1, saturation: 0 }), 1, [0.2126 * 1.6, 0.2126 * 1.6, 0.2126 * 1.6, 1]],
+    [
+      "exposure beyond 1 reaches saturation unclamped",
+      [0.8, 0, 0],
+      g({ exposure: 1, saturation: 0 }),
+      1,
+      [0.2126 * 1.6, 0.2126 * 1.6, 0.2126 * 1.6, 1],
+    ],
   ] as const)("%s", (_n, rgb, color, opacity, want) => {
     const got = gradePixel(rgb, color, opacity);
     got.forEach((v, i) => expect(v).toBeCloseTo(want[i], 6));

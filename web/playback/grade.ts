@@ -26,7 +26,11 @@ export function gradeUniforms(color: Partial<Grade> | null | undefined): GradeUn
 const clamp01 = (v: number) => (v < 0 ? 0 : v > 1 ? 1 : v);
 
 /** One pixel through the grade: premultiplied [r, g, b, a], channels 0..1. */
-export function gradePixel(rgb: readonly [number, number, number], color: Partial<Grade> | null, opacity: number): [number, number, number, number] {
+export function gradePixel(
+  rgb: readonly [number, number, number],
+  color: Partial<Grade> | null,
+  opacity: number,
+): [number, number, number, number] {
   const u = gradeUniforms(color);
   const gain = 2 ** u.exposure;
   let r = rgb[0] * gain;

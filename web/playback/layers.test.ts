@@ -9,7 +9,16 @@ function poolOf(frames = 1000): MediaPool {
   for (const id of ["m", "n"]) {
     pool.add({
       id,
-      info: { durationSec: frames / 24, hasVideo: true, hasAudio: true, width: 1920, height: 1080, frameRate: { num: 24, den: 1 }, isVfr: false, nbFrames: frames },
+      info: {
+        durationSec: frames / 24,
+        hasVideo: true,
+        hasAudio: true,
+        width: 1920,
+        height: 1080,
+        frameRate: { num: 24, den: 1 },
+        isVfr: false,
+        nbFrames: frames,
+      },
       ptsTable: null,
     });
   }
@@ -29,7 +38,11 @@ describe("activeTracks", () => {
   ])("%s", (_n, flags, want) => {
     const tracks = (flags as Partial<Track>[]).map((f, i) => vt(`V${i}`, 2 - i, f));
     const doc = docOf([], { tracks: [...tracks, at("A1", 0, { solo: true })] });
-    expect(activeTracks(doc, "video").map((t) => t.id).sort()).toEqual(want);
+    expect(
+      activeTracks(doc, "video")
+        .map((t) => t.id)
+        .sort(),
+    ).toEqual(want);
   });
 
   it("orders by index and keeps video solo from affecting audio", () => {
@@ -41,7 +54,15 @@ describe("activeTracks", () => {
 describe("videoLayersAt", () => {
   it("takes the clip under the frame per track, bottom first, with handles clamped", () => {
     const doc = docOf(
-      [clip("a", "V1", 0, 48, { srcIn: 10 }), clip("b", "V2", 10, 20, { mediaId: "n", speed: { num: -1, den: 1 }, srcIn: 30, color: { exposure: 1, contrast: 0, saturation: 1, temperature: 0, tint: 0 } })],
+      [
+        clip("a", "V1", 0, 48, { srcIn: 10 }),
+        clip("b", "V2", 10, 20, {
+          mediaId: "n",
+          speed: { num: -1, den: 1 },
+          srcIn: 30,
+          color: { exposure: 1, contrast: 0, saturation: 1, temperature: 0, tint: 0 },
+        }),
+      ],
       { tracks: [vt("V2", 1), vt("V1", 0)] },
     );
     const layers = videoLayersAt(doc, poolOf(), 12);
@@ -97,7 +118,18 @@ describe("videoLayersAt", () => {
 
   it("applies the deliverable's overrides and its fit", () => {
     const doc = docOf([clip("a", "V1", 0, 48, { opacity: 0.5 })]);
-    const d = { id: "d", name: "Square", kind: "video", audio: null, width: 1080, height: 1080, fit: "crop", bitrate: null, overrides: {}, opacityOverrides: { a: 0.2 } } as Deliverable;
+    const d = {
+      id: "d",
+      name: "Square",
+      kind: "video",
+      audio: null,
+      width: 1080,
+      height: 1080,
+      fit: "crop",
+      bitrate: null,
+      overrides: {},
+      opacityOverrides: { a: 0.2 },
+    } as Deliverable;
     const [layer] = videoLayersAt(doc, poolOf(), 0, d);
     expect(layer.opacity).toBe(0.2);
     expect(layer.transform.fit).toBe("crop");
@@ -119,8 +151,24 @@ describe("audioSpans", () => {
       transitions: [transition("t", "A1", 100, { kind: "audio-crossfade", durFrames: 24, fadeShape: "linear" })],
     });
     const [x, y] = audioSpans(doc, poolOf(), 0, 1000);
-    expect(y).toMatchObject({ clipId: "y", recStart: 95, recDur: 105, srcIn: 0, fadeInFrames: 24, fadeInShape: "linear", fadeOutFrames: 0 });
-    expect(x).toMatchObject({ clipId: "x", recStart: 0, recDur: 112, srcIn: 0, fadeOutFrames: 24, fadeOutShape: "linear", fadeInShape: "equal-power" });
+    expect(y).toMatchObject({
+      clipId: "y",
+      recStart: 95,
+      recDur: 105,
+      srcIn: 0,
+      fadeInFrames: 24,
+      fadeInShape: "linear",
+      fadeOutFrames: 0,
+    });
+    expect(x).toMatchObject({
+      clipId: "x",
+      recStart: 0,
+      recDur: 112,
+      srcIn: 0,
+      fadeOutFrames: 24,
+      fadeOutShape: "linear",
+      fadeInShape: "equal-power",
+    });
   });
 
   it("keeps only overlapping spans, ends exclusive, sorted by start then track", () => {
@@ -132,10 +180,16 @@ describe("audioSpans", () => {
 
   it("moves gain keyframes with the span's start", () => {
     const key = { id: "k", offset: 0, value: -6, interp: "linear", bezier: null } as const;
-    const doc = docOf([aclip("x", "A1", 0, 50), aclip("y", "A1", 50, 50, { srcIn: 20, keyframes: { gainDb: [key, { ...key, id: "k2", offset: 10, value: 0 }] } })], {
-      tracks,
-      transitions: [transition("t", "A1", 50, { kind: "audio-crossfade", durFrames: 10 })],
-    });
+    const doc = docOf(
+      [
+        aclip("x", "A1", 0, 50),
+        aclip("y", "A1", 50, 50, { srcIn: 20, keyframes: { gainDb: [key, { ...key, id: "k2", offset: 10, value: 0 }] } }),
+      ],
+      {
+        tracks,
+        transitions: [transition("t", "A1", 50, { kind: "audio-crossfade", durFrames: 10 })],
+      },
+    );
     const y = audioSpans(doc, poolOf(), 0, 100).find((s) => s.clipId === "y")!;
     expect(y.recStart).toBe(45);
     expect(y.gainKeyframes!.map((k) => k.offset)).toEqual([5, 15]);

@@ -7,16 +7,7 @@ import { isReversed, type Rational } from "../model/rational";
 import { clipEnd, transitionZone } from "../model/records";
 import type { SequenceDoc } from "../model/sequence";
 import { headHandle, sourceFrameAt, tailHandle } from "../model/timing";
-import type {
-  Clip,
-  Deliverable,
-  FadeShape,
-  Grade,
-  Keyframe,
-  Track,
-  TrackKind,
-  Transform,
-} from "../model/types";
+import type { Clip, Deliverable, FadeShape, Grade, Keyframe, Track, TrackKind, Transform } from "../model/types";
 import { fadeCurve } from "../ops/transitions";
 
 export interface LayerTransition {
@@ -67,13 +58,7 @@ export function activeTracks(doc: SequenceDoc, kind: TrackKind): Track[] {
   return tracks.filter((t) => !t.muted);
 }
 
-export function layerForClip(
-  doc: SequenceDoc,
-  pool: MediaPool,
-  clip: Clip,
-  frame: number,
-  deliverable: Deliverable | null,
-): ClipLayer {
+export function layerForClip(doc: SequenceDoc, pool: MediaPool, clip: Clip, frame: number, deliverable: Deliverable | null): ClipLayer {
   const media = pool.require(clip.mediaId);
   const offset = frame - clip.recStart;
   return {
@@ -125,7 +110,8 @@ export function videoLayersAt(
       continue;
     }
     const clip = doc.clipAt(track.id, frame);
-    if (clip && (!options.skipMissing || pool.has(clip.mediaId))) layers.push({ ...layerForClip(doc, pool, clip, frame, deliverable), trackId: track.id, transition: null });
+    if (clip && (!options.skipMissing || pool.has(clip.mediaId)))
+      layers.push({ ...layerForClip(doc, pool, clip, frame, deliverable), trackId: track.id, transition: null });
   }
   return layers;
 }

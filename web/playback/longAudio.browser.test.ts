@@ -41,7 +41,21 @@ beforeAll(async () => {
   const long = twoHourToneFile();
   const short = join(dir, "sweep.m4a");
   // Twelve seconds of two sweeps: a sample out of place shows anywhere.
-  execFileSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "aevalsrc=0.4*sin(2*PI*(200+300*t)*t)|0.3*sin(2*PI*(900-40*t)*t):s=48000:d=12", "-c:a", "aac", "-b:a", "128k", short]);
+  execFileSync("ffmpeg", [
+    "-hide_banner",
+    "-loglevel",
+    "error",
+    "-y",
+    "-f",
+    "lavfi",
+    "-i",
+    "aevalsrc=0.4*sin(2*PI*(200+300*t)*t)|0.3*sin(2*PI*(900-40*t)*t):s=48000:d=12",
+    "-c:a",
+    "aac",
+    "-b:a",
+    "128k",
+    short,
+  ]);
   b = await openBrowserPage({ "long.m4a": long, "sweep.m4a": short });
 }, 300_000);
 afterAll(async () => {
@@ -66,7 +80,20 @@ describe("full-rate sound of a two-hour file", () => {
         let most = 0;
         const watch = setInterval(() => (most = Math.max(most, cache.cachedBytes())), 10);
         const pool = new MediaPool();
-        pool.add({ id: "l", info: { durationSec: LONG_SECONDS, hasVideo: false, hasAudio: true, width: 0, height: 0, frameRate: { num: 25, den: 1 }, isVfr: false, nbFrames: null }, ptsTable: null });
+        pool.add({
+          id: "l",
+          info: {
+            durationSec: LONG_SECONDS,
+            hasVideo: false,
+            hasAudio: true,
+            width: 0,
+            height: 0,
+            frameRate: { num: 25, den: 1 },
+            isVfr: false,
+            nbFrames: null,
+          },
+          ptsTable: null,
+        });
 
         // Playback through the real audio graph, its output recorded behind the engine's master gain.
         const whole = parseTimeline(`A1: a0-${LONG_SECONDS * 25}#l`);
@@ -118,7 +145,16 @@ describe("full-rate sound of a two-hour file", () => {
         const wavBytes = new Uint8Array(await wav.arrayBuffer());
         let text = "";
         for (let i = 0; i < wavBytes.length; i += 0x8000) text += String.fromCharCode(...wavBytes.subarray(i, i + 0x8000));
-        return { played, rate, bufferRates: [...bufferRates], heard: Array.from(heard), playedBytes, most, wav: btoa(text), frames: cache.info("l").frames };
+        return {
+          played,
+          rate,
+          bufferRates: [...bufferRates],
+          heard: Array.from(heard),
+          playedBytes,
+          most,
+          wav: btoa(text),
+          frames: cache.info("l").frames,
+        };
       },
       { BUDGET, FROM_SEC, LONG_SECONDS },
     );
@@ -135,7 +171,13 @@ describe("full-rate sound of a two-hour file", () => {
     const wav = Buffer.from(out.wav, "base64");
     // 44-byte header: RIFF, WAVE, integer PCM, 2 channels, 48,000 Hz, 24 bits; 10 s of frames.
     expect(wav.toString("latin1", 0, 4) + wav.toString("latin1", 8, 16) + wav.toString("latin1", 36, 40)).toBe("RIFFWAVEfmt data");
-    expect([wav.readUInt16LE(20), wav.readUInt16LE(22), wav.readUInt32LE(24), wav.readUInt16LE(34), wav.readUInt32LE(40)]).toEqual([1, 2, 48000, 24, 480000 * 6]);
+    expect([wav.readUInt16LE(20), wav.readUInt16LE(22), wav.readUInt32LE(24), wav.readUInt16LE(34), wav.readUInt32LE(40)]).toEqual([
+      1,
+      2,
+      48000,
+      24,
+      480000 * 6,
+    ]);
     const left = new Float32Array(480000);
     for (let i = 0; i < left.length; i++) left[i] = wav.readIntLE(44 + i * 6, 3) / 8388608;
     expect(powerShareAt(left, 48000, LONG_TONE_HZ)).toBeGreaterThan(0.9);
@@ -168,7 +210,13 @@ describe("full-rate sound of a two-hour file", () => {
       const cache = new PcmCache({ open: async () => file, openTrack: openPcmTrack, pieceSeconds: 1 });
       const reads: { from: number; worst: number; worstAt: number; frames: number }[] = [];
       // The last frames of the file are left out: the encoder's end differs between decodes there.
-      for (const [from, to] of [[0, 1500], [47_990, 48_010], [95_000, 200_003], [480_000 - 7, 480_000 + 7], [528_000, 570_000]]) {
+      for (const [from, to] of [
+        [0, 1500],
+        [47_990, 48_010],
+        [95_000, 200_003],
+        [480_000 - 7, 480_000 + 7],
+        [528_000, 570_000],
+      ]) {
         const got = await cache.read("s", from, to);
         let worst = 0;
         let worstAt = -1;

@@ -92,9 +92,14 @@ describe("encodeWav", () => {
     const v = new DataView(wav.buffer);
     const text = (at: number) => String.fromCharCode(...wav.slice(at, at + 4));
     expect([text(0), v.getUint32(4, true), text(8), text(12), v.getUint32(16, true)]).toEqual(["RIFF", 288_036, "WAVE", "fmt ", 16]);
-    expect([v.getUint16(20, true), v.getUint16(22, true), v.getUint32(24, true), v.getUint32(28, true), v.getUint16(32, true), v.getUint16(34, true)]).toEqual([
-      1, 2, 48000, 288_000, 6, 24,
-    ]);
+    expect([
+      v.getUint16(20, true),
+      v.getUint16(22, true),
+      v.getUint32(24, true),
+      v.getUint32(28, true),
+      v.getUint16(32, true),
+      v.getUint16(34, true),
+    ]).toEqual([1, 2, 48000, 288_000, 6, 24]);
     expect([text(36), v.getUint32(40, true)]).toEqual(["data", 288_000]);
   });
 

@@ -118,14 +118,7 @@ export function stretchPcm(b: PcmBuffer, frames: number): PcmBuffer {
 }
 
 /** Adds s into t in place from frame round(at), with gain and linear fades. */
-export function mixInto(
-  t: PcmBuffer,
-  s: PcmBuffer,
-  at: number,
-  gain: number | ((k: number) => number) = 1,
-  fadeIn = 0,
-  fadeOut = 0,
-): void {
+export function mixInto(t: PcmBuffer, s: PcmBuffer, at: number, gain: number | ((k: number) => number) = 1, fadeIn = 0, fadeOut = 0): void {
   if (t.sampleRate !== s.sampleRate || t.numberOfChannels !== s.numberOfChannels) {
     throw new RangeError("mixInto: mismatched formats — conformPcm first");
   }

@@ -37,9 +37,30 @@ const range = (from: number, to: number) => Array.from({ length: Math.max(0, to 
 describe("PcmCache pieces", () => {
   it.each([
     ["inside one piece", 100, 200, 100, 200, [[0, 5000]]],
-    ["the last frame of a piece and the first of the next", 4999, 5001, 4999, 5001, [[0, 5000], [5000, 10000]]],
+    [
+      "the last frame of a piece and the first of the next",
+      4999,
+      5001,
+      4999,
+      5001,
+      [
+        [0, 5000],
+        [5000, 10000],
+      ],
+    ],
     ["exactly one piece", 5000, 10000, 5000, 10000, [[5000, 10000]]],
-    ["across three pieces", 4000, 11000, 4000, 11000, [[0, 5000], [5000, 10000], [10000, 12345]]],
+    [
+      "across three pieces",
+      4000,
+      11000,
+      4000,
+      11000,
+      [
+        [0, 5000],
+        [5000, 10000],
+        [10000, 12345],
+      ],
+    ],
     ["the short last piece, cut at the end of the track", 11000, 20000, 11000, 12345, [[10000, 12345]]],
     ["before the start, clamped", -50, 3, 0, 3, [[0, 5000]]],
   ])("reads %s exact to the sample", async (_name, from, to, a, b, decodes) => {
@@ -78,7 +99,11 @@ describe("PcmCache budget", () => {
     const tracks = { a: fakePcmTrack(60_000), b: fakePcmTrack(60_000) };
     const { cache } = cacheOf(tracks, 3 * PIECE_BYTES);
     const seen: number[] = [];
-    for (const [id, at] of [["a", 0], ["a", 5000], ["b", 0]] as const) {
+    for (const [id, at] of [
+      ["a", 0],
+      ["a", 5000],
+      ["b", 0],
+    ] as const) {
       await cache.read(id, at, at + 1);
       seen.push(cache.cachedBytes());
     }
@@ -126,7 +151,11 @@ describe("PcmCache loading", () => {
     expect(cache.peek("m", 0, 5000)).not.toBeNull();
     cache.prefetch("m", 4000, 11_000);
     await new Promise((r) => setTimeout(r, 0));
-    expect(track.decodes).toEqual([[0, 5000], [5000, 10000], [10000, 15000]]);
+    expect(track.decodes).toEqual([
+      [0, 5000],
+      [5000, 10000],
+      [10000, 15000],
+    ]);
     expect(cache.peek("m", 0, 15_000)).not.toBeNull();
   });
 

@@ -109,7 +109,11 @@ describe("SWPK buffer", () => {
     ["a wrong magic", [0x53, 0x57, 0x50, 0x4c, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0], "not a SWPK peaks buffer"],
     ["too short for the magic", [0x53, 0x57], "not a SWPK peaks buffer"],
     ["version 2", [0x53, 0x57, 0x50, 0x4b, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0], "unsupported SWPK version 2"],
-    ["a level running past the end", [0x53, 0x57, 0x50, 0x4b, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 4, 0, 0, 0, 0, 9, 1], "truncated SWPK peaks buffer"],
+    [
+      "a level running past the end",
+      [0x53, 0x57, 0x50, 0x4b, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 4, 0, 0, 0, 0, 9, 1],
+      "truncated SWPK peaks buffer",
+    ],
     ["a header cut short", [0x53, 0x57, 0x50, 0x4b, 1, 0], "truncated SWPK peaks buffer"],
   ])("refuses %s", (_n, bytes, message) => {
     expect(() => decodePeaks(new Uint8Array(bytes))).toThrow(message);

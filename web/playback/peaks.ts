@@ -97,7 +97,7 @@ export function createPeaksBuilder(sampleRate: number, channels: number, binSize
 
 export function buildPeakLevels(level0: PeakLevel): PeakLevel[] {
   const levels = [level0];
-  for (let last = level0; last.mins.length > PEAKS_MAX_TOP_BINS; ) {
+  for (let last = level0; last.mins.length > PEAKS_MAX_TOP_BINS;) {
     const bins = last.mins.length;
     const n = Math.ceil(bins / PEAKS_MERGE_FACTOR);
     const mins = new Int8Array(n);

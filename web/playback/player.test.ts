@@ -9,7 +9,11 @@ import { MediaUnavailableError } from "../media/mediaUnavailable";
 const poolOf = (rate: { num: number; den: number }) => {
   const pool = new MediaPool();
   for (const id of ["m", "n"]) {
-    pool.add({ id, info: { durationSec: 40, hasVideo: true, hasAudio: true, width: 320, height: 180, frameRate: rate, isVfr: false, nbFrames: 1000 }, ptsTable: null });
+    pool.add({
+      id,
+      info: { durationSec: 40, hasVideo: true, hasAudio: true, width: 320, height: 180, frameRate: rate, isVfr: false, nbFrames: 1000 },
+      ptsTable: null,
+    });
   }
   return pool;
 };
@@ -65,11 +69,14 @@ function harness(doc: SequenceDoc, opts: { failOpen?: boolean; gate?: boolean; u
       scrub: (_d, _p, frame) => void audioLog.push(`scrub ${frame}`),
       stopScrub: () => void audioLog.push("stopScrub"),
     },
-    compositorFactory: () => (compositors.made++, {
-      resize: (w, h) => void (size = [w, h]),
-      render: (layers) => void renders.push({ layers: [...layers], size }),
-      dispose: () => undefined,
-    }),
+    compositorFactory: () => (
+      compositors.made++,
+      {
+        resize: (w, h) => void (size = [w, h]),
+        render: (layers) => void renders.push({ layers: [...layers], size }),
+        dispose: () => undefined,
+      }
+    ),
     now: () => time,
     raf: (cb) => rafs.push(cb),
     cancelRaf: () => undefined,
@@ -83,7 +90,19 @@ function harness(doc: SequenceDoc, opts: { failOpen?: boolean; gate?: boolean; u
     }
   };
   return {
-    deps, player, renders, compositors, requests, opens, prewarmed, errors, frames, released, audioLog, gates, settle,
+    deps,
+    player,
+    renders,
+    compositors,
+    requests,
+    opens,
+    prewarmed,
+    errors,
+    frames,
+    released,
+    audioLog,
+    gates,
+    settle,
     advance(ms: number) {
       time += ms;
       rafs.splice(0).forEach((cb) => cb());
@@ -94,9 +113,16 @@ function harness(doc: SequenceDoc, opts: { failOpen?: boolean; gate?: boolean; u
 }
 
 const twoTrackDoc = () =>
-  docOf([clip("a", "V1", 0, 200, { srcIn: 10 }), clip("b", "V1", 200, 100, { mediaId: "n" }), clip("c", "V2", 50, 20, { opacity: 0.5, speed: { num: -1, den: 1 }, srcIn: 500 })], {
-    tracks: [track("V1", "video", 0), track("V2", "video", 1), track("A1", "audio", 0)],
-  });
+  docOf(
+    [
+      clip("a", "V1", 0, 200, { srcIn: 10 }),
+      clip("b", "V1", 200, 100, { mediaId: "n" }),
+      clip("c", "V2", 50, 20, { opacity: 0.5, speed: { num: -1, den: 1 }, srcIn: 500 }),
+    ],
+    {
+      tracks: [track("V1", "video", 0), track("V2", "video", 1), track("A1", "audio", 0)],
+    },
+  );
 
 describe("MonitorPlayer drawing", () => {
   it("draws the layers at the output size, prefetches 12 ahead in each direction and prewarms clips within 24 frames", async () => {
@@ -113,7 +139,12 @@ describe("MonitorPlayer drawing", () => {
     h.player.seek(55);
     await h.settle();
     expect(h.renders.at(-1)!.layers.map((l) => l.opacity)).toEqual([1, 0.5]);
-    expect(h.requests.filter((r) => r.prefetch).slice(-1).map((r) => [r.media, r.frame, r.dir])).toEqual([["m", 495 - 12, -1]]);
+    expect(
+      h.requests
+        .filter((r) => r.prefetch)
+        .slice(-1)
+        .map((r) => [r.media, r.frame, r.dir]),
+    ).toEqual([["m", 495 - 12, -1]]);
   });
 
   it("draws only the newest frame asked for during a draw", async () => {
@@ -217,7 +248,10 @@ describe("MonitorPlayer drawing", () => {
   });
 
   it("draws media it cannot read as black, without a message: offline bytes, or media not loaded at all", async () => {
-    const stacked = () => docOf([clip("a", "V1", 0, 100), clip("b", "V2", 0, 100, { mediaId: "n" })], { tracks: [track("V1", "video", 0), track("V2", "video", 1)] });
+    const stacked = () =>
+      docOf([clip("a", "V1", 0, 100), clip("b", "V2", 0, 100, { mediaId: "n" })], {
+        tracks: [track("V1", "video", 0), track("V2", "video", 1)],
+      });
     const offline = harness(stacked(), { unavailable: ["n"] });
     offline.player.seek(10);
     await offline.settle();
@@ -279,7 +313,10 @@ describe("MonitorPlayer clock", () => {
     expect(h.frames).toEqual([12, 13, 14]);
     await open();
     await open();
-    expect(h.renders.slice(drawn).map((r) => r.layers[0].frame)).toEqual([{ media: "m", frame: 22 }, { media: "m", frame: 24 }]);
+    expect(h.renders.slice(drawn).map((r) => r.layers[0].frame)).toEqual([
+      { media: "m", frame: 22 },
+      { media: "m", frame: 24 },
+    ]);
     h.player.pause();
     expect(h.frames).toEqual([12, 13, 14]);
   });

@@ -41,7 +41,18 @@ describe("interleaveChroma", () => {
         data[24 + y * 4 + x] = 100 + 10 * y + x;
         data[32 + y * 4 + x] = 200 + 10 * y + x;
       }
-    return { format: "I420", width: 5, height: 3, data, layout: [{ offset: 0, stride: 8 }, { offset: 24, stride: 4 }, { offset: 32, stride: 4 }], ...yuvToRgb("bt709", false, 3) };
+    return {
+      format: "I420",
+      width: 5,
+      height: 3,
+      data,
+      layout: [
+        { offset: 0, stride: 8 },
+        { offset: 24, stride: 4 },
+        { offset: 32, stride: 4 },
+      ],
+      ...yuvToRgb("bt709", false, 3),
+    };
   };
 
   it("puts U and V side by side over the planes' space, rows packed, luma untouched", () => {
@@ -49,7 +60,10 @@ describe("interleaveChroma", () => {
     const luma = p.data.slice(0, 24);
     const got = interleaveChroma(p, new Uint8Array(12));
     expect(got.format).toBe("NV12");
-    expect(got.layout).toEqual([{ offset: 0, stride: 8 }, { offset: 24, stride: 6 }]);
+    expect(got.layout).toEqual([
+      { offset: 0, stride: 8 },
+      { offset: 24, stride: 6 },
+    ]);
     expect([...got.data.subarray(24, 36)]).toEqual([100, 200, 101, 201, 102, 202, 110, 210, 111, 211, 112, 212]);
     expect(got.data.subarray(0, 24)).toEqual(luma);
   });

@@ -28,7 +28,11 @@ const WEIGHTS: Record<string, [number, number]> = {
  * The YUV → RGB step for a matrix and range: rgb = M · (yuv − offset).
  * A frame that names no matrix is taken as BT.709 from HD up, BT.601 below.
  */
-export function yuvToRgb(matrix: string | null | undefined, fullRange: boolean, height: number): { matrix: Float32Array; offset: Float32Array } {
+export function yuvToRgb(
+  matrix: string | null | undefined,
+  fullRange: boolean,
+  height: number,
+): { matrix: Float32Array; offset: Float32Array } {
   const [kr, kb] = WEIGHTS[matrix ?? ""] ?? (height >= 720 ? WEIGHTS.bt709 : WEIGHTS.smpte170m);
   const kg = 1 - kr - kb;
   const ys = fullRange ? 1 : 255 / 219;
@@ -68,7 +72,14 @@ export async function copyYuvPlanes(image: unknown, reuse?: Uint8Array): Promise
   const data = reuse && reuse.byteLength >= size ? reuse.subarray(0, size) : new Uint8Array(size);
   const layout = await image.copyTo(data);
   const space = image.colorSpace;
-  return { format: image.format as YuvPlanes["format"], width, height, data, layout, ...yuvToRgb(space?.matrix, space?.fullRange === true, height) };
+  return {
+    format: image.format as YuvPlanes["format"],
+    width,
+    height,
+    data,
+    layout,
+    ...yuvToRgb(space?.matrix, space?.fullRange === true, height),
+  };
 }
 
 /**
@@ -90,7 +101,7 @@ export function interleaveChroma(p: YuvPlanes, scratch: Uint8Array): YuvPlanes {
   for (let y = 0, o = 0; y < ch; y++) {
     let a = u.offset + y * u.stride;
     let b = v.offset + y * v.stride;
-    for (const end = o + cw; o < end; ) out[o++] = data[a++] | (data[b++] << 8);
+    for (const end = o + cw; o < end;) out[o++] = data[a++] | (data[b++] << 8);
   }
   data.set(scratch.subarray(0, size), u.offset);
   return { ...p, format: "NV12", layout: [p.layout[0], { offset: u.offset, stride: cw * 2 }] };

@@ -30,7 +30,13 @@ async function world(
   const opened: string[] = [];
   const sent: Sent[] = [];
   const answers = new Map<string, (s: Sent) => Answer | Promise<Answer>>();
-  const projects = options.projects ?? { [A]: [{ id: "p1", title: "Harbour" }, { id: "p2", name: "Pier" }], [B]: [{ id: "b1", title: "Other" }] };
+  const projects = options.projects ?? {
+    [A]: [
+      { id: "p1", title: "Harbour" },
+      { id: "p2", name: "Pier" },
+    ],
+    [B]: [{ id: "b1", title: "Other" }],
+  };
   const on = (key: string, fn: (s: Sent) => Answer | Promise<Answer>) => answers.set(key, fn);
   on("GET /api/project", (s) => ({ status: 200, body: { data: projects[s.url.replace("/api/project", "")] ?? [] } }));
 
@@ -72,7 +78,14 @@ async function world(
       storeLog.push(`save ${c.serverUrl} ${c.token}`);
     },
     refreshSequences: async () => {
-      setSequences(lists[storeLog.filter((l) => l.startsWith("bind")).at(-1)!.slice(5)] ?? []);
+      setSequences(
+        lists[
+          storeLog
+            .filter((l) => l.startsWith("bind"))
+            .at(-1)!
+            .slice(5)
+        ] ?? [],
+      );
     },
     openSequence: async (id: string) => void storeLog.push(`open ${id}`),
   };
@@ -84,7 +97,8 @@ async function world(
       fetch: fetchFn,
       verifier: createVerifierStore({ storage: () => storage, secrets: box, warn: (e, op) => void reports.push([op, e, "warning", {}]) }),
       openUrl: options.openUrl ?? (async (url) => void opened.push(url)),
-      report: (error, op, metadata, severity) => void reports.push([op, error instanceof Error ? error.message : error, severity, metadata]),
+      report: (error, op, metadata, severity) =>
+        void reports.push([op, error instanceof Error ? error.message : error, severity, metadata]),
       log: (tag, message) => void logs.push(`[${tag}] ${message}`),
       clearModelsCache: () => void logs.push("[models] cleared"),
       showEditor: () => void views++,
@@ -156,7 +170,11 @@ describe("browser sign-in", () => {
     await w.actions.useCode("  hx_pasted ");
     await w.actions.useCode("hx_again");
     const [first, second] = exchanges(w.sent);
-    expect([first.url, first.body!.code, typeof first.body!.codeVerifier]).toEqual([`${B}/api/mobile-session-exchange`, "hx_pasted", "string"]);
+    expect([first.url, first.body!.code, typeof first.body!.codeVerifier]).toEqual([
+      `${B}/api/mobile-session-exchange`,
+      "hx_pasted",
+      "string",
+    ]);
     expect(second.body).toEqual({ code: "hx_again" });
     // The sign-in is over: its late deep link does nothing.
     w.actions.onDeepLink(["lwkwrenly://x?code=hx_late"]);
@@ -165,12 +183,29 @@ describe("browser sign-in", () => {
   });
 
   it.each<[string, Answer, unknown, unknown[]]>([
-    ["2xx without a token", { status: 200, body: { data: {} } }, "Sign-in failed (200)", ["wrenly.auth.exchange", "no token in response", "warning", { http_status: 200, pkce: false }]],
-    ["a refusal with a message", { status: 400, body: { error: "Code expired" } }, "Code expired", ["wrenly.auth.exchange", "Code expired", "warning", { http_status: 400, pkce: false }]],
-    ["an answer that is not JSON", { status: 502, body: "<html>" }, expect.stringContaining("JSON"), ["wrenly.auth.exchange", expect.stringContaining("JSON"), "error", {}]],
+    [
+      "2xx without a token",
+      { status: 200, body: { data: {} } },
+      "Sign-in failed (200)",
+      ["wrenly.auth.exchange", "no token in response", "warning", { http_status: 200, pkce: false }],
+    ],
+    [
+      "a refusal with a message",
+      { status: 400, body: { error: "Code expired" } },
+      "Code expired",
+      ["wrenly.auth.exchange", "Code expired", "warning", { http_status: 400, pkce: false }],
+    ],
+    [
+      "an answer that is not JSON",
+      { status: 502, body: "<html>" },
+      expect.stringContaining("JSON"),
+      ["wrenly.auth.exchange", expect.stringContaining("JSON"), "error", {}],
+    ],
     ["no answer", new Error("connection refused"), "connection refused", ["wrenly.auth.exchange", "connection refused", "error", {}]],
   ])("a failed exchange (%s) shows why and keeps the active pairing", async (_name, answer, shown, report) => {
-    const w = await world({ stored: { "lwkwrenly-accounts": JSON.stringify([{ serverUrl: A, token: "kept", projectId: null, label: "x" }]) } });
+    const w = await world({
+      stored: { "lwkwrenly-accounts": JSON.stringify([{ serverUrl: A, token: "kept", projectId: null, label: "x" }]) },
+    });
     w.on("POST /api/mobile-session-exchange", () => answer);
     w.actions.setServerUrl(B);
     await w.actions.useCode("hx_1");
@@ -259,7 +294,9 @@ describe("account failures that end in a message", () => {
 
 describe("sign-in panel requests and e-mail tokens", () => {
   it("go to the server field without the session's token and leave the connection as it was", async () => {
-    const w = await world({ stored: { "lwkwrenly-accounts": JSON.stringify([{ serverUrl: A, token: "kept", projectId: null, label: "x" }]) } });
+    const w = await world({
+      stored: { "lwkwrenly-accounts": JSON.stringify([{ serverUrl: A, token: "kept", projectId: null, label: "x" }]) },
+    });
     w.on("POST /api/app-email-code-verify", () => tokenOf("tok-B"));
     w.actions.setServerUrl(`${B}/`);
     await w.actions.fetchApi("/api/app-signin-config?app=wrenly");
@@ -299,7 +336,9 @@ describe("pasted codes", () => {
   it("a project code binds the answer's project, else the code's, and takes the project's title", async () => {
     const w = await world();
     w.on("POST /api/mobile-qr-redeem", (s) =>
-      s.body!.code === "qr_named" ? { status: 200, body: { data: { token: "t1", projectId: "p1" } } } : { status: 200, body: { data: { token: "t2" } } },
+      s.body!.code === "qr_named"
+        ? { status: 200, body: { data: { token: "t1", projectId: "p1" } } }
+        : { status: 200, body: { data: { token: "t2" } } },
     );
     await w.actions.useCode(JSON.stringify({ s: `${A}/`, c: "qr_named", p: "p2" }));
     expect(w.link.activePairing()).toMatchObject({ serverUrl: A, token: "t1", projectId: "p1", label: "Harbour · 127.0.0.1:9001" });
@@ -322,7 +361,9 @@ describe("pasted codes", () => {
   });
 
   it("a new code for a stored pairing replaces its token and keeps its last project and sequence", async () => {
-    const stored = [{ serverUrl: A, token: "old", projectId: "p1", label: "Harbour · 127.0.0.1:9001", lastProjectId: "p1", lastSequenceId: "s9" }];
+    const stored = [
+      { serverUrl: A, token: "old", projectId: "p1", label: "Harbour · 127.0.0.1:9001", lastProjectId: "p1", lastSequenceId: "s9" },
+    ];
     const w = await world({ stored: { "lwkwrenly-accounts": JSON.stringify(stored) } });
     w.store.lists.p1 = [{ id: "s1" }, { id: "s9" }];
     w.on("POST /api/mobile-qr-redeem", () => ({ status: 200, body: { data: { token: "new", projectId: "p1" } } }));

@@ -62,8 +62,7 @@ export const PROJECT_OPEN_FAILED = "Could not open the project";
 export const pairingFailed = (status: number) =>
   `Pairing failed (${status}) — codes expire after 5 minutes; generate a fresh QR and try again.`;
 
-export const errorText = (error: unknown, fallback: string) =>
-  error instanceof Error && error.message !== "" ? error.message : fallback;
+export const errorText = (error: unknown, fallback: string) => (error instanceof Error && error.message !== "" ? error.message : fallback);
 
 export function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === "object" && value !== null && !Array.isArray(value);
@@ -76,4 +75,3 @@ export async function readJson(res: Response): Promise<Record<string, unknown>> 
 
 export const dataOf = (json: Record<string, unknown>) => (isRecord(json.data) ? json.data : {});
 export const okStatus = (status: number) => status >= 200 && status < 300;
-

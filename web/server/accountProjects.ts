@@ -17,8 +17,7 @@ export function createAccountProjects(deps: AccountDeps, showError: (message: st
   // The pairing the store is bound through, so leaving it can save there first.
   let boundThrough: PairingScope | null = null;
 
-  const samePairing = (a: PairingScope, b: PairingScope) =>
-    a.serverUrl === b.serverUrl && (a.projectId ?? null) === (b.projectId ?? null);
+  const samePairing = (a: PairingScope, b: PairingScope) => a.serverUrl === b.serverUrl && (a.projectId ?? null) === (b.projectId ?? null);
 
   /**
    * Before another pairing becomes active: the bound project is saved through

@@ -81,7 +81,12 @@ export function createAccountSignIn(deps: AccountDeps, host: SignInHost) {
       if (!okStatus(res.status) || typeof token !== "string" || token === "") {
         const error = typeof json.error === "string" ? json.error : null;
         host.setAuthError(error ?? `Sign-in failed (${res.status})`);
-        deps.report(new Error(error ?? "no token in response"), "wrenly.auth.exchange", { http_status: res.status, pkce: verifier !== null }, "warning");
+        deps.report(
+          new Error(error ?? "no token in response"),
+          "wrenly.auth.exchange",
+          { http_status: res.status, pkce: verifier !== null },
+          "warning",
+        );
         return;
       }
       await host.adoptAccountToken(token, server);

@@ -43,7 +43,11 @@ describe("the pending verifier", () => {
   it("reports a seal it cannot make and leaves no older verifier behind", async () => {
     const storage = memoryStorage({ [PKCE_VERIFIER_KEY]: "swsec1:old" });
     const warnings: string[] = [];
-    const store = createVerifierStore({ storage: () => storage, secrets: fakeSecretShell({ down: true }).box, warn: (_e, op) => void warnings.push(op) });
+    const store = createVerifierStore({
+      storage: () => storage,
+      secrets: fakeSecretShell({ down: true }).box,
+      warn: (_e, op) => void warnings.push(op),
+    });
     await store.store("v");
     expect(storage.data.has(PKCE_VERIFIER_KEY)).toBe(false);
     storage.setItem(PKCE_VERIFIER_KEY, "swsec1:6869");

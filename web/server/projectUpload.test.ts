@@ -27,7 +27,10 @@ const MEDIA = {
   nbFrames: 60,
 };
 
-function rec(origin: AssetRecord["origin"], media: Omit<Partial<typeof MEDIA>, "nbFrames"> & { nbFrames?: number | null } = {}): AssetRecord {
+function rec(
+  origin: AssetRecord["origin"],
+  media: Omit<Partial<typeof MEDIA>, "nbFrames"> & { nbFrames?: number | null } = {},
+): AssetRecord {
   return {
     assetId: "1000-abc",
     origin,
@@ -60,8 +63,14 @@ describe("names and refusals", () => {
     [rec({ kind: "project-media", mediaId: "pm" }), "This footage is already on the project."],
     [native("/m/clip.mkv"), "The project store accepts .mp4, .m4v, .mov, .qt, .webm; this clip is .mkv."],
     [native("/m/clip"), "The project store accepts .mp4, .m4v, .mov, .qt, .webm; this clip is an unrecognized format."],
-    [rec({ kind: "native-path", path: "/m/clip.mkv" }, { nbFrames: null }), "The project store accepts .mp4, .m4v, .mov, .qt, .webm; this clip is .mkv."],
-    [rec({ kind: "native-path", path: "/m/clip.mp4" }, { nbFrames: null }), "This clip hasn't been analysed yet, so it can't be backed up as cuttable footage."],
+    [
+      rec({ kind: "native-path", path: "/m/clip.mkv" }, { nbFrames: null }),
+      "The project store accepts .mp4, .m4v, .mov, .qt, .webm; this clip is .mkv.",
+    ],
+    [
+      rec({ kind: "native-path", path: "/m/clip.mp4" }, { nbFrames: null }),
+      "This clip hasn't been analysed yet, so it can't be backed up as cuttable footage.",
+    ],
     [rec({ kind: "native-path", path: "/m/clip.mp4" }, { nbFrames: 0 }), null],
     [rec({ kind: "native-path", path: "/m/tone.m4v" }, { hasVideo: false, nbFrames: null }), null],
   ])("backupRefusal %#", (record, expected) => expect(backupRefusal(record)).toBe(expected));
@@ -78,7 +87,10 @@ function service(replies: { start?: Reply; confirm?: Reply; cancel?: Reply }, pu
       const what = path === "/api/project-media-confirm" ? "confirm" : init.method === "PUT" ? "cancel" : "start";
       sent.push({ what, path, method: init.method, body });
       expect(init.headers).toEqual({ "Content-Type": "application/json" });
-      const reply = replies[what as "start"] ?? { status: 200, body: { data: { mediaId: "pm_1", uploadUrl: "https://store/up/pm_1?sig=s" } } };
+      const reply = replies[what as "start"] ?? {
+        status: 200,
+        body: { data: { mediaId: "pm_1", uploadUrl: "https://store/up/pm_1?sig=s" } },
+      };
       if (reply === "no-answer") throw new TypeError("Load failed");
       return {
         ok: reply.status >= 200 && reply.status < 300,

@@ -70,15 +70,15 @@ describe("restorePairings", () => {
     expect([...storage.data.values()].join("\n")).not.toContain("legacy-tok");
   });
 
-  it.each([
-    [{ "lwkwrenly-server": "https://a.example" }],
-    [{ "lwkwrenly-token": "tok" }],
-  ])("migrates nothing and removes nothing with only one legacy key %j", async (initial) => {
-    const { link, storage } = setup(initial);
-    await link.restorePairings();
-    expect(link.listPairings()).toEqual([]);
-    expect(storage.getItem("lwkwrenly-token")).toBe(initial["lwkwrenly-token" as keyof typeof initial] ?? null);
-  });
+  it.each([[{ "lwkwrenly-server": "https://a.example" }], [{ "lwkwrenly-token": "tok" }]])(
+    "migrates nothing and removes nothing with only one legacy key %j",
+    async (initial) => {
+      const { link, storage } = setup(initial);
+      await link.restorePairings();
+      expect(link.listPairings()).toEqual([]);
+      expect(storage.getItem("lwkwrenly-token")).toBe(initial["lwkwrenly-token" as keyof typeof initial] ?? null);
+    },
+  );
 
   it("rewrites clear-text tokens of earlier versions in protected form", async () => {
     const raw = [pairing("https://a.example", "clear-a"), pairing("https://b.example", "clear-b")];

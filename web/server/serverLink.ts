@@ -128,9 +128,7 @@ export function createServerLink(deps: ServerLinkDeps): ServerLink {
     }
     if (!Array.isArray(raw)) return { list: [], unreadable: 0 };
     let unreadable = 0;
-    const entries = raw.filter(
-      (e): e is Pairing => isRecord(e) && typeof e.serverUrl === "string" && typeof e.token === "string",
-    );
+    const entries = raw.filter((e): e is Pairing => isRecord(e) && typeof e.serverUrl === "string" && typeof e.token === "string");
     const opened = await Promise.all(
       entries.map(async (entry): Promise<Pairing | null> => {
         // A clear token of an earlier version is read once; the save below seals it.
@@ -182,10 +180,7 @@ export function createServerLink(deps: ServerLinkDeps): ServerLink {
 
     // The legacy clear-text key goes only once its token rests protected. Records
     // that could not be unsealed now are left in storage rather than dropped.
-    const saved =
-      unreadable > 0
-        ? writes
-        : enqueueSave(migratedLegacyToken ? () => storage.removeItem(LEGACY_TOKEN_KEY) : undefined);
+    const saved = unreadable > 0 ? writes : enqueueSave(migratedLegacyToken ? () => storage.removeItem(LEGACY_TOKEN_KEY) : undefined);
 
     const server = storage.getItem(SERVER_KEY);
     connection = { serverUrl: server ? stripTrailingSlashes(server) : connection.serverUrl, token: null };

@@ -39,8 +39,20 @@ describe("sign-in requests", () => {
     ["2xx without data", answer(201, {}), { ok: false, error: "Sign-in failed (201)" }],
     ["a refusal with its text", answer(400, { error: "That code is not right" }), { ok: false, error: "That code is not right" }],
     ["a refusal that is not JSON", answer(502, "<html>"), { ok: false, error: "Sign-in failed (502)" }],
-    ["a request that cannot be sent", async () => { throw new TypeError("Load failed"); }, { ok: false, error: "Load failed" }],
-    ["a thrown non-error", async () => { throw "down"; }, { ok: false, error: "Sign-in failed" }],
+    [
+      "a request that cannot be sent",
+      async () => {
+        throw new TypeError("Load failed");
+      },
+      { ok: false, error: "Load failed" },
+    ],
+    [
+      "a thrown non-error",
+      async () => {
+        throw "down";
+      },
+      { ok: false, error: "Sign-in failed" },
+    ],
   ])("%s", async (_name, fetchFn, result) => {
     expect(await verifyEmailCode(fetchFn, "e1", "1")).toEqual(result);
   });
@@ -61,7 +73,13 @@ describe("the sign-in configuration", () => {
     ["another app", answer(200, { data: { ...service, app: "other" } }), defaultSignInConfig],
     ["providers not a list", answer(200, { data: { ...service, providers: {} } }), defaultSignInConfig],
     ["a failed status", answer(404, { data: service }), defaultSignInConfig],
-    ["no answer", async () => { throw new Error("x"); }, defaultSignInConfig],
+    [
+      "no answer",
+      async () => {
+        throw new Error("x");
+      },
+      defaultSignInConfig,
+    ],
   ])("%s", async (_name, fetchFn, expected) => {
     expect(await loadSignInConfig(fetchFn)).toEqual(expected);
   });
@@ -90,13 +108,44 @@ describe("Account tab texts", () => {
   const name = (id: string) => names[id] ?? null;
   const base = { serverUrl: "https://svc.example:8443", token: "t" };
   it.each([
-    [{ ...base, projectId: "p1", label: "old · h" }, { kind: "Pairing", title: "Harbour", detail: "svc.example:8443 · this project only", forget: "Unpair" }],
-    [{ ...base, projectId: "px", label: "Pier · h" }, { kind: "Pairing", title: "Pier", detail: "svc.example:8443 · this project only", forget: "Unpair" }],
-    [{ ...base, projectId: "px", label: "Just a label" }, { kind: "Pairing", title: "Just a label", detail: "svc.example:8443 · this project only", forget: "Unpair" }],
-    [{ ...base, projectId: "px", label: "  · h" }, { kind: "Pairing", title: "One project", detail: "svc.example:8443 · this project only", forget: "Unpair" }],
-    [{ ...base, projectId: null, label: "x" }, { kind: "Signed in", title: "Your account on svc.example:8443", detail: "every project you're on", forget: "Sign out" }],
-    [{ ...base, projectId: null, label: "x", lastProjectId: "p1" }, { kind: "Signed in", title: "Your account on svc.example:8443", detail: "every project you're on · last edited Harbour", forget: "Sign out" }],
-    [{ ...base, projectId: null, label: "x", lastProjectId: "gone" }, { kind: "Signed in", title: "Your account on svc.example:8443", detail: "every project you're on · last edited a project", forget: "Sign out" }],
+    [
+      { ...base, projectId: "p1", label: "old · h" },
+      { kind: "Pairing", title: "Harbour", detail: "svc.example:8443 · this project only", forget: "Unpair" },
+    ],
+    [
+      { ...base, projectId: "px", label: "Pier · h" },
+      { kind: "Pairing", title: "Pier", detail: "svc.example:8443 · this project only", forget: "Unpair" },
+    ],
+    [
+      { ...base, projectId: "px", label: "Just a label" },
+      { kind: "Pairing", title: "Just a label", detail: "svc.example:8443 · this project only", forget: "Unpair" },
+    ],
+    [
+      { ...base, projectId: "px", label: "  · h" },
+      { kind: "Pairing", title: "One project", detail: "svc.example:8443 · this project only", forget: "Unpair" },
+    ],
+    [
+      { ...base, projectId: null, label: "x" },
+      { kind: "Signed in", title: "Your account on svc.example:8443", detail: "every project you're on", forget: "Sign out" },
+    ],
+    [
+      { ...base, projectId: null, label: "x", lastProjectId: "p1" },
+      {
+        kind: "Signed in",
+        title: "Your account on svc.example:8443",
+        detail: "every project you're on · last edited Harbour",
+        forget: "Sign out",
+      },
+    ],
+    [
+      { ...base, projectId: null, label: "x", lastProjectId: "gone" },
+      {
+        kind: "Signed in",
+        title: "Your account on svc.example:8443",
+        detail: "every project you're on · last edited a project",
+        forget: "Sign out",
+      },
+    ],
   ])("describes %o", (pairing, row) => {
     expect(describePairing(pairing, name)).toEqual(row);
   });
@@ -107,6 +156,10 @@ describe("Account tab texts", () => {
       deleteAccount: "http://127.0.0.1:8787/delete-account",
     });
     expect(accountLinks("  ")).toEqual({ privacy: `${DEFAULT_SERVER_URL}/privacy`, deleteAccount: `${DEFAULT_SERVER_URL}/delete-account` });
-    expect([displayHost("http://127.0.0.1:8787/x"), displayHost("https://not a url"), displayHost("")]).toEqual(["127.0.0.1:8787", "not a url", ""]);
+    expect([displayHost("http://127.0.0.1:8787/x"), displayHost("https://not a url"), displayHost("")]).toEqual([
+      "127.0.0.1:8787",
+      "not a url",
+      "",
+    ]);
   });
 });

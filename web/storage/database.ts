@@ -66,11 +66,7 @@ export async function dbGet<T = unknown>(store: EditorDbStore, key: string): Pro
   });
 }
 
-function writeTransaction(
-  store: EditorDbStore,
-  operation: string,
-  run: (objectStore: IDBObjectStore) => void,
-): Promise<void> {
+function writeTransaction(store: EditorDbStore, operation: string, run: (objectStore: IDBObjectStore) => void): Promise<void> {
   return openEditorDatabase().then(
     (db) =>
       new Promise<void>((resolve) => {

@@ -116,9 +116,24 @@ describe("a bound project's media after a restart", () => {
 
   it.each([
     { name: "a file still where it was", files: ["/m/a.mp4", "/m/b.mp4"], then: () => {}, availability: ["ready", "ready"] },
-    { name: "a file renamed away", files: ["/m/a.mp4", "/m/b.mp4"], then: () => disk.delete("/m/b.mp4"), availability: ["ready", "offline"] },
-    { name: "a file changed in place", files: ["/m/a.mp4", "/m/b.mp4"], then: () => disk.set("/m/b.mp4", content(3100, 9)), availability: ["ready", "offline"] },
-    { name: "a machine that never saw the files", files: ["/m/a.mp4", "/m/b.mp4"], then: () => localStorage.removeItem(LOCAL_MEDIA_KEY), availability: ["offline", "offline"] },
+    {
+      name: "a file renamed away",
+      files: ["/m/a.mp4", "/m/b.mp4"],
+      then: () => disk.delete("/m/b.mp4"),
+      availability: ["ready", "offline"],
+    },
+    {
+      name: "a file changed in place",
+      files: ["/m/a.mp4", "/m/b.mp4"],
+      then: () => disk.set("/m/b.mp4", content(3100, 9)),
+      availability: ["ready", "offline"],
+    },
+    {
+      name: "a machine that never saw the files",
+      files: ["/m/a.mp4", "/m/b.mp4"],
+      then: () => localStorage.removeItem(LOCAL_MEDIA_KEY),
+      availability: ["offline", "offline"],
+    },
   ])("local media come back from this machine's record: $name", async ({ files, then, availability }) => {
     serviceLike();
     listed = asTheServiceLists;
@@ -146,11 +161,36 @@ describe("a bound project's media after a restart", () => {
   });
 
   it.each([
-    ["take", { mediaId: "t", refId: "take-t", kind: "take", url: "https://storage/t", label: "Take 1", media: INFO }, { kind: "take", takeId: "take-t" }, true],
-    ["project media", { mediaId: "p", refId: "pm_p", kind: "projectMedia", url: "https://storage/p", label: "p.mp4", media: INFO }, { kind: "project-media", mediaId: "pm_p" }, true],
-    ["unanalysed project media", { mediaId: "u", refId: "pm_u", kind: "projectMedia", url: "", label: "u.mp4", media: INFO, unprobed: true }, { kind: "project-media", mediaId: "pm_u" }, false],
-    ["local media this machine does not know", { mediaId: "l", refId: "l", kind: "local", url: "", label: "card.mov", media: INFO }, { kind: "local-file", name: "card.mov" }, true],
-    ["local media without a media record", { mediaId: "n", refId: "n", kind: "local", url: "", label: "n.mov" }, { kind: "local-file", name: "n.mov" }, false],
+    [
+      "take",
+      { mediaId: "t", refId: "take-t", kind: "take", url: "https://storage/t", label: "Take 1", media: INFO },
+      { kind: "take", takeId: "take-t" },
+      true,
+    ],
+    [
+      "project media",
+      { mediaId: "p", refId: "pm_p", kind: "projectMedia", url: "https://storage/p", label: "p.mp4", media: INFO },
+      { kind: "project-media", mediaId: "pm_p" },
+      true,
+    ],
+    [
+      "unanalysed project media",
+      { mediaId: "u", refId: "pm_u", kind: "projectMedia", url: "", label: "u.mp4", media: INFO, unprobed: true },
+      { kind: "project-media", mediaId: "pm_u" },
+      false,
+    ],
+    [
+      "local media this machine does not know",
+      { mediaId: "l", refId: "l", kind: "local", url: "", label: "card.mov", media: INFO },
+      { kind: "local-file", name: "card.mov" },
+      true,
+    ],
+    [
+      "local media without a media record",
+      { mediaId: "n", refId: "n", kind: "local", url: "", label: "n.mov" },
+      { kind: "local-file", name: "n.mov" },
+      false,
+    ],
   ] as [string, StoredSequenceMedia, unknown, boolean][])("reads back %s", async (_name, entry, origin, pooled) => {
     serviceLike();
     listed = () => [entry];

@@ -5,15 +5,7 @@
 import type { SequenceDoc } from "../model";
 import type { ClipboardPayload } from "../ops";
 import { showToast } from "../telemetry/toasts";
-import type {
-  CommandContext,
-  EditorBehavior,
-  GestureDeps,
-  SegmentMode,
-  SourceCommandContext,
-  TargetTracks,
-  Tool,
-} from "./serviceTypes";
+import type { CommandContext, EditorBehavior, GestureDeps, SegmentMode, SourceCommandContext, TargetTracks, Tool } from "./serviceTypes";
 import type { NleStore } from "./types";
 
 /** The members built over the finished store: the commands, the gestures and what reads the gestures. */

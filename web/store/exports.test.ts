@@ -216,9 +216,7 @@ describe("exportStillFrames", () => {
     store.scrubTo(0);
     await store.exportStillFrames({ labels: [" Hero "] });
     expect(r.calls).toEqual([{ kind: "stills", deliverable: null, frames: [0] }]);
-    expect(dialogs).toEqual([
-      { title: "Export PNG", defaultName: "A-B — Hero 01-00-00-00.png", extension: "png", formatLabel: "PNG" },
-    ]);
+    expect(dialogs).toEqual([{ title: "Export PNG", defaultName: "A-B — Hero 01-00-00-00.png", extension: "png", formatLabel: "PNG" }]);
     expect(writes[0].bytes).toBe("still:0");
     expect(toasts.map((t) => t.message)).toEqual(["Still exported: A-B — Hero 01-00-00-00.png"]);
   });

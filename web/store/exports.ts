@@ -80,8 +80,7 @@ export function createExportMembers(host: ExportHost): ExportMembers {
         pcm: host.pcm,
         rotationOf: host.rotationOf,
         deliverable: t.deliverable,
-        onProgress: (p: { phase: ExportProgress["phase"]; frame: number; totalFrames: number }) =>
-          setExporting({ ...p, label }),
+        onProgress: (p: { phase: ExportProgress["phase"]; frame: number; totalFrames: number }) => setExporting({ ...p, label }),
         signal,
       };
       const blob = isAudioFormat(format) ? await r.renderAudioDeliverable(ctx) : await r.renderMovie(ctx);
@@ -97,8 +96,7 @@ export function createExportMembers(host: ExportHost): ExportMembers {
 
     exportMovie(deliverableId?: string | null) {
       return runner.run(async (signal) => {
-        const deliverable =
-          deliverableId === undefined ? previewed() : deliverableById(host.doc(), deliverableId);
+        const deliverable = deliverableId === undefined ? previewed() : deliverableById(host.doc(), deliverableId);
         const t = await target(deliverable);
         return [await renderOne(t, signal)];
       }, "Export complete");
@@ -144,7 +142,9 @@ export function createExportMembers(host: ExportHost): ExportMembers {
           const sources = host.createSourceManager({ open: host.open }, {});
           let stills;
           try {
-            stills = await (await renderers()).renderStills({
+            stills = await (
+              await renderers()
+            ).renderStills({
               doc,
               pool: host.pool,
               sources,

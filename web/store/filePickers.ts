@@ -4,8 +4,7 @@ interface FilePickerWindow {
   showOpenFilePicker?: (options: unknown) => Promise<unknown[]>;
 }
 
-export const filePicker = () =>
-  typeof window === "undefined" ? undefined : (window as unknown as FilePickerWindow).showOpenFilePicker;
+export const filePicker = () => (typeof window === "undefined" ? undefined : (window as unknown as FilePickerWindow).showOpenFilePicker);
 
 /** The user closed the picker. */
 export const isAbort = (error: unknown) => (error as { name?: string } | null)?.name === "AbortError";

@@ -239,11 +239,47 @@ const CALLS: Record<string, Call> = {
 
 // Values and state accessors: read, never written through.
 const READS = [
-  "session", "pool", "resolver", "derived", "native", "hasNativePlatform", "docVersion", "activeDoc", "readOnly",
-  "selection", "marks", "focusedPanel", "editingMarkerId", "clipboard", "targetTracks", "accent", "timelinePrefs",
-  "playhead", "playing", "zoom", "scrollFrame", "tool", "snapping", "profile", "segmentMode", "gestureVersion", "bin",
-  "mediaUrls", "importing", "selectedBinId", "binFolders", "backupFolderId", "sequences", "activeSequenceId", "deliverables",
-  "previewDeliverableId", "previewFormat", "saveStatus", "uploads", "exporting", "sourceAssetId",
+  "session",
+  "pool",
+  "resolver",
+  "derived",
+  "native",
+  "hasNativePlatform",
+  "docVersion",
+  "activeDoc",
+  "readOnly",
+  "selection",
+  "marks",
+  "focusedPanel",
+  "editingMarkerId",
+  "clipboard",
+  "targetTracks",
+  "accent",
+  "timelinePrefs",
+  "playhead",
+  "playing",
+  "zoom",
+  "scrollFrame",
+  "tool",
+  "snapping",
+  "profile",
+  "segmentMode",
+  "gestureVersion",
+  "bin",
+  "mediaUrls",
+  "importing",
+  "selectedBinId",
+  "binFolders",
+  "backupFolderId",
+  "sequences",
+  "activeSequenceId",
+  "deliverables",
+  "previewDeliverableId",
+  "previewFormat",
+  "saveStatus",
+  "uploads",
+  "exporting",
+  "sourceAssetId",
 ];
 
 beforeEach(() => {
@@ -259,7 +295,11 @@ it("the table covers every member of the store", () => {
   const { store } = boundStore();
   const members = Object.keys(store).filter((k) => !READS.includes(k));
   expect(members.filter((k) => !(k in CALLS)).sort()).toEqual([]);
-  expect(Object.keys(CALLS).filter((k) => !(k in store)).sort()).toEqual([]);
+  expect(
+    Object.keys(CALLS)
+      .filter((k) => !(k in store))
+      .sort(),
+  ).toEqual([]);
 });
 
 describe.each([false, true])("store members with shared records frozen: %s", (freeze) => {

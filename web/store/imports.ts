@@ -76,8 +76,7 @@ export function createImports(host: ImportHost): Imports {
     }
   }
 
-  const importFiles = (files: unknown[]) =>
-    importBatch(files, (f) => resolver.importLocal(f), "useWrenlyNleStore.importFiles", false);
+  const importFiles = (files: unknown[]) => importBatch(files, (f) => resolver.importLocal(f), "useWrenlyNleStore.importFiles", false);
 
   async function importPaths(paths: string[]): Promise<void> {
     if (!host.native) return;

@@ -70,7 +70,10 @@ function setup(options: { native?: boolean } = {}) {
   const project = memoryProject();
   const transcodes: string[] = [];
   let transcode = async (path: string) => {
-    const copy = `/t/${path.split("/").pop()!.replace(/\.[^.]*$/, "")}-h264.mp4`;
+    const copy = `/t/${path
+      .split("/")
+      .pop()!
+      .replace(/\.[^.]*$/, "")}-h264.mp4`;
     disk.add(copy, content(3000, 99), info());
     return copy;
   };
@@ -438,9 +441,7 @@ describe("backups", () => {
     s.store.bindPersistence({ projectId: "p1", initialSequences: [] });
     s.store.resolver.markBackedUp(a, "pm_0");
     await s.store.backupToProject([a, b], "f1");
-    expect(toasts()).toEqual([
-      ["error", "b.mkv: The project store accepts .mp4, .m4v, .mov, .qt, .webm; this clip is .mkv.", 10_000],
-    ]);
+    expect(toasts()).toEqual([["error", "b.mkv: The project store accepts .mp4, .m4v, .mov, .qt, .webm; this clip is .mkv.", 10_000]]);
     expect(s.store.uploads()).toEqual([]);
     expect(s.uploads).toEqual([]);
   });
@@ -469,7 +470,9 @@ describe("backups", () => {
     let n = 0;
     service.on("POST /api/project-media", () => {
       n += 1;
-      return n === 1 ? { status: 403, body: { error: "No room left" } } : { body: { data: { mediaId: `pm_${n}`, uploadUrl: `https://store/u${n}?sig=x` } } };
+      return n === 1
+        ? { status: 403, body: { error: "No room left" } }
+        : { body: { data: { mediaId: `pm_${n}`, uploadUrl: `https://store/u${n}?sig=x` } } };
     });
     service.on("POST /api/project-media-confirm", () => ({ body: { data: {} } }));
     const s = setup();
@@ -488,7 +491,10 @@ describe("backups", () => {
       { assetId: b, label: "b.mp4", state: "done" },
     ]);
     expect(s.store.session.doc.mediaRefs.get(b)).toMatchObject({ kind: "projectMedia", id: "pm_2" });
-    expect(service.sent("POST /api/project-media").map((r) => (r.body as { originalName: string }).originalName)).toEqual(["a.mp4", "b.mp4"]);
+    expect(service.sent("POST /api/project-media").map((r) => (r.body as { originalName: string }).originalName)).toEqual([
+      "a.mp4",
+      "b.mp4",
+    ]);
   });
 });
 
@@ -510,13 +516,18 @@ describe("reconnecting", () => {
     let pick: File = new File([edited], "a.mp4");
     vi.stubGlobal("window", { showOpenFilePicker: async () => [{ getFile: async () => pick }] });
     await s.store.reconnectAsset(id);
-    expect(toasts()).toEqual([["error", "That file looks like a different version of a.mp4 — import it as new footage instead", undefined]]);
+    expect(toasts()).toEqual([
+      ["error", "That file looks like a different version of a.mp4 — import it as new footage instead", undefined],
+    ]);
     pick = new File([content(10, 3)], "other.mp4");
     await s.store.reconnectAsset(id);
     expect(toasts()).toEqual([["error", "That is not a.mp4", undefined]]);
     pick = new File([bytes], "found.mp4");
     await s.store.reconnectAsset(id);
-    expect(s.store.resolver.get(id)).toMatchObject({ availability: "ready", record: { origin: { kind: "local-handle", name: "found.mp4" } } });
+    expect(s.store.resolver.get(id)).toMatchObject({
+      availability: "ready",
+      record: { origin: { kind: "local-handle", name: "found.mp4" } },
+    });
     expect(s.store.pool.has(id)).toBe(true);
   });
 });

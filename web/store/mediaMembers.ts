@@ -14,15 +14,7 @@ import type { Persistence } from "./persistence";
 import { createPlacement } from "./placement";
 import { createRelink } from "./relink";
 import { createRescue, type RescueResult } from "./rescue";
-import type {
-  AssetRecord,
-  DerivedStore,
-  MediaBytes,
-  MediaResolver,
-  NativeAdapter,
-  PcmCache,
-  ResolverEntry,
-} from "./serviceTypes";
+import type { AssetRecord, DerivedStore, MediaBytes, MediaResolver, NativeAdapter, PcmCache, ResolverEntry } from "./serviceTypes";
 import type { SourceMonitor } from "./sourceMonitor";
 
 export type { RescueResult } from "./rescue";

@@ -180,7 +180,12 @@ describe("checkpoints", () => {
     expect(first).toEqual([{ sequenceId: "s1" }, { sequenceId: "s2" }]);
     service.on("POST /api/sequence-revision", () => ok({ id: "cp" }));
     await vi.advanceTimersByTimeAsync(120_000);
-    expect(service.sent("POST /api/sequence-revision").slice(2).map((r) => r.body)).toEqual([{ sequenceId: "s2" }]);
+    expect(
+      service
+        .sent("POST /api/sequence-revision")
+        .slice(2)
+        .map((r) => r.body),
+    ).toEqual([{ sequenceId: "s2" }]);
     await vi.advanceTimersByTimeAsync(120_000);
     expect(service.sent("POST /api/sequence-revision")).toHaveLength(3);
   });
@@ -246,7 +251,16 @@ describe("footage refresh", () => {
     slate: { shot: "1A", take: 2, circled: true },
     url: `https://store/${id}`,
     label: `Take ${id}`,
-    media: { durationSec: 2, hasVideo: true, hasAudio: true, width: 640, height: 360, frameRate: { num: 24, den: 1 }, isVfr: false, nbFrames: 48 },
+    media: {
+      durationSec: 2,
+      hasVideo: true,
+      hasAudio: true,
+      width: 640,
+      height: 360,
+      frameRate: { num: 24, den: 1 },
+      isVfr: false,
+      nbFrames: 48,
+    },
     ptsTable: null,
     unprobed: false,
     ...extra,
@@ -321,7 +335,9 @@ describe("media URLs and view-only mode", () => {
   it("maps reference and media ids to the signed URLs of the active sequence", async () => {
     const { store, service, world } = boundStore();
     service.on("GET /api/sequence", () =>
-      ok({ media: [{ mediaId: "pm1", refId: "", url: "https://u/1" }, { mediaId: "m2", refId: "tk2", url: "https://u/2" }, { mediaId: "m3" }] }),
+      ok({
+        media: [{ mediaId: "pm1", refId: "", url: "https://u/1" }, { mediaId: "m2", refId: "tk2", url: "https://u/2" }, { mediaId: "m3" }],
+      }),
     );
     await store.refreshMediaUrls();
     const url = world.resolver().getRemoteUrl;
@@ -345,4 +361,3 @@ describe("media URLs and view-only mode", () => {
     expect(service.requests.filter((r) => r.method !== "GET")).toEqual([]);
   });
 });
-

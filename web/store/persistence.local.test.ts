@@ -150,7 +150,16 @@ describe("restoreLocalProject", () => {
       origin: { kind: "take" as const, takeId: "t1" },
       fingerprint: { v: 1 as const, bytes: 0, headHash: "", tailHash: "" },
       asset: {
-        media: { durationSec: 0, hasVideo: true, hasAudio: false, width: 0, height: 0, frameRate: { num: 24, den: 1 }, isVfr: false, nbFrames: null },
+        media: {
+          durationSec: 0,
+          hasVideo: true,
+          hasAudio: false,
+          width: 0,
+          height: 0,
+          frameRate: { num: 24, den: 1 },
+          isVfr: false,
+          nbFrames: null,
+        },
         ptsTable: null,
         rotation: 0,
       },
@@ -183,7 +192,20 @@ describe("restoreLocalProject", () => {
       assetId: "m1",
       origin: { kind: "native-path", path: "/clips/m1.mp4" },
       fingerprint: { v: 1, bytes: 4, headHash: "h", tailHash: "t" },
-      asset: { media: { durationSec: 1, hasVideo: true, hasAudio: false, width: 64, height: 36, frameRate: { num: 24, den: 1 }, isVfr: false, nbFrames: 24 }, ptsTable: null, rotation: 0 },
+      asset: {
+        media: {
+          durationSec: 1,
+          hasVideo: true,
+          hasAudio: false,
+          width: 64,
+          height: 36,
+          frameRate: { num: 24, den: 1 },
+          isVfr: false,
+          nbFrames: 24,
+        },
+        ptsTable: null,
+        rotation: 0,
+      },
       label: "m1",
     };
     const project = memoryProject(snapshotOf("V1: A0-10", { media: [rec], playhead: 6 }));
@@ -204,7 +226,20 @@ describe("restoreLocalProject", () => {
       assetId: "x",
       origin: { kind: "local-file" as const, name: "x.mp4" },
       fingerprint: { v: 1 as const, bytes: 4, headHash: "h", tailHash: "t" },
-      asset: { media: { durationSec: 1, hasVideo: false, hasAudio: true, width: 0, height: 0, frameRate: { num: 24, den: 1 }, isVfr: false, nbFrames: null }, ptsTable: null, rotation: 0 },
+      asset: {
+        media: {
+          durationSec: 1,
+          hasVideo: false,
+          hasAudio: true,
+          width: 0,
+          height: 0,
+          frameRate: { num: 24, den: 1 },
+          isVfr: false,
+          nbFrames: null,
+        },
+        ptsTable: null,
+        rotation: 0,
+      },
       label: "old",
       labelColor: "mango",
     };

@@ -64,7 +64,7 @@ export function createPersistence(host: PersistenceHost): Persistence {
   const bound = () => binding.current() !== null;
   // Saves under way, so a window about to close can wait for them.
   const underWay = new Set<Promise<unknown>>();
-  const track = <T,>(work: Promise<T>): Promise<T> => {
+  const track = <T>(work: Promise<T>): Promise<T> => {
     underWay.add(work);
     void work.finally(() => underWay.delete(work)).catch(() => undefined);
     return work;

@@ -40,7 +40,10 @@ function boundStore(options: { list?: unknown[]; sequences?: Record<string, unkn
   const service = fakeService();
   let revision = 10;
   const list = options.list ?? [summary("s1", "One", 3), summary("s2", "Two", 7)];
-  const byId: Record<string, unknown> = options.sequences ?? { s1: stored("s1", "V1: A0-48; A1: a0-48#a", 3), s2: stored("s2", "V1: B0-96", 7) };
+  const byId: Record<string, unknown> = options.sequences ?? {
+    s1: stored("s1", "V1: A0-48; A1: a0-48#a", 3),
+    s2: stored("s2", "V1: B0-96", 7),
+  };
   service.on("GET /api/sequence", (req) => {
     const q = new URLSearchParams(query(req));
     if (q.has("projectId")) return ok(list);
@@ -67,7 +70,15 @@ describe("listing and opening the project's sequences", () => {
 
   it("opens a stored sequence with its media, at frame 0 with fresh targets", async () => {
     const media = [
-      { mediaId: "a", refId: "take-a", kind: "take", url: "https://storage/a?sig=1", label: "Take A", media: TEST_MEDIA[2].info, ptsTable: null },
+      {
+        mediaId: "a",
+        refId: "take-a",
+        kind: "take",
+        url: "https://storage/a?sig=1",
+        label: "Take A",
+        media: TEST_MEDIA[2].info,
+        ptsTable: null,
+      },
       { mediaId: "p", refId: "", kind: "projectMedia", url: "", label: "Pending", media: TEST_MEDIA[0].info, unprobed: true },
       { mediaId: "l", kind: "local", label: "card.mov" },
     ];
@@ -141,10 +152,12 @@ describe("creating and renaming", () => {
     const { store, service } = boundStore({ sequences: { s3: stored("s3", "V1: C0-10", 1) } });
     await store.createSequence({ name: "Fresh" });
     expect(service.sent("POST /api/sequence").map((r) => r.body)).toEqual([{ projectId: "p1", name: "Fresh" }]);
-    expect(service.requests.filter((r) => r.method === "GET" && r.path.startsWith("/api/sequence")).map(query).slice(-2)).toEqual([
-      "projectId=p1",
-      "id=s3",
-    ]);
+    expect(
+      service.requests
+        .filter((r) => r.method === "GET" && r.path.startsWith("/api/sequence"))
+        .map(query)
+        .slice(-2),
+    ).toEqual(["projectId=p1", "id=s3"]);
     expect(store.activeSequenceId()).toBe("s3");
   });
 

@@ -32,13 +32,7 @@ export type { TimelineGestures, TimelineServices } from "../timeline/serviceType
 
 // The command layer's own types, used by the store as they are.
 export type { BehaviorProfile, EditorBehavior, SegmentMode } from "../commands/behavior";
-export type {
-  CommandContext,
-  FocusedPanel,
-  SourceMonitorContext as SourceCommandContext,
-  TargetTracks,
-  Tool,
-} from "../commands/context";
+export type { CommandContext, FocusedPanel, SourceMonitorContext as SourceCommandContext, TargetTracks, Tool } from "../commands/context";
 
 /**
  * The implementations the store is built over. The page root passes the

@@ -74,7 +74,9 @@ export function createSourceMonitor(host: SourceMonitorHost): SourceMonitor {
   let watch: ReturnType<typeof setInterval> | null = null;
   // While nothing is open the player shows an empty document.
   let emptyDoc: SequenceDoc | null = null;
-  const shownDoc = () => doc() ?? (emptyDoc ??= new SequenceDoc({ settings: sourceSettings({ width: 0, height: 0, frameRate: { num: 24, den: 1 } } as MediaInfo) }));
+  const shownDoc = () =>
+    doc() ??
+    (emptyDoc ??= new SequenceDoc({ settings: sourceSettings({ width: 0, height: 0, frameRate: { num: 24, den: 1 } } as MediaInfo) }));
   const length = () => doc()?.durationFrames() ?? 0;
 
   const stopWatch = () => {

@@ -69,7 +69,10 @@ export function clipReader(store: NleStore, clipId: string): Accessor<Clip | nul
 }
 
 /** The members the media, sequence and command parts are built over. */
-type CoreMembers = Omit<NleStore, keyof MediaMembers | keyof SequenceMembers | keyof ExportMembers | "restoreLocalProject" | CommandMembers>;
+type CoreMembers = Omit<
+  NleStore,
+  keyof MediaMembers | keyof SequenceMembers | keyof ExportMembers | "restoreLocalProject" | CommandMembers
+>;
 
 export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
   const services = options.services ?? defaultStoreServices();

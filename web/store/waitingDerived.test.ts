@@ -4,7 +4,16 @@ import { parseTimeline } from "../ops/testing/notation";
 import type { DerivedStore } from "./serviceTypes";
 import { createWaitingDerived } from "./waitingDerived";
 
-const INFO = { durationSec: 4, hasVideo: true, hasAudio: false, width: 64, height: 36, frameRate: { num: 24, den: 1 }, isVfr: false, nbFrames: 96 } as MediaInfo;
+const INFO = {
+  durationSec: 4,
+  hasVideo: true,
+  hasAudio: false,
+  width: 64,
+  height: 36,
+  frameRate: { num: 24, den: 1 },
+  isVfr: false,
+  nbFrames: 96,
+} as MediaInfo;
 
 function waitingOver(timeline: string, ids: string[]) {
   const pool = new MediaPool();

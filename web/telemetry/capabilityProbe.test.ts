@@ -15,7 +15,17 @@ describe("classifyEngine", () => {
 
 type Support = Record<string, boolean>;
 /** A webview whose codec queries answer from tables; `calls` records the order of the queries. */
-function webview(o: { decode?: Support; encode?: Support; audioDecode?: Support; audioEncode?: Support; webgl2?: boolean; sab?: boolean; codecs?: boolean } = {}) {
+function webview(
+  o: {
+    decode?: Support;
+    encode?: Support;
+    audioDecode?: Support;
+    audioEncode?: Support;
+    webgl2?: boolean;
+    sab?: boolean;
+    codecs?: boolean;
+  } = {},
+) {
   const calls: string[] = [];
   const api = (kind: string, table: Support = {}) => ({
     isConfigSupported: async (c: { codec: string }) => {
@@ -45,7 +55,12 @@ const A = ["mp4a.40.2", "opus"];
 
 describe("probeCapabilities", () => {
   it("everything there: full, no notes, decoders asked before any encoder", async () => {
-    const { g, calls } = webview({ decode: all(true, ...V), encode: all(true, ...V), audioDecode: all(true, ...A), audioEncode: all(true, ...A) });
+    const { g, calls } = webview({
+      decode: all(true, ...V),
+      encode: all(true, ...V),
+      audioDecode: all(true, ...A),
+      audioEncode: all(true, ...A),
+    });
     const r = await probeCapabilities(g);
     expect([r.verdict, r.notes, r.engine]).toEqual(["full", [], "webkit"]);
     expect(r.video.map((c) => c.codec)).toEqual(V);
@@ -54,7 +69,12 @@ describe("probeCapabilities", () => {
   });
 
   it("H.264 decode without encode gives preview with the export note", async () => {
-    const { g } = webview({ decode: all(true, ...V), encode: all(false, ...V), audioDecode: all(true, ...A), audioEncode: all(true, ...A) });
+    const { g } = webview({
+      decode: all(true, ...V),
+      encode: all(false, ...V),
+      audioDecode: all(true, ...A),
+      audioEncode: all(true, ...A),
+    });
     const r = await probeCapabilities(g);
     expect([r.verdict, r.notes]).toEqual(["preview", ["In-webview export unavailable — route exports through the ffmpeg sidecar."]]);
   });
@@ -90,6 +110,13 @@ describe("probeCapabilities", () => {
     const { g } = webview({ codecs: false });
     const r = await probeCapabilities(g);
     expect(r.webCodecs).toEqual({ videoDecoder: false, videoEncoder: false, audioDecoder: false, audioEncoder: false });
-    expect([r.video, r.audio, r.verdict, r.fileSystemAccess, r.offscreenCanvas, r.indexedDb]).toEqual([[], [], "unusable", false, true, true]);
+    expect([r.video, r.audio, r.verdict, r.fileSystemAccess, r.offscreenCanvas, r.indexedDb]).toEqual([
+      [],
+      [],
+      "unusable",
+      false,
+      true,
+      true,
+    ]);
   });
 });

@@ -27,7 +27,6 @@ export interface CapabilityReport {
 export const VIDEO_CODECS = ["avc1.640028", "avc1.42E01E", "hvc1.1.6.L123.B0", "vp09.00.10.08", "av01.0.05M.08"];
 export const AUDIO_CODECS = ["mp4a.40.2", "opus"];
 
-
 type Query = { isConfigSupported?: (config: any) => Promise<{ supported?: boolean }> };
 
 /** The parts of the webview's globals the probe looks at. */
@@ -99,7 +98,9 @@ export async function probeCapabilities(g: ProbeGlobals = globalThis as ProbeGlo
       ? await probeAll(VIDEO_CODECS, g.VideoDecoder, g.VideoEncoder, videoDecode, videoEncode)
       : [];
   const audio =
-    webCodecs.audioDecoder || webCodecs.audioEncoder ? await probeAll(AUDIO_CODECS, g.AudioDecoder, g.AudioEncoder, audioConfig, audioConfig) : [];
+    webCodecs.audioDecoder || webCodecs.audioEncoder
+      ? await probeAll(AUDIO_CODECS, g.AudioDecoder, g.AudioEncoder, audioConfig, audioConfig)
+      : [];
   const webgl2 = hasWebgl2(g);
 
   const h264 = video.find((r) => r.codec.startsWith("avc1.64")) ?? video.find((r) => r.codec.startsWith("avc1"));

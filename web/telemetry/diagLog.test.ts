@@ -47,10 +47,7 @@ describe("diagLog", () => {
     } finally {
       vi.useRealTimers();
     }
-    expect(lines).toEqual([
-      '2026-01-02T03:04:05.006Z [export] Exported clip.mp4 {"frames":48}',
-      "2026-01-02T03:04:05.006Z [app] start",
-    ]);
+    expect(lines).toEqual(['2026-01-02T03:04:05.006Z [export] Exported clip.mp4 {"frames":48}', "2026-01-02T03:04:05.006Z [app] start"]);
   });
 
   it("writes to the console without a sink or when the sink throws, and never throws itself", () => {

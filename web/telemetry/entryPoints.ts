@@ -17,12 +17,7 @@ export function setRunningTelemetry(service: RunningTelemetry): void {
   running = service;
 }
 
-export function telemetryReport(
-  error: unknown,
-  operation: string,
-  metadata?: TelemetryMetadata,
-  severity?: Severity | string,
-): void {
+export function telemetryReport(error: unknown, operation: string, metadata?: TelemetryMetadata, severity?: Severity | string): void {
   if (!running) return;
   try {
     running.report(error, operation, metadata, severity);

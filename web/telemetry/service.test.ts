@@ -92,7 +92,15 @@ describe("texts of crash reports", () => {
   it("names the version and the clock of the start", () => {
     expect(formatUtcClock(T0)).toBe("14:03:07");
     expect(appVersionLabel({ name: "Splicewright", version: "1.0.0", build: "42" })).toBe("Splicewright 1.0.0 (42)");
-    const record = { operation: "wrenly.export.movie", startedAt: T0, backgrounded: false, metadata: { frames: "240" }, name: "Splicewright", version: "1.0.0", build: "" };
+    const record = {
+      operation: "wrenly.export.movie",
+      startedAt: T0,
+      backgrounded: false,
+      metadata: { frames: "240" },
+      name: "Splicewright",
+      version: "1.0.0",
+      build: "",
+    };
     const report = flightToCrashReport(["1-a", JSON.stringify(record), T0 + 125_000]);
     expect(report).toEqual({
       operation: "app.crash",
@@ -150,13 +158,17 @@ describe("delivery and the queue", () => {
     const queued = store.entries("queue");
     expect(queued).toHaveLength(1);
     expect(queued[0][0]).toBe(`00${T0}-00000002`);
-    expect(JSON.parse(queued[0][1])).toMatchObject({ operation: "a.c", metadata: { app: "wrenly-desktop", platform: "linux", launch_id: "00000001-aaaa-4bbb-8ccc-dddddddddddd" } });
+    expect(JSON.parse(queued[0][1])).toMatchObject({
+      operation: "a.c",
+      metadata: { app: "wrenly-desktop", platform: "linux", launch_id: "00000001-aaaa-4bbb-8ccc-dddddddddddd" },
+    });
     expect(store.ops).toEqual([`put queue 00${T0}-00000002`]);
   });
 
   it("a flush with the server down sends one report and puts the other two back behind it", async () => {
     const { telemetry, store, sent, clock } = setup({ status: 0 });
-    for (const id of ["000000000000001-a", "000000000000002-b", "000000000000003-c"]) store.seed("queue", id, JSON.stringify({ operation: id }), 0);
+    for (const id of ["000000000000001-a", "000000000000002-b", "000000000000003-c"])
+      store.seed("queue", id, JSON.stringify({ operation: id }), 0);
     clock.t = 5;
     await telemetry.flush();
     expect(sent).toEqual([{ operation: "000000000000001-a" }]);
@@ -237,7 +249,15 @@ describe("flights", () => {
 describe("recovery at start", () => {
   it("reports left-over flights and crash files with the context first, then flushes the queue", async () => {
     const { telemetry, store, sent } = setup();
-    const record = { operation: "wrenly.export.movie", startedAt: T0 - 60_000, backgrounded: false, metadata: { engine: "sidecar" }, name: "Splicewright", version: "0.9.0", build: "" };
+    const record = {
+      operation: "wrenly.export.movie",
+      startedAt: T0 - 60_000,
+      backgrounded: false,
+      metadata: { engine: "sidecar" },
+      name: "Splicewright",
+      version: "0.9.0",
+      build: "",
+    };
     store.seed("flights", "1-a", JSON.stringify(record), T0 - 30_000);
     store.seed("flights", "2-b", "{broken", T0);
     store.seed("crashes", "3-000000-panic", "boom\nsrc/x.cpp:1:1\nthread main\nframe", T0);
@@ -249,8 +269,20 @@ describe("recovery at start", () => {
       ["queued", undefined],
     ]);
     expect(Object.keys(sent[0].metadata as object)).toEqual([
-      "app", "app_version", "app_build", "platform", "os_version", "device", "launch_id",
-      "engine", "detected_by", "in_flight", "crashed_version", "crashed_build", "flight_started_at", "last_alive_at",
+      "app",
+      "app_version",
+      "app_build",
+      "platform",
+      "os_version",
+      "device",
+      "launch_id",
+      "engine",
+      "detected_by",
+      "in_flight",
+      "crashed_version",
+      "crashed_build",
+      "flight_started_at",
+      "last_alive_at",
     ]);
     expect(Object.keys(sent[0])).toEqual(["operation", "severity", "errorType", "message", "stack", "metadata"]);
     expect(store.entries("flights")).toEqual([]);
@@ -258,7 +290,17 @@ describe("recovery at start", () => {
 
   it("leaves the flights of pop-out windows that are still open, and reports those whose window is gone", async () => {
     const { telemetry, store, sent } = setup({ openWindows: ["main", "panel-bin"] });
-    const flight = (window: string) => JSON.stringify({ operation: "wrenly.media.transcode", startedAt: T0, backgrounded: false, metadata: {}, name: "Splicewright", version: "1.0.0", build: "", window });
+    const flight = (window: string) =>
+      JSON.stringify({
+        operation: "wrenly.media.transcode",
+        startedAt: T0,
+        backgrounded: false,
+        metadata: {},
+        name: "Splicewright",
+        version: "1.0.0",
+        build: "",
+        window,
+      });
     store.seed("flights", "1-a", flight("panel-bin"), T0);
     store.seed("flights", "2-b", flight("panel-color"), T0);
     await telemetry.start();

@@ -30,11 +30,7 @@ function toastWindow(): ToastWindow | null {
   return typeof window === "undefined" ? null : (window as unknown as ToastWindow);
 }
 
-export function showToast(
-  message: string,
-  type: ToastKind = "error",
-  options: { action?: ToastAction; duration?: number } = {},
-): void {
+export function showToast(message: string, type: ToastKind = "error", options: { action?: ToastAction; duration?: number } = {}): void {
   if (type === "error") diagLog("toast", message);
   const toast: ToastMessage = { message, type };
   if (options.action) toast.action = options.action;

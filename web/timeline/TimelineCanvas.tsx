@@ -139,7 +139,12 @@ export function TimelineCanvas(props: { store: TimelineStore }) {
   const place = (ids: readonly string[], clientX: number, clientY: number) => {
     const { x, y } = local({ clientX, clientY });
     placeDroppedAssets(
-      { doc: store.session.doc, viewport: viewport(), heights: store.timelinePrefs().trackHeights, place: (id, at) => store.placeInTimeline(id, at) },
+      {
+        doc: store.session.doc,
+        viewport: viewport(),
+        heights: store.timelinePrefs().trackHeights,
+        place: (id, at) => store.placeInTimeline(id, at),
+      },
       ids,
       x,
       y,

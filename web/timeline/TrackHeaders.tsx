@@ -37,10 +37,20 @@ export function TrackHeaders(props: { store: TimelineStore }) {
     <div class="flex shrink-0 flex-col select-none" style={{ width: `${TRACK_HEADER_WIDTH_PX}px` }} data-testid="track-headers">
       <div class="flex items-center gap-0.5 px-1" style={{ height: `${RULER_HEIGHT_PX}px` }}>
         <Show when={editable()}>
-          <button type="button" class={small} title="Add a video track" onClick={() => run(store, { name: "add_track", args: { kind: "video" } })}>
+          <button
+            type="button"
+            class={small}
+            title="Add a video track"
+            onClick={() => run(store, { name: "add_track", args: { kind: "video" } })}
+          >
             +V
           </button>
-          <button type="button" class={small} title="Add an audio track" onClick={() => run(store, { name: "add_track", args: { kind: "audio" } })}>
+          <button
+            type="button"
+            class={small}
+            title="Add an audio track"
+            onClick={() => run(store, { name: "add_track", args: { kind: "audio" } })}
+          >
             +A
           </button>
         </Show>

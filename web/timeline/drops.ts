@@ -18,10 +18,7 @@ export interface BinHandDropDetail {
 }
 export const SEQUENCE_DROP_MESSAGE = "A sequence can't be placed on a timeline yet — double-click it in the bin to open it";
 
-export type PlaceInTimeline = (
-  assetId: string,
-  at: { trackId?: string; recStart?: number },
-) => { recStart: number; recDur: number } | null;
+export type PlaceInTimeline = (assetId: string, at: { trackId?: string; recStart?: number }) => { recStart: number; recDur: number } | null;
 
 /** The asset ids of a drag's data, or null (reported) when it is not a JSON list of ids. */
 export function parseDroppedAssets(text: string): string[] | null {

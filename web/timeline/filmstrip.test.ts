@@ -1,13 +1,5 @@
 import { describe, expect, it } from "vitest";
-import {
-  filmBands,
-  filmCellWidth,
-  filmstripCells,
-  headTailTiles,
-  nearestFrameIndex,
-  perforationXs,
-  thinFrameLines,
-} from "./filmstrip";
+import { filmBands, filmCellWidth, filmstripCells, headTailTiles, nearestFrameIndex, perforationXs, thinFrameLines } from "./filmstrip";
 import { frameToScrubX, scrubXToFrame } from "./scrubBar";
 
 describe("head and tail tiles", () => {
@@ -60,12 +52,18 @@ describe("filmstrip", () => {
     ["no zoom", { pxPerFrame: 0 }],
     ["clip off screen", { clipLeftX: 60 }],
   ])("no cells with %s", (_name, change) => {
-    expect(filmstripCells({ clipLeftX: 0, clipRightX: 100, visibleL: 0, visibleR: 50, cellW: 10, pxPerFrame: 1, srcIn: 0, ...change })).toEqual([]);
+    expect(
+      filmstripCells({ clipLeftX: 0, clipRightX: 100, visibleL: 0, visibleR: 50, cellW: 10, pxPerFrame: 1, srcIn: 0, ...change }),
+    ).toEqual([]);
   });
 
   it("stops at the cell limit", () => {
-    expect(filmstripCells({ clipLeftX: 0, clipRightX: 1e7, visibleL: 0, visibleR: 1e7, cellW: 1, pxPerFrame: 1, srcIn: 0 }).length).toBe(4096);
-    expect(filmstripCells({ clipLeftX: 0, clipRightX: 100, visibleL: 0, visibleR: 100, cellW: 1, pxPerFrame: 1, srcIn: 0, maxCells: 3 }).length).toBe(3);
+    expect(filmstripCells({ clipLeftX: 0, clipRightX: 1e7, visibleL: 0, visibleR: 1e7, cellW: 1, pxPerFrame: 1, srcIn: 0 }).length).toBe(
+      4096,
+    );
+    expect(
+      filmstripCells({ clipLeftX: 0, clipRightX: 100, visibleL: 0, visibleR: 100, cellW: 1, pxPerFrame: 1, srcIn: 0, maxCells: 3 }).length,
+    ).toBe(3);
   });
 
   it("perforations are phased on frame 0; frame lines thinned to 12 px", () => {

@@ -219,13 +219,7 @@ function clipContaining(clips: readonly Clip[], frame: number): Clip | null {
   return c && c.recStart <= frame ? c : null;
 }
 
-export function hitTest(
-  doc: SequenceDoc,
-  v: Viewport,
-  x: number,
-  y: number,
-  heights: TrackHeights = DEFAULT_TRACK_HEIGHTS,
-): TimelineHit {
+export function hitTest(doc: SequenceDoc, v: Viewport, x: number, y: number, heights: TrackHeights = DEFAULT_TRACK_HEIGHTS): TimelineHit {
   const f = xToFrame(x, v);
   if (y < RULER_HEIGHT_PX) {
     if (y >= 0 && y < MARKER_BAND_PX) {

@@ -294,10 +294,13 @@ describe("gestures that commit nothing", () => {
 
   it("dragging back to the start clears the preview and commits nothing", () => {
     const h = harness("V1: A0-50 B60-100");
-    h.drag([50, 48], [
-      [90, 48],
+    h.drag(
       [50, 48],
-    ]);
+      [
+        [90, 48],
+        [50, 48],
+      ],
+    );
     expect(h.batches).toEqual([]);
     expect(h.unchanged()).toBe(true);
   });
@@ -307,7 +310,14 @@ describe("gestures that commit nothing", () => {
     ["slide", { alt: true, shift: true }],
   ])("a %s dragged back to the start leaves no empty undo step", (_name, mods) => {
     const h = harness("V1: A0-50@100 B50-100@100 C100-200@100");
-    h.drag([150, 48], [[170, 48], [150, 48]], mods);
+    h.drag(
+      [150, 48],
+      [
+        [170, 48],
+        [150, 48],
+      ],
+      mods,
+    );
     expect(h.batches).toEqual([]);
     expect(h.unchanged()).toBe(true);
   });
@@ -462,7 +472,14 @@ describe("gain drags", () => {
 
   it("the same drag with Alt records a ride", () => {
     const h = harness("A1: a0-50");
-    h.drag([50, 37], [[60, 48], [70, 48]], { alt: true });
+    h.drag(
+      [50, 37],
+      [
+        [60, 48],
+        [70, 48],
+      ],
+      { alt: true },
+    );
     const points = [
       { offset: 25, value: expect.closeTo(0.333, 3) },
       { offset: 30, value: -18 },

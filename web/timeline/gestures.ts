@@ -26,16 +26,7 @@ import {
   type SnapTargetOptions,
 } from "../ops";
 import type { GestureDeps } from "./types";
-import {
-  gainLane,
-  hitTest,
-  laneIn,
-  trackClips,
-  trackLanes,
-  xToFrame,
-  yToGain,
-  type TimelineHit,
-} from "./geometry";
+import { gainLane, hitTest, laneIn, trackClips, trackLanes, xToFrame, yToGain, type TimelineHit } from "./geometry";
 
 export const GESTURE_DRAG_THRESHOLD_PX = 4;
 export const SNAP_DISTANCE_PX = 8;

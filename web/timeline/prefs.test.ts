@@ -33,9 +33,19 @@ describe("timeline preferences", () => {
       undefined,
       { ...defaults, trackHeights: { video: 160, audio: 48 } },
     ],
-    ["non-finite heights", { trackHeights: { video: Infinity, audio: 30.4 } }, undefined, { ...defaults, trackHeights: { video: 48, audio: 30 } }],
+    [
+      "non-finite heights",
+      { trackHeights: { video: Infinity, audio: 30.4 } },
+      undefined,
+      { ...defaults, trackHeights: { video: 48, audio: 30 } },
+    ],
     ["a legacy trackContent false", undefined, false, { ...defaults, videoStyle: "none", audioStyle: "none" }],
-    ["trackContent false yields to stored styles", { videoStyle: "head", audioStyle: "rectified" }, false, { ...defaults, videoStyle: "head", audioStyle: "rectified" }],
+    [
+      "trackContent false yields to stored styles",
+      { videoStyle: "head", audioStyle: "rectified" },
+      false,
+      { ...defaults, videoStyle: "head", audioStyle: "rectified" },
+    ],
     ["trackContent other than false", undefined, 0, defaults],
     [
       "unknown values fall back, unknown fields dropped",
@@ -43,8 +53,12 @@ describe("timeline preferences", () => {
       undefined,
       { ...defaults, clipNames: "never" },
     ],
-    ["every field taken over", { videoStyle: "head-tail", audioStyle: "none", clipNames: "always", trackHeights: { video: 22, audio: 160 }, scrubAudio: false }, undefined,
-      { videoStyle: "head-tail", audioStyle: "none", clipNames: "always", trackHeights: { video: 22, audio: 160 }, scrubAudio: false }],
+    [
+      "every field taken over",
+      { videoStyle: "head-tail", audioStyle: "none", clipNames: "always", trackHeights: { video: 22, audio: 160 }, scrubAudio: false },
+      undefined,
+      { videoStyle: "head-tail", audioStyle: "none", clipNames: "always", trackHeights: { video: 22, audio: 160 }, scrubAudio: false },
+    ],
   ])("%s", (_name, value, trackContent, out) => {
     expect(parseTimelinePrefs(value, trackContent)).toEqual(out);
   });
@@ -75,11 +89,18 @@ describe("timeline preferences", () => {
   });
 
   it("the option lists keep the dialog's order and texts", () => {
-    expect(VIDEO_STYLE_OPTIONS.map((o) => `${o.id}|${o.label}`)).toEqual(["none|None", "head|Head only", "head-tail|Head and tail", "filmstrip|All frames"]);
+    expect(VIDEO_STYLE_OPTIONS.map((o) => `${o.id}|${o.label}`)).toEqual([
+      "none|None",
+      "head|Head only",
+      "head-tail|Head and tail",
+      "filmstrip|All frames",
+    ]);
     expect(AUDIO_STYLE_OPTIONS.map((o) => o.label)).toEqual(["None", "Waveform", "Rectified"]);
     expect(CLIP_NAME_OPTIONS.map((o) => o.label)).toEqual(["Where they fit", "Always", "Never"]);
     expect(VIDEO_STYLE_OPTIONS[1].hint).toBe("One upright thumbnail at the head of the clip — the traditional NLE look.");
-    expect(AUDIO_STYLE_OPTIONS[2].hint).toBe("One-sided, growing up from the floor — Avid's shape. Quieter to read down a stack of tracks.");
+    expect(AUDIO_STYLE_OPTIONS[2].hint).toBe(
+      "One-sided, growing up from the floor — Avid's shape. Quieter to read down a stack of tracks.",
+    );
   });
 });
 

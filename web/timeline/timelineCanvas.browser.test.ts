@@ -45,8 +45,7 @@ afterAll(async () => {
 });
 
 type Bundle = typeof import("./testing/drawHarness");
-const draw = (spec: SceneSpec) =>
-  chrome.page.evaluate((s) => (window as unknown as { bundle: Bundle }).bundle.draw(s), spec);
+const draw = (spec: SceneSpec) => chrome.page.evaluate((s) => (window as unknown as { bundle: Bundle }).bundle.draw(s), spec);
 const pixel = (x: number, y: number) =>
   chrome.page.evaluate(([px, py]) => (window as unknown as { bundle: Bundle }).bundle.pixel(px, py), [x, y]);
 const rgb = (hex: string) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));

@@ -471,7 +471,15 @@ function drawPictures(ctx: Ctx, s: TimelineScene, clip: Clip, strip: StripPictur
   if (strip.frames.length > 0) {
     const first = sizeOf(strip.bitmaps[0]);
     const cellW = filmCellWidth(areaH, first.w, first.h);
-    const cells = filmstripCells({ clipLeftX: left, clipRightX: right, visibleL: 0, visibleR: v.width, cellW, pxPerFrame: v.zoom, srcIn: clip.srcIn });
+    const cells = filmstripCells({
+      clipLeftX: left,
+      clipRightX: right,
+      visibleL: 0,
+      visibleR: v.width,
+      cellW,
+      pxPerFrame: v.zoom,
+      srcIn: clip.srcIn,
+    });
     ctx.globalAlpha = 0.55;
     for (const cell of cells) {
       // A quarter turn counter-clockwise: the picture's width runs up the cell.

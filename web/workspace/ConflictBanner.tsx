@@ -17,7 +17,10 @@ export async function reloadFromServer(
 
 export function ConflictBanner(props: { store: NleStore }) {
   return (
-    <div class="mb-2 flex shrink-0 items-center gap-3 rounded-md border border-amber-400/30 bg-amber-500/10 px-3 py-2 text-[12px]" role="alert">
+    <div
+      class="mb-2 flex shrink-0 items-center gap-3 rounded-md border border-amber-400/30 bg-amber-500/10 px-3 py-2 text-[12px]"
+      role="alert"
+    >
       <span class="font-medium text-amber-200">Not saving — this sequence changed elsewhere.</span>
       <span class="text-amber-100/70">Your edits since then are only in this window. Reload to pick up the other version.</span>
       <button

@@ -165,7 +165,12 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
   // A transition that becomes selected opens a closed inspector once.
   const selectedTransition = useSelectedTransition(store);
   const autoOpen = createAutoOpen(() => ws.setPanel("color", { open: true }));
-  createEffect(() => autoOpen(selectedTransition() !== null, untrack(() => layout().panels.color.open)));
+  createEffect(() =>
+    autoOpen(
+      selectedTransition() !== null,
+      untrack(() => layout().panels.color.open),
+    ),
+  );
 
   // Regions.
   const panel = (id: PanelId) => layout().panels[id];
@@ -208,9 +213,7 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
       accent={layout().accent}
       onFocus={PANEL_FOCUS[id] ? () => store.setFocusedPanel(PANEL_FOCUS[id]!) : undefined}
       onWindowKeyDown={(event) => handleKeyDown(event, keys.bindings(), handlers, event.target)}
-      nativePopout={
-        props.nativePopout && NATIVE_POPOUT_PANELS.has(id) ? (onClosed) => props.nativePopout!(id, onClosed) : undefined
-      }
+      nativePopout={props.nativePopout && NATIVE_POPOUT_PANELS.has(id) ? (onClosed) => props.nativePopout!(id, onClosed) : undefined}
     />
   );
 
@@ -256,11 +259,20 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
           <div class="flex min-h-0 shrink-0" style={{ width: `${sizes().binWidth}px` }} data-region="bin">
             {frame("bin")}
           </div>
-          <Splitter direction="col" testId="split-bin" onDrag={(d) => ws.resize({ binWidth: sizes().binWidth + d })} onDone={ws.endResize} />
+          <Splitter
+            direction="col"
+            testId="split-bin"
+            onDrag={(d) => ws.resize({ binWidth: sizes().binWidth + d })}
+            onDone={ws.endResize}
+          />
         </Show>
         <div ref={monitorRow} class="flex min-h-0 min-w-0 flex-1" data-region="monitors">
           <Show when={sourceOpen() && docked("source")}>
-            <div class="flex min-h-0 min-w-0" style={{ "flex-grow": Math.round(sizes().monitorSplit * 1000), "flex-basis": "0" }} data-region="source">
+            <div
+              class="flex min-h-0 min-w-0"
+              style={{ "flex-grow": Math.round(sizes().monitorSplit * 1000), "flex-basis": "0" }}
+              data-region="source"
+            >
               {frame("source")}
             </div>
           </Show>
@@ -275,7 +287,10 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
           <Show when={docked("program")}>
             <div
               class="flex min-h-0 min-w-0"
-              style={{ "flex-grow": sourceOpen() && docked("source") ? Math.round((1 - sizes().monitorSplit) * 1000) : 1, "flex-basis": "0" }}
+              style={{
+                "flex-grow": sourceOpen() && docked("source") ? Math.round((1 - sizes().monitorSplit) * 1000) : 1,
+                "flex-basis": "0",
+              }}
               data-region="program"
             >
               {frame("program")}
@@ -283,13 +298,23 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
           </Show>
         </div>
         <Show when={docked("color")}>
-          <Splitter direction="col" testId="split-inspector" onDrag={(d) => ws.resize({ inspectorWidth: sizes().inspectorWidth - d })} onDone={ws.endResize} />
+          <Splitter
+            direction="col"
+            testId="split-inspector"
+            onDrag={(d) => ws.resize({ inspectorWidth: sizes().inspectorWidth - d })}
+            onDone={ws.endResize}
+          />
           <div class="flex min-h-0 shrink-0 overflow-y-auto" style={{ width: `${sizes().inspectorWidth}px` }} data-region="color">
             {frame("color")}
           </div>
         </Show>
         <Show when={props.assistant && docked("assistant")}>
-          <Splitter direction="col" testId="split-assistant" onDrag={(d) => ws.resize({ assistantWidth: sizes().assistantWidth - d })} onDone={ws.endResize} />
+          <Splitter
+            direction="col"
+            testId="split-assistant"
+            onDrag={(d) => ws.resize({ assistantWidth: sizes().assistantWidth - d })}
+            onDone={ws.endResize}
+          />
           <div class="flex min-h-0 shrink-0" style={{ width: `${sizes().assistantWidth}px` }} data-region="assistant">
             {frame("assistant")}
           </div>
@@ -298,7 +323,12 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
 
       {/* Bottom row */}
       <Show when={docked("timeline")}>
-        <Splitter direction="row" testId="split-timeline" onDrag={(d) => ws.resize({ timelineHeight: sizes().timelineHeight - d })} onDone={ws.endResize} />
+        <Splitter
+          direction="row"
+          testId="split-timeline"
+          onDrag={(d) => ws.resize({ timelineHeight: sizes().timelineHeight - d })}
+          onDone={ws.endResize}
+        />
       </Show>
       <div
         class="flex min-h-0 shrink-0"
@@ -312,7 +342,12 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
           </div>
         </Show>
         <Show when={docked("deliverables")}>
-          <Splitter direction="col" testId="split-deliverables" onDrag={(d) => ws.resize({ deliverablesWidth: sizes().deliverablesWidth - d })} onDone={ws.endResize} />
+          <Splitter
+            direction="col"
+            testId="split-deliverables"
+            onDrag={(d) => ws.resize({ deliverablesWidth: sizes().deliverablesWidth - d })}
+            onDone={ws.endResize}
+          />
           <div class="flex min-h-0 shrink-0" style={{ width: `${sizes().deliverablesWidth}px` }} data-region="deliverables">
             {frame("deliverables")}
           </div>
@@ -343,7 +378,8 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
             active: () => ws.manager.library().active,
             onSwitch: (id) => ws.manager.switchTo(id),
             onCreate: (name) => {
-              if (!ws.manager.create(name || "New layout", ws.layout())) showToast("You have 24 layouts — delete one to add another", "info");
+              if (!ws.manager.create(name || "New layout", ws.layout()))
+                showToast("You have 24 layouts — delete one to add another", "info");
             },
             onRename: (id, name) => ws.manager.rename(id, name),
             onRemove: (id) => ws.manager.remove(id),

@@ -95,7 +95,9 @@ describe("panel pictures", () => {
 describe("transport sizes", () => {
   it("buttons, the play button and the timecode field have their sizes, compact and not", async () => {
     const page = chrome.page;
-    await page.setContent(`<!doctype html><html class="dark"><head><style>${built.css}</style></head><body style="margin:0"><div id="root"></div></body></html>`);
+    await page.setContent(
+      `<!doctype html><html class="dark"><head><style>${built.css}</style></head><body style="margin:0"><div id="root"></div></body></html>`,
+    );
     await page.addScriptTag({ content: built.js });
     const sizes = await page.evaluate(() => {
       (window as unknown as { panels: { mount(n: string): unknown } }).panels.mount("transport");
@@ -116,14 +118,18 @@ describe("transport sizes", () => {
 describe("dialog stacking", () => {
   it("the backup dialog opens above the settings dialog", async () => {
     const page = chrome.page;
-    await page.setContent(`<!doctype html><html class="dark"><head><style>${built.css}</style></head><body style="margin:0"><div id="root"></div></body></html>`);
+    await page.setContent(
+      `<!doctype html><html class="dark"><head><style>${built.css}</style></head><body style="margin:0"><div id="root"></div></body></html>`,
+    );
     await page.addScriptTag({ content: built.js });
     await page.setViewportSize({ width: 700, height: 500 });
     const top = await page.evaluate(() => {
       (window as unknown as { panels: { mount(n: string): unknown } }).panels.mount("stacking");
       const box = document.querySelector("[role=dialog][aria-label='Back up to project']")!.getBoundingClientRect();
-      const hit = (x: number, y: number) => document.elementFromPoint(x, y)?.closest("[role=dialog], [data-testid=backup-dialog], [data-settings-backdrop]");
-      const name = (e: Element | null | undefined) => e?.getAttribute("aria-label") ?? e?.getAttribute("data-testid") ?? (e ? "settings backdrop" : "nothing");
+      const hit = (x: number, y: number) =>
+        document.elementFromPoint(x, y)?.closest("[role=dialog], [data-testid=backup-dialog], [data-settings-backdrop]");
+      const name = (e: Element | null | undefined) =>
+        e?.getAttribute("aria-label") ?? e?.getAttribute("data-testid") ?? (e ? "settings backdrop" : "nothing");
       // Inside the backup box, and on its backdrop beside it.
       return [name(hit(box.left + box.width / 2, box.top + 10)), name(hit(4, 4))];
     });
@@ -136,16 +142,22 @@ describe("browser pop-up of a panel", () => {
     const page = chrome.page;
     // A fresh document: setContent reopens the old one, whose listeners go while its delegation marks stay.
     await page.goto(`${chrome.origin}/__blank`);
-    await page.setContent(`<!doctype html><html class="dark"><head><style>${built.css}</style></head><body style="margin:0"><div id="root"></div></body></html>`);
+    await page.setContent(
+      `<!doctype html><html class="dark"><head><style>${built.css}</style></head><body style="margin:0"><div id="root"></div></body></html>`,
+    );
     await page.addScriptTag({ content: built.js });
     await page.evaluate(() => (window as unknown as { panels: { mount(n: string): unknown } }).panels.mount("popup"));
     type Probe = { popupProbe: { clicks: number; keys: string[]; setTitle(t: string): void; mode(): string } };
-    const probe = () => page.evaluate(() => {
-      const p = (window as unknown as Probe).popupProbe;
-      return { clicks: p.clicks, keys: [...p.keys], mode: p.mode() };
-    });
+    const probe = () =>
+      page.evaluate(() => {
+        const p = (window as unknown as Probe).popupProbe;
+        return { clicks: p.clicks, keys: [...p.keys], mode: p.mode() };
+      });
     const popOut = async () => {
-      const [popup] = await Promise.all([page.context().waitForEvent("page"), page.click("button[title='Open in its own window (drag to another monitor)']")]);
+      const [popup] = await Promise.all([
+        page.context().waitForEvent("page"),
+        page.click("button[title='Open in its own window (drag to another monitor)']"),
+      ]);
       return popup;
     };
 

@@ -49,7 +49,14 @@ describe("workspace header", () => {
     mount({ readOnly: true, profile: "finalcut" });
     expect(screen.getByText("View only")).toBeTruthy();
     expect(headerButtons().filter((l) => l !== "Send to…▾")).toEqual([
-      "Select", "Snap", "Export MP4", "Still", "Inspector", "Deliverables", "Assistant", "Settings",
+      "Select",
+      "Snap",
+      "Export MP4",
+      "Still",
+      "Inspector",
+      "Deliverables",
+      "Assistant",
+      "Settings",
     ]);
   });
 
@@ -81,14 +88,33 @@ describe("workspace header", () => {
   // [prefs, Select's contents, Export MP4's contents]: Select has a shortcut, Export has none.
   // With shortcuts alone a button that has none shows its label, not an empty pill.
   it.each([
-    [{ showIcons: false, showLabels: false, showKeys: true }, { icon: false, text: "V" }, { icon: false, text: "Export MP4" }],
-    [{ showIcons: true, showLabels: false, showKeys: true }, { icon: true, text: "V" }, { icon: true, text: "" }],
-    [{ showIcons: false, showLabels: true, showKeys: false }, { icon: false, text: "Select" }, { icon: false, text: "Export MP4" }],
-    [{ showIcons: true, showLabels: true, showKeys: true }, { icon: true, text: "SelectV" }, { icon: true, text: "Export MP4" }],
+    [
+      { showIcons: false, showLabels: false, showKeys: true },
+      { icon: false, text: "V" },
+      { icon: false, text: "Export MP4" },
+    ],
+    [
+      { showIcons: true, showLabels: false, showKeys: true },
+      { icon: true, text: "V" },
+      { icon: true, text: "" },
+    ],
+    [
+      { showIcons: false, showLabels: true, showKeys: false },
+      { icon: false, text: "Select" },
+      { icon: false, text: "Export MP4" },
+    ],
+    [
+      { showIcons: true, showLabels: true, showKeys: true },
+      { icon: true, text: "SelectV" },
+      { icon: true, text: "Export MP4" },
+    ],
   ])("with toolbar preferences %j draws Select as %j and Export MP4 as %j", (prefs, select, exportButton) => {
     localStorage.setItem("tolvo-wrenly-toolbar", JSON.stringify({ ...prefs, hidden: [] }));
     mount();
-    for (const [name, want] of [["Select", select], ["Export MP4", exportButton]] as const) {
+    for (const [name, want] of [
+      ["Select", select],
+      ["Export MP4", exportButton],
+    ] as const) {
       const button = screen.getByRole("button", { name });
       expect({ icon: !!button.querySelector("svg"), text: button.textContent }).toEqual(want);
       expect(button.title).not.toBe("");
@@ -143,7 +169,10 @@ describe("workspace regions", () => {
     expect([grow("source"), grow("program")]).toEqual(["500", "500"]);
     expect(screen.getByTestId("split-monitors")).toBeTruthy();
     cleanup();
-    localStorage.setItem(LAYOUT_STORAGE_KEY, JSON.stringify({ v: 1, kind: "splicewright-layout", panels: {}, sizes: { binWidth: 256, monitorSplit: 0.2, timelineHeight: 280 } }));
+    localStorage.setItem(
+      LAYOUT_STORAGE_KEY,
+      JSON.stringify({ v: 1, kind: "splicewright-layout", panels: {}, sizes: { binWidth: 256, monitorSplit: 0.2, timelineHeight: 280 } }),
+    );
     mount({ sourceOpen: true });
     expect([grow("source"), grow("program")]).toEqual(["200", "800"]);
     drag("split-timeline", 0, -40);
@@ -155,7 +184,11 @@ describe("panels across a project change", () => {
   it("keeps every open panel's content mounted when the project or the read-only state changes", () => {
     localStorage.setItem(
       LAYOUT_STORAGE_KEY,
-      JSON.stringify({ v: 1, kind: "splicewright-layout", panels: { color: { mode: "docked", x: 0, y: 0, open: true }, assistant: { mode: "docked", x: 0, y: 0, open: true } } }),
+      JSON.stringify({
+        v: 1,
+        kind: "splicewright-layout",
+        panels: { color: { mode: "docked", x: 0, y: 0, open: true }, assistant: { mode: "docked", x: 0, y: 0, open: true } },
+      }),
     );
     const { store } = makeStore({ timeline: "V1: A0-48", services: realCommands });
     const [projectId, setProjectId] = createSignal<string | undefined>(undefined);

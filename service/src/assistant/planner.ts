@@ -53,7 +53,12 @@ export function plan(message: string, sequence: PlannerSequence | null): PlanSte
   let m: RegExpExecArray | null;
   if (/^(list|show) (all )?(the )?clips\.?$/i.test(text)) {
     if (clips.length === 0) return { kind: "reply", reply: `**${sequence.name}** has no clips.` };
-    return { kind: "reply", reply: [`**${sequence.name}** has ${clips.length} clip(s):`, ...clips.map((c) => `- ${c.label || c.id} at frame ${c.recStart}`)].join("\n") };
+    return {
+      kind: "reply",
+      reply: [`**${sequence.name}** has ${clips.length} clip(s):`, ...clips.map((c) => `- ${c.label || c.id} at frame ${c.recStart}`)].join(
+        "\n",
+      ),
+    };
   }
   if ((m = /^show (?:me )?(?:the )?clips? (?:named|called|whose name contains|containing) "?(.+?)"?\.?$/i.exec(text))) {
     const word = m[1].toLowerCase();
@@ -74,7 +79,12 @@ export function plan(message: string, sequence: PlannerSequence | null): PlanSte
       return { kind: "reply", reply: `"${m[1]}" is not a timecode of this sequence.` };
     }
     const label = m[2] ?? "";
-    return { kind: "ops", label: `Add marker at ${m[1]}`, ops: [{ name: "add_marker", args: { frame, label } }], reply: `Added the marker${label ? ` "${label}"` : ""} at ${m[1]}.` };
+    return {
+      kind: "ops",
+      label: `Add marker at ${m[1]}`,
+      ops: [{ name: "add_marker", args: { frame, label } }],
+      reply: `Added the marker${label ? ` "${label}"` : ""} at ${m[1]}.`,
+    };
   }
   if ((m = /^rename (?:the )?sequence to "?(.+?)"?\.?$/i.exec(text))) {
     return { kind: "rename", label: `Rename the sequence to "${m[1]}"`, name: m[1], reply: `Renamed the sequence to "${m[1]}".` };
@@ -82,7 +92,12 @@ export function plan(message: string, sequence: PlannerSequence | null): PlanSte
   if ((m = /^delete (?:the )?clip "?(.+?)"?\.?$/i.exec(text))) {
     const found = clips.filter((c) => c.label.toLowerCase() === m![1].toLowerCase());
     if (found.length === 0) return { kind: "reply", reply: `There is no clip named "${m[1]}".` };
-    return { kind: "ops", label: `Delete the clip "${m[1]}"`, ops: [{ name: "delete_clips", args: { clipIds: found.map((c) => c.id) } }], reply: `Deleted the clip "${m[1]}".` };
+    return {
+      kind: "ops",
+      label: `Delete the clip "${m[1]}"`,
+      ops: [{ name: "delete_clips", args: { clipIds: found.map((c) => c.id) } }],
+      reply: `Deleted the clip "${m[1]}".`,
+    };
   }
   return { kind: "reply", reply: HELP_TEXT };
 }

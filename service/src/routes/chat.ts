@@ -38,7 +38,12 @@ type ChatEvent = Record<string, unknown>;
 function carryOut(db: Db, projectId: string, seq: SequenceRow | undefined, step: PlanStep): { events: ChatEvent[]; reply: string } {
   if (step.kind === "reply" || !seq) return { events: [], reply: step.kind === "reply" ? step.reply : "" };
   if (step.kind === "show") {
-    return { events: [{ type: "tool", label: step.label, ok: true, mutation: { resource: "sequence", projectId, op: "show", payload: step.payload } }], reply: step.reply };
+    return {
+      events: [
+        { type: "tool", label: step.label, ok: true, mutation: { resource: "sequence", projectId, op: "show", payload: step.payload } },
+      ],
+      reply: step.reply,
+    };
   }
   let doc = seq.doc;
   let name = seq.name;
@@ -54,8 +59,14 @@ function carryOut(db: Db, projectId: string, seq: SequenceRow | undefined, step:
   const changed = db
     .prepare("UPDATE sequences SET doc = ?, name = ?, doc_revision = doc_revision + 1, updated_at = ? WHERE id = ? AND doc_revision = ?")
     .run(doc, name, nowIso(), seq.id, seq.doc_revision);
-  if (changed.changes === 0) return { events: [{ type: "tool", label: step.label, ok: false }], reply: "The sequence changed meanwhile — ask again." };
-  return { events: [{ type: "tool", label: step.label, ok: true, mutation: { resource: "sequence", projectId, op, payload: { sequenceId: seq.id } } }], reply: step.reply };
+  if (changed.changes === 0)
+    return { events: [{ type: "tool", label: step.label, ok: false }], reply: "The sequence changed meanwhile — ask again." };
+  return {
+    events: [
+      { type: "tool", label: step.label, ok: true, mutation: { resource: "sequence", projectId, op, payload: { sequenceId: seq.id } } },
+    ],
+    reply: step.reply,
+  };
 }
 
 export const chatRoutes: Route[] = [
@@ -76,7 +87,8 @@ export const chatRoutes: Route[] = [
         conversation = ownConversation(env.db, principal, body.conversationId);
         if (conversation.project_id !== project.id) throw new HttpError(404, "Conversation not found");
       }
-      const seq = env.db.prepare("SELECT * FROM sequences WHERE project_id = ? ORDER BY created_at, rowid LIMIT 1").get(project.id) as SequenceRow | undefined;
+      const seq = env.db.prepare("SELECT * FROM sequences WHERE project_id = ? ORDER BY created_at, rowid LIMIT 1").get(project.id) as
+        SequenceRow | undefined;
       const step = plan(message, seq ? { id: seq.id, name: seq.name, doc: JSON.parse(seq.doc) } : null);
       const { events, reply } = env.db.transaction(() => carryOut(env.db, project.id, seq, step))();
 
@@ -97,7 +109,11 @@ export const chatRoutes: Route[] = [
       if (url.searchParams.get("stream") !== "1") return { reply, conversationId, agentName: AGENT_NAME };
       res.writeHead(200, { "Content-Type": "application/x-ndjson" });
       // Paced like an agent at work, so a client sees each step before the reply.
-      for (const event of [{ type: "agent", name: AGENT_NAME }, ...events, { type: "final", reply, conversationId, agentName: AGENT_NAME }]) {
+      for (const event of [
+        { type: "agent", name: AGENT_NAME },
+        ...events,
+        { type: "final", reply, conversationId, agentName: AGENT_NAME },
+      ]) {
         if (res.destroyed) return RAW;
         if (event.type === "final" && events.length > 0) await sleep(STEP_PAUSE_MS);
         res.write(`${JSON.stringify(event)}\n`);
@@ -119,7 +135,9 @@ export const chatRoutes: Route[] = [
       }
       const project = visibleProject(env.db, principal, queryText(url, "projectId"));
       return env.db
-        .prepare("SELECT id, title, updated_at AS updatedAt FROM chat_conversations WHERE project_id = ? AND account_id = ? ORDER BY updated_at DESC, rowid DESC")
+        .prepare(
+          "SELECT id, title, updated_at AS updatedAt FROM chat_conversations WHERE project_id = ? AND account_id = ? ORDER BY updated_at DESC, rowid DESC",
+        )
         .all(project.id, principal.accountId);
     },
   },

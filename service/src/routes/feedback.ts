@@ -38,7 +38,11 @@ export const feedbackRoutes: Route[] = [
         throw new HttpError(400, `kind must be one of ${KINDS.join(", ")}`);
       }
       if (typeof body.message !== "string" || body.message.trim() === "") throw new HttpError(400, "message is required");
-      if (body.screenshot !== undefined && body.screenshot !== null && !(typeof body.screenshot === "string" && body.screenshot.startsWith("data:image/"))) {
+      if (
+        body.screenshot !== undefined &&
+        body.screenshot !== null &&
+        !(typeof body.screenshot === "string" && body.screenshot.startsWith("data:image/"))
+      ) {
         throw new HttpError(400, "screenshot must be an image data URL");
       }
       const result = env.db.prepare("INSERT INTO feedback (body, received_at) VALUES (?, ?)").run(raw, nowIso());

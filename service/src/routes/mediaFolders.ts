@@ -17,7 +17,13 @@ export const mediaFolderRoutes: Route[] = [
            FROM media_folders f WHERE f.project_id = ? ORDER BY f.created_at, f.rowid`,
         )
         .all(project.id) as { id: string; name: string; kind: string; department: string | null; mediaCount: number }[];
-      return rows.map((r) => ({ id: r.id, name: r.name, kind: r.kind, ...(r.department ? { department: r.department } : {}), mediaCount: r.mediaCount }));
+      return rows.map((r) => ({
+        id: r.id,
+        name: r.name,
+        kind: r.kind,
+        ...(r.department ? { department: r.department } : {}),
+        mediaCount: r.mediaCount,
+      }));
     },
   },
   {

@@ -7,6 +7,4 @@ export const MODELS = [
   { id: "wright-image-still", name: "Wright Still", category: "image" },
 ];
 
-export const modelRoutes: Route[] = [
-  { method: "GET", path: "/api/image-models", auth: "required", handle: () => MODELS },
-];
+export const modelRoutes: Route[] = [{ method: "GET", path: "/api/image-models", auth: "required", handle: () => MODELS }];

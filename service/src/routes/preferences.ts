@@ -36,7 +36,9 @@ export const preferenceRoutes: Route[] = [
       const value = JSON.stringify(body[key] ?? null);
       if (value.length > PREFERENCE_LIMIT) throw new HttpError(413, "This preference is too large");
       env.db
-        .prepare("INSERT INTO preferences (account_id, key, value) VALUES (?, ?, ?) ON CONFLICT (account_id, key) DO UPDATE SET value = excluded.value")
+        .prepare(
+          "INSERT INTO preferences (account_id, key, value) VALUES (?, ?, ?) ON CONFLICT (account_id, key) DO UPDATE SET value = excluded.value",
+        )
         .run(principal.accountId, key, value);
       return { [key]: body[key] ?? null };
     },

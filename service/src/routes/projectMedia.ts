@@ -58,7 +58,18 @@ export const projectMediaRoutes: Route[] = [
         .prepare(
           "INSERT INTO project_media (id, project_id, folder_id, state, media_type, mime_type, ext, size, original_name, info, created_at) VALUES (?, ?, ?, 'pending', ?, ?, ?, ?, ?, ?, ?)",
         )
-        .run(id, project.id, folderId, mediaType, mimeType, optionalText(body, "ext"), size, optionalText(body, "originalName"), JSON.stringify(info), nowIso());
+        .run(
+          id,
+          project.id,
+          folderId,
+          mediaType,
+          mimeType,
+          optionalText(body, "ext"),
+          size,
+          optionalText(body, "originalName"),
+          JSON.stringify(info),
+          nowIso(),
+        );
       return { mediaId: id, uploadUrl: env.storage.signedUrl("PUT", uploadPath(id), UPLOAD_URL_TTL_MS) };
     },
   },

@@ -7,7 +7,13 @@ import { newId } from "../ids.ts";
 export function createProject(db: Db, accountId: string, title: string): string {
   ensureAccount(db, accountId);
   const id = newId("prj");
-  db.prepare("INSERT INTO projects (id, account_id, title, name, created_at) VALUES (?, ?, ?, ?, ?)").run(id, accountId, title, title, nowIso());
+  db.prepare("INSERT INTO projects (id, account_id, title, name, created_at) VALUES (?, ?, ?, ?, ?)").run(
+    id,
+    accountId,
+    title,
+    title,
+    nowIso(),
+  );
   return id;
 }
 

@@ -50,7 +50,8 @@ export const revisionRoutes: Route[] = [
     auth: "required",
     async handle({ env, principal, readJson }) {
       const body = await readJson();
-      const revision = env.db.prepare("SELECT * FROM sequence_revisions WHERE id = ?").get(text(body, "revisionId")) as RevisionRow | undefined;
+      const revision = env.db.prepare("SELECT * FROM sequence_revisions WHERE id = ?").get(text(body, "revisionId")) as
+        RevisionRow | undefined;
       if (!revision) throw new HttpError(404, "Checkpoint not found");
       let sequence;
       try {
@@ -59,7 +60,9 @@ export const revisionRoutes: Route[] = [
         throw new HttpError(404, "Checkpoint not found");
       }
       const next = sequence.doc_revision + 1;
-      env.db.prepare("UPDATE sequences SET doc = ?, doc_revision = ?, updated_at = ? WHERE id = ?").run(revision.doc, next, nowIso(), sequence.id);
+      env.db
+        .prepare("UPDATE sequences SET doc = ?, doc_revision = ?, updated_at = ? WHERE id = ?")
+        .run(revision.doc, next, nowIso(), sequence.id);
       return { id: sequence.id, docRevision: next, restoredRevision: revision.revision };
     },
   },

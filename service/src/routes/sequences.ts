@@ -88,8 +88,7 @@ function mediaOf(db: Db, storage: Storage, projectId: string, doc: SequenceDocSh
     };
     if (kind === "take") {
       const take = db.prepare("SELECT * FROM takes WHERE id = ? AND project_id = ?").get(ref.id, projectId) as
-        | { label: string; media: string | null; pts_table: string | null; unprobed: number; blob_id: string | null }
-        | undefined;
+        { label: string; media: string | null; pts_table: string | null; unprobed: number; blob_id: string | null } | undefined;
       if (take) {
         entry.label = take.label;
         entry.media = take.media ? JSON.parse(take.media) : null;
@@ -98,9 +97,9 @@ function mediaOf(db: Db, storage: Storage, projectId: string, doc: SequenceDocSh
         if (take.blob_id) entry.url = readUrl(storage, take.blob_id);
       }
     } else if (kind === "projectMedia") {
-      const media = db.prepare("SELECT * FROM project_media WHERE id = ? AND project_id = ? AND state = 'confirmed'").get(ref.id, projectId) as
-        | { original_name: string | null; info: string; blob_id: string | null }
-        | undefined;
+      const media = db
+        .prepare("SELECT * FROM project_media WHERE id = ? AND project_id = ? AND state = 'confirmed'")
+        .get(ref.id, projectId) as { original_name: string | null; info: string; blob_id: string | null } | undefined;
       if (media) {
         const info = JSON.parse(media.info) as { media?: unknown; ptsTable?: unknown };
         entry.label = media.original_name ?? ref.id;
@@ -142,7 +141,9 @@ export const sequenceRoutes: Route[] = [
         return { id: row.id, name: row.name, doc, docRevision: row.doc_revision, media: mediaOf(env.db, env.storage, row.project_id, doc) };
       }
       const project = visibleProject(env.db, principal, queryText(url, "projectId"));
-      const rows = env.db.prepare("SELECT * FROM sequences WHERE project_id = ? ORDER BY created_at, rowid").all(project.id) as SequenceRow[];
+      const rows = env.db
+        .prepare("SELECT * FROM sequences WHERE project_id = ? ORDER BY created_at, rowid")
+        .all(project.id) as SequenceRow[];
       return rows.map(summary);
     },
   },

@@ -190,7 +190,11 @@ export const signInRoutes: Route[] = [
         return RAW;
       } catch (error) {
         if (!(error instanceof HttpError)) throw error;
-        return page(res, error.status, id === null ? emailStep(callbackUrl, error.message) : codeStep(callbackUrl, id, email, error.message));
+        return page(
+          res,
+          error.status,
+          id === null ? emailStep(callbackUrl, error.message) : codeStep(callbackUrl, id, email, error.message),
+        );
       }
     },
   },
@@ -210,13 +214,14 @@ export const signInRoutes: Route[] = [
       const account = takeBrowserSession(env.db, env.now(), secret);
       const code = newHandoffCode(env.db, env.now(), account, challenge);
       const link = `${APP_SCHEME}://signin?code=${encodeURIComponent(code)}`;
-      const fallback = q.get("fallback") === "page" ? `<p>Didn't come back? Paste this code into the editor:</p><p><code>${escapeHtml(code)}</code></p>` : "";
-      return page(
-        res,
-        200,
-        `<h1>Signed in</h1><p><a href="${escapeHtml(link)}">Return to Splicewright</a></p>${fallback}`,
-        { Refresh: `0; url=${link}`, "Set-Cookie": `${SESSION_COOKIE}=; HttpOnly; Path=${HANDOFF_PATH}; Max-Age=0` },
-      );
+      const fallback =
+        q.get("fallback") === "page"
+          ? `<p>Didn't come back? Paste this code into the editor:</p><p><code>${escapeHtml(code)}</code></p>`
+          : "";
+      return page(res, 200, `<h1>Signed in</h1><p><a href="${escapeHtml(link)}">Return to Splicewright</a></p>${fallback}`, {
+        Refresh: `0; url=${link}`,
+        "Set-Cookie": `${SESSION_COOKIE}=; HttpOnly; Path=${HANDOFF_PATH}; Max-Age=0`,
+      });
     },
   },
 ];

@@ -64,38 +64,42 @@ export const storageRoutes: Route[] = [
       return RAW;
     },
   },
-  ...(["GET", "HEAD"] as const).map(
-    (method): Route => ({
-      method,
-      path: "/storage/blob/*",
-      auth: "none",
-      handle({ env, url, req, res }) {
-        env.storage.verify("GET", url);
-        const blobId = tail(url.pathname, "/storage/blob/");
-        const info = env.storage.blobInfo(blobId);
-        if (!info) throw new HttpError(404, "Not found");
-        const head = method === "HEAD";
-        const rangeHeader = req.headers.range;
-        const range = rangeHeader ? parseRange(rangeHeader, info.size) : null;
-        if (range === "unsatisfiable") {
-          res.writeHead(416, { "Content-Range": `bytes */${info.size}`, "Content-Length": 0 });
-          res.end();
-          return RAW;
-        }
-        if (range === null) {
-          sendBytes(res, 200, { "Content-Type": info.contentType }, info.size === 0 ? Buffer.alloc(0) : env.storage.readBlob(blobId, 0, info.size - 1), head);
-          return RAW;
-        }
-        const [start, end] = range;
+  ...(["GET", "HEAD"] as const).map((method): Route => ({
+    method,
+    path: "/storage/blob/*",
+    auth: "none",
+    handle({ env, url, req, res }) {
+      env.storage.verify("GET", url);
+      const blobId = tail(url.pathname, "/storage/blob/");
+      const info = env.storage.blobInfo(blobId);
+      if (!info) throw new HttpError(404, "Not found");
+      const head = method === "HEAD";
+      const rangeHeader = req.headers.range;
+      const range = rangeHeader ? parseRange(rangeHeader, info.size) : null;
+      if (range === "unsatisfiable") {
+        res.writeHead(416, { "Content-Range": `bytes */${info.size}`, "Content-Length": 0 });
+        res.end();
+        return RAW;
+      }
+      if (range === null) {
         sendBytes(
           res,
-          206,
-          { "Content-Type": info.contentType, "Content-Range": `bytes ${start}-${end}/${info.size}` },
-          env.storage.readBlob(blobId, start, end),
+          200,
+          { "Content-Type": info.contentType },
+          info.size === 0 ? Buffer.alloc(0) : env.storage.readBlob(blobId, 0, info.size - 1),
           head,
         );
         return RAW;
-      },
-    }),
-  ),
+      }
+      const [start, end] = range;
+      sendBytes(
+        res,
+        206,
+        { "Content-Type": info.contentType, "Content-Range": `bytes ${start}-${end}/${info.size}` },
+        env.storage.readBlob(blobId, start, end),
+        head,
+      );
+      return RAW;
+    },
+  })),
 ];

@@ -103,8 +103,7 @@ export function storeHarness(timeline: string, options: { profile?: string; labe
   }
 
   const source: SourceState = { assetId: null, doc: null, playhead: 0, playing: false, playRate: 0, marks: emptyMarks() };
-  const clamp = (f: number) =>
-    Math.min(Math.max(0, (source.doc?.durationFrames() ?? 1) - 1), Math.max(0, Math.floor(f + 0.5)));
+  const clamp = (f: number) => Math.min(Math.max(0, (source.doc?.durationFrames() ?? 1) - 1), Math.max(0, Math.floor(f + 0.5)));
   const monitor: SourceCommandContext = {
     assetId: () => source.assetId,
     doc: () => source.doc,

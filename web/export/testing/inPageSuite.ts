@@ -52,7 +52,16 @@ async function renderPage({ kind, frames, W, H, size, inject }: RunArgs): Promis
   const pool = new MediaPool();
   pool.add({
     id: "c",
-    info: { durationSec: 3, hasVideo: true, hasAudio: false, width: W, height: H, frameRate: { num: 30000, den: 1001 }, isVfr: false, nbFrames: 90 },
+    info: {
+      durationSec: 3,
+      hasVideo: true,
+      hasAudio: false,
+      width: W,
+      height: H,
+      frameRate: { num: 30000, den: 1001 },
+      isVfr: false,
+      nbFrames: 90,
+    },
     ptsTable: null,
   });
   const g = globalThis as unknown as Record<string, unknown>;
@@ -100,7 +109,8 @@ async function renderPage({ kind, frames, W, H, size, inject }: RunArgs): Promis
     rotationOf: () => 0,
     deliverable: null,
     signal: new AbortController().signal,
-    onProgress: (p: { phase: string; frame: number } | number) => progress.push(typeof p === "number" ? String(p) : `${p.phase}:${p.frame}`),
+    onProgress: (p: { phase: string; frame: number } | number) =>
+      progress.push(typeof p === "number" ? String(p) : `${p.phase}:${p.frame}`),
     frames,
   };
   let blobs: Blob[] = [];
@@ -126,7 +136,17 @@ async function renderPage({ kind, frames, W, H, size, inject }: RunArgs): Promis
 
 function probeVideo(path: string) {
   return JSON.parse(
-    execFileSync("ffprobe", ["-v", "error", "-select_streams", "v", "-show_entries", "packet=pts_time:stream=width,height,codec_name", "-of", "json", path]).toString(),
+    execFileSync("ffprobe", [
+      "-v",
+      "error",
+      "-select_streams",
+      "v",
+      "-show_entries",
+      "packet=pts_time:stream=width,height,codec_name",
+      "-of",
+      "json",
+      path,
+    ]).toString(),
   ) as { packets: { pts_time: string }[]; streams: { width: number; height: number; codec_name: string }[] };
 }
 
@@ -138,8 +158,20 @@ function probeVideo(path: string) {
 function rgba(file: string, n: number, filter = ""): Uint8Array {
   return new Uint8Array(
     execFileSync("ffmpeg", [
-      "-hide_banner", "-loglevel", "error", "-i", file, "-vf", `select=eq(n\\,${n}),${filter}scale=out_range=full`,
-      "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgba", "-",
+      "-hide_banner",
+      "-loglevel",
+      "error",
+      "-i",
+      file,
+      "-vf",
+      `select=eq(n\\,${n}),${filter}scale=out_range=full`,
+      "-frames:v",
+      "1",
+      "-f",
+      "rawvideo",
+      "-pix_fmt",
+      "rgba",
+      "-",
     ]),
   );
 }
@@ -169,9 +201,33 @@ export function inPageExportSuite(where: string, open: (files: Record<string, st
       dir = mkdtempSync(join(tmpdir(), "sw-inpage-"));
       clip = join(dir, "clip.mp4");
       execFileSync("ffmpeg", [
-        "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", `testsrc2=size=${W}x${H}:rate=30000/1001:duration=3`,
-        "-vf", "scale=out_color_matrix=bt709", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-        "-c:v", "libx264", "-preset", "fast", "-g", "30", "-pix_fmt", "yuv420p", "-threads", "1", clip,
+        "-hide_banner",
+        "-loglevel",
+        "error",
+        "-y",
+        "-f",
+        "lavfi",
+        "-i",
+        `testsrc2=size=${W}x${H}:rate=30000/1001:duration=3`,
+        "-vf",
+        "scale=out_color_matrix=bt709",
+        "-colorspace",
+        "bt709",
+        "-color_primaries",
+        "bt709",
+        "-color_trc",
+        "bt709",
+        "-c:v",
+        "libx264",
+        "-preset",
+        "fast",
+        "-g",
+        "30",
+        "-pix_fmt",
+        "yuv420p",
+        "-threads",
+        "1",
+        clip,
       ]);
       // The webview's page may wait its turn for the development server's port.
       b = await open({ "clip.mp4": clip });
@@ -225,11 +281,15 @@ export function inPageExportSuite(where: string, open: (files: Record<string, st
     it.each([
       ["the GL context is lost", "context-lost", "the picture could not be drawn: the graphics context was lost"],
       ["the encoder fails", "encoder-error", "the encoder's session failed"],
-    ] as const)("fails a movie, writing nothing, when %s part way", async (_, inject, message) => {
-      const out = await run({ kind: "movie", frames: [], size: { w: 256, h: 144 }, inject });
-      expect(out.error).toBe(message);
-      expect(out.texts).toEqual([]);
-    }, 300_000);
+    ] as const)(
+      "fails a movie, writing nothing, when %s part way",
+      async (_, inject, message) => {
+        const out = await run({ kind: "movie", frames: [], size: { w: 256, h: 144 }, inject });
+        expect(out.error).toBe(message);
+        expect(out.texts).toEqual([]);
+      },
+      300_000,
+    );
 
     it("fails a movie with the mixer's error, before its frames are drawn, when its sound cannot be mixed", async () => {
       const got = await b.evaluate(async () => {
@@ -245,14 +305,28 @@ export function inPageExportSuite(where: string, open: (files: Record<string, st
         const pool = new MediaPool();
         pool.add({
           id: "c",
-          info: { durationSec: 3, hasVideo: true, hasAudio: true, width: 320, height: 180, frameRate: { num: 30000, den: 1001 }, isVfr: false, nbFrames: 90 },
+          info: {
+            durationSec: 3,
+            hasVideo: true,
+            hasAudio: true,
+            width: 320,
+            height: 180,
+            frameRate: { num: 30000, den: 1001 },
+            isVfr: false,
+            nbFrames: 90,
+          },
           ptsTable: null,
         });
         const sources = new SourceManager({ open: async () => file });
         const progress: string[] = [];
         try {
           await inPage.renderMovie({
-            doc, pool, sources, rotationOf: () => 0, deliverable: null, signal: new AbortController().signal,
+            doc,
+            pool,
+            sources,
+            rotationOf: () => 0,
+            deliverable: null,
+            signal: new AbortController().signal,
             pcm: { load: () => new Promise((_, reject) => setTimeout(() => reject(new Error("the sound could not be decoded")), 50)) },
             onProgress: (p: { phase: string; frame: number }) => progress.push(`${p.phase}:${p.frame}`),
           });

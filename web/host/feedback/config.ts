@@ -31,7 +31,9 @@ export const THUMBS_UP_ICON = svg(
 export const THUMBS_DOWN_ICON = svg(
   '<path d="M17 14V2"/><path d="M9 18.1 10 14H4.2a2 2 0 0 1-1.9-2.6l2.3-8A2 2 0 0 1 6.5 2H20a2 2 0 0 1 2 2v8a2 2 0 0 1-2 2h-2.8a2 2 0 0 0-1.8 1.1L12 22a3.1 3.1 0 0 1-3-3.9Z"/>',
 );
-export const VIDEO_ICON = svg('<path d="m16 13 5.2 3.5a.5.5 0 0 0 .8-.4V7.9a.5.5 0 0 0-.8-.4L16 11"/><rect x="2" y="6" width="14" height="12" rx="2"/>');
+export const VIDEO_ICON = svg(
+  '<path d="m16 13 5.2 3.5a.5.5 0 0 0 .8-.4V7.9a.5.5 0 0 0-.8-.4L16 11"/><rect x="2" y="6" width="14" height="12" rx="2"/>',
+);
 
 const ld = (pair: { light: string; dark: string }) => `light-dark(${pair.light}, ${pair.dark})`;
 const GLOW = "light-dark(#05966966, #00ff8866)";
@@ -116,7 +118,13 @@ export function detectFeedbackPlatform(ua: string, touchPoints: number): string 
 export type LaunchKind = "up" | "down" | "record";
 export type LaunchResult = "opened" | "unavailable" | "offline";
 
-export const FEEDBACK_LAUNCHES: { kind: LaunchKind; label: string; icon: string; color: { light: string; dark: string }; button: string }[] = [
+export const FEEDBACK_LAUNCHES: {
+  kind: LaunchKind;
+  label: string;
+  icon: string;
+  color: { light: string; dark: string };
+  button: string;
+}[] = [
   { kind: "up", label: "Something I like", icon: THUMBS_UP_ICON, color: FEEDBACK_COLORS.positive, button: "qaid-btn-up" },
   { kind: "down", label: "Something's wrong", icon: THUMBS_DOWN_ICON, color: FEEDBACK_COLORS.negative, button: "qaid-btn-down" },
   { kind: "record", label: "Record the screen", icon: VIDEO_ICON, color: { light: "#111827", dark: "#ffffff" }, button: "qaid-btn-record" },

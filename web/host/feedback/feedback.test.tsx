@@ -203,7 +203,10 @@ describe("launchFeedback and the launcher", () => {
   it("offers recording only when the widget shows its record button, and shows the launch messages", () => {
     pageWithWidget(["up", "down"]);
     const { unmount } = render(() => <FeedbackLauncher close={() => {}} deps={{ online: () => false }} />);
-    expect([...document.querySelectorAll("[data-qaid-launch]")].map((b) => b.textContent)).toEqual(["Something I like", "Something's wrong"]);
+    expect([...document.querySelectorAll("[data-qaid-launch]")].map((b) => b.textContent)).toEqual([
+      "Something I like",
+      "Something's wrong",
+    ]);
     expect(screen.getByTestId("feedback-launcher").querySelector("p")!.textContent).toBe(
       `Each one takes a screenshot of the app for you to draw on, then asks what happened. It goes to the Larkspurworks team on ${SERVICE_HOST}.`,
     );
@@ -240,10 +243,15 @@ describe("the widget", () => {
 
     // Signed in to a service on the same address: its token stays with the service's own calls.
     httpSent.length = 0;
-    setApiFetch(createServerRouting(() => ({ serverUrl: SERVICE_URL, token: "account-token" }), async (input, init) => {
-      httpSent.push([String(input), init!]);
-      return new Response('{"data":{"id":1}}');
-    }));
+    setApiFetch(
+      createServerRouting(
+        () => ({ serverUrl: SERVICE_URL, token: "account-token" }),
+        async (input, init) => {
+          httpSent.push([String(input), init!]);
+          return new Response('{"data":{"id":1}}');
+        },
+      ),
+    );
     const sent = httpSent;
     (embed.shadowRoot!.querySelector(".qaid-btn-down") as HTMLButtonElement).click();
     await vi.waitFor(() => expect(document.querySelector("[data-qaid-dialog]")).not.toBeNull());

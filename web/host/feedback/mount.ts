@@ -1,6 +1,13 @@
 // Keeps exactly one feedback widget mounted in the first feedback slot on
 // screen, and presses its buttons for the settings tab's launcher.
-import { detectFeedbackPlatform, feedbackConfig, FEEDBACK_LAUNCHES, type FeedbackConfig, type LaunchKind, type LaunchResult } from "./config";
+import {
+  detectFeedbackPlatform,
+  feedbackConfig,
+  FEEDBACK_LAUNCHES,
+  type FeedbackConfig,
+  type LaunchKind,
+  type LaunchResult,
+} from "./config";
 
 export interface FeedbackWidget {
   destroy(): void;

@@ -39,7 +39,9 @@ function el<K extends keyof HTMLElementTagNameMap>(tag: K, attrs: Record<string,
 
 /** Screen capture exists only where the webview offers it. */
 export function canRecordScreen(): boolean {
-  return typeof navigator !== "undefined" && typeof navigator.mediaDevices?.getDisplayMedia === "function" && typeof MediaRecorder === "function";
+  return (
+    typeof navigator !== "undefined" && typeof navigator.mediaDevices?.getDisplayMedia === "function" && typeof MediaRecorder === "function"
+  );
 }
 
 const asDataUrl = (blob: Blob) =>
@@ -86,7 +88,11 @@ export class QaidFeedback {
     add("up", config.positiveIcon, "Something I like");
     add("down", config.negativeIcon, "Something's wrong");
     if (config.captureVideo && canRecordScreen()) {
-      add("record", '<svg class="qaid-icon" viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="2"><circle cx="12" cy="12" r="6"/></svg>', "Record the screen");
+      add(
+        "record",
+        '<svg class="qaid-icon" viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="2"><circle cx="12" cy="12" r="6"/></svg>',
+        "Record the screen",
+      );
     }
     root.append(row);
     container.append(this.host);

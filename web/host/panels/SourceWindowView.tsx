@@ -7,7 +7,6 @@ import { marksBadge, SourceTransport } from "../../workspace/monitors/SourceMoni
 import type { NleStore } from "../../store";
 import { INSERT_TITLE, OVERWRITE_TITLE, withShortcut } from "./sourceWindowTexts";
 
-
 export function SourceWindowView(props: {
   store: NleStore;
   /** Runs a timeline command the way this window routes it. */
@@ -18,18 +17,18 @@ export function SourceWindowView(props: {
   return (
     <Show
       when={source().assetId()}
-      fallback={<div class="flex h-full items-center justify-center p-4 text-[12px] text-zinc-500">Double-click a bin clip to load the source monitor.</div>}
+      fallback={
+        <div class="flex h-full items-center justify-center p-4 text-[12px] text-zinc-500">
+          Double-click a bin clip to load the source monitor.
+        </div>
+      }
     >
       <SourceWindowBody {...props} />
     </Show>
   );
 }
 
-function SourceWindowBody(props: {
-  store: NleStore;
-  run: (command: string) => void;
-  shortcut: (commandId: string) => string;
-}) {
+function SourceWindowBody(props: { store: NleStore; run: (command: string) => void; shortcut: (commandId: string) => string }) {
   const source = () => props.store.source;
   let canvas: HTMLCanvasElement | undefined;
   onMount(() => queueMicrotask(() => canvas && source().attachCanvas(canvas)));

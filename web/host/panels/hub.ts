@@ -143,9 +143,7 @@ export function createPanelHub(store: HubStore, platform: HubPlatform, options: 
       () => sendAll(PANEL_EVENTS.state, statePayload),
     ),
   );
-  createEffect(
-    on([store.selection, store.selectedBinId], () => sendAll(PANEL_EVENTS.selection, () => selectionPayload(selectionOrigin))),
-  );
+  createEffect(on([store.selection, store.selectedBinId], () => sendAll(PANEL_EVENTS.selection, () => selectionPayload(selectionOrigin))));
   createEffect(
     on(store.playhead, (frame) => {
       if (!applyingPanelPlayhead) sendAll(PANEL_EVENTS.seek, () => ({ frame }));
@@ -153,7 +151,10 @@ export function createPanelHub(store: HubStore, platform: HubPlatform, options: 
   );
   createEffect(
     on(timelineTitle, (title) => {
-      void windows.get("timeline")?.setTitle(title).catch(() => undefined);
+      void windows
+        .get("timeline")
+        ?.setTitle(title)
+        .catch(() => undefined);
     }),
   );
 

@@ -77,8 +77,7 @@ export function connectPanelWindow(
   platform: PanelPlatform,
 ): PanelLink {
   const label = panelWindowLabel(panel);
-  const toMain = (event: string, payload: unknown) =>
-    void platform.emitTo(MAIN_WINDOW_LABEL, event, payload).catch(() => undefined);
+  const toMain = (event: string, payload: unknown) => void platform.emitTo(MAIN_WINDOW_LABEL, event, payload).catch(() => undefined);
   const action = (a: PanelAction) => toMain(PANEL_EVENTS.action, a);
 
   // Edits are checked against this window's copy (the same document the main

@@ -54,7 +54,12 @@ type StoreServicesOverride = NonNullable<Parameters<typeof makeStore>[0]>["servi
 function setup(timeline = "V1: A0-100 B100-200; A1: a0-100", mainServices?: StoreServicesOverride, hubOptions?: HubOptions) {
   const bus = memoryBus();
   const toasts: string[] = [];
-  const opened: { label: string; options: unknown; events: { destroyed(): void; failed(e: string): void }; handle: Record<string, ReturnType<typeof vi.fn>> }[] = [];
+  const opened: {
+    label: string;
+    options: unknown;
+    events: { destroyed(): void; failed(e: string): void };
+    handle: Record<string, ReturnType<typeof vi.fn>>;
+  }[] = [];
   const disposers: (() => void)[] = [];
   const unloads: (() => void)[] = [];
   const main = createRoot((dispose) => {
@@ -86,7 +91,17 @@ function setup(timeline = "V1: A0-100 B100-200; A1: a0-100", mainServices?: Stor
     return win;
   }
   const sent = (event: string, to?: string) => bus.log.filter((s) => s.event === event && (to === undefined || s.to === to));
-  return { bus, main, open, opened, closed, toasts, sent, unload: () => unloads.forEach((u) => u()), dispose: () => disposers.forEach((d) => d()) };
+  return {
+    bus,
+    main,
+    open,
+    opened,
+    closed,
+    toasts,
+    sent,
+    unload: () => unloads.forEach((u) => u()),
+    dispose: () => disposers.forEach((d) => d()),
+  };
 }
 
 let current: ReturnType<typeof setup> | null = null;
@@ -289,7 +304,11 @@ describe("the source window", () => {
     w.main.store.source.applyMarks({ inFrame: 4, outFrame: null });
     // The window runs the real mark commands on its own monitor.
     const src = await w.open("source", { makeDispatcher });
-    expect([src.store.source.assetId(), src.store.source.marks(), src.store.source.playhead()]).toEqual(["m", { inFrame: 4, outFrame: null }, 4]);
+    expect([src.store.source.assetId(), src.store.source.marks(), src.store.source.playhead()]).toEqual([
+      "m",
+      { inFrame: 4, outFrame: null },
+      4,
+    ]);
 
     src.store.source.scrubTo(30);
     src.link.run("timeline:mark-out");
@@ -304,7 +323,9 @@ describe("the source window", () => {
 
     // The main monitor moved on to another clip: a late mark about the first is not applied.
     w.main.store.source.open("v");
-    await w.bus.platform("panel-source").emitTo("main", "panel:action", { action: "source-marks", assetId: "m", marks: { inFrame: 1, outFrame: 2 } });
+    await w.bus
+      .platform("panel-source")
+      .emitTo("main", "panel:action", { action: "source-marks", assetId: "m", marks: { inFrame: 1, outFrame: 2 } });
     await settle();
     expect([src.store.source.assetId(), w.main.store.source.marks()]).toEqual(["v", { inFrame: null, outFrame: null }]);
 
@@ -378,7 +399,8 @@ describe("the bin window", () => {
     videoTrackCount: 1,
     audioTrackCount: 0,
   }));
-  const labels = (store: { bin(): { record: AssetRecord }[] }) => store.bin().map((e) => `${e.record.label}${e.record.labelColor ? ":" + e.record.labelColor : ""}`);
+  const labels = (store: { bin(): { record: AssetRecord }[] }) =>
+    store.bin().map((e) => `${e.record.label}${e.record.labelColor ? ":" + e.record.labelColor : ""}`);
 
   it("lists what the main window imports, renames, labels and removes, with no other edit between", async () => {
     const w = world(undefined, { createResolver: probe });
@@ -421,7 +443,11 @@ describe("the bin window", () => {
     expect(ownImports).not.toHaveBeenCalled();
     expect(imported).toEqual([["/m/a.MOV", "/m/c.webm"]]);
     expect(reconnects).toEqual(["m"]);
-    expect(w.sent("panel:action").map((s) => (s.payload as { action: string }).action)).toEqual(["import-paths", "import-paths", "bin-reconnect"]);
+    expect(w.sent("panel:action").map((s) => (s.payload as { action: string }).action)).toEqual([
+      "import-paths",
+      "import-paths",
+      "bin-reconnect",
+    ]);
   });
 
   it("the main window imports only footage paths a panel names", async () => {
@@ -429,7 +455,8 @@ describe("the bin window", () => {
     const w = world(undefined, undefined, { importDropped: (paths) => void imported.push(paths) });
     await w.open("bin");
     const from = w.bus.platform("panel-bin");
-    for (const paths of [["/m/x.mp4", 7, "/m/y.txt"], "not a list", []]) await from.emitTo("main", "panel:action", { action: "import-paths", paths });
+    for (const paths of [["/m/x.mp4", 7, "/m/y.txt"], "not a list", []])
+      await from.emitTo("main", "panel:action", { action: "import-paths", paths });
     await settle();
     expect(imported).toEqual([["/m/x.mp4"]]);
   });

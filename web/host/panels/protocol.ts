@@ -133,6 +133,9 @@ export function applySourceMarks(
   return true;
 }
 
-export function sameSelection(a: { clipIds: string[]; editPoints: EditPoint[] }, b: { clipIds: string[]; editPoints: EditPoint[] }): boolean {
+export function sameSelection(
+  a: { clipIds: string[]; editPoints: EditPoint[] },
+  b: { clipIds: string[]; editPoints: EditPoint[] },
+): boolean {
   return JSON.stringify([a.clipIds, a.editPoints]) === JSON.stringify([b.clipIds, b.editPoints]);
 }

@@ -46,7 +46,12 @@ describe("the source window", () => {
   });
 
   it.each([
-    ["with the profile's keys", (id: string) => ({ "timeline:insert-edit": ",", "timeline:overwrite-edit": "." })[id] ?? "", " (,)", " (.)"],
+    [
+      "with the profile's keys",
+      (id: string) => ({ "timeline:insert-edit": ",", "timeline:overwrite-edit": "." })[id] ?? "",
+      " (,)",
+      " (.)",
+    ],
     ["without keys", () => "", "", ""],
   ])("routes its four buttons as commands, %s in the edit tooltips", (_name, shortcut, insertKey, overwriteKey) => {
     const { store, ran } = setup(shortcut);

@@ -9,14 +9,49 @@ import { clipSource, fitDissolveToHandles } from "./tracks";
 import { poolMediaOf } from "../common";
 import { CLASS } from "./metaClasses";
 import {
-  auidText, child, hex, i64, items, prop, rational, readAafFile, readAafFileWithCfb, str, u16, u32, u8, weak, type ReadObject,
+  auidText,
+  child,
+  hex,
+  i64,
+  items,
+  prop,
+  rational,
+  readAafFile,
+  readAafFileWithCfb,
+  str,
+  u16,
+  u32,
+  u8,
+  weak,
+  type ReadObject,
 } from "./testing/aafReader";
 
 const TRANSFORM: Transform = {
-  scaleX: 1, scaleY: 1, positionX: 0, positionY: 0, rotation: 0, anchorX: 0, anchorY: 0,
-  cropLeft: 0, cropRight: 0, cropTop: 0, cropBottom: 0, fit: "letterbox",
+  scaleX: 1,
+  scaleY: 1,
+  positionX: 0,
+  positionY: 0,
+  rotation: 0,
+  anchorX: 0,
+  anchorY: 0,
+  cropLeft: 0,
+  cropRight: 0,
+  cropTop: 0,
+  cropBottom: 0,
+  fit: "letterbox",
 };
-const DELIVERABLE = { id: "d", name: "Square", kind: "video", audio: null, width: 1080, height: 1080, fit: "crop", bitrate: null, overrides: {}, opacityOverrides: {} } as const;
+const DELIVERABLE = {
+  id: "d",
+  name: "Square",
+  kind: "video",
+  audio: null,
+  width: 1080,
+  height: 1080,
+  fit: "crop",
+  bitrate: null,
+  overrides: {},
+  opacityOverrides: {},
+} as const;
 
 function composition(bytes: Uint8Array, read = readAafFile): ReadObject {
   return items(child(read(bytes).header, 0x3b03), 0x1901)[0];
@@ -35,7 +70,12 @@ function components(bytes: Uint8Array, slotNo: number, read = readAafFile): Arra
 
 /** Two clips meeting at 100 on V1 with a dissolve; outgoing media of `frames` frames. */
 function dissolveDoc(opts: {
-  d: number; inSrc: number; frames: number; outSrc?: number; kind?: "video" | "audio"; alignment?: "center" | "start" | "end";
+  d: number;
+  inSrc: number;
+  frames: number;
+  outSrc?: number;
+  kind?: "video" | "audio";
+  alignment?: "center" | "start" | "end";
 }) {
   const t = opts.kind === "audio" ? "A1" : "V1";
   return makeDoc({
@@ -50,14 +90,38 @@ describe("fitDissolveToHandles", () => {
   const out = clip("o", "V1", "m", 50, 50, { srcIn: 0 });
   it.each<[string, number, number, number, ReturnType<typeof fitDissolveToHandles>, string | null]>([
     ["centred with enough handle", 24, 30, 100 + 50, { editFrame: 100, length: 24, cutPoint: 12 }, null],
-    ["off-centre with a short head", 24, 5, 50 + 19, { editFrame: 100, length: 24, cutPoint: 5 },
-      'the dissolve at frame 100 on "V1" is off-centre (cut point 5 of 24) because the incoming shot has only 5 frames of head handle'],
-    ["shortened with a short tail", 24, 5, 50 + 3, { editFrame: 100, length: 8, cutPoint: 5 },
-      'the dissolve at frame 100 on "V1" was shortened from 24 to 8 frames — that is all the handle the media has'],
-    ["dropped without handles", 24, 0, 50, null,
-      'the 24-frame dissolve at frame 100 on "V1" was dropped: neither shot has the handles a dissolve needs'],
-    ["dropped when only one frame fits", 24, 1, 50, null,
-      'the 24-frame dissolve at frame 100 on "V1" was dropped: neither shot has the handles a dissolve needs'],
+    [
+      "off-centre with a short head",
+      24,
+      5,
+      50 + 19,
+      { editFrame: 100, length: 24, cutPoint: 5 },
+      'the dissolve at frame 100 on "V1" is off-centre (cut point 5 of 24) because the incoming shot has only 5 frames of head handle',
+    ],
+    [
+      "shortened with a short tail",
+      24,
+      5,
+      50 + 3,
+      { editFrame: 100, length: 8, cutPoint: 5 },
+      'the dissolve at frame 100 on "V1" was shortened from 24 to 8 frames — that is all the handle the media has',
+    ],
+    [
+      "dropped without handles",
+      24,
+      0,
+      50,
+      null,
+      'the 24-frame dissolve at frame 100 on "V1" was dropped: neither shot has the handles a dissolve needs',
+    ],
+    [
+      "dropped when only one frame fits",
+      24,
+      1,
+      50,
+      null,
+      'the 24-frame dissolve at frame 100 on "V1" was dropped: neither shot has the handles a dissolve needs',
+    ],
     ["an odd length keeps its longer half after the edit", 25, 30, 200, { editFrame: 100, length: 25, cutPoint: 12 }, null],
   ])("%s", (_, d, inSrc, frames, want, message) => {
     const w = new ExportWarnings();
@@ -74,40 +138,52 @@ describe("sequenceToAaf: dissolves, gaps and clips", () => {
   // another rate than the sequence's. StartTime counts b's media frames and
   // the composition counts sequence frames, so the head and the tail are each
   // measured in the media's own frames before they become sequence frames.
-  const mixedCases = mixedRatePairs().flatMap(([label, mediaRate, seqRate]) => [
-    [`${label}, 10 frames, long handles`, mediaRate, seqRate, 10, 40, 5000],
-    [`${label}, 30 frames, long handles`, mediaRate, seqRate, 30, 40, 5000],
-    [`${label}, 10 frames, 3 frames of head and 4 of tail`, mediaRate, seqRate, 10, 3, 4],
-  ] as const);
-  it.each(mixedCases)("starts the incoming clip at its first frame under the dissolve: %s", (_, mediaRate, seqRate, d, inSrc, tailFrames) => {
-    const settings = { frameRate: seqRate };
-    const a = clip("a", "V1", "a", 0, 100, { srcIn: 5 });
-    const b = clip("b", "V1", "b", 100, 50, { srcIn: inSrc });
-    const b0 = meta("b.mov", videoInfo({ frameRate: mediaRate, nbFrames: 5000 }));
-    const end = sourceEndExclusive(a, poolMediaOf("a", meta("a.mov", videoInfo({ frameRate: mediaRate, nbFrames: 5000 }))), settings);
-    const a0 = meta("a.mov", videoInfo({ frameRate: mediaRate, nbFrames: end + tailFrames }));
-    const f = makeDoc({
-      settings,
-      tracks: [track("V1", "video", 0)],
-      clips: [a, b],
-      transitions: [transition("t", "V1", 100, d)],
-      metas: { a: a0, b: b0 },
-    });
-    const [[, lenA, startA], [, length, cutPoint], [, lenB, startB]] = components(sequenceToAaf(writerInput(f)).bytes, 2);
-    const cut = cutPoint!;
-    const head = headHandle(b, poolMediaOf("b", b0), settings);
-    const tail = tailHandle(a, poolMediaOf("a", a0), settings);
-    expect({ cut, after: length - cut }).toEqual({ cut: Math.min(Math.floor(d / 2), head), after: Math.min(d - Math.floor(d / 2), tail) });
-    expect([startA, lenA, lenB]).toEqual([5, 100 + length - cut, 50 + cut]);
-    expect(startB).toBe(sourceFrameAt(b, poolMediaOf("b", b0), settings, -cut));
-    expect(startB).toBeGreaterThanOrEqual(0);
-  });
+  const mixedCases = mixedRatePairs().flatMap(
+    ([label, mediaRate, seqRate]) =>
+      [
+        [`${label}, 10 frames, long handles`, mediaRate, seqRate, 10, 40, 5000],
+        [`${label}, 30 frames, long handles`, mediaRate, seqRate, 30, 40, 5000],
+        [`${label}, 10 frames, 3 frames of head and 4 of tail`, mediaRate, seqRate, 10, 3, 4],
+      ] as const,
+  );
+  it.each(mixedCases)(
+    "starts the incoming clip at its first frame under the dissolve: %s",
+    (_, mediaRate, seqRate, d, inSrc, tailFrames) => {
+      const settings = { frameRate: seqRate };
+      const a = clip("a", "V1", "a", 0, 100, { srcIn: 5 });
+      const b = clip("b", "V1", "b", 100, 50, { srcIn: inSrc });
+      const b0 = meta("b.mov", videoInfo({ frameRate: mediaRate, nbFrames: 5000 }));
+      const end = sourceEndExclusive(a, poolMediaOf("a", meta("a.mov", videoInfo({ frameRate: mediaRate, nbFrames: 5000 }))), settings);
+      const a0 = meta("a.mov", videoInfo({ frameRate: mediaRate, nbFrames: end + tailFrames }));
+      const f = makeDoc({
+        settings,
+        tracks: [track("V1", "video", 0)],
+        clips: [a, b],
+        transitions: [transition("t", "V1", 100, d)],
+        metas: { a: a0, b: b0 },
+      });
+      const [[, lenA, startA], [, length, cutPoint], [, lenB, startB]] = components(sequenceToAaf(writerInput(f)).bytes, 2);
+      const cut = cutPoint!;
+      const head = headHandle(b, poolMediaOf("b", b0), settings);
+      const tail = tailHandle(a, poolMediaOf("a", a0), settings);
+      expect({ cut, after: length - cut }).toEqual({
+        cut: Math.min(Math.floor(d / 2), head),
+        after: Math.min(d - Math.floor(d / 2), tail),
+      });
+      expect([startA, lenA, lenB]).toEqual([5, 100 + length - cut, 50 + cut]);
+      expect(startB).toBe(sourceFrameAt(b, poolMediaOf("b", b0), settings, -cut));
+      expect(startB).toBeGreaterThanOrEqual(0);
+    },
+  );
 
   it("lengthens the outgoing clip and starts the incoming one earlier by the fitted dissolve", () => {
     const f = dissolveDoc({ d: 24, inSrc: 30, frames: 100 });
     const { bytes, warnings } = sequenceToAaf(writerInput(f));
     expect(components(bytes, 2)).toEqual([
-      ["Filler", 50], ["SourceClip", 62, 0], ["Transition", 24, 12], ["SourceClip", 52, 18],
+      ["Filler", 50],
+      ["SourceClip", 62, 0],
+      ["Transition", 24, 12],
+      ["SourceClip", 52, 18],
     ]);
     expect(warnings.filter((x) => x.code.startsWith("TRANSITIONS"))).toEqual([]);
   });
@@ -116,18 +192,71 @@ describe("sequenceToAaf: dissolves, gaps and clips", () => {
   // its cut point is where the timeline has the edit inside it, and the
   // outgoing clip runs on by length - cut, the incoming starts cut frames early.
   it.each<[string, "start" | "end", number, number, Array<[string, number, number?]>, string | null]>([
-    ["start-aligned: the dissolve begins at the cut", "start", 30, 100,
-      [["Filler", 50], ["SourceClip", 60, 0], ["Transition", 10, 0], ["SourceClip", 40, 30]], null],
-    ["end-aligned: the dissolve ends at the cut", "end", 30, 100,
-      [["Filler", 50], ["SourceClip", 50, 0], ["Transition", 10, 10], ["SourceClip", 50, 20]], null],
-    ["end-aligned needs no tail", "end", 30, 50,
-      [["Filler", 50], ["SourceClip", 50, 0], ["Transition", 10, 10], ["SourceClip", 50, 20]], null],
-    ["end-aligned with a short head starts late", "end", 4, 100,
-      [["Filler", 50], ["SourceClip", 56, 0], ["Transition", 10, 4], ["SourceClip", 44, 0]],
-      'the end-aligned dissolve at frame 100 on "V1" starts 6 frame(s) late (cut point 4 of 10) because the incoming shot has only 4 frames of head handle'],
-    ["start-aligned with a short tail is shortened", "start", 30, 53,
-      [["Filler", 50], ["SourceClip", 53, 0], ["Transition", 3, 0], ["SourceClip", 40, 30]],
-      'the dissolve at frame 100 on "V1" was shortened from 10 to 3 frames — that is all the handle the media has'],
+    [
+      "start-aligned: the dissolve begins at the cut",
+      "start",
+      30,
+      100,
+      [
+        ["Filler", 50],
+        ["SourceClip", 60, 0],
+        ["Transition", 10, 0],
+        ["SourceClip", 40, 30],
+      ],
+      null,
+    ],
+    [
+      "end-aligned: the dissolve ends at the cut",
+      "end",
+      30,
+      100,
+      [
+        ["Filler", 50],
+        ["SourceClip", 50, 0],
+        ["Transition", 10, 10],
+        ["SourceClip", 50, 20],
+      ],
+      null,
+    ],
+    [
+      "end-aligned needs no tail",
+      "end",
+      30,
+      50,
+      [
+        ["Filler", 50],
+        ["SourceClip", 50, 0],
+        ["Transition", 10, 10],
+        ["SourceClip", 50, 20],
+      ],
+      null,
+    ],
+    [
+      "end-aligned with a short head starts late",
+      "end",
+      4,
+      100,
+      [
+        ["Filler", 50],
+        ["SourceClip", 56, 0],
+        ["Transition", 10, 4],
+        ["SourceClip", 44, 0],
+      ],
+      'the end-aligned dissolve at frame 100 on "V1" starts 6 frame(s) late (cut point 4 of 10) because the incoming shot has only 4 frames of head handle',
+    ],
+    [
+      "start-aligned with a short tail is shortened",
+      "start",
+      30,
+      53,
+      [
+        ["Filler", 50],
+        ["SourceClip", 53, 0],
+        ["Transition", 3, 0],
+        ["SourceClip", 40, 30],
+      ],
+      'the dissolve at frame 100 on "V1" was shortened from 10 to 3 frames — that is all the handle the media has',
+    ],
   ])("places an aligned dissolve where the timeline has it: %s", (_, alignment, inSrc, frames, want, message) => {
     const { bytes, warnings } = sequenceToAaf(writerInput(dissolveDoc({ d: 10, inSrc, frames, alignment })));
     expect(components(bytes, 2)).toEqual(want);
@@ -137,13 +266,22 @@ describe("sequenceToAaf: dissolves, gaps and clips", () => {
 
   it("writes an off-centre dissolve when the incoming head is short", () => {
     const { bytes, warnings } = sequenceToAaf(writerInput(dissolveDoc({ d: 24, inSrc: 5, frames: 69 })));
-    expect(components(bytes, 2)).toEqual([["Filler", 50], ["SourceClip", 69, 0], ["Transition", 24, 5], ["SourceClip", 45, 0]]);
+    expect(components(bytes, 2)).toEqual([
+      ["Filler", 50],
+      ["SourceClip", 69, 0],
+      ["Transition", 24, 5],
+      ["SourceClip", 45, 0],
+    ]);
     expect(warnings.find((x) => x.code === "TRANSITIONS_APPROXIMATED")?.subject).toBe("t");
   });
 
   it("lets the clips meet as a cut when a dissolve is dropped", () => {
     const { bytes, warnings } = sequenceToAaf(writerInput(dissolveDoc({ d: 24, inSrc: 0, frames: 50 })));
-    expect(components(bytes, 2)).toEqual([["Filler", 50], ["SourceClip", 50, 0], ["SourceClip", 40, 0]]);
+    expect(components(bytes, 2)).toEqual([
+      ["Filler", 50],
+      ["SourceClip", 50, 0],
+      ["SourceClip", 40, 0],
+    ]);
     expect(warnings.filter((x) => x.code === "TRANSITIONS_DROPPED")).toHaveLength(1);
   });
 
@@ -177,7 +315,9 @@ describe("sequenceToAaf: dissolves, gaps and clips", () => {
     const seq = child(items(composition(bytes), 0x4403)[1], 0x4803);
     expect(hex(items(seq, 0x1001)[0], 0x1101)).toBe("00".repeat(32));
     expect(warnings).toContainEqual({
-      code: "MEDIA_UNRESOLVED", message: "clip c references media ghost, which is not in the document's media table", subject: "c",
+      code: "MEDIA_UNRESOLVED",
+      message: "clip c references media ghost, which is not in the document's media table",
+      subject: "c",
     });
   });
 
@@ -203,10 +343,18 @@ describe("sequenceToAaf: dissolves, gaps and clips", () => {
     const { bytes } = sequenceToAaf(writerInput(f));
     for (const read of [readAafFile, readAafFileWithCfb]) {
       const slots = items(composition(bytes, read), 0x4403);
-      expect(slots.map((s) => [str(s, 0x4802), i64(child(s, 0x4803), 0x0202)])).toEqual([["TC1", 120], ["V1", 100], ["V2", 120], ["V3", 120], ["A1", 40]]);
+      expect(slots.map((s) => [str(s, 0x4802), i64(child(s, 0x4803), 0x0202)])).toEqual([
+        ["TC1", 120],
+        ["V1", 100],
+        ["V2", 120],
+        ["V3", 120],
+        ["A1", 40],
+      ]);
       expect(components(bytes, 3, read)).toEqual([["Filler", 120]]);
     }
-    expect(components(sequenceToAaf(writerInput(makeDoc({ tracks: [track("V1", "video", 0)], metas: {} }))).bytes, 2)).toEqual([["Filler", 1]]);
+    expect(components(sequenceToAaf(writerInput(makeDoc({ tracks: [track("V1", "video", 0)], metas: {} }))).bytes, 2)).toEqual([
+      ["Filler", 1],
+    ]);
   });
 
   it("keeps the track order video then audio, by index, with 1-based track numbers", () => {
@@ -216,7 +364,11 @@ describe("sequenceToAaf: dissolves, gaps and clips", () => {
     });
     const slots = items(composition(sequenceToAaf(writerInput(f)).bytes), 0x4403);
     expect(slots.map((s) => [s.props.has(0x4802) ? str(s, 0x4802) : null, s.props.has(0x4804) ? i64Track(s) : null])).toEqual([
-      ["TC1", null], ["V1", 1], ["V2", 2], ["A0", 1], [null, 2],
+      ["TC1", null],
+      ["V1", 1],
+      ["V2", 2],
+      ["A0", 1],
+      [null, 2],
     ]);
   });
 });
@@ -259,8 +411,9 @@ describe("sequenceToAaf: rates and timecode", () => {
   });
 
   it("throws for an invalid frame rate of the sequence or of a media item", () => {
-    expect(() => sequenceToAaf(writerInput(makeDoc({ settings: { frameRate: { num: 0, den: 1 } }, metas: {} }))))
-      .toThrow(new RangeError("invalid frame rate 0/1"));
+    expect(() => sequenceToAaf(writerInput(makeDoc({ settings: { frameRate: { num: 0, den: 1 } }, metas: {} })))).toThrow(
+      new RangeError("invalid frame rate 0/1"),
+    );
     const bad = makeDoc({ metas: { m: meta("m.mov", videoInfo({ frameRate: { num: 24, den: 0 } })) } });
     expect(() => sequenceToAaf(writerInput(bad))).toThrow(RangeError);
   });
@@ -269,7 +422,9 @@ describe("sequenceToAaf: rates and timecode", () => {
 describe("sequenceToAaf: ids and locators", () => {
   it("derives MobIDs from their keys and takes a 32-digit umid for the master only", () => {
     expect(Buffer.from(aafMobId("abc")).toString("hex")).toBe("060a2b340101010501010f2013000000" + "0be9471a3406b59b59da57c28abd6486");
-    expect(Buffer.from(aafMobId("x", "00112233445566778899AABBCCDDEEFF")).toString("hex").slice(32)).toBe("00112233445566778899aabbccddeeff");
+    expect(Buffer.from(aafMobId("x", "00112233445566778899AABBCCDDEEFF")).toString("hex").slice(32)).toBe(
+      "00112233445566778899aabbccddeeff",
+    );
     for (const umid of ["0011", "00112233-4455-6677-8899-aabbccddeeff", "zz112233445566778899aabbccddeeff"]) {
       expect(aafMobId("x", umid)).toEqual(aafMobId("x"));
     }
@@ -299,13 +454,23 @@ describe("sequenceToAaf: warnings", () => {
 
   it("counts transformed clips and deliverables", () => {
     const two = base({
-      clips: [clip("a", "V1", "m", 0, 10, { transform: TRANSFORM, label: "" }), clip("b", "V1", "m", 10, 10, { transform: TRANSFORM, label: "" })],
+      clips: [
+        clip("a", "V1", "m", 0, 10, { transform: TRANSFORM, label: "" }),
+        clip("b", "V1", "m", 10, 10, { transform: TRANSFORM, label: "" }),
+      ],
       deliverables: [DELIVERABLE, { ...DELIVERABLE, id: "e" }, { ...DELIVERABLE, id: "f" }],
       metas,
     });
     expect(two.slice(0, 2)).toEqual([
-      { code: "TRANSFORM_DROPPED", message: "2 clips carry scale/position/rotation/crop that this format cannot express — they will arrive full-frame", subject: "a" },
-      { code: "DELIVERABLES_DROPPED", message: "3 deliverable formats (and their per-clip framing) are not written — export a .lwkx bundle to keep them" },
+      {
+        code: "TRANSFORM_DROPPED",
+        message: "2 clips carry scale/position/rotation/crop that this format cannot express — they will arrive full-frame",
+        subject: "a",
+      },
+      {
+        code: "DELIVERABLES_DROPPED",
+        message: "3 deliverable formats (and their per-clip framing) are not written — export a .lwkx bundle to keep them",
+      },
     ]);
     const one = base({ clips: [clip("a", "V1", "m", 0, 10, { transform: TRANSFORM, label: "" })], metas });
     expect(one[0].message.startsWith("1 clip carry")).toBe(true);
@@ -317,24 +482,46 @@ describe("sequenceToAaf: warnings", () => {
       clips: [
         clip("a", "V1", "m", 0, 10, {
           color: { exposure: 1, contrast: 0, saturation: 1, temperature: 0, tint: 0 },
-          opacity: 0.5, linkedGroupId: "g",
+          opacity: 0.5,
+          linkedGroupId: "g",
         }),
         clip("b", "A1", "m", 0, 10, {
-          speed: { num: 2, den: 1 }, gainDb: -3, label: "",
+          speed: { num: 2, den: 1 },
+          gainDb: -3,
+          label: "",
           keyframes: { gainDb: [{ id: "k", offset: 0, value: 1, interp: "linear", bezier: null }] },
         }),
       ],
       metas,
     });
     expect(w).toEqual([
-      { code: "TRACK_STATE_DROPPED", message: 'track "V1" is locked/muted/soloed; AAF carries no track state and Avid will import it live', subject: "V1" },
-      { code: "TRACK_STATE_DROPPED", message: 'track "A1" is locked/muted/soloed; AAF carries no track state and Avid will import it live', subject: "A1" },
-      { code: "COLOR_DROPPED", message: "per-clip colour grades are not written to AAF; regrade in Avid or conform from the original", subject: "a" },
+      {
+        code: "TRACK_STATE_DROPPED",
+        message: 'track "V1" is locked/muted/soloed; AAF carries no track state and Avid will import it live',
+        subject: "V1",
+      },
+      {
+        code: "TRACK_STATE_DROPPED",
+        message: 'track "A1" is locked/muted/soloed; AAF carries no track state and Avid will import it live',
+        subject: "A1",
+      },
+      {
+        code: "COLOR_DROPPED",
+        message: "per-clip colour grades are not written to AAF; regrade in Avid or conform from the original",
+        subject: "a",
+      },
       { code: "OPACITY_DROPPED", message: "per-clip opacity is not written to AAF", subject: "a" },
       { code: "SPEED_DROPPED", message: "per-clip retiming is not written to AAF; the clip plays at 100%", subject: "b" },
-      { code: "KEYFRAMES_DROPPED", message: "per-clip animation is not written to AAF; the clip arrives at its static value", subject: "b" },
+      {
+        code: "KEYFRAMES_DROPPED",
+        message: "per-clip animation is not written to AAF; the clip arrives at its static value",
+        subject: "b",
+      },
       { code: "GAIN_DROPPED", message: "per-clip audio gain is not written to AAF", subject: "b" },
-      { code: "NAME_SANITIZED", message: "1 clip label(s) are replaced by the source media name; AAF names a timeline clip after its master clip, not per edit" },
+      {
+        code: "NAME_SANITIZED",
+        message: "1 clip label(s) are replaced by the source media name; AAF names a timeline clip after its master clip, not per edit",
+      },
       { code: "LINKS_DROPPED", message: "AAF has no A/V link primitive; picture and sound arrive in Avid as separate, unlinked clips" },
     ]);
   });
@@ -345,18 +532,21 @@ describe("sequenceToAaf: what other readers look for", () => {
   const SOUND = "01030202-0200-0000-060e-2b3404010101";
   const TIMECODE = "01030201-0100-0000-060e-2b3404010101";
   /** A/V media cut on a picture and a sound track, an audio file and two media without reels. */
-  const av = () => makeDoc({
-    tracks: [track("V1", "video", 0), track("A1", "audio", 0)],
-    clips: [
-      clip("v", "V1", "m", 0, 50, { srcIn: 10 }), clip("a", "A1", "m", 0, 50, { srcIn: 10 }),
-      clip("w", "A1", "wav", 50, 40), clip("x", "V1", "n", 50, 40),
-    ],
-    metas: {
-      m: meta("shot.mov", videoInfo()),
-      wav: meta("music.wav", videoInfo({ hasVideo: false, width: 0, height: 0, nbFrames: null, durationSec: 20 })),
-      n: meta("other.mov", videoInfo({ hasAudio: false })),
-    },
-  });
+  const av = () =>
+    makeDoc({
+      tracks: [track("V1", "video", 0), track("A1", "audio", 0)],
+      clips: [
+        clip("v", "V1", "m", 0, 50, { srcIn: 10 }),
+        clip("a", "A1", "m", 0, 50, { srcIn: 10 }),
+        clip("w", "A1", "wav", 50, 40),
+        clip("x", "V1", "n", 50, 40),
+      ],
+      metas: {
+        m: meta("shot.mov", videoInfo()),
+        wav: meta("music.wav", videoInfo({ hasVideo: false, width: 0, height: 0, nbFrames: null, durationSec: 20 })),
+        n: meta("other.mov", videoInfo({ hasAudio: false })),
+      },
+    });
   const mobsOf = (bytes: Uint8Array) => items(child(readAafFile(bytes).header, 0x3b03), 0x1901);
   const kindOf = (o: ReadObject) => weak(o, 0x0201)[1];
   const slotKind = (slot: ReadObject) => kindOf(child(slot, 0x4803));
@@ -387,23 +577,36 @@ describe("sequenceToAaf: what other readers look for", () => {
     mobs.forEach(visit);
     // 4 timeline clips, and master -> file -> tape for 2 + 1 + 1 slots of media.
     expect(checked).toBe(4 + 2 * (2 + 1 + 1));
-    const slotsOf = (name: string) => items(mobs.find((m) => str(m, 0x4402) === name)!, 0x4403).map(slotKind);
+    const slotsOf = (name: string) =>
+      items(
+        mobs.find((m) => str(m, 0x4402) === name)!,
+        0x4403,
+      ).map(slotKind);
     expect(slotsOf("shot.mov")).toEqual([PICTURE, SOUND]);
     const files = (name: string) => mobs.filter((m) => str(m, 0x4402) === name).map((m) => items(m, 0x4403).map(slotKind));
     expect(files("shot.mov.PHYS")).toEqual([[PICTURE], [SOUND]]);
     expect(slotsOf("music.wav")).toEqual([SOUND]);
     expect(slotsOf("other.mov")).toEqual([PICTURE]);
     const tapes = mobs.filter((m) => m.props.has(0x4701) && child(m, 0x4701).classAuid === CLASS.ImportDescriptor);
-    expect(tapes.map((t) => items(t, 0x4403).map(slotKind))).toEqual([[PICTURE, SOUND, TIMECODE], [SOUND, TIMECODE], [PICTURE, TIMECODE]]);
+    expect(tapes.map((t) => items(t, 0x4403).map(slotKind))).toEqual([
+      [PICTURE, SOUND, TIMECODE],
+      [SOUND, TIMECODE],
+      [PICTURE, TIMECODE],
+    ]);
   });
 
   it("gives each file source one slot and a descriptor of its kind, picture and sound of one media apart", () => {
     const mobs = mobsOf(sequenceToAaf(writerInput(av())).bytes);
-    const kindOfDescriptor = new Map([[CLASS.CDCIDescriptor, PICTURE], [CLASS.PCMDescriptor, SOUND]]);
-    const described = mobs.filter((m) => str(m, 0x4402).endsWith(".PHYS")).map((file) => {
-      const d = child(file, 0x4701);
-      return [str(file, 0x4402), items(file, 0x4403).map(slotKind), kindOfDescriptor.get(d.classAuid), d.props.has(0x3006)];
-    });
+    const kindOfDescriptor = new Map([
+      [CLASS.CDCIDescriptor, PICTURE],
+      [CLASS.PCMDescriptor, SOUND],
+    ]);
+    const described = mobs
+      .filter((m) => str(m, 0x4402).endsWith(".PHYS"))
+      .map((file) => {
+        const d = child(file, 0x4701);
+        return [str(file, 0x4402), items(file, 0x4403).map(slotKind), kindOfDescriptor.get(d.classAuid), d.props.has(0x3006)];
+      });
     expect(described).toEqual([
       ["shot.mov.PHYS", [PICTURE], PICTURE, false],
       ["shot.mov.PHYS", [SOUND], SOUND, false],
@@ -426,11 +629,13 @@ describe("sequenceToAaf: what other readers look for", () => {
       return follow(child(slot, 0x4803));
     };
     const soundSlots = items(mobs[0], 0x4403).filter((s) => slotKind(s) === SOUND);
-    const reached = soundSlots.flatMap((s) => items(child(s, 0x4803), 0x1001)).map((c) => {
-      const source = follow(c);
-      const d = child(source, 0x4701);
-      return [str(source, 0x4402), d.classAuid, u32(d, 0x3d07), rational(d, 0x3d03), rational(d, 0x3001), i64(d, 0x3002)];
-    });
+    const reached = soundSlots
+      .flatMap((s) => items(child(s, 0x4803), 0x1001))
+      .map((c) => {
+        const source = follow(c);
+        const d = child(source, 0x4701);
+        return [str(source, 0x4402), d.classAuid, u32(d, 0x3d07), rational(d, 0x3d03), rational(d, 0x3001), i64(d, 0x3002)];
+      });
     // shot.mov: 480 frames at 24 fps, 20 s; music.wav: 20 s.
     expect(reached).toEqual([
       ["shot.mov.PHYS", CLASS.PCMDescriptor, 2, [48000, 1], [48000, 1], 960000],
@@ -453,7 +658,10 @@ describe("sequenceToAaf: what other readers look for", () => {
 
   it("counts PCM essence in samples at the audio rate", () => {
     const mobs = mobsOf(sequenceToAaf(writerInput(av())).bytes);
-    const pcm = child(mobs.find((m) => str(m, 0x4402) === "music.wav.PHYS")!, 0x4701);
+    const pcm = child(
+      mobs.find((m) => str(m, 0x4402) === "music.wav.PHYS")!,
+      0x4701,
+    );
     expect(pcm.classAuid).toBe(CLASS.PCMDescriptor);
     // 20 s of sound at 48 kHz, whatever the media's frame rate.
     expect([rational(pcm, 0x3001), i64(pcm, 0x3002), rational(pcm, 0x3d03)]).toEqual([[48000, 1], 960000, [48000, 1]]);

@@ -5,7 +5,18 @@ import { CLASS, type AafPropertyRow } from "./metaClasses";
 import type { AafTypeRow } from "./metaTypes";
 import { aafObjectStorage } from "./storage";
 import {
-  auid, auidText, items, readAafFile, readAafFileWithCfb, readObject, str, u16, u8, utf16, weak, type ReadObject,
+  auid,
+  auidText,
+  items,
+  readAafFile,
+  readAafFileWithCfb,
+  readObject,
+  str,
+  u16,
+  u8,
+  utf16,
+  weak,
+  type ReadObject,
 } from "./testing/aafReader";
 import { smallInput } from "./testing/fixtures";
 import type { CfbStorage } from "../cfb/writer";
@@ -68,16 +79,48 @@ describe("meta-dictionary", () => {
         }
       }
     }
-    expect([...seen].sort()).toEqual([
-      "CDCIDescriptor", "ClassDefinition", "CompositionMob", "ContentStorage", "DataDefinition", "Dictionary", "Filler", "Header",
-      "Identification", "ImportDescriptor", "MasterMob", "MetaDictionary", "NetworkLocator", "OperationDefinition",
-      "OperationGroup", "PCMDescriptor", "PropertyDefinition", "Sequence", "SourceClip", "SourceMob", "Timecode",
-      "TimelineMobSlot", "Transition", "TypeDefinitionEnumeration", "TypeDefinitionFixedArray", "TypeDefinitionInteger",
-      "TypeDefinitionRecord", "TypeDefinitionRename", "TypeDefinitionSet", "TypeDefinitionStream",
-      "TypeDefinitionStrongObjectReference", "TypeDefinitionString", "TypeDefinitionVariableArray",
-      "TypeDefinitionWeakObjectReference", "TypeDefinitionCharacter", "TypeDefinitionExtendibleEnumeration",
-      "TypeDefinitionIndirect", "TypeDefinitionOpaque",
-    ].sort());
+    expect([...seen].sort()).toEqual(
+      [
+        "CDCIDescriptor",
+        "ClassDefinition",
+        "CompositionMob",
+        "ContentStorage",
+        "DataDefinition",
+        "Dictionary",
+        "Filler",
+        "Header",
+        "Identification",
+        "ImportDescriptor",
+        "MasterMob",
+        "MetaDictionary",
+        "NetworkLocator",
+        "OperationDefinition",
+        "OperationGroup",
+        "PCMDescriptor",
+        "PropertyDefinition",
+        "Sequence",
+        "SourceClip",
+        "SourceMob",
+        "Timecode",
+        "TimelineMobSlot",
+        "Transition",
+        "TypeDefinitionEnumeration",
+        "TypeDefinitionFixedArray",
+        "TypeDefinitionInteger",
+        "TypeDefinitionRecord",
+        "TypeDefinitionRename",
+        "TypeDefinitionSet",
+        "TypeDefinitionStream",
+        "TypeDefinitionStrongObjectReference",
+        "TypeDefinitionString",
+        "TypeDefinitionVariableArray",
+        "TypeDefinitionWeakObjectReference",
+        "TypeDefinitionCharacter",
+        "TypeDefinitionExtendibleEnumeration",
+        "TypeDefinitionIndirect",
+        "TypeDefinitionOpaque",
+      ].sort(),
+    );
   });
 
   it("resolves every weak reference in the file to an object of its target set", () => {
@@ -114,7 +157,11 @@ describe("meta-dictionary", () => {
 
   it("loads whole in a reader that knows only the baseline meta-classes, through either compound-file reader", () => {
     const bytes = sequenceToAaf(smallInput()).bytes;
-    const known = new Set(Object.entries(CLASS).filter(([k]) => k.startsWith("TypeDefinition")).map(([, v]) => v));
+    const known = new Set(
+      Object.entries(CLASS)
+        .filter(([k]) => k.startsWith("TypeDefinition"))
+        .map(([, v]) => v),
+    );
     for (const read of [readAafFile, readAafFileWithCfb]) {
       const f = read(bytes);
       const classObjs = new Map(items(f.meta, 3).map((o) => [auid(o, 5), o]));
@@ -179,7 +226,7 @@ describe("meta-dictionary", () => {
         needDef(o.classAuid);
         for (const p of o.props.values()) {
           let def: ReadObject | undefined;
-          for (let c = o.classAuid; !def && classObjs.has(c); ) {
+          for (let c = o.classAuid; !def && classObjs.has(c);) {
             def = ownProps(c).find((x) => u16(x, 13) === p.pid);
             const parent = weak(classObjs.get(c)!, 8)[1];
             if (parent === c) break;
@@ -202,7 +249,9 @@ describe("meta-dictionary", () => {
       expect(undescribed).toEqual([]);
       const unneeded = [
         ...[...classObjs, ...typeObjs].filter(([id]) => !needed.has(id)).map(([, o]) => str(o, 6)),
-        ...[...classObjs.values()].flatMap((c) => (c.props.has(9) ? items(c, 9) : []).filter((p) => !neededProps.has(p)).map((p) => `${str(c, 6)}.${str(p, 6)}`)),
+        ...[...classObjs.values()].flatMap((c) =>
+          (c.props.has(9) ? items(c, 9) : []).filter((p) => !neededProps.has(p)).map((p) => `${str(c, 6)}.${str(p, 6)}`),
+        ),
       ];
       expect(unneeded).toEqual([]);
       // None of the object model's extension definitions is used.
@@ -222,10 +271,18 @@ describe("meta-dictionary", () => {
     }
     const refs = (t: AafTypeRow): string[] => {
       switch (t.kind) {
-        case "rename": case "enum": return [t.base];
-        case "record": return t.members.map(([, m]) => m);
-        case "fixedArray": case "varArray": case "set": case "string": return [t.element];
-        default: return [];
+        case "rename":
+        case "enum":
+          return [t.base];
+        case "record":
+          return t.members.map(([, m]) => m);
+        case "fixedArray":
+        case "varArray":
+        case "set":
+        case "string":
+          return [t.element];
+        default:
+          return [];
       }
     };
     for (const t of aafTypeDefinitions) {
@@ -243,8 +300,15 @@ describe("meta-dictionary", () => {
     const classObjs = stored.props.get(3)!.items!;
     const byName = new Map(classObjs.map((o) => [str(o, 6), o]));
     const io = byName.get("InterchangeObject")!;
-    expect([auid(io, 5), weak(io, 8), u8(io, 10)]).toEqual(["0d010101-0101-0100-060e-2b3402060101", [0, "0d010101-0101-0100-060e-2b3402060101"], 0]);
-    expect(io.props.get(9)!.items!.map((p) => [str(p, 6), u16(p, 13), u8(p, 12)])).toEqual([["ObjClass", 0x101, 0], ["Generation", 0x102, 1]]);
+    expect([auid(io, 5), weak(io, 8), u8(io, 10)]).toEqual([
+      "0d010101-0101-0100-060e-2b3402060101",
+      [0, "0d010101-0101-0100-060e-2b3402060101"],
+      0,
+    ]);
+    expect(io.props.get(9)!.items!.map((p) => [str(p, 6), u16(p, 13), u8(p, 12)])).toEqual([
+      ["ObjClass", 0x101, 0],
+      ["Generation", 0x102, 1],
+    ]);
     const sc = byName.get("SourceClip")!;
     expect([auid(sc, 5), weak(sc, 8)[1], u8(sc, 10)]).toEqual([CLASS.SourceClip, CLASS.SourceReference, 1]);
     expect(sc.props.get(9)!.items!.map((p) => u16(p, 13))).toContain(0x1201);
@@ -254,14 +318,24 @@ describe("meta-dictionary", () => {
     expect(Array.from(idx.subarray(12, 15))).toEqual([5, 0, 16]);
     const typeObjs = stored.props.get(4)!.items!;
     const t = new Map(typeObjs.map((o) => [str(o, 6), o]));
-    expect([auid(t.get("aafUInt8")!, 5), u8(t.get("aafUInt8")!, 15), u8(t.get("aafUInt8")!, 16)]).toEqual(["01010100-0000-0000-060e-2b3401040101", 1, 0]);
+    expect([auid(t.get("aafUInt8")!, 5), u8(t.get("aafUInt8")!, 15), u8(t.get("aafUInt8")!, 16)]).toEqual([
+      "01010100-0000-0000-060e-2b3401040101",
+      1,
+      0,
+    ]);
     const bool = t.get("Boolean")!;
-    expect([auid(bool, 5), weak(bool, 20)[1], utf16(bool.props.get(21)!.value)]).toEqual(["01040100-0000-0000-060e-2b3401040101", "01010100-0000-0000-060e-2b3401040101", "False"]);
+    expect([auid(bool, 5), weak(bool, 20)[1], utf16(bool.props.get(21)!.value)]).toEqual([
+      "01040100-0000-0000-060e-2b3401040101",
+      "01010100-0000-0000-060e-2b3401040101",
+      "False",
+    ]);
     expect(Buffer.from(bool.props.get(22)!.value).toString("hex")).toBe("0000000000000000" + "0100000000000000");
     const au = t.get("AUID")!;
     expect(utf16(au.props.get(29)!.value)).toBe("Data1");
     expect(au.props.get(28)!.form).toBe(0x12);
-    expect(auidText(t.get("ClassDefinitionWeakReference")!.props.get(19)!.value.subarray(16, 32))).toBe("06010107-0700-0000-060e-2b3401010102");
+    expect(auidText(t.get("ClassDefinitionWeakReference")!.props.get(19)!.value.subarray(16, 32))).toBe(
+      "06010107-0700-0000-060e-2b3401010102",
+    );
     // Stored in table order.
     const storedTypes = items(stored, 4).map((o) => str(o, 6));
     expect(storedTypes).toEqual(aafTypeDefinitions.map((x) => x.name).filter((n) => storedTypes.includes(n)));
@@ -274,10 +348,19 @@ describe("meta-dictionary", () => {
     expect(gc.props.map((p) => [p.name, p.pid, p.type])).toEqual([["CharacterSize", 0xffbc, "01010100-0000-0000-060e-2b3401040101"]]);
     const mobRef = row("Avid MC Mob Reference");
     expect(mobRef.auid).toBe("6619f8e0-fe77-11d3-a084-006094eb75cb");
-    expect(mobRef.props.map((p) => [p.name, p.pid]).sort()).toEqual([["Mob Reference MobID", 0xff5b], ["Mob Reference Position", 0xff5a]]);
+    expect(mobRef.props.map((p) => [p.name, p.pid]).sort()).toEqual([
+      ["Mob Reference MobID", 0xff5b],
+      ["Mob Reference Position", 0xff5a],
+    ]);
     expect(sc.props.get(9)!.items!.map((p) => u16(p, 13))).toEqual(expect.arrayContaining([0x1201, 0x1202, 0x1203]));
-    const md = byName.get("MetaDictionary")!.props.get(9)!.items!.map((p) => [u16(p, 13), u8(p, 12)]);
-    expect(md.sort()).toEqual([[3, 1], [4, 1]]);
+    const md = byName
+      .get("MetaDictionary")!
+      .props.get(9)!
+      .items!.map((p) => [u16(p, 13), u8(p, 12)]);
+    expect(md.sort()).toEqual([
+      [3, 1],
+      [4, 1],
+    ]);
   });
 
   it("holds the whole object model: every class, property and type", () => {
@@ -286,25 +369,59 @@ describe("meta-dictionary", () => {
     for (const t of aafTypeDefinitions) kinds[t.kind] = (kinds[t.kind] ?? 0) + 1;
     expect([aafClassDefinitions.length, props.length, aafTypeDefinitions.length]).toEqual([118, 477, 188]);
     expect(kinds).toEqual({
-      int: 8, rename: 4, record: 14, fixedArray: 13, enum: 31, char: 1, string: 2, genericChar: 1, extenum: 6,
-      varArray: 35, set: 21, stream: 1, indirect: 1, opaque: 1, weakRef: 11, strongRef: 38,
+      int: 8,
+      rename: 4,
+      record: 14,
+      fixedArray: 13,
+      enum: 31,
+      char: 1,
+      string: 2,
+      genericChar: 1,
+      extenum: 6,
+      varArray: 35,
+      set: 21,
+      stream: 1,
+      indirect: 1,
+      opaque: 1,
+      weakRef: 11,
+      strongRef: 38,
     });
     const ext = props.filter((p) => p.pid >= 0xff5a);
     expect(ext.length).toBe(165);
     expect(Math.max(...ext.map((p) => p.pid))).toBeLessThanOrEqual(0xffff);
     expect(aafClassDefinitions.filter((c) => c.name.startsWith("Avid")).map((c) => c.name)).toEqual([
-      "AvidTrackManTrackerDataClass", "AvidTrackManTrackedParamClass", "Avid MC Mob Reference",
+      "AvidTrackManTrackerDataClass",
+      "AvidTrackManTrackedParamClass",
+      "Avid MC Mob Reference",
     ]);
     expect(aafClassDefinitions.slice(0, 4).map((c) => c.name)).toEqual(["InterchangeObject", "Component", "Segment", "EdgeCode"]);
     // The type table in its published order.
     const typeNames = aafTypeDefinitions.map((t) => t.name);
     expect(typeNames.slice(0, 3)).toEqual(["aafUInt8", "aafUInt16", "aafUInt32"]);
-    expect(typeNames.slice(12, 21)).toEqual(["AUID", "MobIDType", "aafUUID", "Boolean", "aafCharacter", "aafString", "aafChar", "aafISO7", "ProductReleaseType"]);
-    expect(typeNames.slice(typeNames.indexOf("Rational"), typeNames.indexOf("Rational") + 3)).toEqual(["Rational", "ProductVersion", "VersionType"]);
-    expect(typeNames.slice(typeNames.indexOf("PropertyDefinitionWeakReference"), typeNames.indexOf("PropertyDefinitionWeakReference") + 3))
-      .toEqual(["PropertyDefinitionWeakReference", "kAAFTypeID_ContentStorageStrongReference", "kAAFTypeID_DictionaryStrongReference"]);
-    expect(typeNames.slice(typeNames.indexOf("HeaderStrongRefence") - 1, typeNames.indexOf("HeaderStrongRefence") + 2))
-      .toEqual(["MetaDictionaryStrongReference", "HeaderStrongRefence", "kAAFTypeID_DataDefinitionWeakReferenceSet"]);
+    expect(typeNames.slice(12, 21)).toEqual([
+      "AUID",
+      "MobIDType",
+      "aafUUID",
+      "Boolean",
+      "aafCharacter",
+      "aafString",
+      "aafChar",
+      "aafISO7",
+      "ProductReleaseType",
+    ]);
+    expect(typeNames.slice(typeNames.indexOf("Rational"), typeNames.indexOf("Rational") + 3)).toEqual([
+      "Rational",
+      "ProductVersion",
+      "VersionType",
+    ]);
+    expect(
+      typeNames.slice(typeNames.indexOf("PropertyDefinitionWeakReference"), typeNames.indexOf("PropertyDefinitionWeakReference") + 3),
+    ).toEqual(["PropertyDefinitionWeakReference", "kAAFTypeID_ContentStorageStrongReference", "kAAFTypeID_DictionaryStrongReference"]);
+    expect(typeNames.slice(typeNames.indexOf("HeaderStrongRefence") - 1, typeNames.indexOf("HeaderStrongRefence") + 2)).toEqual([
+      "MetaDictionaryStrongReference",
+      "HeaderStrongRefence",
+      "kAAFTypeID_DataDefinitionWeakReferenceSet",
+    ]);
     expect(typeNames.slice(-24, -21)).toEqual(["AvidGlobalKeyFrame", "AvidEssenceElementSizeKind", "AvidManifestElement"]);
     expect(typeNames.at(-1)).toBe("AvidStrongReference");
   });
@@ -313,9 +430,22 @@ describe("meta-dictionary", () => {
 /** A storage tree as the tests' compound-file reader would return it. */
 function storageNode(s: CfbStorage): ReadNode {
   return {
-    name: s.name, type: "storage", clsid: s.clsid ?? new Uint8Array(16), entry: undefined as never, data: new Uint8Array(0),
-    children: s.children.map((c) => (c.kind === "storage" ? storageNode(c) : {
-      name: c.name, type: "stream", clsid: new Uint8Array(16), entry: undefined as never, children: [], data: c.data,
-    })),
+    name: s.name,
+    type: "storage",
+    clsid: s.clsid ?? new Uint8Array(16),
+    entry: undefined as never,
+    data: new Uint8Array(0),
+    children: s.children.map((c) =>
+      c.kind === "storage"
+        ? storageNode(c)
+        : {
+            name: c.name,
+            type: "stream",
+            clsid: new Uint8Array(16),
+            entry: undefined as never,
+            children: [],
+            data: c.data,
+          },
+    ),
   };
 }

@@ -2,26 +2,64 @@
 // PropertyDefinitions) and one TypeDefinition per type row.
 
 import {
-  encAuidArray, encBoolean, encInt64, encString, encStringArray, encUInt16, encUInt32, encUInt8,
-  auidBytes, ByteWriter,
+  encAuidArray,
+  encBoolean,
+  encInt64,
+  encString,
+  encStringArray,
+  encUInt16,
+  encUInt32,
+  encUInt8,
+  auidBytes,
+  ByteWriter,
 } from "./encode";
 import { aafClassDefinitions, CLASS, type AafClassRow, type AafPropertyRow } from "./metaClasses";
 import { aafTypeDefinitions, type AafTypeRow } from "./metaTypes";
 import type { CfbTree } from "../cfb/tree";
 import {
-  AafEncoder, encodeObject, META_DICTIONARY_STORAGE, TAG_CLASS_DEFS, TAG_TYPE_DEFS, type AafObject, type AafProperty, type AafRef,
+  AafEncoder,
+  encodeObject,
+  META_DICTIONARY_STORAGE,
+  TAG_CLASS_DEFS,
+  TAG_TYPE_DEFS,
+  type AafObject,
+  type AafProperty,
+  type AafRef,
 } from "./storage";
 
 export { aafClassDefinitions, aafTypeDefinitions };
 
 /** Local ids of the meta-model's own properties. */
 export const META_PID = {
-  ClassDefinitions: 3, TypeDefinitions: 4, AUID: 5, Name: 6, ParentClass: 8, Properties: 9,
-  IsConcrete: 10, Type: 11, IsOptional: 12, LocalIdentification: 13, IsUniqueIdentifier: 14,
-  IntSize: 15, IntSigned: 16, StrongRefType: 17, WeakRefType: 18, WeakRefTargetSet: 19,
-  EnumType: 20, EnumNames: 21, EnumValues: 22, FixedType: 23, FixedCount: 24, VarType: 25,
-  SetType: 26, StringType: 27, RecordTypes: 28, RecordNames: 29, RenameType: 30,
-  ExtEnumNames: 31, ExtEnumValues: 32,
+  ClassDefinitions: 3,
+  TypeDefinitions: 4,
+  AUID: 5,
+  Name: 6,
+  ParentClass: 8,
+  Properties: 9,
+  IsConcrete: 10,
+  Type: 11,
+  IsOptional: 12,
+  LocalIdentification: 13,
+  IsUniqueIdentifier: 14,
+  IntSize: 15,
+  IntSigned: 16,
+  StrongRefType: 17,
+  WeakRefType: 18,
+  WeakRefTargetSet: 19,
+  EnumType: 20,
+  EnumNames: 21,
+  EnumValues: 22,
+  FixedType: 23,
+  FixedCount: 24,
+  VarType: 25,
+  SetType: 26,
+  StringType: 27,
+  RecordTypes: 28,
+  RecordNames: 29,
+  RenameType: 30,
+  ExtEnumNames: 31,
+  ExtEnumValues: 32,
 } as const;
 
 const CHARACTER_SIZE_PID = 0xffbc;
@@ -74,8 +112,11 @@ function classObject(row: AafClassRow): AafObject {
   ]);
   if (row.props.length > 0) {
     props.set(M.Properties, {
-      form: "strongSet", name: "Properties", keyPid: M.AUID,
-      items: row.props.map(propertyObject), keys: row.props.map((x) => auidBytes(x.auid)),
+      form: "strongSet",
+      name: "Properties",
+      keyPid: M.AUID,
+      items: row.props.map(propertyObject),
+      keys: row.props.map((x) => auidBytes(x.auid)),
     });
   }
   return { classAuid: CLASS.ClassDefinition, props };
@@ -145,10 +186,26 @@ function typeObject(row: AafTypeRow): AafObject {
 
 /** The classes of the objects the writer stores, besides the meta-dictionary's own. */
 export const WRITTEN_CLASSES: readonly string[] = [
-  CLASS.Header, CLASS.Identification, CLASS.Dictionary, CLASS.DataDefinition, CLASS.OperationDefinition,
-  CLASS.ContentStorage, CLASS.CompositionMob, CLASS.MasterMob, CLASS.SourceMob, CLASS.TimelineMobSlot,
-  CLASS.Timecode, CLASS.SourceClip, CLASS.Filler, CLASS.Sequence, CLASS.Transition, CLASS.OperationGroup,
-  CLASS.CDCIDescriptor, CLASS.PCMDescriptor, CLASS.ImportDescriptor, CLASS.NetworkLocator,
+  CLASS.Header,
+  CLASS.Identification,
+  CLASS.Dictionary,
+  CLASS.DataDefinition,
+  CLASS.OperationDefinition,
+  CLASS.ContentStorage,
+  CLASS.CompositionMob,
+  CLASS.MasterMob,
+  CLASS.SourceMob,
+  CLASS.TimelineMobSlot,
+  CLASS.Timecode,
+  CLASS.SourceClip,
+  CLASS.Filler,
+  CLASS.Sequence,
+  CLASS.Transition,
+  CLASS.OperationGroup,
+  CLASS.CDCIDescriptor,
+  CLASS.PCMDescriptor,
+  CLASS.ImportDescriptor,
+  CLASS.NetworkLocator,
 ];
 
 /** The types of the file root's two properties, the meta-dictionary and the Header. */
@@ -162,11 +219,21 @@ const FIRST_DYNAMIC_PID = 0x8000;
 
 function typeRefsOf(t: AafTypeRow): string[] {
   switch (t.kind) {
-    case "rename": case "enum": return [t.base];
-    case "record": return t.members.map(([, m]) => m);
-    case "fixedArray": case "varArray": case "set": case "string": return [t.element];
-    case "strongRef": case "weakRef": return [t.refClass];
-    default: return [];
+    case "rename":
+    case "enum":
+      return [t.base];
+    case "record":
+      return t.members.map(([, m]) => m);
+    case "fixedArray":
+    case "varArray":
+    case "set":
+    case "string":
+      return [t.element];
+    case "strongRef":
+    case "weakRef":
+      return [t.refClass];
+    default:
+      return [];
   }
 }
 
@@ -179,9 +246,7 @@ function typeRefsOf(t: AafTypeRow): string[] {
  * that know only the baseline model report every extension definition they
  * cannot place, used or not.
  */
-export function storedDefinitions(
-  written: Iterable<string> = WRITTEN_CLASSES,
-): { classes: AafClassRow[]; types: AafTypeRow[] } {
+export function storedDefinitions(written: Iterable<string> = WRITTEN_CLASSES): { classes: AafClassRow[]; types: AafTypeRow[] } {
   const classes = new Map(aafClassDefinitions.map((c) => [c.auid, c]));
   const types = new Map(aafTypeDefinitions.map((t) => [t.auid, t]));
   // Extension properties something stored carries, per class.
@@ -226,14 +291,26 @@ export function buildMetaDictionary(): AafObject {
   return {
     classAuid: CLASS.MetaDictionary,
     props: new Map<number, AafProperty>([
-      [META_PID.ClassDefinitions, {
-        form: "strongSet", name: "ClassDefinitions", keyPid: META_PID.AUID,
-        items: classes.map(classObject), keys: classes.map((c) => auidBytes(c.auid)),
-      }],
-      [META_PID.TypeDefinitions, {
-        form: "strongSet", name: "TypeDefinitions", keyPid: META_PID.AUID,
-        items: types.map(typeObject), keys: types.map((t) => auidBytes(t.auid)),
-      }],
+      [
+        META_PID.ClassDefinitions,
+        {
+          form: "strongSet",
+          name: "ClassDefinitions",
+          keyPid: META_PID.AUID,
+          items: classes.map(classObject),
+          keys: classes.map((c) => auidBytes(c.auid)),
+        },
+      ],
+      [
+        META_PID.TypeDefinitions,
+        {
+          form: "strongSet",
+          name: "TypeDefinitions",
+          keyPid: META_PID.AUID,
+          items: types.map(typeObject),
+          keys: types.map((t) => auidBytes(t.auid)),
+        },
+      ],
     ]),
   };
 }

@@ -64,16 +64,13 @@ export function aafLocatorUrl(path: string): string {
 }
 
 export function dataDefinition(e: AafEncoder, kind: DataKind): AafRef {
-  return e.begin(CLASS.DataDefinition)
-    .auid(0x1b01, DATA_DEF[kind])
-    .string(0x1b02, kind)
-    .string(0x1b03, `${kind} data`)
-    .end();
+  return e.begin(CLASS.DataDefinition).auid(0x1b01, DATA_DEF[kind]).string(0x1b02, kind).string(0x1b03, `${kind} data`).end();
 }
 
 export function operationDefinition(e: AafEncoder, op: keyof typeof OPERATION_DEF): AafRef {
   const name = op === "VideoDissolve" ? "Video Dissolve" : "Mono Audio Dissolve";
-  return e.begin(CLASS.OperationDefinition)
+  return e
+    .begin(CLASS.OperationDefinition)
     .auid(0x1b01, OPERATION_DEF[op])
     .string(0x1b02, name)
     .string(0x1b03, `${name} transition`)
@@ -88,14 +85,28 @@ export function dictionary(e: AafEncoder): AafRef {
   const ops = ["VideoDissolve", "MonoAudioDissolve"] as const;
   const dataDefs = kinds.map((k) => dataDefinition(e, k));
   const opDefs = ops.map((k) => operationDefinition(e, k));
-  return e.begin(CLASS.Dictionary)
-    .strongSet(0x2605, "DataDefinitions", dataDefs, kinds.map((k) => auidBytes(DATA_DEF[k])), 0x1b01)
-    .strongSet(0x2603, "OperationDefinitions", opDefs, ops.map((k) => auidBytes(OPERATION_DEF[k])), 0x1b01)
+  return e
+    .begin(CLASS.Dictionary)
+    .strongSet(
+      0x2605,
+      "DataDefinitions",
+      dataDefs,
+      kinds.map((k) => auidBytes(DATA_DEF[k])),
+      0x1b01,
+    )
+    .strongSet(
+      0x2603,
+      "OperationDefinitions",
+      opDefs,
+      ops.map((k) => auidBytes(OPERATION_DEF[k])),
+      0x1b01,
+    )
     .end();
 }
 
 export function timecodeSegment(e: AafEncoder, length: number, start: number, fps: number, drop: boolean): AafRef {
-  return e.begin(CLASS.Timecode)
+  return e
+    .begin(CLASS.Timecode)
     .weakRef(0x0201, TAG_DATA_DEFS, DATA_DEF.Timecode)
     .int64(0x0202, length)
     .int64(0x1501, start)
@@ -105,7 +116,8 @@ export function timecodeSegment(e: AafEncoder, length: number, start: number, fp
 }
 
 export function sourceClip(e: AafEncoder, kind: DataKind, length: number, start: number, sourceId: Uint8Array, slotId = 1): AafRef {
-  return e.begin(CLASS.SourceClip)
+  return e
+    .begin(CLASS.SourceClip)
     .weakRef(0x0201, TAG_DATA_DEFS, DATA_DEF[kind])
     .int64(0x0202, length)
     .int64(0x1201, start)
@@ -119,7 +131,8 @@ export function filler(e: AafEncoder, kind: DataKind, length: number): AafRef {
 }
 
 export function sequence(e: AafEncoder, kind: DataKind, length: number, components: readonly AafRef[]): AafRef {
-  return e.begin(CLASS.Sequence)
+  return e
+    .begin(CLASS.Sequence)
     .weakRef(0x0201, TAG_DATA_DEFS, DATA_DEF[kind])
     .int64(0x0202, length)
     .strongVector(0x1001, "Components", components)
@@ -127,12 +140,14 @@ export function sequence(e: AafEncoder, kind: DataKind, length: number, componen
 }
 
 export function transition(e: AafEncoder, kind: DataKind, length: number, cutPoint: number): AafRef {
-  const group = e.begin(CLASS.OperationGroup)
+  const group = e
+    .begin(CLASS.OperationGroup)
     .weakRef(0x0201, TAG_DATA_DEFS, DATA_DEF[kind])
     .int64(0x0202, length)
     .weakRef(0x0b01, TAG_OPERATION_DEFS, kind === "Picture" ? OPERATION_DEF.VideoDissolve : OPERATION_DEF.MonoAudioDissolve)
     .end();
-  return e.begin(CLASS.Transition)
+  return e
+    .begin(CLASS.Transition)
     .weakRef(0x0201, TAG_DATA_DEFS, DATA_DEF[kind])
     .int64(0x0202, length)
     .int64(0x1802, cutPoint)
@@ -170,12 +185,7 @@ export function mob(
   slots: readonly AafRef[],
   descriptor?: AafRef,
 ): AafRef {
-  e.begin(CLASS[kind])
-    .data(0x4401, mobId)
-    .string(0x4402, name)
-    .data(0x4405, now)
-    .data(0x4404, now)
-    .strongVector(0x4403, "Slots", slots);
+  e.begin(CLASS[kind]).data(0x4401, mobId).string(0x4402, name).data(0x4405, now).data(0x4404, now).strongVector(0x4403, "Slots", slots);
   if (kind === "CompositionMob") e.auid(0x4408, USAGE_TOP_LEVEL);
   if (descriptor !== undefined) e.strongRef(0x4701, "EssenceDescription", descriptor);
   return e.end();
@@ -239,8 +249,15 @@ export function aafEssenceDescriptor(
 }
 
 export function contentStorage(e: AafEncoder, mobs: ReadonlyArray<{ id: Uint8Array; mob: AafRef }>): AafRef {
-  return e.begin(CLASS.ContentStorage)
-    .strongSet(0x1901, "Mobs", mobs.map((m) => m.mob), mobs.map((m) => m.id), 0x4401)
+  return e
+    .begin(CLASS.ContentStorage)
+    .strongSet(
+      0x1901,
+      "Mobs",
+      mobs.map((m) => m.mob),
+      mobs.map((m) => m.id),
+      0x4401,
+    )
     .strongSet(0x1902, "EssenceData", [], [], 0x2701)
     .end();
 }
@@ -251,7 +268,8 @@ function productVersion(major: number, minor: number, tertiary: number): Uint8Ar
 }
 
 export function identification(e: AafEncoder, generator: string, now: Uint8Array): AafRef {
-  return e.begin(CLASS.Identification)
+  return e
+    .begin(CLASS.Identification)
     .string(0x3c01, "Larkspurworks")
     .string(0x3c02, generator)
     .data(0x3c03, productVersion(1, 0, 0))
@@ -265,7 +283,8 @@ export function identification(e: AafEncoder, generator: string, now: Uint8Array
 }
 
 export function header(e: AafEncoder, dict: AafRef, content: AafRef, ident: AafRef, now: Uint8Array): AafRef {
-  return e.begin(CLASS.Header)
+  return e
+    .begin(CLASS.Header)
     .strongRef(0x3b04, "Dictionary", dict)
     .strongRef(0x3b03, "Content", content)
     .auid(0x3b09, EDIT_PROTOCOL)

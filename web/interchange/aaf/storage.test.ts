@@ -1,10 +1,25 @@
 import { describe, expect, it } from "vitest";
 import { CfbWriteError, type CfbNode, type CfbStorage, type CfbStream } from "../cfb/writer";
 import {
-  auidBytes, encBoolean, encInt32, encInt64, encRational, encString, encStringArray, encTimeStamp, encUInt16, encUInt32,
+  auidBytes,
+  encBoolean,
+  encInt32,
+  encInt64,
+  encRational,
+  encString,
+  encStringArray,
+  encTimeStamp,
+  encUInt16,
+  encUInt32,
 } from "./encode";
 import {
-  AafEncoder, aafFileRoot, aafObjectStorage, aafPropertyStorageName, encodeObject, META_DICTIONARY_STORAGE, referencedPropertiesStream,
+  AafEncoder,
+  aafFileRoot,
+  aafObjectStorage,
+  aafPropertyStorageName,
+  encodeObject,
+  META_DICTIONARY_STORAGE,
+  referencedPropertiesStream,
   type AafObject,
 } from "./storage";
 
@@ -21,9 +36,9 @@ const leaf = (): AafObject => ({ classAuid: K1, props: new Map([[0x0202, { form:
 
 describe("value encodings", () => {
   it("writes AUIDs in the GUID layout", () => {
-    expect(Array.from(auidBytes("0d010101-0101-1100-060e-2b3402060101"))).toEqual(
-      [0x01, 0x01, 0x01, 0x0d, 0x01, 0x01, 0x00, 0x11, 0x06, 0x0e, 0x2b, 0x34, 0x02, 0x06, 0x01, 0x01],
-    );
+    expect(Array.from(auidBytes("0d010101-0101-1100-060e-2b3402060101"))).toEqual([
+      0x01, 0x01, 0x01, 0x0d, 0x01, 0x01, 0x00, 0x11, 0x06, 0x0e, 0x2b, 0x34, 0x02, 0x06, 0x01, 0x01,
+    ]);
     expect(() => auidBytes("1234")).toThrow(RangeError);
   });
 
@@ -88,8 +103,14 @@ describe("aafObjectStorage", () => {
     expect(s.name).toBe("Thing-1");
     expect(s.clsid).toEqual(auidBytes(K1));
     expect(s.children.map((c) => c.name)).toEqual([
-      "Segment-4803", "Components-1001{0}", "Components-1001{1}", "Components-1001 index",
-      "Mobs-1901{0}", "Mobs-1901 index", "MemberTypes-1c index", "properties",
+      "Segment-4803",
+      "Components-1001{0}",
+      "Components-1001{1}",
+      "Components-1001 index",
+      "Mobs-1901{0}",
+      "Mobs-1901 index",
+      "MemberTypes-1c index",
+      "properties",
     ]);
     expect(hex(streamData(s, "Components-1001 index"))).toBe("02000000" + "02000000" + "ffffffff" + "00000000" + "01000000");
     expect(hex(streamData(s, "Mobs-1901 index"))).toBe(
@@ -100,13 +121,28 @@ describe("aafObjectStorage", () => {
     const weak = "0200" + "0500" + "10" + hex(auidBytes(K2));
     const name = (t: string) => hex(encString(t));
     expect(hex(props)).toBe(
-      "4c20" + "0500" +
-      "0102" + "0200" + "1500" +
-      "0348" + "2200" + "1a00" +
-      "0110" + "3200" + "2000" +
-      "0119" + "3a00" + "1400" +
-      "1c00" + "1200" + "1e00" +
-      weak + name("Segment-4803") + name("Components-1001") + name("Mobs-1901") + name("MemberTypes-1c"),
+      "4c20" +
+        "0500" +
+        "0102" +
+        "0200" +
+        "1500" +
+        "0348" +
+        "2200" +
+        "1a00" +
+        "0110" +
+        "3200" +
+        "2000" +
+        "0119" +
+        "3a00" +
+        "1400" +
+        "1c00" +
+        "1200" +
+        "1e00" +
+        weak +
+        name("Segment-4803") +
+        name("Components-1001") +
+        name("Mobs-1901") +
+        name("MemberTypes-1c"),
     );
     const seg = find(s, "Segment-4803") as CfbStorage;
     expect(hex(streamData(seg, "properties"))).toBe("4c200100" + "0202" + "8200" + "0800" + "0700000000000000");
@@ -140,6 +176,8 @@ describe("file root", () => {
     const root = e.tree.toNode(0) as CfbStorage;
     expect(root.children.map((c) => c.name)).toEqual([META_DICTIONARY_STORAGE, "Header-2", "referenced properties", "properties"]);
     const props = streamData(root, "properties");
-    expect(hex(props)).toBe("4c200200" + "0100" + "2200" + "2200" + "0200" + "2200" + "1200" + hex(encString("MetaDictionary-1")) + hex(encString("Header-2")));
+    expect(hex(props)).toBe(
+      "4c200200" + "0100" + "2200" + "2200" + "0200" + "2200" + "1200" + hex(encString("MetaDictionary-1")) + hex(encString("Header-2")),
+    );
   });
 });

@@ -112,7 +112,8 @@ export class AafEncoder {
   /** Room for a property's value of `n` bytes; returns where it starts in `values`. */
   private value(pid: number, form: number, n: number): number {
     if (this.open === -1) throw new Error("no AAF object is being written");
-    if (n > MAX_VALUE_BYTES && this.tooLong === null) this.tooLong = `property 0x${pid.toString(16)} of "%s" is ${n} bytes, max ${MAX_VALUE_BYTES}`;
+    if (n > MAX_VALUE_BYTES && this.tooLong === null)
+      this.tooLong = `property 0x${pid.toString(16)} of "%s" is ${n} bytes, max ${MAX_VALUE_BYTES}`;
     const i = this.count * 6;
     this.index = withRoom(this.index, i, 6);
     put16(this.index, i, pid);
@@ -306,7 +307,11 @@ export function encodeObject(e: AafEncoder, object: AafObject): AafRef {
   const children = new Map<number, AafRef | AafRef[]>();
   object.props.forEach((p, pid) => {
     if (p.form === "strongRef") children.set(pid, encodeObject(e, p.child));
-    else if (p.form === "strongVector" || p.form === "strongSet") children.set(pid, p.items.map((i) => encodeObject(e, i)));
+    else if (p.form === "strongVector" || p.form === "strongSet")
+      children.set(
+        pid,
+        p.items.map((i) => encodeObject(e, i)),
+      );
   });
   e.begin(object.classAuid);
   object.props.forEach((p, pid) => {
@@ -383,8 +388,14 @@ export function aafFileRoot(e: AafEncoder, metaDictionary: AafRef, header: AafRe
   const meta = META_DICTIONARY_STORAGE;
   const head = "Header-2";
   const props = new ByteWriter().u8(0x4c).u8(0x20).u16(2);
-  props.u16(1).u16(SF_STRONG_REF).u16((meta.length + 1) * 2);
-  props.u16(2).u16(SF_STRONG_REF).u16((head.length + 1) * 2);
+  props
+    .u16(1)
+    .u16(SF_STRONG_REF)
+    .u16((meta.length + 1) * 2);
+  props
+    .u16(2)
+    .u16(SF_STRONG_REF)
+    .u16((head.length + 1) * 2);
   props.str(meta).str(head);
   e.attach(0, metaDictionary, meta);
   e.attach(0, header, head);

@@ -10,8 +10,17 @@
 // (shortened), no usable handle or a clip on only one side (dropped, a cut).
 
 import {
-  headHandle, mediaFrameCount, sourceFrameAt, tailHandle, transitionHeadTail,
-  type Clip, type PoolMedia, type Rational, type SequenceDoc, type Track, type TransitionRecord,
+  headHandle,
+  mediaFrameCount,
+  sourceFrameAt,
+  tailHandle,
+  transitionHeadTail,
+  type Clip,
+  type PoolMedia,
+  type Rational,
+  type SequenceDoc,
+  type Track,
+  type TransitionRecord,
 } from "../../model";
 import { cutLookup, sequenceToMediaFrames } from "../common";
 import type { ExportWarnings } from "../warnings";
@@ -25,7 +34,11 @@ const { filler, sequence, sourceClip, transition } = objects;
 export type FittedDissolve = { editFrame: number; length: number; cutPoint: number };
 
 export type MediaEntry = {
-  masterId: Uint8Array; name: string; frames: number; slotOf: ReadonlyMap<DataKind, number>; pool: PoolMedia;
+  masterId: Uint8Array;
+  name: string;
+  frames: number;
+  slotOf: ReadonlyMap<DataKind, number>;
+  pool: PoolMedia;
 };
 
 /**
@@ -61,7 +74,12 @@ export function clipSource(seqRate: Rational, poolOf: (mediaId: string) => PoolM
     return Math.floor((frames * r.den * seqRate.num) / (r.num * seqRate.den) + 1e-6);
   };
   return {
-    head: (clip) => nominal(clip, (p) => headHandle(plain(clip), p, settings), (p) => (p ? toSequence(clip.srcIn, p) : clip.srcIn)),
+    head: (clip) =>
+      nominal(
+        clip,
+        (p) => headHandle(plain(clip), p, settings),
+        (p) => (p ? toSequence(clip.srcIn, p) : clip.srcIn),
+      ),
     tail: (clip) =>
       nominal(
         clip,
@@ -171,16 +189,14 @@ export function aafTrackSequence(
     const tail = outDissolve ? outDissolve.length - outDissolve.cutPoint : 0;
     const entry = media.get(clip.mediaId);
     if (!entry) {
-      w.add(
-        "MEDIA_UNRESOLVED",
-        `clip ${clip.id} references media ${clip.mediaId}, which is not in the document's media table`,
-        clip.id,
-      );
+      w.add("MEDIA_UNRESOLVED", `clip ${clip.id} references media ${clip.mediaId}, which is not in the document's media table`, clip.id);
     }
     // Length counts the composition's frames, StartTime the media's: the
     // first frame under the dissolve is the one shown `head` frames early.
     const start = source.frameAt(clip, -head);
-    components.push(sourceClip(e, kind, clip.recDur + head + tail, start, entry ? entry.masterId : ZERO_MOB_ID, entry?.slotOf.get(kind) ?? 1));
+    components.push(
+      sourceClip(e, kind, clip.recDur + head + tail, start, entry ? entry.masterId : ZERO_MOB_ID, entry?.slotOf.get(kind) ?? 1),
+    );
     p = clip.recStart + clip.recDur;
   }
   // A Sequence without components is read as no track at all, and the

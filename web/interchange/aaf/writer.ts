@@ -13,8 +13,18 @@ import { ExportWarnings, type ExportWarning } from "../warnings";
 import { auidBytes, encTimeStamp } from "./encode";
 import { metaDictionaryTree } from "./metaDictionary";
 import {
-  aafEssenceDescriptor, aafMobId, contentStorage, dictionary, header, identification, importDescriptor, mob,
-  sourceClip, timecodeSegment, timelineSlot, type DataKind,
+  aafEssenceDescriptor,
+  aafMobId,
+  contentStorage,
+  dictionary,
+  header,
+  identification,
+  importDescriptor,
+  mob,
+  sourceClip,
+  timecodeSegment,
+  timelineSlot,
+  type DataKind,
 } from "./objects";
 import { AAF_FILE_CLSID, AAF_ROOT_CLSID, AafEncoder, aafFileRoot, type AafRef } from "./storage";
 import { aafTrackSequence, type MediaEntry } from "./tracks";
@@ -50,10 +60,9 @@ export function sequenceToAaf(input: WriterInput): AafWriterResult {
   const clips = input.doc.clips.length;
   const transitions = input.doc.transitions.length;
   const media = input.doc.mediaRefs.size;
-  const e = new AafEncoder(new CfbTree(
-    2560 + clips * 3 + transitions * 4 + media * 56,
-    (480 << 10) + clips * 144 + transitions * 320 + media * 3072,
-  ));
+  const e = new AafEncoder(
+    new CfbTree(2560 + clips * 3 + transitions * 4 + media * 56, (480 << 10) + clips * 144 + transitions * 320 + media * 3072),
+  );
   const meta = metaDictionaryTree();
   const metaDictionary = e.tree.graft(meta.tree, meta.id);
   aafFileRoot(e, metaDictionary, aafHeader(e, input, w));
@@ -102,9 +111,7 @@ function aafHeader(e: AafEncoder, input: WriterInput, w: ExportWarnings): AafRef
     const m = input.media(id);
     const r = m.info.frameRate;
     const rate = checkedFrameRate(r);
-    const frames = m.info.nbFrames != null
-      ? m.info.nbFrames
-      : Math.max(0, roundHalfUp((m.info.durationSec * r.num) / r.den));
+    const frames = m.info.nbFrames != null ? m.info.nbFrames : Math.max(0, roundHalfUp((m.info.durationSec * r.num) / r.den));
     if (m.path === "") w.add("MEDIA_UNRESOLVED", `media ${id} has no file path; Avid will import it offline`, id);
     if (r.num * seqRate.den !== seqRate.num * r.den) {
       w.add(
@@ -116,11 +123,7 @@ function aafHeader(e: AafEncoder, input: WriterInput, w: ExportWarnings): AafRef
     const noReel = !/[A-Za-z0-9_-]/.test(m.reel ?? "");
     const tape = noReel ? tapeNameWithoutReel(m.name, usedTapeNames) : sanitizeReel(m.reel, 32, { allowHyphen: true });
     if (!noReel && tape.truncated) {
-      w.add(
-        "REEL_TRUNCATED",
-        `reel "${m.reel}" written to the tape mob as "${tape.reel}" (Avid tape names are alphanumeric, max 32)`,
-        id,
-      );
+      w.add("REEL_TRUNCATED", `reel "${m.reel}" written to the tape mob as "${tape.reel}" (Avid tape names are alphanumeric, max 32)`, id);
     }
     usedTapeNames.add(tape.reel);
     const length = Math.max(frames, 1);
@@ -133,7 +136,9 @@ function aafHeader(e: AafEncoder, input: WriterInput, w: ExportWarnings): AafRef
     // clip points at the slot of its own kind. Each kind has a file mob of
     // its own, with a descriptor of that kind.
     const tapeSlots = kinds.map((k, i) => timelineSlot(e, i + 1, "", r, sourceClip(e, k, length, 0, ZERO_MOB_ID, i + 1)));
-    tapeSlots.push(timelineSlot(e, kinds.length + 1, "", r, timecodeSegment(e, length, m.sourceTcFrames, fps, s.dropFrame && isNtscRate(r))));
+    tapeSlots.push(
+      timelineSlot(e, kinds.length + 1, "", r, timecodeSegment(e, length, m.sourceTcFrames, fps, s.dropFrame && isNtscRate(r))),
+    );
     mediaMobs.push({ id: tapeId, mob: mob(e, "SourceMob", tapeId, tape.reel, now, tapeSlots, importDescriptor(e)) });
     const fileIds = kinds.map((k, i) => {
       const fileId = aafMobId(i === 0 ? `${id}#file` : `${id}#file-${k.toLowerCase()}`);
@@ -154,7 +159,9 @@ function aafHeader(e: AafEncoder, input: WriterInput, w: ExportWarnings): AafRef
   ];
   const around = cutLookup(doc);
   for (const track of [...doc.tracksOf("video"), ...doc.tracksOf("audio")]) {
-    slots.push(timelineSlot(e, slots.length + 1, track.name, seqRate, aafTrackSequence(e, doc, track, entries, w, around), track.index + 1));
+    slots.push(
+      timelineSlot(e, slots.length + 1, track.name, seqRate, aafTrackSequence(e, doc, track, entries, w, around), track.index + 1),
+    );
     if (track.locked || track.muted || track.solo) {
       w.add(
         "TRACK_STATE_DROPPED",
@@ -166,10 +173,12 @@ function aafHeader(e: AafEncoder, input: WriterInput, w: ExportWarnings): AafRef
   if (doc.tracks.length === 0) w.add("NO_SEQUENCE", "the sequence has no tracks; the composition holds only a timecode slot");
 
   for (const c of doc.clips) {
-    if (c.color) w.add("COLOR_DROPPED", "per-clip colour grades are not written to AAF; regrade in Avid or conform from the original", c.id);
+    if (c.color)
+      w.add("COLOR_DROPPED", "per-clip colour grades are not written to AAF; regrade in Avid or conform from the original", c.id);
     if (c.opacity !== 1) w.add("OPACITY_DROPPED", "per-clip opacity is not written to AAF", c.id);
     if (c.speed) w.add("SPEED_DROPPED", "per-clip retiming is not written to AAF; the clip plays at 100%", c.id);
-    if (c.keyframes && hasKeyframes(c)) w.add("KEYFRAMES_DROPPED", "per-clip animation is not written to AAF; the clip arrives at its static value", c.id);
+    if (c.keyframes && hasKeyframes(c))
+      w.add("KEYFRAMES_DROPPED", "per-clip animation is not written to AAF; the clip arrives at its static value", c.id);
     if (c.gainDb !== 0) w.add("GAIN_DROPPED", "per-clip audio gain is not written to AAF", c.id);
   }
   const labelled = doc.clips.filter((c) => c.label !== "").length;

@@ -36,4 +36,3 @@ export function compareCfbNames(a: string, b: string): -1 | 0 | 1 {
   }
   return 0;
 }
-

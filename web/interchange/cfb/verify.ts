@@ -10,8 +10,17 @@ import * as constants from "./constants";
 // Local copies of what runs per entry: loaded through a module transform (as
 // in tests and benchmarks), each use of an import is a property lookup.
 const {
-  CFB_SIGNATURE, DIFSECT, DIR_ENTRY_SIZE, ENDOFCHAIN, FATSECT, FREESECT, HEADER_FAT_SLOTS,
-  MINI_SECTOR_SIZE, MINI_STREAM_CUTOFF, NOSTREAM, upperUnit,
+  CFB_SIGNATURE,
+  DIFSECT,
+  DIR_ENTRY_SIZE,
+  ENDOFCHAIN,
+  FATSECT,
+  FREESECT,
+  HEADER_FAT_SLOTS,
+  MINI_SECTOR_SIZE,
+  MINI_STREAM_CUTOFF,
+  NOSTREAM,
+  upperUnit,
 } = constants;
 
 const MAX_REGULAR = 0xfffffffa;

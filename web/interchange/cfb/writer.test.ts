@@ -1,6 +1,11 @@
 import { afterAll, describe, expect, it } from "vitest";
 import {
-  CfbWriteError, compareCfbNames, completeTreeRoot, writeCompoundFile as writeUnchecked, type CfbNode, type CfbOptions,
+  CfbWriteError,
+  compareCfbNames,
+  completeTreeRoot,
+  writeCompoundFile as writeUnchecked,
+  type CfbNode,
+  type CfbOptions,
 } from "./writer";
 import { CfbTree } from "./tree";
 import { verifyCompoundFile } from "./verify";
@@ -12,7 +17,7 @@ import { npmCfbStreams, olefileRead, olefileReadMany, sha256 } from "./testing/i
 const written: Array<{ bytes: Uint8Array; children: CfbNode[] }> = [];
 function writeCompoundFile(input: CfbOptions | CfbNode[]): Uint8Array {
   const bytes = writeUnchecked(input);
-  written.push({ bytes, children: Array.isArray(input) ? input : input.children as CfbNode[] });
+  written.push({ bytes, children: Array.isArray(input) ? input : (input.children as CfbNode[]) });
   return bytes;
 }
 afterAll(() => {
@@ -46,7 +51,10 @@ function pattern(n: number, seed = 1): Uint8Array {
 
 const stream = (name: string, data: Uint8Array): CfbNode => ({ kind: "stream", name, data });
 const storage = (name: string, children: CfbNode[], clsid?: Uint8Array): CfbNode => ({
-  kind: "storage", name, children, clsid,
+  kind: "storage",
+  name,
+  children,
+  clsid,
 });
 
 /** Paths of every stream in an input tree with their digests. */
@@ -77,10 +85,20 @@ function header(bytes: Uint8Array) {
   const dv = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   const u32 = (o: number) => dv.getUint32(o, true);
   return {
-    minor: dv.getUint16(24, true), version: dv.getUint16(26, true), byteOrder: dv.getUint16(28, true),
-    sectorShift: dv.getUint16(30, true), miniShift: dv.getUint16(32, true), dirSectors: u32(40),
-    fatSectors: u32(44), firstDir: u32(48), txn: u32(52), cutoff: u32(56), firstMiniFat: u32(60),
-    miniFatSectors: u32(64), firstDifat: u32(68), difatSectors: u32(72),
+    minor: dv.getUint16(24, true),
+    version: dv.getUint16(26, true),
+    byteOrder: dv.getUint16(28, true),
+    sectorShift: dv.getUint16(30, true),
+    miniShift: dv.getUint16(32, true),
+    dirSectors: u32(40),
+    fatSectors: u32(44),
+    firstDir: u32(48),
+    txn: u32(52),
+    cutoff: u32(56),
+    firstMiniFat: u32(60),
+    miniFatSectors: u32(64),
+    firstDifat: u32(68),
+    difatSectors: u32(72),
     headerFat: Array.from({ length: 109 }, (_, i) => u32(76 + i * 4)),
   };
 }
@@ -94,9 +112,21 @@ describe("writeCompoundFile: header and sizes", () => {
     expect(bytes.length).toBe(size);
     expect(Array.from(bytes.subarray(0, 8))).toEqual([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1]);
     expect(header(bytes)).toEqual({
-      minor: 0x3e, version, byteOrder: 0xfffe, sectorShift: shift, miniShift: 6, dirSectors: dirCount,
-      fatSectors: 1, firstDir: 0, txn: 0, cutoff: 4096, firstMiniFat: END, miniFatSectors: 0,
-      firstDifat: END, difatSectors: 0, headerFat: [1, ...Array(108).fill(FREE)],
+      minor: 0x3e,
+      version,
+      byteOrder: 0xfffe,
+      sectorShift: shift,
+      miniShift: 6,
+      dirSectors: dirCount,
+      fatSectors: 1,
+      firstDir: 0,
+      txn: 0,
+      cutoff: 4096,
+      firstMiniFat: END,
+      miniFatSectors: 0,
+      firstDifat: END,
+      difatSectors: 0,
+      headerFat: [1, ...Array(108).fill(FREE)],
     });
     const f = readCompoundFile(bytes);
     expect(f.fat.slice(0, 3)).toEqual([END, FATSECT, FREE]);
@@ -208,11 +238,13 @@ describe("writeCompoundFile: directory order and sibling trees", () => {
   });
 
   it("numbers entries in pre-order with sorted children", () => {
-    const f = readCompoundFile(writeCompoundFile([
-      storage("b", [stream("y", pattern(1)), stream("x", pattern(1))]),
-      stream("a", pattern(1)),
-      storage("cc", [stream("z", pattern(1))]),
-    ]));
+    const f = readCompoundFile(
+      writeCompoundFile([
+        storage("b", [stream("y", pattern(1)), stream("x", pattern(1))]),
+        stream("a", pattern(1)),
+        storage("cc", [stream("z", pattern(1))]),
+      ]),
+    );
     expect(f.entries.slice(0, 7).map((e) => e.name)).toEqual(["Root Entry", "a", "b", "x", "y", "cc", "z"]);
     // Deeper than the numbering's first stack.
     let deep: CfbNode = stream("leaf", pattern(3));
@@ -255,15 +287,28 @@ describe("writeCompoundFile: directory order and sibling trees", () => {
       const f = readCompoundFile(writeCompoundFile([storage("s", children)]));
       expect(childOf(f.root, "s").children.map((c) => c.name)).toEqual([...order].sort(compareCfbNames));
       const twice = [...children, stream(order[order.length >> 1].toUpperCase(), pattern(1))];
-      expect(() => writeUnchecked([storage("s", twice)])).toThrow(`duplicate entry name "${order[order.length >> 1].toUpperCase()}" in storage "s"`);
+      expect(() => writeUnchecked([storage("s", twice)])).toThrow(
+        `duplicate entry name "${order[order.length >> 1].toUpperCase()}" in storage "s"`,
+      );
     }
   });
 
   it("writes a tree built entry by entry exactly as the same nodes, grafted parts and item names included", () => {
     const clsid = Uint8Array.from({ length: 16 }, (_, i) => i + 1);
     const nodes: CfbNode[] = [
-      { kind: "storage", name: "Part", clsid, stateBits: 7, children: [stream("properties", pattern(70, 2)), stream("big", pattern(5000, 3))] },
-      storage("List", [stream("L{0}", pattern(1, 4)), stream("L{a}", pattern(2, 5)), stream("L{1f}", pattern(3, 6)), stream("properties", pattern(4, 7))]),
+      {
+        kind: "storage",
+        name: "Part",
+        clsid,
+        stateBits: 7,
+        children: [stream("properties", pattern(70, 2)), stream("big", pattern(5000, 3))],
+      },
+      storage("List", [
+        stream("L{0}", pattern(1, 4)),
+        stream("L{a}", pattern(2, 5)),
+        stream("L{1f}", pattern(3, 6)),
+        stream("properties", pattern(4, 7)),
+      ]),
     ];
     const part = new CfbTree();
     const p = part.storage(clsid, 7);
@@ -321,10 +366,11 @@ describe("writeCompoundFile: bad input", () => {
 
 describe("verifyCompoundFile", () => {
   // Damaged on purpose, so kept out of the independent readers' run.
-  const base = () => writeUnchecked({
-    version: 3,
-    children: [stream("big", pattern(9000, 2)), storage("s", [stream("a", pattern(100, 3)), stream("b", pattern(200, 4))])],
-  });
+  const base = () =>
+    writeUnchecked({
+      version: 3,
+      children: [stream("big", pattern(9000, 2)), storage("s", [stream("a", pattern(100, 3)), stream("b", pattern(200, 4))])],
+    });
   const u32set = (b: Uint8Array, o: number, v: number) => new DataView(b.buffer).setUint32(o, v, true);
   it("passes the writer's output and reports each kind of damage", () => {
     expect(verifyCompoundFile(base())).toEqual([]);
@@ -334,20 +380,28 @@ describe("verifyCompoundFile", () => {
       ["broken chain", (b) => u32set(b, 512 * (1 + readCompoundFile(b).header.getUint32(76, true)) + 4 * 3, 0xfffffffe), /chain of/],
       ["looping chain", (b) => u32set(b, 512 * (1 + readCompoundFile(b).header.getUint32(76, true)) + 4 * 3, 0), /already used|longer/],
       ["v3 directory count", (b) => u32set(b, 40, 1), /directory sector count/],
-      ["tree order", (b) => {
-        // Swap the names "a" and "b" so the in-order walk of "s" is descending.
-        const f = readCompoundFile(b);
-        const dir = 512 * (1 + header(b).firstDir);
-        const a = f.entries.find((e) => e.name === "a")!;
-        const bb = f.entries.find((e) => e.name === "b")!;
-        new DataView(b.buffer).setUint16(dir + a.id * 128, 0x62, true);
-        new DataView(b.buffer).setUint16(dir + bb.id * 128, 0x61, true);
-      }, /out of order/],
-      ["two reds", (b) => {
-        const f = readCompoundFile(b);
-        const dir = 512 * (1 + header(b).firstDir);
-        for (const e of f.entries.filter((x) => x.name === "s" || x.name === "big")) b[dir + e.id * 128 + 67] = 0;
-      }, /red|black/],
+      [
+        "tree order",
+        (b) => {
+          // Swap the names "a" and "b" so the in-order walk of "s" is descending.
+          const f = readCompoundFile(b);
+          const dir = 512 * (1 + header(b).firstDir);
+          const a = f.entries.find((e) => e.name === "a")!;
+          const bb = f.entries.find((e) => e.name === "b")!;
+          new DataView(b.buffer).setUint16(dir + a.id * 128, 0x62, true);
+          new DataView(b.buffer).setUint16(dir + bb.id * 128, 0x61, true);
+        },
+        /out of order/,
+      ],
+      [
+        "two reds",
+        (b) => {
+          const f = readCompoundFile(b);
+          const dir = 512 * (1 + header(b).firstDir);
+          for (const e of f.entries.filter((x) => x.name === "s" || x.name === "big")) b[dir + e.id * 128 + 67] = 0;
+        },
+        /red|black/,
+      ],
     ];
     for (const [what, damage, want] of cases) {
       const b = base();

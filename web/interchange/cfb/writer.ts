@@ -13,8 +13,18 @@ import { CfbTree } from "./tree";
 // Local copies of what runs per entry: loaded through a module transform (as
 // in tests and benchmarks), each use of an import is a property lookup.
 const {
-  CFB_SIGNATURE, DIFSECT, DIR_ENTRY_SIZE, ENDOFCHAIN, FATSECT, FREESECT, HEADER_FAT_SLOTS,
-  MAX_NAME_UNITS, MINI_SECTOR_SIZE, MINI_STREAM_CUTOFF, NOSTREAM, upperUnit,
+  CFB_SIGNATURE,
+  DIFSECT,
+  DIR_ENTRY_SIZE,
+  ENDOFCHAIN,
+  FATSECT,
+  FREESECT,
+  HEADER_FAT_SLOTS,
+  MAX_NAME_UNITS,
+  MINI_SECTOR_SIZE,
+  MINI_STREAM_CUTOFF,
+  NOSTREAM,
+  upperUnit,
 } = constants;
 const { CFB_STREAM } = treeModule;
 

@@ -46,7 +46,15 @@ export class ItemWriter {
         pad(depth) + "<transition" + xmlAttr("name", e.name) + ' offset="' + offset + '" duration="' + this.seqTime(item.frames) + '">\n';
       let end = place.depth === depth ? place.transitionEnds.get(item.effectId) : undefined;
       if (end === undefined) {
-        end = linesAt(depth, (sub) => sub.enter("transition").empty(e.filter, [["ref", item.effectId], ["name", e.name]]).close());
+        end = linesAt(depth, (sub) =>
+          sub
+            .enter("transition")
+            .empty(e.filter, [
+              ["ref", item.effectId],
+              ["name", e.name],
+            ])
+            .close(),
+        );
         if (place.depth === depth) place.transitionEnds.set(item.effectId, end);
       }
       o.raw(tag + end);
@@ -91,7 +99,10 @@ export class ItemWriter {
       for (const c of item.conn) {
         if (isItem(c)) this.write(o, c);
         else {
-          const attrs: Array<[string, XmlAttrValue]> = [["lane", c.lane], ["offset", c.offset]];
+          const attrs: Array<[string, XmlAttrValue]> = [
+            ["lane", c.lane],
+            ["offset", c.offset],
+          ];
           if (c.items.length === 0) o.empty("spine", attrs);
           else {
             o.start("spine", attrs);
@@ -158,14 +169,18 @@ export class ItemWriter {
         // The document type wants the crop before the transform.
         if (ft.trim) {
           children.push(
-            el("adjust-crop", [["mode", "trim"]], [
-              el("trim-rect", [
-                ["left", n6(ft.trim.left)],
-                ["top", n6(ft.trim.top)],
-                ["right", n6(ft.trim.right)],
-                ["bottom", n6(ft.trim.bottom)],
-              ]),
-            ]),
+            el(
+              "adjust-crop",
+              [["mode", "trim"]],
+              [
+                el("trim-rect", [
+                  ["left", n6(ft.trim.left)],
+                  ["top", n6(ft.trim.top)],
+                  ["right", n6(ft.trim.right)],
+                  ["bottom", n6(ft.trim.bottom)],
+                ]),
+              ],
+            ),
           );
         }
         children.push(
@@ -188,11 +203,27 @@ export class ItemWriter {
     const g = clip.color;
     if (!g) return null;
     return [
-      el("filter-video", [["ref", this.resources.effectFor(COLOR_ADJUSTMENTS)], ["name", COLOR_ADJUSTMENTS.name]], [
-        el("param", [["name", "Exposure"], ["value", n6(g.exposure)]]),
-        el("param", [["name", "Contrast"], ["value", n6(g.contrast - 1)]]),
-        el("param", [["name", "Saturation"], ["value", n6(g.saturation - 1)]]),
-      ]),
+      el(
+        "filter-video",
+        [
+          ["ref", this.resources.effectFor(COLOR_ADJUSTMENTS)],
+          ["name", COLOR_ADJUSTMENTS.name],
+        ],
+        [
+          el("param", [
+            ["name", "Exposure"],
+            ["value", n6(g.exposure)],
+          ]),
+          el("param", [
+            ["name", "Contrast"],
+            ["value", n6(g.contrast - 1)],
+          ]),
+          el("param", [
+            ["name", "Saturation"],
+            ["value", n6(g.saturation - 1)],
+          ]),
+        ],
+      ),
     ];
   }
 
@@ -213,7 +244,14 @@ function linesAt(depth: number, build: (o: XmlOut) => void): string {
 function adjustEnd(ends: Map<number, string>, value: number, name: string, unit: string, depth: number): string {
   let end = ends.get(value);
   if (end === undefined) {
-    end = ">\n" + linesAt(depth, (sub) => sub.enter("asset-clip").node(el(name, [["amount", n6(value) + unit]])).close());
+    end =
+      ">\n" +
+      linesAt(depth, (sub) =>
+        sub
+          .enter("asset-clip")
+          .node(el(name, [["amount", n6(value) + unit]]))
+          .close(),
+      );
     ends.set(value, end);
   }
   return end;

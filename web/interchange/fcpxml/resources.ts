@@ -58,7 +58,11 @@ export class FcpxmlResources {
     if (!id) {
       id = this.nextId();
       this.effectIds.set(e.uid, id);
-      this.effects.push([["id", id], ["name", e.name], ["uid", e.uid]]);
+      this.effects.push([
+        ["id", id],
+        ["name", e.name],
+        ["uid", e.uid],
+      ]);
     }
     return id;
   }
@@ -94,7 +98,8 @@ export function mediaAssets(input: WriterInput, resources: FcpxmlResources, w: E
     const id = resources.nextId();
     medias.set(mediaId, { id, meta: m, startTime: fcpxmlTimeAt(info.frameRate, '" duration="'), heads: [], tails: [] });
     if (!m.path) w.add("MEDIA_UNRESOLVED", `media "${m.name}" has no file path — the host will import it offline`, mediaId);
-    if (info.isVfr) w.add("UNSUPPORTED_FEATURE", `media "${m.name}" is variable frame rate; FCPXML can only state its nominal rate`, mediaId);
+    if (info.isVfr)
+      w.add("UNSUPPORTED_FEATURE", `media "${m.name}" is variable frame rate; FCPXML can only state its nominal rate`, mediaId);
     if (!sameRate(rate, seqRate)) {
       w.add("MIXED_RATES", `media "${m.name}" runs at a different rate than the sequence; the host will conform it`, mediaId);
     }
@@ -117,7 +122,12 @@ export function mediaAssets(input: WriterInput, resources: FcpxmlResources, w: E
           ["audioChannels", info.hasAudio ? audioChannels : null],
           ["audioRate", info.hasAudio ? audioRate : null],
         ],
-        [el("media-rep", [["kind", "original-media"], ["src", m.path ? fileUrl(m.path) : `./${m.name}`]])],
+        [
+          el("media-rep", [
+            ["kind", "original-media"],
+            ["src", m.path ? fileUrl(m.path) : `./${m.name}`],
+          ]),
+        ],
       ),
     );
   }

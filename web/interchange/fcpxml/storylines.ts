@@ -18,12 +18,7 @@ import { anchorTime, CLIP, GAP, Item, TRANSITION, type MediaRec, type Place, typ
 import { COLOR_ADJUSTMENTS, type FcpxmlResources } from "./resources";
 import { effectOf, headOf } from "./transitions";
 
-export function storylines(
-  doc: SequenceDoc,
-  medias: ReadonlyMap<string, MediaRec>,
-  resources: FcpxmlResources,
-  w: ExportWarnings,
-): Item[] {
+export function storylines(doc: SequenceDoc, medias: ReadonlyMap<string, MediaRec>, resources: FcpxmlResources, w: ExportWarnings): Item[] {
   const seqRate = doc.settings.frameRate;
   const videoTracks = doc.tracksOf("video");
   const audioTracks = doc.tracksOf("audio");
@@ -65,7 +60,8 @@ export function storylines(
         w.add("COLOR_DROPPED", "temperature/tint have no Color Adjustments parameter and were dropped", clip.id);
       }
     }
-    if (clip.speed) w.add("SPEED_DROPPED", `clip "${clip.label ?? ""}" is retimed; this writer emits its timeline length at 100% speed`, clip.id);
+    if (clip.speed)
+      w.add("SPEED_DROPPED", `clip "${clip.label ?? ""}" is retimed; this writer emits its timeline length at 100% speed`, clip.id);
     if (clip.keyframes && hasKeyframes(clip)) {
       w.add("KEYFRAMES_DROPPED", `clip "${clip.label ?? ""}" is animated; this writer emits the static value only`, clip.id);
     }
@@ -90,7 +86,9 @@ export function storylines(
       .sort((a, b) => a.start - b.start);
     for (const { t, start } of transitions) {
       const e = effectOf(t);
-      items.push(new Item(TRANSITION, start, start + t.durFrames, place, from, null, t.durFrames, null, null, null, e, resources.effectFor(e)));
+      items.push(
+        new Item(TRANSITION, start, start + t.durFrames, place, from, null, t.durFrames, null, null, null, e, resources.effectFor(e)),
+      );
     }
     // Transitions go before the clips starting with them.
     const rank = (i: Item) => (i.kind === TRANSITION ? 0 : 1);

@@ -22,7 +22,11 @@ export function warnTransitions(doc: SequenceDoc, input: WriterInput, medias: Re
   for (const t of doc.transitions) {
     const name = effectOf(t).name;
     if (t.alignment !== "center") {
-      w.add("TRANSITIONS_APPROXIMATED", `"${name}" at frame ${t.editFrame} is ${t.alignment}-aligned; Final Cut centres every transition on its cut`, t.id);
+      w.add(
+        "TRANSITIONS_APPROXIMATED",
+        `"${name}" at frame ${t.editFrame} is ${t.alignment}-aligned; Final Cut centres every transition on its cut`,
+        t.id,
+      );
     }
     const h = headOf(t);
     const { incoming, outgoing } = around(t.trackId, t.editFrame);

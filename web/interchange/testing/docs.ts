@@ -35,7 +35,13 @@ export function clip(id: string, trackId: string, mediaId: string, recStart: num
   return modelClip(id, trackId, recStart, recDur, { mediaId, role: trackId.startsWith("A") ? "audio" : "video", label: id, ...over });
 }
 
-export function transition(id: string, trackId: string, editFrame: number, durFrames: number, over: Partial<TransitionRecord> = {}): TransitionRecord {
+export function transition(
+  id: string,
+  trackId: string,
+  editFrame: number,
+  durFrames: number,
+  over: Partial<TransitionRecord> = {},
+): TransitionRecord {
   return {
     id,
     trackId,
@@ -100,8 +106,13 @@ export function demoFixture(): Fixture {
   const metas: Record<string, ExportMediaMeta> = {
     "m-a": meta("A001_C002.mov", videoInfo(), { path: "/media/day 1/A001_C002.mov", reel: "A001", sourceTcFrames: 86400 }),
     "m-b": meta("B002.mov", videoInfo(), { reel: "B002_ROLL", sourceTcFrames: 1000 }),
-    "m-c": meta("Logo.mov", videoInfo({ width: 1280, height: 720, frameRate: { num: 25, den: 1 }, hasAudio: false, nbFrames: 250, durationSec: 10 })),
-    "m-d": meta("music.wav", videoInfo({ hasVideo: false, width: 0, height: 0, nbFrames: null, durationSec: 30 }), { extra: { Scene: "12", Take: "3" } }),
+    "m-c": meta(
+      "Logo.mov",
+      videoInfo({ width: 1280, height: 720, frameRate: { num: 25, den: 1 }, hasAudio: false, nbFrames: 250, durationSec: 10 }),
+    ),
+    "m-d": meta("music.wav", videoInfo({ hasVideo: false, width: 0, height: 0, nbFrames: null, durationSec: 30 }), {
+      extra: { Scene: "12", Take: "3" },
+    }),
   };
   return makeDoc({
     settings: { startTcFrames: 86400 },

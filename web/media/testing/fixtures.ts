@@ -14,9 +14,7 @@ const FFMPEG = "/usr/bin/ffmpeg";
 const FFPROBE = "/usr/bin/ffprobe";
 const DIR = join(tmpdir(), "splicewright-media-fixtures");
 
-const VIDEO = (rate: string, seconds = 1): string[] => [
-  "-f", "lavfi", "-i", `testsrc2=size=160x90:rate=${rate}:duration=${seconds}`,
-];
+const VIDEO = (rate: string, seconds = 1): string[] => ["-f", "lavfi", "-i", `testsrc2=size=160x90:rate=${rate}:duration=${seconds}`];
 const AUDIO = (seconds = 1): string[] => ["-f", "lavfi", "-i", `sine=frequency=440:sample_rate=48000:duration=${seconds}`];
 const X264 = ["-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-threads", "1"];
 const AAC = ["-c:a", "aac", "-b:a", "64k"];
@@ -44,9 +42,22 @@ export const FIXTURES = {
   "h264-pcm.mov": [...VIDEO("25"), ...AUDIO(), ...X264, "-c:a", "pcm_s16le"],
   "audio-only.m4a": [...AUDIO(), ...AAC],
   "vp9-opus.webm": [
-    ...VIDEO("25"), ...AUDIO(),
-    "-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-threads", "1", "-b:v", "200k",
-    "-c:a", "libopus", "-b:a", "48k",
+    ...VIDEO("25"),
+    ...AUDIO(),
+    "-c:v",
+    "libvpx-vp9",
+    "-deadline",
+    "realtime",
+    "-cpu-used",
+    "8",
+    "-threads",
+    "1",
+    "-b:v",
+    "200k",
+    "-c:a",
+    "libopus",
+    "-b:a",
+    "48k",
   ],
   "opus-only.webm": [...AUDIO(), "-c:a", "libopus", "-b:a", "48k"],
   "h264-aac.mkv": [...VIDEO("25"), ...AUDIO(), ...X264, ...AAC],
@@ -104,7 +115,10 @@ function makeClusterSizesUnknown(bytes: Uint8Array): void {
 export type FixtureName = keyof typeof FIXTURES;
 
 function recipeDigest(args: readonly string[], post: unknown): string {
-  return createHash("sha256").update(JSON.stringify(args) + String(post)).digest("hex").slice(0, 12);
+  return createHash("sha256")
+    .update(JSON.stringify(args) + String(post))
+    .digest("hex")
+    .slice(0, 12);
 }
 
 /** Makes (or reuses) a fixture and returns its path. */

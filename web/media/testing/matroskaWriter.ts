@@ -102,9 +102,7 @@ const EBML_HEADER = el(0x1a45dfa3, [
 
 /** A mono Opus file whose blocks each hold `perBlock` frames of 20 ms, laced. */
 export function lacedOpusFile(frames: readonly Uint8Array[], lacing: Lacing, perBlock: number): Uint8Array {
-  const opusHead = new Uint8Array([
-    ...new TextEncoder().encode("OpusHead"), 1, 1, 0x38, 0x01, 0x80, 0xbb, 0x00, 0x00, 0, 0, 0,
-  ]);
+  const opusHead = new Uint8Array([...new TextEncoder().encode("OpusHead"), 1, 1, 0x38, 0x01, 0x80, 0xbb, 0x00, 0x00, 0, 0, 0]);
   const blocks: Uint8Array[] = [];
   for (let i = 0; i < frames.length; i += perBlock) {
     blocks.push(lacedBlock(1, i * 20, frames.slice(i, i + perBlock), lacing));

@@ -57,4 +57,3 @@ export function mutate(original: Original, seed: number): { bytes: Uint8Array; w
   bytes.fill(0, start, Math.min(size, start + length));
   return { bytes, what: `zero ${length} bytes at ${start}` };
 }
-

@@ -3,17 +3,7 @@
 import type { MediaInfo, MediaRef } from "../media";
 import { SequenceDoc } from "../sequence";
 import { KEYFRAME_CHANNELS } from "../keyframes";
-import type {
-  Clip,
-  Deliverable,
-  Grade,
-  Keyframe,
-  KeyframeChannels,
-  Marker,
-  Track,
-  Transform,
-  TransitionRecord,
-} from "../types";
+import type { Clip, Deliverable, Grade, Keyframe, KeyframeChannels, Marker, Track, Transform, TransitionRecord } from "../types";
 import type { Rng } from "./prng";
 
 export interface RandomSequenceOptions {
@@ -122,7 +112,12 @@ export function randomSequence(rng: Rng, options: RandomSequenceOptions = {}): S
       opacityOverrides: {},
     };
     if (d.kind === "audio") {
-      d.audio = { format: rng.pick(["wav", "m4a"] as const), sampleRate: 48000, channels: rng.pick([1, 2] as const), bitDepth: rng.pick([16, 24, 32] as const) };
+      d.audio = {
+        format: rng.pick(["wav", "m4a"] as const),
+        sampleRate: 48000,
+        channels: rng.pick([1, 2] as const),
+        bitDepth: rng.pick([16, 24, 32] as const),
+      };
     }
     for (const c of clips) {
       if (rng.chance(rich / 3)) d.overrides[c.id] = transform(rng);

@@ -1,13 +1,5 @@
 // Cutting clips: the split, the cut step across tracks and the range clear.
-import {
-  WrenlyError,
-  cloneKeyframes,
-  shiftKeyframes,
-  sourceFrameAt,
-  type Clip,
-  type MediaPool,
-  type SequenceDoc,
-} from "../../model";
+import { WrenlyError, cloneKeyframes, shiftKeyframes, sourceFrameAt, type Clip, type MediaPool, type SequenceDoc } from "../../model";
 import { copyGrade } from "../../model/copy";
 import { addClip, ownClip, shallowClip } from "../docShare";
 import { unlockedTrackIds } from "./tracks";
@@ -24,10 +16,7 @@ export interface SplitPieces {
 export function splitClipAt(doc: SequenceDoc, pool: MediaPool, clip: Clip, frame: number): SplitPieces {
   const end = clip.recStart + clip.recDur;
   if (!(clip.recStart < frame && frame < end)) {
-    throw new WrenlyError(
-      "BAD_ARGS",
-      `split frame ${frame} is not strictly inside clip ${clip.id} [${clip.recStart},${end})`,
-    );
+    throw new WrenlyError("BAD_ARGS", `split frame ${frame} is not strictly inside clip ${clip.id} [${clip.recStart},${end})`);
   }
   const s = frame - clip.recStart;
   const media = pool.require(clip.mediaId);

@@ -27,7 +27,10 @@ export const deleteClipsOp = defineOp({
     if (new Set(named.map((c) => c.id)).size !== wanted.size) {
       return editFail("NOT_FOUND", "one or more clips do not exist");
     }
-    const locked = checkWritable(doc, named.map((c) => c.trackId));
+    const locked = checkWritable(
+      doc,
+      named.map((c) => c.trackId),
+    );
     if (locked) return locked;
     const changed: string[] = [];
     if (!args.ripple) {

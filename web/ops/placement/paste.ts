@@ -8,12 +8,7 @@
 // a group with one clip in the payload is pasted without one; overlapping
 // payload clips on one track are refused before anything changes.
 import { z } from "zod";
-import {
-  availableRecFrames,
-  cloneKeyframes,
-  normalizeSpeed,
-  type Clip,
-} from "../../model";
+import { availableRecFrames, cloneKeyframes, normalizeSpeed, type Clip } from "../../model";
 import { copyGrade, copyMediaRef, copyTransform } from "../../model/copy";
 import { addClip } from "../docShare";
 import { editFail, editOk } from "../editResult";

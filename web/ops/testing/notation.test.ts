@@ -2,13 +2,12 @@ import { describe, expect, it } from "vitest";
 import { letterIds, parseTimeline, printTimeline } from "./notation";
 
 describe("timeline notation", () => {
-  it.each([
-    "V1: A0-48 B48-96@10 %X@48; A1!: a0-48~g b50-60*-1/2#a; A2:",
-    "V1: A0-10*3/2~gg#v",
-    "V1:",
-  ])("prints what it parsed: %s", (text) => {
-    expect(printTimeline(parseTimeline(text))).toBe(text);
-  });
+  it.each(["V1: A0-48 B48-96@10 %X@48; A1!: a0-48~g b50-60*-1/2#a; A2:", "V1: A0-10*3/2~gg#v", "V1:"])(
+    "prints what it parsed: %s",
+    (text) => {
+      expect(printTimeline(parseTimeline(text))).toBe(text);
+    },
+  );
 
   it("reads tracks, kinds, locks, clips and transitions", () => {
     const doc = parseTimeline("V1: A0-48 B48-96@10 %X@48\nA1!: a0-48~g");

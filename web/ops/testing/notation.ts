@@ -47,7 +47,10 @@ export function parseTimeline(text: string, options: ParseOptions = {}): Sequenc
     if (locked) head = head.slice(0, -1);
     const kind = head.startsWith("A") ? "audio" : "video";
     tracks.push({ id: head, kind, index: counts[kind]++, name: head, muted: false, solo: false, locked });
-    for (const token of line.slice(colon + 1).trim().split(/\s+/)) {
+    for (const token of line
+      .slice(colon + 1)
+      .trim()
+      .split(/\s+/)) {
       if (!token) continue;
       const t = TRANSITION.exec(token);
       if (t) {

@@ -61,7 +61,11 @@ function keyframeOf(doc: SequenceDoc, d: Rng) {
   return { clipId: clip.id, channel, keyframeId: d.chance(0.05) ? "nope" : d.pick(clip.keyframes![channel]!).id };
 }
 
-const videoDeliverable = (doc: SequenceDoc, d: Rng) => id(doc.deliverables.filter((x) => x.kind === "video"), d);
+const videoDeliverable = (doc: SequenceDoc, d: Rng) =>
+  id(
+    doc.deliverables.filter((x) => x.kind === "video"),
+    d,
+  );
 const size = (d: Rng) => (d.chance(0.1) ? d.pick([1081, 0, 9000]) : d.pick([1080, 1920, 720, 1280, 1350]));
 
 export const moreRandomArgs: Record<string, Gen> = {
@@ -77,7 +81,10 @@ export const moreRandomArgs: Record<string, Gen> = {
       fadeShape: d.chance(0.3) ? d.pick(["linear", "equal-power", "exponential"]) : undefined,
     };
   },
-  set_transition_fade_shape: (d, doc) => ({ transitionId: id(doc.transitions, d), fadeShape: d.pick(["linear", "equal-power", "exponential"]) }),
+  set_transition_fade_shape: (d, doc) => ({
+    transitionId: id(doc.transitions, d),
+    fadeShape: d.pick(["linear", "equal-power", "exponential"]),
+  }),
   set_transition_alignment: (d, doc) => ({ transitionId: id(doc.transitions, d), alignment: d.pick(["center", "start", "end"]) }),
   set_transition_duration: (d, doc) => ({ transitionId: id(doc.transitions, d), durFrames: d.int(2, 80) }),
   remove_transition: (d, doc) => ({ transitionId: id(doc.transitions, d) }),
@@ -94,7 +101,12 @@ export const moreRandomArgs: Record<string, Gen> = {
     const audio = d.chance(0.3);
     return audio
       ? { name: " Mix ", kind: "audio", audio: d.chance(0.5) ? { format: d.pick(["wav", "m4a"]) } : undefined }
-      : { name: d.pick(["Vertical", "Square", " "]), width: size(d), height: size(d), bitrate: d.chance(0.3) ? d.pick([50000, 4000000]) : undefined };
+      : {
+          name: d.pick(["Vertical", "Square", " "]),
+          width: size(d),
+          height: size(d),
+          bitrate: d.chance(0.3) ? d.pick([50000, 4000000]) : undefined,
+        };
   },
   remove_deliverable: (d, doc) => ({ deliverableId: id(doc.deliverables, d) }),
   rename_deliverable: (d, doc) => ({ deliverableId: id(doc.deliverables, d), name: d.pick(["Social", "  Web ", ""]) }),
@@ -127,7 +139,10 @@ export const moreRandomArgs: Record<string, Gen> = {
   write_automation(d, doc) {
     const clipId = clipOf(doc, d);
     const start = d.int(-5, 60);
-    const points = Array.from({ length: d.int(1, 20) }, (_, i) => ({ offset: start + i + (d.chance(0.1) ? -1 : 0), value: d.next() * 10 - 8 }));
+    const points = Array.from({ length: d.int(1, 20) }, (_, i) => ({
+      offset: start + i + (d.chance(0.1) ? -1 : 0),
+      value: d.next() * 10 - 8,
+    }));
     return { clipId, channel: channelFor(doc, clipId, d), points, tolerance: d.chance(0.3) ? 0.5 : undefined };
   },
   remove_keyframe: (d, doc) => keyframeOf(doc, d),
@@ -136,7 +151,11 @@ export const moreRandomArgs: Record<string, Gen> = {
     offset: d.chance(0.7) ? d.int(-10, 80) : undefined,
     value: d.chance(0.5) ? d.next() * 3 : undefined,
   }),
-  set_keyframe_interpolation: (d, doc) => ({ ...keyframeOf(doc, d), interp: d.pick(["hold", "linear", "ease-out", "bezier"]), bezier: d.chance(0.5) ? null : undefined }),
+  set_keyframe_interpolation: (d, doc) => ({
+    ...keyframeOf(doc, d),
+    interp: d.pick(["hold", "linear", "ease-out", "bezier"]),
+    bezier: d.chance(0.5) ? null : undefined,
+  }),
   clear_keyframes(d, doc) {
     const keyed = doc.clips.filter((c) => c.keyframes);
     const clipId = keyed.length && d.chance(0.8) ? d.pick(keyed).id : clipOf(doc, d);
@@ -148,7 +167,14 @@ export const moreRandomArgs: Record<string, Gen> = {
     const free = doc.clips.filter((c) => c.linkedGroupId == null);
     const video = free.filter((c) => c.role === "video");
     const audio = free.filter((c) => c.role === "audio");
-    const ids = [...(video.length ? [d.pick(video).id] : []), ...some(d, audio.map((c) => c.id), 2)];
+    const ids = [
+      ...(video.length ? [d.pick(video).id] : []),
+      ...some(
+        d,
+        audio.map((c) => c.id),
+        2,
+      ),
+    ];
     return { clipIds: ids.length >= 2 ? ids : [clipOf(doc, d), clipOf(doc, d)] };
   },
   unlink_clips(d, doc) {
@@ -173,13 +199,31 @@ export const moreRandomArgs: Record<string, Gen> = {
     const b = d.chance(0.2) ? null : frameNear(doc, d);
     return { inFrame: a, outFrame: b };
   },
-  add_marker: (d, doc) => ({ frame: frameNear(doc, d), label: d.chance(0.5) ? "Beat" : undefined, color: d.chance(0.5) ? d.pick([...COLORS, "red"]) : undefined }),
+  add_marker: (d, doc) => ({
+    frame: frameNear(doc, d),
+    label: d.chance(0.5) ? "Beat" : undefined,
+    color: d.chance(0.5) ? d.pick([...COLORS, "red"]) : undefined,
+  }),
   remove_marker: (d, doc) => ({ markerId: id(doc.markers, d) }),
   move_marker: (d, doc) => ({ markerId: id(doc.markers, d), frame: frameNear(doc, d) }),
-  update_marker: (d, doc) => ({ markerId: id(doc.markers, d), label: d.chance(0.5) ? "Cue" : undefined, color: d.chance(0.5) ? d.pick([...COLORS, "#FFF"]) : undefined }),
+  update_marker: (d, doc) => ({
+    markerId: id(doc.markers, d),
+    label: d.chance(0.5) ? "Cue" : undefined,
+    color: d.chance(0.5) ? d.pick([...COLORS, "#FFF"]) : undefined,
+  }),
   clear_markers: () => ({}),
-  register_media: (d, _doc) => ({ mediaId: d.pick(["m", "v", "a", "s", "h", "zz"]), ref: { kind: d.pick(["take", "projectMedia", "local"]), id: "ref" } }),
+  register_media: (d, _doc) => ({
+    mediaId: d.pick(["m", "v", "a", "s", "h", "zz"]),
+    ref: { kind: d.pick(["take", "projectMedia", "local"]), id: "ref" },
+  }),
   set_sequence_size: (d, _doc) => ({ width: d.pick([1920, 1080, 1081, 8]), height: d.pick([1080, 1920, 720]) }),
-  set_sequence_rate: (d, _doc) => ({ frameRate: d.pick([{ num: 24, den: 1 }, { num: 30000, den: 1001 }, { num: 25, den: 1 }]), dropFrame: d.chance(0.3) ? d.chance(0.5) : undefined }),
+  set_sequence_rate: (d, _doc) => ({
+    frameRate: d.pick([
+      { num: 24, den: 1 },
+      { num: 30000, den: 1001 },
+      { num: 25, den: 1 },
+    ]),
+    dropFrame: d.chance(0.3) ? d.chance(0.5) : undefined,
+  }),
   set_start_timecode: (d, _doc) => ({ startTcFrames: d.pick([0, 86400, 3600]) }),
 };

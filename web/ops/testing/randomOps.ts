@@ -17,7 +17,16 @@ import type { EditOp } from "../editOpSpec";
 import { letterIds } from "./notation";
 import { TEST_MEDIA, TEST_SETTINGS, testRefs } from "./media";
 
-const SPEEDS: (Rational | null)[] = [null, null, null, { num: 2, den: 1 }, { num: 1, den: 2 }, { num: -1, den: 1 }, { num: 3, den: 2 }, { num: -2, den: 3 }];
+const SPEEDS: (Rational | null)[] = [
+  null,
+  null,
+  null,
+  { num: 2, den: 1 },
+  { num: 1, den: 2 },
+  { num: -1, den: 1 },
+  { num: 3, den: 2 },
+  { num: -2, den: 3 },
+];
 
 export function randomDoc(rng: Rng, pool: MediaPool, maxClips = 14): SequenceDoc {
   const names = ["V1", "V2", "A1", "A2"];
@@ -33,7 +42,15 @@ export function randomDoc(rng: Rng, pool: MediaPool, maxClips = 14): SequenceDoc
   const ids = letterIds("c");
   const clips: Clip[] = [];
   const ends = new Map<string, number>();
-  const place = (t: Track, media: PoolMedia, start: number, speed: Rational | null, srcIn: number, dur: number, group: string | null): void => {
+  const place = (
+    t: Track,
+    media: PoolMedia,
+    start: number,
+    speed: Rational | null,
+    srcIn: number,
+    dur: number,
+    group: string | null,
+  ): void => {
     ends.set(t.id, start + dur);
     clips.push({
       id: ids(),
@@ -48,7 +65,9 @@ export function randomDoc(rng: Rng, pool: MediaPool, maxClips = 14): SequenceDoc
       opacity: 1,
       color: null,
       transform: null,
-      keyframes: rng.chance(0.2) ? { opacity: [{ id: ids(), offset: rng.int(-5, dur), value: 0.5, interp: "linear", bezier: null }] } : null,
+      keyframes: rng.chance(0.2)
+        ? { opacity: [{ id: ids(), offset: rng.int(-5, dur), value: 0.5, interp: "linear", bezier: null }] }
+        : null,
       speed,
       label: "",
     });

@@ -65,9 +65,24 @@ describe("move_clips", () => {
       ops: move(["A"], 0, "overwrite", "V2"),
       fail: ["OVERLAP", "clips A and B would land overlapping"],
     },
-    { name: "across frame 0", doc: "V1: A3-10", ops: move(["A"], -5, "overwrite"), fail: ["OUT_OF_BOUNDS", "move of -5 would cross frame 0"] },
-    { name: "unknown clip", doc: "V1: A0-10", ops: move(["A", "Q"], 1, "overwrite"), fail: ["NOT_FOUND", "one or more clips do not exist"] },
-    { name: "locked partner", doc: "V1: A0-10~g; A1!: a0-10~g", ops: move(["A"], 5, "overwrite"), fail: ["LOCKED_TRACK", "track A1 is locked"] },
+    {
+      name: "across frame 0",
+      doc: "V1: A3-10",
+      ops: move(["A"], -5, "overwrite"),
+      fail: ["OUT_OF_BOUNDS", "move of -5 would cross frame 0"],
+    },
+    {
+      name: "unknown clip",
+      doc: "V1: A0-10",
+      ops: move(["A", "Q"], 1, "overwrite"),
+      fail: ["NOT_FOUND", "one or more clips do not exist"],
+    },
+    {
+      name: "locked partner",
+      doc: "V1: A0-10~g; A1!: a0-10~g",
+      ops: move(["A"], 5, "overwrite"),
+      fail: ["LOCKED_TRACK", "track A1 is locked"],
+    },
   ];
   it.each(cases)("$name", (c) => {
     expectOpCase(c);

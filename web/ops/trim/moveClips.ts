@@ -24,7 +24,7 @@ import { defineOp } from "../editOpSpec";
 export const moveClipsOp = defineOp({
   name: "move_clips",
   description:
-    "Move the clips `clipIds`, each with its WHOLE link group, by `deltaFrames` timeline frames (positive = later). `mode` \"overwrite\" lands over what is there, \"insert\" pushes what follows the landing point right, \"splice\" also closes the hole the clips leave. With `targetTrackId`, exactly one named clip moves to that track (its partners stay on theirs).",
+    'Move the clips `clipIds`, each with its WHOLE link group, by `deltaFrames` timeline frames (positive = later). `mode` "overwrite" lands over what is there, "insert" pushes what follows the landing point right, "splice" also closes the hole the clips leave. With `targetTrackId`, exactly one named clip moves to that track (its partners stay on theirs).',
   inputSchema: z.object({
     clipIds: z.array(idSchema).min(1),
     deltaFrames: deltaSchema,
@@ -47,7 +47,10 @@ export const moveClipsOp = defineOp({
         }
       }
     }
-    const locked = checkWritable(doc, moving.map((m) => m.trackId));
+    const locked = checkWritable(
+      doc,
+      moving.map((m) => m.trackId),
+    );
     if (locked) return locked;
     if (moving.some((m) => m.recStart + n < 0)) return editFail("OUT_OF_BOUNDS", `move of ${n} would cross frame 0`);
 

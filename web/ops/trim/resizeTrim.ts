@@ -18,14 +18,17 @@ import { edgeTrimArgsSchema } from "./rippleTrim";
 export const resizeTrimOp = defineOp({
   name: "resize_trim",
   description:
-    "Trim the `edge` (\"in\" or \"out\") of clip `clipId` by `deltaFrames` timeline frames IN PLACE, with its linked partners on the same edge: nothing else moves, so shortening leaves a gap and an extension into a neighbour is refused. Positive deltaFrames moves the edge later.",
+    'Trim the `edge` ("in" or "out") of clip `clipId` by `deltaFrames` timeline frames IN PLACE, with its linked partners on the same edge: nothing else moves, so shortening leaves a gap and an extension into a neighbour is refused. Positive deltaFrames moves the edge later.',
   inputSchema: edgeTrimArgsSchema,
   apply(doc, pool, { clipId, edge, deltaFrames: n }) {
     if (n === 0) return editOk();
     const clip = findClip(doc, clipId);
     if (!clip) return editFail("NOT_FOUND", `clip ${clipId} does not exist`);
     const members = edgeMembers(doc, clip, edge);
-    const locked = checkWritable(doc, members.map((m) => m.trackId));
+    const locked = checkWritable(
+      doc,
+      members.map((m) => m.trackId),
+    );
     if (locked) return locked;
     for (const m of members) {
       const media = pool.require(m.mediaId);

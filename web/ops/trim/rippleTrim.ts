@@ -26,7 +26,7 @@ export const edgeTrimArgsSchema = z.object({ clipId: idSchema, edge: z.enum(["in
 export const rippleTrimOp = defineOp({
   name: "ripple_trim",
   description:
-    "Trim the `edge` (\"in\" or \"out\") of clip `clipId` by `deltaFrames` timeline frames and of its linked partners whose same edge is at the same frame, then move EVERYTHING downstream on all unlocked tracks so no gap opens or closes. Positive deltaFrames moves the edge later: on \"in\" it removes head frames, on \"out\" it reveals more tail.",
+    'Trim the `edge` ("in" or "out") of clip `clipId` by `deltaFrames` timeline frames and of its linked partners whose same edge is at the same frame, then move EVERYTHING downstream on all unlocked tracks so no gap opens or closes. Positive deltaFrames moves the edge later: on "in" it removes head frames, on "out" it reveals more tail.',
   inputSchema: edgeTrimArgsSchema,
   apply(doc, pool, { clipId, edge, deltaFrames: n }) {
     if (n === 0) return editOk();
@@ -34,7 +34,10 @@ export const rippleTrimOp = defineOp({
     if (!clip) return editFail("NOT_FOUND", `clip ${clipId} does not exist`);
     const edgeFrame = edge === "in" ? clip.recStart : clip.recStart + clip.recDur;
     const members = edgeMembers(doc, clip, edge);
-    const locked = checkWritable(doc, members.map((m) => m.trackId));
+    const locked = checkWritable(
+      doc,
+      members.map((m) => m.trackId),
+    );
     if (locked) return locked;
     for (const m of members) {
       const media = pool.require(m.mediaId);

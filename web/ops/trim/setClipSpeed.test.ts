@@ -22,7 +22,12 @@ describe("set_clip_speed", () => {
       after: "V1: A0-200*1/2 B210-220; A1: a250-260",
       changed: ["A", "B", "a"],
     },
-    { name: "-1/1 keeps the length and starts on the last frame played", doc: "V1: A0-100@20", ops: speed("A", { num: -1, den: 1 }), after: "V1: A0-100@119*-1/1" },
+    {
+      name: "-1/1 keeps the length and starts on the last frame played",
+      doc: "V1: A0-100@20",
+      ops: speed("A", { num: -1, den: 1 }),
+      after: "V1: A0-100@119*-1/1",
+    },
     {
       name: "null after 2/1 restores the 100 frames",
       doc: "V1: A0-100",

@@ -34,7 +34,10 @@ export const setClipSpeedOp = defineOp({
     if (!clip) return editFail("NOT_FOUND", `clip ${args.clipId} does not exist`);
     const speed = normalizeSpeed(args.speed);
     const members = linkedGroupOf(doc, clip);
-    const locked = checkWritable(doc, members.map((m) => m.trackId));
+    const locked = checkWritable(
+      doc,
+      members.map((m) => m.trackId),
+    );
     if (locked) return locked;
     const plans: { member: Clip; srcIn: number; recDur: number }[] = [];
     for (const m of members) {

@@ -42,11 +42,36 @@ describe("slide", () => {
       fail: ["ZERO_LENGTH", "slide of -4 would consume previous clip P"],
     },
     { name: "across frame 0", doc: "V1: A2-10", ops: slide("A", -3), fail: ["OUT_OF_BOUNDS", "slide of -3 would cross frame 0"] },
-    { name: "onto a previous clip that does not touch", doc: "V1: P0-4 A6-10", ops: slide("A", -3), fail: ["OVERLAP", "slide of -3 would overlap clip P"] },
-    { name: "onto a next clip that does not touch", doc: "V1: A0-10 N12-20", ops: slide("A", 3), fail: ["OVERLAP", "slide of 3 would overlap clip N"] },
-    { name: "previous clip's tail", doc: "V1: P0-4@996 A4-10", ops: slide("A", 1), fail: ["NO_HANDLES", "previous clip P has insufficient tail handle for +1"] },
-    { name: "consumes the next clip", doc: "V1: A0-10 N10-15", ops: slide("A", 5), fail: ["ZERO_LENGTH", "slide of +5 would consume next clip N"] },
-    { name: "next clip's head", doc: "V1: A5-10 N10-15@2", ops: slide("A", -3), fail: ["NO_HANDLES", "next clip N has insufficient head handle for -3"] },
+    {
+      name: "onto a previous clip that does not touch",
+      doc: "V1: P0-4 A6-10",
+      ops: slide("A", -3),
+      fail: ["OVERLAP", "slide of -3 would overlap clip P"],
+    },
+    {
+      name: "onto a next clip that does not touch",
+      doc: "V1: A0-10 N12-20",
+      ops: slide("A", 3),
+      fail: ["OVERLAP", "slide of 3 would overlap clip N"],
+    },
+    {
+      name: "previous clip's tail",
+      doc: "V1: P0-4@996 A4-10",
+      ops: slide("A", 1),
+      fail: ["NO_HANDLES", "previous clip P has insufficient tail handle for +1"],
+    },
+    {
+      name: "consumes the next clip",
+      doc: "V1: A0-10 N10-15",
+      ops: slide("A", 5),
+      fail: ["ZERO_LENGTH", "slide of +5 would consume next clip N"],
+    },
+    {
+      name: "next clip's head",
+      doc: "V1: A5-10 N10-15@2",
+      ops: slide("A", -3),
+      fail: ["NO_HANDLES", "next clip N has insufficient head handle for -3"],
+    },
   ];
   it.each(cases)("$name", (c) => {
     expectOpCase(c);

@@ -15,7 +15,7 @@ export function memoryStorage(initial: Record<string, string> = {}): KeyValueSto
 /** A shell secret service that seals by reversing and hex-encoding, so a clear token never shows in what it returns. */
 export function fakeSecretShell(options: { down?: boolean } = {}) {
   const calls: string[] = [];
-  const call: Invoke = async <T,>(command: string, args: Record<string, unknown> = {}) => {
+  const call: Invoke = async <T>(command: string, args: Record<string, unknown> = {}) => {
     calls.push(command);
     if (options.down) throw "secret service unavailable";
     const text = String(args.text);

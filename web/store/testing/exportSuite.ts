@@ -40,7 +40,16 @@ async function exportMaster(b: ModulePage, limitToOutput: boolean): Promise<Buff
       const pool = new MediaPool();
       pool.add({
         id: "c",
-        info: { durationSec: FRAMES / 30, hasVideo: true, hasAudio: false, width: SW, height: SH, frameRate: { num: 30, den: 1 }, isVfr: false, nbFrames: FRAMES },
+        info: {
+          durationSec: FRAMES / 30,
+          hasVideo: true,
+          hasAudio: false,
+          width: SW,
+          height: SH,
+          frameRate: { num: 30, den: 1 },
+          isVfr: false,
+          nbFrames: FRAMES,
+        },
         ptsTable: null,
       });
       let written: Uint8Array | null = null;
@@ -76,8 +85,20 @@ async function exportMaster(b: ModulePage, limitToOutput: boolean): Promise<Buff
 function rgba(file: string, n: number, filter = ""): Uint8Array {
   return new Uint8Array(
     execFileSync("ffmpeg", [
-      "-hide_banner", "-loglevel", "error", "-i", file, "-vf", `select=eq(n\\,${n}),${filter}scale=out_range=full`,
-      "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgba", "-",
+      "-hide_banner",
+      "-loglevel",
+      "error",
+      "-i",
+      file,
+      "-vf",
+      `select=eq(n\\,${n}),${filter}scale=out_range=full`,
+      "-frames:v",
+      "1",
+      "-f",
+      "rawvideo",
+      "-pix_fmt",
+      "rgba",
+      "-",
     ]),
   );
 }
@@ -108,9 +129,35 @@ export function storeExportSuite(where: string, open: (files: Record<string, str
       dir = mkdtempSync(join(tmpdir(), "sw-store-export-"));
       clip = join(dir, "big.mp4");
       execFileSync("ffmpeg", [
-        "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", `testsrc2=size=${SW}x${SH}:rate=30:duration=${FRAMES / 30}`,
-        "-vf", "scale=out_color_matrix=bt709", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-        "-c:v", "libx264", "-preset", "fast", "-crf", "12", "-g", "30", "-pix_fmt", "yuv420p", "-threads", "1", clip,
+        "-hide_banner",
+        "-loglevel",
+        "error",
+        "-y",
+        "-f",
+        "lavfi",
+        "-i",
+        `testsrc2=size=${SW}x${SH}:rate=30:duration=${FRAMES / 30}`,
+        "-vf",
+        "scale=out_color_matrix=bt709",
+        "-colorspace",
+        "bt709",
+        "-color_primaries",
+        "bt709",
+        "-color_trc",
+        "bt709",
+        "-c:v",
+        "libx264",
+        "-preset",
+        "fast",
+        "-crf",
+        "12",
+        "-g",
+        "30",
+        "-pix_fmt",
+        "yuv420p",
+        "-threads",
+        "1",
+        clip,
       ]);
       // The webview's page may wait its turn for the development server's port.
       b = await open({ "big.mp4": clip });

@@ -23,7 +23,10 @@ import {
 export const NO_PROJECT_NOTICE = "The assistant works on project sequences — open the editor from a project to chat.";
 const MAX_BOX_HEIGHT = 112;
 
-type AssistantStore = Pick<NleStore, "activeSequenceId" | "session" | "openSequence" | "refreshSequences" | "applySelection" | "scrubTo" | "applyMarks" | "selection" | "bin">;
+type AssistantStore = Pick<
+  NleStore,
+  "activeSequenceId" | "session" | "openSequence" | "refreshSequences" | "applySelection" | "scrubTo" | "applyMarks" | "selection" | "bin"
+>;
 
 function ActivityLines(props: { steps: AgentActivity[] }) {
   return (
@@ -99,7 +102,10 @@ export function AssistantPanel(props: { store: AssistantStore; projectId?: strin
 
   return (
     <div class="flex h-full min-h-0 w-full flex-col text-[12px] text-zinc-200" data-testid="assistant-panel">
-      <Show when={props.projectId} fallback={<div class="flex flex-1 items-center justify-center p-4 text-center text-zinc-500">{NO_PROJECT_NOTICE}</div>}>
+      <Show
+        when={props.projectId}
+        fallback={<div class="flex flex-1 items-center justify-center p-4 text-center text-zinc-500">{NO_PROJECT_NOTICE}</div>}
+      >
         <div class="flex shrink-0 justify-end gap-1 border-b border-zinc-800 px-2 py-1">
           <button type="button" class={headerButton} title="New chat" onClick={() => startNewChat(s)}>
             <IconGlyph text="＋" icon={Plus} size={13} />
@@ -118,14 +124,29 @@ export function AssistantPanel(props: { store: AssistantStore; projectId?: strin
           when={!s.showHistory()}
           fallback={
             <div class="flex min-h-0 flex-1 flex-col gap-0.5 overflow-y-auto p-2" data-testid="assistant-history">
-              <Show when={conversations().length > 0} fallback={<div class="text-zinc-500">No saved conversations for this project yet.</div>}>
+              <Show
+                when={conversations().length > 0}
+                fallback={<div class="text-zinc-500">No saved conversations for this project yet.</div>}
+              >
                 <For each={conversations()}>
                   {(row) => (
                     <div class="group flex items-center gap-1 rounded hover:bg-zinc-800" data-conversation={row.id}>
-                      <button type="button" class="min-w-0 flex-1 truncate px-1.5 py-1 text-left" onClick={() => void openConversation(row.id, s, deps())}>
-                        {row.title || "Untitled chat"} <span class="text-[11px] text-zinc-500">{new Date(row.updatedAt).toLocaleDateString()}</span>
+                      <button
+                        type="button"
+                        class="min-w-0 flex-1 truncate px-1.5 py-1 text-left"
+                        onClick={() => void openConversation(row.id, s, deps())}
+                      >
+                        {row.title || "Untitled chat"}{" "}
+                        <span class="text-[11px] text-zinc-500">{new Date(row.updatedAt).toLocaleDateString()}</span>
                       </button>
-                      <button type="button" class="invisible px-1.5 text-zinc-500 hover:text-red-400 group-hover:visible" title="Delete conversation" onClick={() => void remove(row.id)}>✕</button>
+                      <button
+                        type="button"
+                        class="invisible px-1.5 text-zinc-500 hover:text-red-400 group-hover:visible"
+                        title="Delete conversation"
+                        onClick={() => void remove(row.id)}
+                      >
+                        ✕
+                      </button>
                     </div>
                   )}
                 </For>
@@ -136,7 +157,8 @@ export function AssistantPanel(props: { store: AssistantStore; projectId?: strin
           <div ref={list} class="flex min-h-0 flex-1 flex-col gap-2 overflow-y-auto p-2" data-testid="assistant-messages">
             <Show when={s.messages().length === 0 && !s.sending()}>
               <div class="text-zinc-500">
-                Ask for edits in plain language — "cut the first clip at 2 seconds", "select everything on V2", "how long is this cut?". The assistant edits the open sequence live.
+                Ask for edits in plain language — "cut the first clip at 2 seconds", "select everything on V2", "how long is this cut?". The
+                assistant edits the open sequence live.
               </div>
             </Show>
             <For each={s.messages()}>
@@ -145,9 +167,13 @@ export function AssistantPanel(props: { store: AssistantStore; projectId?: strin
                   when={m.role === "assistant"}
                   fallback={
                     m.role === "user" ? (
-                      <div class="max-w-[85%] self-end whitespace-pre-wrap rounded-lg bg-accent-strong-20 px-2 py-1" data-role="user">{m.content}</div>
+                      <div class="max-w-[85%] self-end whitespace-pre-wrap rounded-lg bg-accent-strong-20 px-2 py-1" data-role="user">
+                        {m.content}
+                      </div>
                     ) : (
-                      <div class="rounded border border-red-800 bg-red-950/40 px-2 py-1 text-red-300" data-role="system">{m.content}</div>
+                      <div class="rounded border border-red-800 bg-red-950/40 px-2 py-1 text-red-300" data-role="system">
+                        {m.content}
+                      </div>
                     )
                   }
                 >

@@ -12,9 +12,20 @@ import {
   type ChatMessage,
   type ChatMutationContext,
 } from "./chatCore";
-import { deleteConversation, loadConversations, NO_ANSWER, openConversation, sendAssistantMessage, startNewChat, type ChatDeps } from "./chatSession";
+import {
+  deleteConversation,
+  loadConversations,
+  NO_ANSWER,
+  openConversation,
+  sendAssistantMessage,
+  startNewChat,
+  type ChatDeps,
+} from "./chatSession";
 
-function entry(id: string, over: { label?: string; durationSec?: number; isVfr?: boolean; pts?: number[] | null; kind?: string } = {}): ResolverEntry {
+function entry(
+  id: string,
+  over: { label?: string; durationSec?: number; isVfr?: boolean; pts?: number[] | null; kind?: string } = {},
+): ResolverEntry {
   const media = {
     durationSec: over.durationSec ?? 2,
     hasVideo: true,
@@ -25,7 +36,12 @@ function entry(id: string, over: { label?: string; durationSec?: number; isVfr?:
     isVfr: over.isVfr ?? false,
     nbFrames: null,
   };
-  const origin = over.kind === "take" ? { kind: "take", takeId: "t" } : over.kind === "pm" ? { kind: "project-media", mediaId: "m" } : { kind: "local-file", name: "f" };
+  const origin =
+    over.kind === "take"
+      ? { kind: "take", takeId: "t" }
+      : over.kind === "pm"
+        ? { kind: "project-media", mediaId: "m" }
+        : { kind: "local-file", name: "f" };
   return {
     record: {
       assetId: id,
@@ -49,7 +65,12 @@ describe("ndjsonLineSplitter", () => {
     const bytes = new TextEncoder().encode('{"a":"é✓"}\r\nnot json\n{"boom":true}\n\n{"b":');
     const decoder = new TextDecoder();
     // split inside the two-byte é and inside the three-byte ✓
-    for (const [from, to] of [[0, 7], [7, 10], [10, bytes.length]]) s.push(decoder.decode(bytes.slice(from, to), { stream: true }));
+    for (const [from, to] of [
+      [0, 7],
+      [7, 10],
+      [10, bytes.length],
+    ])
+      s.push(decoder.decode(bytes.slice(from, to), { stream: true }));
     s.push("2}");
     expect(got).toEqual([{ a: "é✓" }]);
     s.end();
@@ -67,12 +88,23 @@ describe("readAgentEvent", () => {
     readAgentEvent({ type: "tool", label: "b", ok: false }, turn);
     readAgentEvent({ type: "agent", name: "Editor" }, turn);
     readAgentEvent({ type: "agent", name: 3 }, turn);
-    expect(turn).toEqual({ activity: [{ label: "a", ok: true }, { label: "b", ok: false }], agentName: "Editor" });
+    expect(turn).toEqual({
+      activity: [
+        { label: "a", ok: true },
+        { label: "b", ok: false },
+      ],
+      agentName: "Editor",
+    });
     expect(readAgentEvent({ type: "final", reply: 5, conversationId: "c1", error: "yes" }, turn).final).toEqual({
-      reply: "", conversationId: "c1", agentName: "Editor", errored: false,
+      reply: "",
+      conversationId: "c1",
+      agentName: "Editor",
+      errored: false,
     });
     expect(readAgentEvent({ type: "final", reply: "no", agentName: "Other", error: true }, turn).final).toEqual({
-      reply: "no", agentName: "Other", errored: true,
+      reply: "no",
+      agentName: "Other",
+      errored: true,
     });
   });
 });
@@ -86,8 +118,23 @@ describe("assistantBinContext", () => {
     ]);
     expect(items[0].label).toBe(`${"x".repeat(119)}…`);
     expect(items[1].label).toBe("y".repeat(120));
-    expect(items.map((i) => [i.durationSec, i.kind, i.frameRate])).toEqual([[1.13, "take", "30000/1001"], [1.12, "projectMedia", "30000/1001"]]);
-    expect(Object.keys(items[0])).toEqual(["id", "label", "durationSec", "frameRate", "hasVideo", "hasAudio", "width", "height", "ready", "kind", "info"]);
+    expect(items.map((i) => [i.durationSec, i.kind, i.frameRate])).toEqual([
+      [1.13, "take", "30000/1001"],
+      [1.12, "projectMedia", "30000/1001"],
+    ]);
+    expect(Object.keys(items[0])).toEqual([
+      "id",
+      "label",
+      "durationSec",
+      "frameRate",
+      "hasVideo",
+      "hasAudio",
+      "width",
+      "height",
+      "ready",
+      "kind",
+      "info",
+    ]);
   });
 
   it("spends the table budget greedily and never sends oversized or constant-rate tables", () => {
@@ -109,15 +156,30 @@ describe("assistantBinContext", () => {
 describe("buildChatRequest", () => {
   const msg = (i: number, role: ChatMessage["role"]): ChatMessage => ({ id: `m${i}`, role, content: `c${i}` });
   it("keeps member order and leaves out empty members", () => {
-    const body = buildChatRequest({ message: "hi", messages: [msg(0, "user")], projectId: "p1", conversationId: null, selectedClipIds: [], bin: [] });
+    const body = buildChatRequest({
+      message: "hi",
+      messages: [msg(0, "user")],
+      projectId: "p1",
+      conversationId: null,
+      selectedClipIds: [],
+      bin: [],
+    });
     expect(JSON.stringify(body)).toBe('{"message":"hi","history":[{"role":"user","content":"c0"}],"path":"/project/p1","scope":"editor"}');
-    const full = buildChatRequest({ message: "hi", messages: [msg(0, "user")], projectId: "p1", conversationId: "c", selectedClipIds: ["k2", "k1"], bin: [entry("a")] });
+    const full = buildChatRequest({
+      message: "hi",
+      messages: [msg(0, "user")],
+      projectId: "p1",
+      conversationId: "c",
+      selectedClipIds: ["k2", "k1"],
+      bin: [entry("a")],
+    });
     expect(Object.keys(full)).toEqual(["message", "history", "path", "conversationId", "selection", "scope", "editor"]);
     expect(full.selection).toEqual({ resource: "sequence_clip", ids: ["k2", "k1"] });
   });
   it("sends the last 20 non-system messages", () => {
     const messages = Array.from({ length: 51 }, (_, i) => msg(i, i % 5 === 0 ? "system" : i % 2 ? "assistant" : "user"));
-    const history = buildChatRequest({ message: "x", messages, projectId: "p", conversationId: null, selectedClipIds: [], bin: [] }).history as { content: string }[];
+    const history = buildChatRequest({ message: "x", messages, projectId: "p", conversationId: null, selectedClipIds: [], bin: [] })
+      .history as { content: string }[];
     expect(history).toHaveLength(20);
     expect(history.at(-1)!.content).toBe("c49");
     expect(history.some((h) => h.content === "c45")).toBe(false);
@@ -146,9 +208,21 @@ function fakeContext(over: Partial<ChatMutationContext> = {}) {
 
 describe("applyChatMutation", () => {
   it.each([
-    ["show on the open sequence", { resource: "sequence", op: "show", payload: { sequenceId: "s1", clipIds: ["c1"], playhead: 12, inFrame: 3 } }, ["select:c1", "scrub:12", 'marks:{"inFrame":3}']],
-    ["show opens another sequence first", { resource: "sequence", op: "show", payload: { sequenceId: "s2", outFrame: null } }, ["open:s2", 'marks:{"outFrame":null}']],
-    ["show of a sequence that cannot open", { resource: "sequence", op: "show", payload: { sequenceId: "broken", clipIds: ["c1"] } }, ["open:broken"]],
+    [
+      "show on the open sequence",
+      { resource: "sequence", op: "show", payload: { sequenceId: "s1", clipIds: ["c1"], playhead: 12, inFrame: 3 } },
+      ["select:c1", "scrub:12", 'marks:{"inFrame":3}'],
+    ],
+    [
+      "show opens another sequence first",
+      { resource: "sequence", op: "show", payload: { sequenceId: "s2", outFrame: null } },
+      ["open:s2", 'marks:{"outFrame":null}'],
+    ],
+    [
+      "show of a sequence that cannot open",
+      { resource: "sequence", op: "show", payload: { sequenceId: "broken", clipIds: ["c1"] } },
+      ["open:broken"],
+    ],
     ["show without a sequence", { resource: "sequence", op: "show", payload: {} }, []],
     ["another project", { resource: "sequence", projectId: "p2", op: "edit" }, []],
     ["another resource", { resource: "bin", op: "edit" }, []],
@@ -197,7 +271,14 @@ describe("sendAssistantMessage", () => {
       const s = createAssistantState();
       const ctx = fakeContext();
       const live: number[] = [];
-      const d = deps(async () => streamResponse(['{"type":"agent","name":"Ed"}\n{"type":"tool","label":"Add marker","mutation":{"resource":"sequence","op":"ops"}}\n', '{"type":"final","reply":"Done","conversationId":"cv1"}']), ctx);
+      const d = deps(
+        async () =>
+          streamResponse([
+            '{"type":"agent","name":"Ed"}\n{"type":"tool","label":"Add marker","mutation":{"resource":"sequence","op":"ops"}}\n',
+            '{"type":"final","reply":"Done","conversationId":"cv1"}',
+          ]),
+        ctx,
+      );
       s.setDraft("  add a marker  ");
       const p = sendAssistantMessage(s, d);
       expect(s.sending()).toBe(true);
@@ -225,7 +306,10 @@ describe("sendAssistantMessage", () => {
       expect(d.fetch).not.toHaveBeenCalled();
       s.setDraft("hi");
       await sendAssistantMessage(s, d);
-      expect(s.messages().map((m) => [m.role, m.content])).toEqual([["user", "hi"], ["system", NO_ANSWER]]);
+      expect(s.messages().map((m) => [m.role, m.content])).toEqual([
+        ["user", "hi"],
+        ["system", NO_ANSWER],
+      ]);
       expect((d.reportError.mock.calls[0][0] as Error).message).toBe("HTTP 502");
       expect(d.reportError.mock.calls[0][1]).toEqual({ operation: "AssistantPanel.send" });
       dispose();
@@ -236,7 +320,10 @@ describe("sendAssistantMessage", () => {
     await createRoot(async (dispose) => {
       const s = createAssistantState();
       s.setDraft("hi");
-      await sendAssistantMessage(s, deps(async () => Response.json({ data: { conversationId: "c9" } })));
+      await sendAssistantMessage(
+        s,
+        deps(async () => Response.json({ data: { conversationId: "c9" } })),
+      );
       expect(s.messages()[1]).toMatchObject({ role: "assistant", content: "…" });
       expect(s.conversationId()).toBe("c9");
       dispose();
@@ -272,7 +359,10 @@ describe("sendAssistantMessage", () => {
       let releaseNew!: () => void;
       const holdNew = new Promise<void>((r) => (releaseNew = r));
       s.setDraft("again");
-      const next = sendAssistantMessage(s, deps(async () => streamResponse(['{"type":"tool","label":"mine"}\n', '{"type":"final","reply":"new"}\n'], holdNew)));
+      const next = sendAssistantMessage(
+        s,
+        deps(async () => streamResponse(['{"type":"tool","label":"mine"}\n', '{"type":"final","reply":"new"}\n'], holdNew)),
+      );
       await vi.waitFor(() => expect(s.liveActivity()).toEqual([{ label: "mine", ok: true }]));
       releaseOld();
       await old;
@@ -298,9 +388,21 @@ describe("deleteConversation", () => {
       const refused = deps(async () => new Response("", { status: 500 }));
       expect(await deleteConversation("c1", s, refused)).toBe(false);
       expect(refused.showToast).toHaveBeenCalledWith("Could not delete the conversation");
-      expect(await deleteConversation("c2", s, deps(async () => new Response(null, { status: 204 })))).toBe(true);
+      expect(
+        await deleteConversation(
+          "c2",
+          s,
+          deps(async () => new Response(null, { status: 204 })),
+        ),
+      ).toBe(true);
       expect(s.messages()).toHaveLength(1);
-      expect(await deleteConversation("c1", s, deps(async () => new Response(null, { status: 204 })))).toBe(true);
+      expect(
+        await deleteConversation(
+          "c1",
+          s,
+          deps(async () => new Response(null, { status: 204 })),
+        ),
+      ).toBe(true);
       expect([s.messages(), s.conversationId()]).toEqual([[], null]);
       const offline = deps(async () => Promise.reject(new Error("down")));
       expect(await deleteConversation("c3", s, offline)).toBe(false);

@@ -65,8 +65,18 @@ export function createAssistantState(): AssistantState {
   const [conversationId, setConversationId] = createSignal<string | null>(null);
   const [showHistory, setShowHistory] = createSignal(false);
   return {
-    messages, setMessages, draft, setDraft, sending, setSending,
-    liveActivity, setLiveActivity, conversationId, setConversationId, showHistory, setShowHistory,
+    messages,
+    setMessages,
+    draft,
+    setDraft,
+    sending,
+    setSending,
+    liveActivity,
+    setLiveActivity,
+    conversationId,
+    setConversationId,
+    showHistory,
+    setShowHistory,
   };
 }
 
@@ -77,10 +87,7 @@ export function newMessageId(now: number = Date.now()): string {
 
 const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 
-export function readAgentEvent(
-  value: unknown,
-  turn: AgentTurn,
-): { mutation?: ChatMutation; selection?: unknown; final?: ChatFinal } {
+export function readAgentEvent(value: unknown, turn: AgentTurn): { mutation?: ChatMutation; selection?: unknown; final?: ChatFinal } {
   if (!isRecord(value)) return {};
   if (value.type === "tool" && typeof value.label === "string") {
     turn.activity.push({ label: value.label, ok: value.ok !== false });

@@ -15,7 +15,10 @@ describe("renderChatMarkdown", () => {
     ["[x](javascript:alert(1))", "<p>x)</p>"],
     ["[x](ftp://h/f)", "<p>x</p>"],
     ["[a](/p?x=1&y=2)", '<p><a href="/p?x=1&amp;y=2" target="_blank" rel="noopener noreferrer">a</a></p>'],
-    ["[docs](https://a.example/x_y_z.html)", '<p><a href="https://a.example/x_y_z.html" target="_blank" rel="noopener noreferrer">docs</a></p>'],
+    [
+      "[docs](https://a.example/x_y_z.html)",
+      '<p><a href="https://a.example/x_y_z.html" target="_blank" rel="noopener noreferrer">docs</a></p>',
+    ],
     [
       "[a](#one) and [b](HTTP://h/two)",
       '<p><a href="#one" target="_blank" rel="noopener noreferrer">a</a> and <a href="HTTP://h/two" target="_blank" rel="noopener noreferrer">b</a></p>',

@@ -146,7 +146,11 @@ export async function loadConversations(projectId: string, deps: Pick<ChatDeps, 
   }
 }
 
-export async function openConversation(id: string, state: AssistantState, deps: Pick<ChatDeps, "fetch" | "reportError" | "showToast">): Promise<void> {
+export async function openConversation(
+  id: string,
+  state: AssistantState,
+  deps: Pick<ChatDeps, "fetch" | "reportError" | "showToast">,
+): Promise<void> {
   try {
     const res = await deps.fetch(`/api/chat-conversation?id=${encodeURIComponent(id)}`);
     if (!isOk(res.status)) return;
@@ -164,7 +168,11 @@ export async function openConversation(id: string, state: AssistantState, deps: 
 }
 
 /** True when the row may leave the list: only once the service confirmed the delete. */
-export async function deleteConversation(id: string, state: AssistantState, deps: Pick<ChatDeps, "fetch" | "reportError" | "showToast">): Promise<boolean> {
+export async function deleteConversation(
+  id: string,
+  state: AssistantState,
+  deps: Pick<ChatDeps, "fetch" | "reportError" | "showToast">,
+): Promise<boolean> {
   try {
     const res = await deps.fetch(`/api/chat-conversation?id=${encodeURIComponent(id)}`, { method: "DELETE" });
     if (!isOk(res.status)) {

@@ -92,10 +92,15 @@ export function BackupDialog(props: BackupDialogProps) {
       onKeyDown={onKeyDown}
       data-testid="backup-dialog"
     >
-      <div role="dialog" aria-label="Back up to project" class="w-[420px] max-w-[92vw] rounded-lg border border-white/10 bg-[#17171c] p-4 text-[12px] text-zinc-300 shadow-2xl">
+      <div
+        role="dialog"
+        aria-label="Back up to project"
+        class="w-[420px] max-w-[92vw] rounded-lg border border-white/10 bg-[#17171c] p-4 text-[12px] text-zinc-300 shadow-2xl"
+      >
         <h2 class="mb-2 text-[13px] font-semibold text-zinc-100">Back up to project</h2>
         <p class="mb-3 text-zinc-400">
-          {clipCountText(props.clipCount)} will be copied to the project's storage, so this sequence can be cut on the website or another machine. The originals stay where they are.
+          {clipCountText(props.clipCount)} will be copied to the project's storage, so this sequence can be cut on the website or another
+          machine. The originals stay where they are.
         </p>
         <div class="mb-1 text-[11px] text-zinc-500">Who should see this footage?</div>
         <div class="mb-2 flex max-h-64 flex-col gap-1 overflow-y-auto">

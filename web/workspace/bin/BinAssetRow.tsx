@@ -167,7 +167,10 @@ export function AssetRow(p: { bin: BinRowContext; entry: ResolverEntry; depth: n
             when={upload()}
             fallback={
               <Show when={r().projectMediaId}>
-                <span class="rounded bg-accent-15 px-1 text-[10px] text-accent-soft" title="Backed up to the project — this clip opens anywhere">
+                <span
+                  class="rounded bg-accent-15 px-1 text-[10px] text-accent-soft"
+                  title="Backed up to the project — this clip opens anywhere"
+                >
                   on project
                 </span>
               </Show>

@@ -8,7 +8,20 @@ import Plus from "lucide-solid/icons/plus";
 import { FIELD, IconGlyph } from "../layout/panelUi";
 
 export function FolderRow(p: { bin: BinRowContext; folder: BinFolder; depth: number; collapsed: boolean }) {
-  const { store, props, ro, highlightOf, onRowDragOver, clearHover, targeted, setTargeted, toggleCollapsed, editingFolder, setEditingFolder, newFolder } = p.bin;
+  const {
+    store,
+    props,
+    ro,
+    highlightOf,
+    onRowDragOver,
+    clearHover,
+    targeted,
+    setTargeted,
+    toggleCollapsed,
+    editingFolder,
+    setEditingFolder,
+    newFolder,
+  } = p.bin;
   const id = p.folder.id;
   const count = () => Object.values(store.binFolders().assignments).filter((f) => f === id).length;
   return (

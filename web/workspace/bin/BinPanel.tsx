@@ -19,13 +19,7 @@ import {
 } from "./binPanelModel";
 import { createHandDrag, type DropTarget } from "./binHandDrag";
 import { createBinListState } from "./binListState";
-import {
-  addBinFolder,
-  binTreeRows,
-  findBinFolder,
-  isSequenceBinItem,
-  sequenceIdOfBinItem,
-} from "../../model/binState";
+import { addBinFolder, binTreeRows, findBinFolder, isSequenceBinItem, sequenceIdOfBinItem } from "../../model/binState";
 import { AssetRow, AssetTile } from "./BinAssetRow";
 import { FolderRow } from "./BinFolderRow";
 import type { BinPanelProps, BinRowContext } from "./binRowContext";

@@ -71,10 +71,7 @@ export function SequenceRow(p: { bin: BinRowContext; itemId: string; depth: numb
               onDblClick={() => props.onEditMarker?.(m.id)}
             >
               <span class="inline-block size-2.5 rounded-sm" style={{ "background-color": markerSwatchColor(m.color) }} />
-              <span
-                class="truncate"
-                classList={{ "text-zinc-200": m.label.trim() !== "", "italic text-zinc-500": m.label.trim() === "" }}
-              >
+              <span class="truncate" classList={{ "text-zinc-200": m.label.trim() !== "", "italic text-zinc-500": m.label.trim() === "" }}>
                 {markerDisplayName(store.session.doc.markers, m)}
               </span>
               <span class="ml-auto pr-1 font-mono text-zinc-500">{m.frame}</span>

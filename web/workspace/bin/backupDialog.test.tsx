@@ -40,11 +40,20 @@ describe("backup dialog", () => {
     const chosen: [string | null, boolean][] = [];
     const cancelled = vi.fn();
     render(() => (
-      <BackupDialog projectId="p 1" clipCount={1} current={null} accent="#FB702C" onCancel={cancelled} onChoose={(f, r) => chosen.push([f, r])} {...props} />
+      <BackupDialog
+        projectId="p 1"
+        clipCount={1}
+        current={null}
+        accent="#FB702C"
+        onCancel={cancelled}
+        onChoose={(f, r) => chosen.push([f, r])}
+        {...props}
+      />
     ));
     return { chosen, cancelled };
   }
-  const choices = () => [...document.querySelectorAll("[role=dialog] button[aria-pressed]")].map((b) => [b.textContent, b.getAttribute("aria-pressed")]);
+  const choices = () =>
+    [...document.querySelectorAll("[role=dialog] button[aria-pressed]")].map((b) => [b.textContent, b.getAttribute("aria-pressed")]);
 
   it("lists the project's folders with their lines and counts, starting at the remembered one", async () => {
     const requests = service([
@@ -90,7 +99,10 @@ describe("backup dialog", () => {
     fireEvent.input(field, { target: { value: "  Dailies " } });
     fireEvent.keyDown(field, { key: "Enter" });
     await settle();
-    expect(requests.slice(1)).toEqual(['POST /api/media-folder {"projectId":"p 1","name":"Dailies"}', "GET /api/media-folder?projectId=p%201"]);
+    expect(requests.slice(1)).toEqual([
+      'POST /api/media-folder {"projectId":"p 1","name":"Dailies"}',
+      "GET /api/media-folder?projectId=p%201",
+    ]);
     expect(field.value).toBe("");
     expect(choices().at(-1)).toEqual(["📁DailiesOnly people granted this folder", "true"]);
 

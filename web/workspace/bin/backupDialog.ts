@@ -21,7 +21,10 @@ export const folderIcon = (folder: MediaFolder) => (folder.kind === "department"
 export function readFolders(body: unknown): MediaFolder[] {
   const data = body && typeof body === "object" ? (body as { data?: unknown }).data : undefined;
   if (!Array.isArray(data)) return [];
-  return data.filter(
-    (f): f is MediaFolder => !!f && typeof f === "object" && typeof (f as MediaFolder).id === "string" && typeof (f as MediaFolder).name === "string",
-  ).map((f) => ({ ...f, mediaCount: typeof f.mediaCount === "number" ? f.mediaCount : 0 }));
+  return data
+    .filter(
+      (f): f is MediaFolder =>
+        !!f && typeof f === "object" && typeof (f as MediaFolder).id === "string" && typeof (f as MediaFolder).name === "string",
+    )
+    .map((f) => ({ ...f, mediaCount: typeof f.mediaCount === "number" ? f.mediaCount : 0 }));
 }

@@ -21,7 +21,10 @@ function setup(options: { folders?: BinState; sequences?: BinSequence[]; extra?:
   fillBin(store, made.world.resolver(), [binRecord("a"), binRecord("b"), binRecord("c"), binRecord("d")]);
   if (options.folders) store.updateBinFolders(options.folders);
   const calls: unknown[][] = [];
-  const log = (name: string) => (...args: unknown[]) => void calls.push([name, ...args]);
+  const log =
+    (name: string) =>
+    (...args: unknown[]) =>
+      void calls.push([name, ...args]);
   const [sequences] = createSignal(options.sequences ?? []);
   const props: BinPanelProps = {
     store,
@@ -67,9 +70,30 @@ describe("click selection", () => {
   it.each([
     ["a plain click selects alone", { multi: new Set<string>(), anchor: null }, { id: "b" }, ["b"], "b", "b"],
     ["again on the selected asset deselects", { multi: new Set(["b"]), anchor: "b" }, { id: "b", selectedBinId: "b" }, [], null, null],
-    ["a pending rename keeps it selected", { multi: new Set(["b"]), anchor: "b" }, { id: "b", selectedBinId: "b", renamePending: true }, ["b"], "b", "b"],
-    ["Shift without an anchor selects alone", { multi: new Set<string>(), anchor: null }, { id: "c", shift: true, selectedBinId: "c" }, ["c"], "c", "c"],
-    ["Shift takes the range, keeping the anchor", { multi: new Set(["d"]), anchor: "d" }, { id: "b", shift: true }, ["b", "c", "d"], "d", "b"],
+    [
+      "a pending rename keeps it selected",
+      { multi: new Set(["b"]), anchor: "b" },
+      { id: "b", selectedBinId: "b", renamePending: true },
+      ["b"],
+      "b",
+      "b",
+    ],
+    [
+      "Shift without an anchor selects alone",
+      { multi: new Set<string>(), anchor: null },
+      { id: "c", shift: true, selectedBinId: "c" },
+      ["c"],
+      "c",
+      "c",
+    ],
+    [
+      "Shift takes the range, keeping the anchor",
+      { multi: new Set(["d"]), anchor: "d" },
+      { id: "b", shift: true },
+      ["b", "c", "d"],
+      "d",
+      "b",
+    ],
     ["Shift to a hidden asset falls through", { multi: new Set(["a"]), anchor: "a" }, { id: "x", shift: true }, ["x"], "x", "x"],
     ["Ctrl toggles", { multi: new Set(["a", "b"]), anchor: "a" }, { id: "b", mod: true, selectedBinId: "a" }, ["a"], "b", "b"],
   ])("%s", (_name, state, input, multi, anchor, select) => {
@@ -88,7 +112,13 @@ describe("click selection", () => {
 
 describe("BinPanel", () => {
   it("orders sequences, clips and ranked takes under their folders, with counts and sequence markers", () => {
-    const made = setup({ folders: twoFolders(), sequences: [{ id: "s1", name: "Assembly", durationFrames: 480 }, { id: "s2", name: "Trailer", durationFrames: 96 }] });
+    const made = setup({
+      folders: twoFolders(),
+      sequences: [
+        { id: "s1", name: "Assembly", durationFrames: 480 },
+        { id: "s2", name: "Trailer", durationFrames: 96 },
+      ],
+    });
     expect(rowIds()).toEqual(["folder:f2", "s2", "folder:f1", "b", "c", "s1", "a", "d"]);
     expect([...document.querySelectorAll("[title='Clips filed directly in this bin']")].map((b) => b.textContent)).toEqual(["1", "2"]);
     made.store.runOps([{ name: "add_marker", args: { frame: 12, label: "" } }]);
@@ -108,7 +138,10 @@ describe("BinPanel", () => {
     fireEvent.click(folderRow("f1").querySelector("button[aria-expanded]")!);
     fireEvent.click(row("a"));
     fireEvent.click(row("d"), { shiftKey: true });
-    expect(calls).toEqual([["select", "a"], ["select", "d"]]);
+    expect(calls).toEqual([
+      ["select", "a"],
+      ["select", "d"],
+    ]);
     expect([row("a"), row("d")].every((r) => r.classList.contains("bg-accent-20"))).toBe(true);
     fireEvent.click(row("d"));
     calls.length = 0;
@@ -126,7 +159,11 @@ describe("BinPanel", () => {
     fireEvent.dblClick(row("d"));
     vi.advanceTimersByTime(400);
     expect(screen.queryByRole("textbox")).toBeNull();
-    expect(calls).toEqual([["select", "d"], ["select", "d"], ["source", "d"]]);
+    expect(calls).toEqual([
+      ["select", "d"],
+      ["select", "d"],
+      ["source", "d"],
+    ]);
     fireEvent.keyDown(panel(), { key: "F2" });
     const f2 = screen.getByRole("textbox", { name: "Clip name" }) as HTMLInputElement;
     fireEvent.input(f2, { target: { value: "  Wide  " } });
@@ -281,7 +318,10 @@ describe("BinPanel", () => {
     fireEvent.blur(field);
     expect(store.binFolders().folders.find((f) => f.id === created.id)!.name).toBe("Selects");
     fireEvent.click(folderRow("f2").querySelector("[title='Delete bin (contents move up)']")!);
-    expect(store.binFolders().folders.map((f) => [f.id, f.parentId])).toEqual([["f1", null], [created.id, null]]);
+    expect(store.binFolders().folders.map((f) => [f.id, f.parentId])).toEqual([
+      ["f1", null],
+      [created.id, null],
+    ]);
     fireEvent.click(screen.getByRole("button", { name: "＋ Bin" }));
     expect(store.binFolders().folders.at(-1)!.parentId).toBeNull();
   });
@@ -292,7 +332,9 @@ describe("BinPanel", () => {
     const { store, world } = made;
     world.resolver().entries.get("a")!.availability = "needs-permission";
     world.resolver().entries.get("b")!.availability = "offline";
-    fillBin(store, world.resolver(), [binRecord("p", { origin: { kind: "project-media", mediaId: "m1" }, projectMediaId: "m1" })], { p: "fetching" });
+    fillBin(store, world.resolver(), [binRecord("p", { origin: { kind: "project-media", mediaId: "m1" }, projectMediaId: "m1" })], {
+      p: "fetching",
+    });
     expect(row("a").textContent).toContain("reconnect");
     expect(row("b").textContent).toContain("offline");
     expect(row("p").textContent).toContain("on project");

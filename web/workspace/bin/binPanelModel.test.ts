@@ -6,15 +6,35 @@ describe("bin keys", () => {
   const none = new Set<string>();
   const two = new Set(["a", "b"]);
   it.each([
-    ["Ctrl+X cuts the multi-selection", { key: "X", mod: true }, { selected: "c", multi: two, cutCount: 0 }, { kind: "cut", ids: ["a", "b"] }],
+    [
+      "Ctrl+X cuts the multi-selection",
+      { key: "X", mod: true },
+      { selected: "c", multi: two, cutCount: 0 },
+      { kind: "cut", ids: ["a", "b"] },
+    ],
     ["Ctrl+X cuts the selected asset", { key: "x", mod: true }, { selected: "c", multi: none, cutCount: 0 }, { kind: "cut", ids: ["c"] }],
     ["Ctrl+V is the bin's even with nothing cut", { key: "v", mod: true }, { selected: null, multi: none, cutCount: 0 }, { kind: "paste" }],
-    ["Delete is the bin's even with nothing selected", { key: "Delete", mod: false }, { selected: null, multi: none, cutCount: 0 }, { kind: "remove", ids: [] }],
-    ["Backspace removes the selection", { key: "Backspace", mod: false }, { selected: null, multi: two, cutCount: 0 }, { kind: "remove", ids: ["a", "b"] }],
+    [
+      "Delete is the bin's even with nothing selected",
+      { key: "Delete", mod: false },
+      { selected: null, multi: none, cutCount: 0 },
+      { kind: "remove", ids: [] },
+    ],
+    [
+      "Backspace removes the selection",
+      { key: "Backspace", mod: false },
+      { selected: null, multi: two, cutCount: 0 },
+      { kind: "remove", ids: ["a", "b"] },
+    ],
     ["Escape drops a cut", { key: "Escape", mod: false }, { selected: null, multi: none, cutCount: 2 }, { kind: "drop-cut" }],
     ["Escape without a cut is the window's", { key: "Escape", mod: false }, { selected: "a", multi: none, cutCount: 0 }, null],
     ["F2 renames the selected asset", { key: "F2", mod: false }, { selected: "a", multi: none, cutCount: 0 }, { kind: "rename", id: "a" }],
-    ["Enter does not rename a sequence", { key: "Enter", mod: false }, { selected: sequenceBinItemId("s1"), multi: none, cutCount: 0 }, null],
+    [
+      "Enter does not rename a sequence",
+      { key: "Enter", mod: false },
+      { selected: sequenceBinItemId("s1"), multi: none, cutCount: 0 },
+      null,
+    ],
     ["Ctrl+Delete is the window's", { key: "Delete", mod: true }, { selected: "a", multi: none, cutCount: 0 }, null],
     ["other letters are the window's", { key: "k", mod: false }, { selected: "a", multi: none, cutCount: 0 }, null],
   ])("%s", (_name, key, state, action) => {

@@ -42,7 +42,9 @@ export function HeaderButton(props: HeaderButtonProps) {
         <span classList={{ "ml-1": showIcon() }}>{props.label}</span>
       </Show>
       <Show when={showKey()}>
-        <span class="font-mono text-[10px] opacity-50" classList={{ "ml-1.5": showIcon() || showLabel() }}>{props.shortcut}</span>
+        <span class="font-mono text-[10px] opacity-50" classList={{ "ml-1.5": showIcon() || showLabel() }}>
+          {props.shortcut}
+        </span>
       </Show>
     </button>
   );

@@ -9,7 +9,8 @@ export interface ProjectBindingProps {
   locked?: () => boolean;
 }
 
-export const MENU = "absolute top-full left-0 z-[800] mt-1 min-w-56 rounded-md border border-white/10 bg-[#1b1b21] p-1 text-[12px] shadow-xl";
+export const MENU =
+  "absolute top-full left-0 z-[800] mt-1 min-w-56 rounded-md border border-white/10 bg-[#1b1b21] p-1 text-[12px] shadow-xl";
 export const HEADER_BUTTON =
   "flex max-w-64 items-center gap-1.5 rounded px-2 py-0.5 text-[12px] text-zinc-200 hover:bg-white/10 disabled:hover:bg-transparent disabled:cursor-default";
 

@@ -97,7 +97,12 @@ export function SequenceSwitcher(props: { store: NleStore }) {
       <Show
         when={renaming()}
         fallback={
-          <button type="button" class={HEADER_BUTTON} title="Switch sequence, or start a new one" onClick={() => (open() ? closeMenu() : setOpen(true))}>
+          <button
+            type="button"
+            class={HEADER_BUTTON}
+            title="Switch sequence, or start a new one"
+            onClick={() => (open() ? closeMenu() : setOpen(true))}
+          >
             <span class="text-[10px] font-semibold tracking-wider text-zinc-500 uppercase">Seq</span>
             <span class="truncate">{active()?.name ?? "No sequence"}</span>
             <Show when={active()}>{(s) => <span class="font-mono text-[11px] text-zinc-500">{formatSequenceLength(s())}</span>}</Show>

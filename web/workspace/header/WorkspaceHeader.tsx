@@ -20,13 +20,7 @@ import { modifierLabel, type PlatformStyle } from "../../commands/display";
 import { HeaderButton, HeaderDivider } from "./HeaderButton";
 import type { NleStore } from "../../store";
 import type { HostExport } from "../inspectors/DeliverablesPanel";
-import {
-  EXPORT_TOOLTIP_HOST,
-  EXPORT_TOOLTIP_PAGE,
-  visibleToggleItems,
-  visibleToolItems,
-  type ToolbarPrefsLike,
-} from "./toolbarItems";
+import { EXPORT_TOOLTIP_HOST, EXPORT_TOOLTIP_PAGE, visibleToggleItems, visibleToolItems, type ToolbarPrefsLike } from "./toolbarItems";
 
 export type { HostExport };
 
@@ -95,16 +89,48 @@ export function WorkspaceHeader(props: WorkspaceHeaderProps) {
   const tool = (id: string): JSX.Element => (
     <Switch>
       <Match when={id === "select"}>
-        <HeaderButton icon={MousePointer2} label="Select" title="Selection tool" prefs={p()} shortcut={props.shortcut("timeline:select-tool")} active={store.tool() === "select"} onClick={() => store.setTool("select")} />
+        <HeaderButton
+          icon={MousePointer2}
+          label="Select"
+          title="Selection tool"
+          prefs={p()}
+          shortcut={props.shortcut("timeline:select-tool")}
+          active={store.tool() === "select"}
+          onClick={() => store.setTool("select")}
+        />
       </Match>
       <Match when={id === "blade"}>
-        <HeaderButton icon={Scissors} label="Blade" title="Blade tool" prefs={p()} shortcut={props.shortcut("timeline:blade-tool")} active={store.tool() === "blade"} onClick={() => store.setTool("blade")} />
+        <HeaderButton
+          icon={Scissors}
+          label="Blade"
+          title="Blade tool"
+          prefs={p()}
+          shortcut={props.shortcut("timeline:blade-tool")}
+          active={store.tool() === "blade"}
+          onClick={() => store.setTool("blade")}
+        />
       </Match>
       <Match when={id === "trim"}>
-        <HeaderButton icon={UnfoldHorizontal} label="Trim" title={trimTip()} prefs={p()} shortcut={props.shortcut("timeline:trim-tool")} active={store.tool() === "trim"} onClick={() => store.dispatch("timeline:trim-tool")} />
+        <HeaderButton
+          icon={UnfoldHorizontal}
+          label="Trim"
+          title={trimTip()}
+          prefs={p()}
+          shortcut={props.shortcut("timeline:trim-tool")}
+          active={store.tool() === "trim"}
+          onClick={() => store.dispatch("timeline:trim-tool")}
+        />
       </Match>
       <Match when={id === "position"}>
-        <HeaderButton icon={Move} label="Position" title="Position tool — drags overwrite and leave gaps (magnetism off)" prefs={p()} shortcut={props.shortcut("timeline:position-tool")} active={store.tool() === "position"} onClick={() => store.dispatch("timeline:position-tool")} />
+        <HeaderButton
+          icon={Move}
+          label="Position"
+          title="Position tool — drags overwrite and leave gaps (magnetism off)"
+          prefs={p()}
+          shortcut={props.shortcut("timeline:position-tool")}
+          active={store.tool() === "position"}
+          onClick={() => store.dispatch("timeline:position-tool")}
+        />
       </Match>
       <Match when={id === "segment-modes"}>
         <HeaderDivider />
@@ -130,15 +156,46 @@ export function WorkspaceHeader(props: WorkspaceHeaderProps) {
         />
       </Match>
       <Match when={id === "snap"}>
-        <HeaderButton icon={Magnet} label="Snap" title="Toggle snapping — clips, trims, the playhead and the blade land on cuts, markers and the playhead" prefs={p()} shortcut={props.shortcut("timeline:snapping-toggle")} active={store.snapping()} onClick={() => store.dispatch("timeline:snapping-toggle")} />
+        <HeaderButton
+          icon={Magnet}
+          label="Snap"
+          title="Toggle snapping — clips, trims, the playhead and the blade land on cuts, markers and the playhead"
+          prefs={p()}
+          shortcut={props.shortcut("timeline:snapping-toggle")}
+          active={store.snapping()}
+          onClick={() => store.dispatch("timeline:snapping-toggle")}
+        />
       </Match>
       <Match when={id === "transition"}>
-        <HeaderButton icon={Blend} label="Transition" title="Add a transition at the selected cut, or the nearest cut to the playhead" prefs={p()} shortcut={props.shortcut("timeline:add-transition")} onClick={() => store.dispatch("timeline:add-transition")} />
+        <HeaderButton
+          icon={Blend}
+          label="Transition"
+          title="Add a transition at the selected cut, or the nearest cut to the playhead"
+          prefs={p()}
+          shortcut={props.shortcut("timeline:add-transition")}
+          onClick={() => store.dispatch("timeline:add-transition")}
+        />
       </Match>
       <Match when={id === "undo-redo"}>
         <HeaderDivider />
-        <HeaderButton icon={Undo2} label="Undo" title="Undo" prefs={p()} shortcut={props.shortcut("timeline:undo")} disabled={!canUndo()} onClick={() => store.undo()} />
-        <HeaderButton icon={Redo2} label="Redo" title="Redo" prefs={p()} shortcut={props.shortcut("timeline:redo")} disabled={!canRedo()} onClick={() => store.redo()} />
+        <HeaderButton
+          icon={Undo2}
+          label="Undo"
+          title="Undo"
+          prefs={p()}
+          shortcut={props.shortcut("timeline:undo")}
+          disabled={!canUndo()}
+          onClick={() => store.undo()}
+        />
+        <HeaderButton
+          icon={Redo2}
+          label="Redo"
+          title="Redo"
+          prefs={p()}
+          shortcut={props.shortcut("timeline:redo")}
+          disabled={!canRedo()}
+          onClick={() => store.redo()}
+        />
       </Match>
       <Match when={id === "export"}>
         <HeaderDivider />
@@ -174,7 +231,12 @@ export function WorkspaceHeader(props: WorkspaceHeaderProps) {
                 {progress().phase}
                 {progress().phase === "video" ? ` ${progress().frame ?? 0}/${progress().totalFrames}` : ""}
               </span>
-              <HeaderButton label="Cancel" title="Cancel" prefs={{ ...p(), showIcons: false, showLabels: true }} onClick={() => store.cancelExport()} />
+              <HeaderButton
+                label="Cancel"
+                title="Cancel"
+                prefs={{ ...p(), showIcons: false, showLabels: true }}
+                onClick={() => store.cancelExport()}
+              />
             </>
           )}
         </Show>
@@ -185,13 +247,34 @@ export function WorkspaceHeader(props: WorkspaceHeaderProps) {
   const toggle = (id: string): JSX.Element => (
     <Switch>
       <Match when={id === "inspector"}>
-        <HeaderButton icon={SlidersHorizontal} label="Inspector" title="Toggle the inspector (color / audio / transitions)" prefs={toggleP()} active={props.panelOpen("color")} onClick={() => props.togglePanel("color")} />
+        <HeaderButton
+          icon={SlidersHorizontal}
+          label="Inspector"
+          title="Toggle the inspector (color / audio / transitions)"
+          prefs={toggleP()}
+          active={props.panelOpen("color")}
+          onClick={() => props.togglePanel("color")}
+        />
       </Match>
       <Match when={id === "deliverables"}>
-        <HeaderButton icon={Download} label="Deliverables" title="Toggle deliverables (output formats + per-format framing)" prefs={toggleP()} active={props.panelOpen("deliverables")} onClick={() => props.togglePanel("deliverables")} />
+        <HeaderButton
+          icon={Download}
+          label="Deliverables"
+          title="Toggle deliverables (output formats + per-format framing)"
+          prefs={toggleP()}
+          active={props.panelOpen("deliverables")}
+          onClick={() => props.togglePanel("deliverables")}
+        />
       </Match>
       <Match when={id === "assistant"}>
-        <HeaderButton icon={Sparkles} label="Assistant" title="Toggle the AI assistant" prefs={toggleP()} active={props.panelOpen("assistant")} onClick={() => props.togglePanel("assistant")} />
+        <HeaderButton
+          icon={Sparkles}
+          label="Assistant"
+          title="Toggle the AI assistant"
+          prefs={toggleP()}
+          active={props.panelOpen("assistant")}
+          onClick={() => props.togglePanel("assistant")}
+        />
       </Match>
     </Switch>
   );

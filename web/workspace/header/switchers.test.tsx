@@ -83,7 +83,11 @@ describe("ProjectSwitcher", () => {
     expect(button().textContent).toBe("ProjProject▾");
     setCurrent("p1");
     setLocked(true);
-    expect([button().textContent, button().disabled, button().title]).toEqual(["ProjHarbour", true, "This pairing is pinned to one project"]);
+    expect([button().textContent, button().disabled, button().title]).toEqual([
+      "ProjHarbour",
+      true,
+      "This pairing is pinned to one project",
+    ]);
     setLocked(false);
     setProjects([]);
     fireEvent.click(button());
@@ -93,7 +97,13 @@ describe("ProjectSwitcher", () => {
 
 describe("SequenceSwitcher", () => {
   const summary = (id: string, name: string): SequenceSummary => ({
-    id, name, docRevision: 3, frameRateNum: 24, frameRateDen: 1, durationFrames: 7200, updatedAt: "2000-01-01T00:00:00Z",
+    id,
+    name,
+    docRevision: 3,
+    frameRateNum: 24,
+    frameRateDen: 1,
+    durationFrames: 7200,
+    updatedAt: "2000-01-01T00:00:00Z",
   });
 
   function setup() {
@@ -173,7 +183,12 @@ describe("SequenceSwitcher", () => {
   it("lists checkpoints of the percent-encoded id and restores one of another sequence", async () => {
     const { calls, service } = setup();
     service.on("GET /api/sequence-revision", () => ({
-      body: { data: [{ id: "r9", revision: 9, createdAt: "2000-01-01T00:00:00Z", note: "Before notes" }, { id: "r8", revision: 8, createdAt: "x" }] },
+      body: {
+        data: [
+          { id: "r9", revision: 9, createdAt: "2000-01-01T00:00:00Z", note: "Before notes" },
+          { id: "r8", revision: 8, createdAt: "x" },
+        ],
+      },
     }));
     service.on("PUT /api/sequence-revision", () => ({ body: { data: { ok: true } } }));
     openMenu();
@@ -246,7 +261,17 @@ describe("the open sequence's length", () => {
   usePanelTestPage();
   it("follows each edit in the switcher and the bin's sequence row, before any save or new listing", async () => {
     const service = fakeService();
-    const listing = [{ id: "s1", name: "Assembly", docRevision: 1, frameRateNum: 24, frameRateDen: 1, durationFrames: 0, updatedAt: "2000-01-01T00:00:00Z" }];
+    const listing = [
+      {
+        id: "s1",
+        name: "Assembly",
+        docRevision: 1,
+        frameRateNum: 24,
+        frameRateDen: 1,
+        durationFrames: 0,
+        updatedAt: "2000-01-01T00:00:00Z",
+      },
+    ];
     service.on("GET /api/sequence", (req) =>
       req.path.includes("projectId=")
         ? { body: { data: listing } }

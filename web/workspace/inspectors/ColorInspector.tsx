@@ -12,11 +12,7 @@ export function ColorInspector(props: { store: NleStore }) {
   const ro = () => props.store.readOnly();
   // Failed batches are ignored: the values shown stay the document's.
   const run = (ops: EditOp[], coalesce = false) => void props.store.runOps(ops, { coalesce });
-  return (
-    <Show when={clip()}>
-      {(c) => <ColorCard clip={c()} readOnly={ro()} run={run} />}
-    </Show>
-  );
+  return <Show when={clip()}>{(c) => <ColorCard clip={c()} readOnly={ro()} run={run} />}</Show>;
 }
 
 function ColorCard(props: { clip: Clip; readOnly: boolean; run: (ops: EditOp[], coalesce?: boolean) => void }) {
@@ -102,9 +98,7 @@ function ColorCard(props: { clip: Clip; readOnly: boolean; run: (ops: EditOp[], 
                 class={button(activeSpeedPreset(speed()) === p.label)}
                 title={`Play at ${p.label}. The clip keeps the footage it plays and changes how long that takes.`}
                 onClick={() =>
-                  props.run([
-                    { name: "set_clip_speed", args: { clipId: id(), speed: presetSpeed(p.speed, speed()), ripple: true } },
-                  ])
+                  props.run([{ name: "set_clip_speed", args: { clipId: id(), speed: presetSpeed(p.speed, speed()), ripple: true } }])
                 }
               >
                 {p.label}
@@ -115,9 +109,7 @@ function ColorCard(props: { clip: Clip; readOnly: boolean; run: (ops: EditOp[], 
             type="button"
             class={button(isReversed(speed()))}
             title="Play the same footage backwards, at the same speed and for the same length."
-            onClick={() =>
-              props.run([{ name: "set_clip_speed", args: { clipId: id(), speed: reversedSpeed(speed()), ripple: true } }])
-            }
+            onClick={() => props.run([{ name: "set_clip_speed", args: { clipId: id(), speed: reversedSpeed(speed()), ripple: true } }])}
           >
             {isReversed(speed()) ? "◀ Reversed" : "Reverse"}
           </button>

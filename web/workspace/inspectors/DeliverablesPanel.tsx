@@ -3,14 +3,7 @@
 import { For, Show, createMemo, createSignal } from "solid-js";
 import { aspectLabel, deliverableAudioPresets, deliverableFramePresets, framePresetGroups, type Deliverable } from "../../model";
 import type { EditOp } from "../../ops";
-import {
-  addAudioPresetOp,
-  addFramePresetOp,
-  deliverableLine,
-  matchingFramePreset,
-  progressLine,
-  reframedCount,
-} from "./deliverablesView";
+import { addAudioPresetOp, addFramePresetOp, deliverableLine, matchingFramePreset, progressLine, reframedCount } from "./deliverablesView";
 import { BUTTON, FIELD, button, groupLabel } from "../layout/panelUi";
 import type { NleStore } from "../../store";
 
@@ -109,7 +102,12 @@ export function DeliverablesPanel(props: { store: NleStore; hostExport?: HostExp
             const count = () => reframedCount(d);
             return (
               <>
-                <button type="button" class={cardClass(previewed())} data-deliverable={d.id} onClick={() => store.setPreviewDeliverableId(d.id)}>
+                <button
+                  type="button"
+                  class={cardClass(previewed())}
+                  data-deliverable={d.id}
+                  onClick={() => store.setPreviewDeliverableId(d.id)}
+                >
                   <div class="flex items-center">
                     <span class="truncate font-medium text-zinc-100">{d.name}</span>
                     <span class="ml-auto text-[11px] text-zinc-400">{d.kind === "audio" ? "audio" : aspectLabel(d.width, d.height)}</span>
@@ -128,7 +126,11 @@ export function DeliverablesPanel(props: { store: NleStore; hostExport?: HostExp
                       Export
                     </button>
                     <Show when={!ro()}>
-                      <button type="button" class={BUTTON} onClick={() => run({ name: "duplicate_deliverable", args: { deliverableId: d.id } })}>
+                      <button
+                        type="button"
+                        class={BUTTON}
+                        onClick={() => run({ name: "duplicate_deliverable", args: { deliverableId: d.id } })}
+                      >
                         Duplicate
                       </button>
                       <button type="button" class={BUTTON} onClick={() => rename(d)}>
@@ -139,7 +141,10 @@ export function DeliverablesPanel(props: { store: NleStore; hostExport?: HostExp
                         class={BUTTON}
                         title="Toggle how clips with no framing of their own meet this frame"
                         onClick={() =>
-                          run({ name: "set_deliverable_format", args: { deliverableId: d.id, fit: d.fit === "crop" ? "letterbox" : "crop" } })
+                          run({
+                            name: "set_deliverable_format",
+                            args: { deliverableId: d.id, fit: d.fit === "crop" ? "letterbox" : "crop" },
+                          })
                         }
                       >
                         {d.fit === "crop" ? "→ letterbox" : "→ crop"}
@@ -232,7 +237,10 @@ export function DeliverablesPanel(props: { store: NleStore; hostExport?: HostExp
             </div>
             <div class="mt-1 text-[11px] text-zinc-400">{progressLine(p().phase, p().frame, p().totalFrames)}</div>
             <div class="mt-1 h-1 overflow-hidden rounded bg-white/10">
-              <div class="h-full bg-accent" style={{ width: `${p().totalFrames > 0 ? Math.round((p().frame / p().totalFrames) * 100) : 0}%` }} />
+              <div
+                class="h-full bg-accent"
+                style={{ width: `${p().totalFrames > 0 ? Math.round((p().frame / p().totalFrames) * 100) : 0}%` }}
+              />
             </div>
           </div>
         )}

@@ -1,23 +1,10 @@
 // Animation channels of the inspected clip and their keyframes.
 import { For, Show } from "solid-js";
-import {
-  channelKeyframes,
-  channelValueAt,
-  hasKeyframes,
-  keyframeChannelSpecs,
-  type Clip,
-  type KeyframeChannel,
-} from "../../model";
+import { channelKeyframes, channelValueAt, hasKeyframes, keyframeChannelSpecs, type Clip, type KeyframeChannel } from "../../model";
 import type { EditOp } from "../../ops";
 import type { NleStore } from "../../store";
 import { showToast } from "../../telemetry/toasts";
-import {
-  INTERPOLATION_CHOICES,
-  formatChannelNumber,
-  keyframePositionLabel,
-  readOffset,
-  visibleChannels,
-} from "./inspectorModel";
+import { INTERPOLATION_CHOICES, formatChannelNumber, keyframePositionLabel, readOffset, visibleChannels } from "./inspectorModel";
 import { BUTTON, CARD, CardHeader, FIELD } from "../layout/panelUi";
 import { useInspected } from "./useInspected";
 
@@ -85,9 +72,7 @@ export function KeyframeEditor(props: { store: NleStore }) {
                         class="inline-block size-2 shrink-0 rounded-full border"
                         classList={{ "bg-accent border-accent": animated(), "border-zinc-500": !animated() }}
                       />
-                      <span class={`truncate text-[11px] ${animated() ? "text-zinc-100" : "text-zinc-400"}`}>
-                        {spec.label}
-                      </span>
+                      <span class={`truncate text-[11px] ${animated() ? "text-zinc-100" : "text-zinc-400"}`}>{spec.label}</span>
                     </button>
                     <span class="font-mono text-[11px] text-zinc-300 tabular-nums">
                       {formatChannelNumber(channel, value())}
@@ -133,9 +118,7 @@ export function KeyframeEditor(props: { store: NleStore }) {
                                   type="button"
                                   class="px-1 text-[11px] text-zinc-500 hover:text-red-300"
                                   title="Delete this keyframe"
-                                  onClick={() =>
-                                    run([{ name: "remove_keyframe", args: { clipId: c().id, channel, keyframeId: k.id } }])
-                                  }
+                                  onClick={() => run([{ name: "remove_keyframe", args: { clipId: c().id, channel, keyframeId: k.id } }])}
                                 >
                                   ✕
                                 </button>

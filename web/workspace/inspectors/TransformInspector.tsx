@@ -27,8 +27,7 @@ export function TransformInspector(props: { store: NleStore }) {
       {(c) => {
         const t = () => effectiveTransform(c(), deliverable());
         const opacity = () => effectiveOpacity(c(), deliverable());
-        const frame = (partial: Partial<Transform>, coalesce = false) =>
-          void applyFraming(props.store, c() as Clip, partial, coalesce);
+        const frame = (partial: Partial<Transform>, coalesce = false) => void applyFraming(props.store, c() as Clip, partial, coalesce);
         const drag = (make: (v: number) => Partial<Transform>) => ({
           onMove: (v: number) => frame(make(v), true),
           onCommit: (v: number) => frame(make(v), false),
@@ -189,12 +188,7 @@ export function TransformInspector(props: { store: NleStore }) {
                 <span class="w-[72px] text-[11px] text-zinc-400">Split screen</span>
                 <For each={SPLIT_PRESETS}>
                   {(p) => (
-                    <button
-                      type="button"
-                      class={BUTTON}
-                      title={p.title}
-                      onClick={() => frame(splitFraming(p.pane, p.of, p.orientation))}
-                    >
+                    <button type="button" class={BUTTON} title={p.title} onClick={() => frame(splitFraming(p.pane, p.of, p.orientation))}>
                       {p.glyph}
                     </button>
                   )}

@@ -14,7 +14,11 @@ const ALIGNMENTS: { value: TransitionRecord["alignment"]; label: string; tip: st
 ];
 
 const CURVES: { value: string; label: string; tip: string }[] = [
-  { value: "equal-power", label: "Constant power", tip: "Holds the loudness flat across the join. The default, and the one that does not dip." },
+  {
+    value: "equal-power",
+    label: "Constant power",
+    tip: "Holds the loudness flat across the join. The default, and the one that does not dip.",
+  },
   { value: "linear", label: "Constant gain", tip: "A straight ramp. Right for a fade to silence, or a splice of the same room tone." },
   { value: "exponential", label: "Exponential", tip: "Lingers quiet and arrives late — the long musical fade." },
 ];
@@ -39,7 +43,12 @@ export function TransitionCard(props: { store: NleStore; transition: TransitionR
     <section class={CARD} data-inspector="transition">
       <CardHeader title="Transition">
         <Show when={!ro()}>
-          <button type="button" class={BUTTON} title="Remove transition" onClick={() => run({ name: "remove_transition", args: { transitionId: t().id } })}>
+          <button
+            type="button"
+            class={BUTTON}
+            title="Remove transition"
+            onClick={() => run({ name: "remove_transition", args: { transitionId: t().id } })}
+          >
             ✕
           </button>
         </Show>
@@ -82,7 +91,11 @@ export function TransitionCard(props: { store: NleStore; transition: TransitionR
         <Show when={!ro()}>
           <For each={[12, 24, 48]}>
             {(n) => (
-              <button type="button" class={BUTTON} onClick={() => run({ name: "set_transition_duration", args: { transitionId: t().id, durFrames: n } })}>
+              <button
+                type="button"
+                class={BUTTON}
+                onClick={() => run({ name: "set_transition_duration", args: { transitionId: t().id, durFrames: n } })}
+              >
                 {n}f
               </button>
             )}

@@ -197,7 +197,10 @@ export function ViewerOverlay(props: { store: NleStore; canvas: () => HTMLElemen
       </Show>
       <Show when={dragging() && transform()}>
         {(t) => (
-          <div class="absolute top-1 left-1 rounded bg-black/70 px-1.5 py-0.5 font-mono text-[11px] text-zinc-100" data-testid="overlay-readout">
+          <div
+            class="absolute top-1 left-1 rounded bg-black/70 px-1.5 py-0.5 font-mono text-[11px] text-zinc-100"
+            data-testid="overlay-readout"
+          >
             {overlayReadout(t(), deliverable())}
           </div>
         )}

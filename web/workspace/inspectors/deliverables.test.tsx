@@ -16,7 +16,10 @@ function setup(options: { host?: boolean } = {}) {
   const store = made.store;
   const [exporting, setExporting] = createSignal<ExportProgress | null>(null);
   const calls: unknown[][] = [];
-  const rec = (name: string) => async (...args: unknown[]) => void calls.push([name, ...args]);
+  const rec =
+    (name: string) =>
+    async (...args: unknown[]) =>
+      void calls.push([name, ...args]);
   Object.assign(store, {
     exporting,
     exportMovie: rec("exportMovie"),
@@ -138,7 +141,12 @@ describe("DeliverablesPanel", () => {
     store.setReadOnly(true);
     expect(screen.queryByRole("button", { name: "+ Add a format" })).toBeNull();
     expect(screen.getAllByRole("button").map((b) => b.textContent)).toEqual([
-      "Master16:91920×1080", "Square1:11080×1080 · crop", "Export", "Export current", "Export all (2)", "◳ Still",
+      "Master16:91920×1080",
+      "Square1:11080×1080 · crop",
+      "Export",
+      "Export current",
+      "Export all (2)",
+      "◳ Still",
     ]);
     store.setPreviewDeliverableId(null);
     expect((screen.getByRole("combobox", { name: "Master frame size" }) as HTMLSelectElement).disabled).toBe(true);

@@ -1,10 +1,5 @@
 // What the deliverables panel shows of each format and which batch a preset adds.
-import {
-  deliverableFramePresets,
-  type AudioPreset,
-  type Deliverable,
-  type FramePreset,
-} from "../../model";
+import { deliverableFramePresets, type AudioPreset, type Deliverable, type FramePreset } from "../../model";
 import type { EditOp } from "../../ops";
 
 export function reframedCount(d: Deliverable): number {

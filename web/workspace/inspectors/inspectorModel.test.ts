@@ -67,8 +67,14 @@ describe("speed", () => {
   });
 
   it.each([
-    [{ num: 2, den: 1 }, { num: -2, den: 1 }],
-    [{ num: -1, den: 2 }, { num: 1, den: 2 }],
+    [
+      { num: 2, den: 1 },
+      { num: -2, den: 1 },
+    ],
+    [
+      { num: -1, den: 2 },
+      { num: 1, den: 2 },
+    ],
     [null, { num: -1, den: 1 }],
     [{ num: -1, den: 1 }, null],
   ])("Reverse on %j sends %j", (current, sent) => {

@@ -183,9 +183,7 @@ export const clampToRange = (v: number, min: number, max: number): number => (v 
 /** The channel rows the editor lists for a clip. */
 export function visibleChannels(clip: Clip): KeyframeChannel[] {
   const any = hasKeyframes(clip);
-  return channelsForRole(clip.role).filter(
-    (c) => any || c === "opacity" || c === "gainDb" || channelKeyframes(clip, c) !== undefined,
-  );
+  return channelsForRole(clip.role).filter((c) => any || c === "opacity" || c === "gainDb" || channelKeyframes(clip, c) !== undefined);
 }
 
 export function formatChannelNumber(channel: KeyframeChannel, value: number): string {

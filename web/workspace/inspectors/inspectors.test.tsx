@@ -112,8 +112,18 @@ describe("TransformInspector", () => {
     expect(screen.getByTestId("framing-scope").textContent).toBe("Vertical — inheriting master");
     drag(slider("Position X"), [0.25]);
     const full = {
-      scaleX: 1, scaleY: 1, positionX: 0.25, positionY: 0, rotation: 0, anchorX: 0, anchorY: 0,
-      cropLeft: 0, cropRight: 0, cropTop: 0, cropBottom: 0, fit: "crop",
+      scaleX: 1,
+      scaleY: 1,
+      positionX: 0.25,
+      positionY: 0,
+      rotation: 0,
+      anchorX: 0,
+      anchorY: 0,
+      cropLeft: 0,
+      cropRight: 0,
+      cropTop: 0,
+      cropBottom: 0,
+      fit: "crop",
     };
     expect(sent.at(-1)).toEqual({
       ops: [{ name: "set_deliverable_override", args: { deliverableId: id, clipId: "A", transform: full } }],
@@ -144,7 +154,11 @@ describe("TransformInspector", () => {
     fireEvent.click(screen.getByTitle("Quarter-size inset, bottom left"));
     const pip = clipOf(store, "A").transform!;
     expect([pip.scaleX, pip.positionX.toFixed(6), pip.positionY.toFixed(6), pip.cropLeft, pip.fit]).toEqual([
-      0.28, "-0.680000", "-0.680000", 0, "crop",
+      0.28,
+      "-0.680000",
+      "-0.680000",
+      0,
+      "crop",
     ]);
     fireEvent.click(screen.getByTitle("Top half of a horizontal split"));
     expect(clipOf(store, "A").transform).toMatchObject({ scaleX: 1, scaleY: 0.5, positionY: 0.5 });
@@ -157,7 +171,12 @@ describe("TransformInspector", () => {
 
   it("with an audio deliverable previewed every framing edit fails silently", () => {
     const { store } = panelStore("V1: A0-48");
-    store.runOps([{ name: "add_deliverable", args: { name: "WAV", kind: "audio", audio: { format: "wav", sampleRate: 48000, channels: 2, bitDepth: 24 } } }]);
+    store.runOps([
+      {
+        name: "add_deliverable",
+        args: { name: "WAV", kind: "audio", audio: { format: "wav", sampleRate: 48000, channels: 2, bitDepth: 24 } },
+      },
+    ]);
     store.setPreviewDeliverableId(store.session.doc.deliverables[0].id);
     store.applySelection(["A"]);
     render(() => <TransformInspector store={store} />);

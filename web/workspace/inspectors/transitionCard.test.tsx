@@ -57,10 +57,18 @@ describe("transition card", () => {
     render(() => <TransitionCard store={store} transition={store.session.doc.transitions[0]} />);
     expect(screen.queryByTitle("Remove transition")).toBeNull();
     expect(screen.queryByText("12f")).toBeNull();
-    const disabled = [...document.querySelectorAll("button, input")].map((e) => [e.textContent || e.getAttribute("aria-label"), (e as HTMLButtonElement).disabled]);
+    const disabled = [...document.querySelectorAll("button, input")].map((e) => [
+      e.textContent || e.getAttribute("aria-label"),
+      (e as HTMLButtonElement).disabled,
+    ]);
     expect(disabled).toEqual([
-      ["End at cut", true], ["Center at cut", true], ["Start at cut", true], ["Duration", true],
-      ["Constant power", true], ["Constant gain", true], ["Exponential", true],
+      ["End at cut", true],
+      ["Center at cut", true],
+      ["Start at cut", true],
+      ["Duration", true],
+      ["Constant power", true],
+      ["Constant gain", true],
+      ["Exponential", true],
     ]);
   });
 });

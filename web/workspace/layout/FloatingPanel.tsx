@@ -66,7 +66,12 @@ export function FloatingPanel(props: FloatingPanelProps) {
       <Show
         when={props.state.mode === "floating"}
         fallback={
-          <button type="button" class={HEADER_BUTTON} title="Undock into a floating panel" onClick={() => props.setState({ mode: "floating" })}>
+          <button
+            type="button"
+            class={HEADER_BUTTON}
+            title="Undock into a floating panel"
+            onClick={() => props.setState({ mode: "floating" })}
+          >
             ❐
           </button>
         }
@@ -159,7 +164,14 @@ export function FloatingPanel(props: FloatingPanelProps) {
     const doc = win.document;
     for (const node of document.querySelectorAll('style, link[rel="stylesheet"]')) doc.head.appendChild(node.cloneNode(true));
     const body = doc.body;
-    Object.assign(body.style, { margin: "0", background: "#0c0c0f", padding: "8px", overflow: "hidden", color: "#e4e4e7", fontSize: "12px" });
+    Object.assign(body.style, {
+      margin: "0",
+      background: "#0c0c0f",
+      padding: "8px",
+      overflow: "hidden",
+      color: "#e4e4e7",
+      fontSize: "12px",
+    });
     body.style.boxSizing = "border-box";
     body.style.height = "100vh";
     // The page's handlers listen on its own document; the pop-up's document needs them too.
@@ -174,7 +186,12 @@ export function FloatingPanel(props: FloatingPanelProps) {
             title={props.title}
             buttons={
               <>
-                <button type="button" class={HEADER_BUTTON} title="Return to the workspace" onClick={() => props.setState({ mode: "docked" })}>
+                <button
+                  type="button"
+                  class={HEADER_BUTTON}
+                  title="Return to the workspace"
+                  onClick={() => props.setState({ mode: "docked" })}
+                >
                   ⊞
                 </button>
                 {closeButton()}

@@ -33,7 +33,9 @@ describe("layout record", () => {
   });
 
   it("floats a stored windowed panel where it stood and ignores unknown panel ids", () => {
-    const l = layoutFromJson(file({ panels: { program: { mode: "windowed", x: 10, y: 20, open: true }, ghost: { mode: "docked", x: 0, y: 0, open: true } } }));
+    const l = layoutFromJson(
+      file({ panels: { program: { mode: "windowed", x: 10, y: 20, open: true }, ghost: { mode: "docked", x: 0, y: 0, open: true } } }),
+    );
     expect(l?.panels.program).toEqual({ mode: "floating", x: 10, y: 20, open: true });
     expect(Object.keys(l!.panels)).not.toContain("ghost");
   });
@@ -53,7 +55,14 @@ describe("layout record", () => {
 
   it("clamps sizes and fills missing widths with their defaults", () => {
     const l = layoutFromJson(file({ sizes: { binWidth: 9999, monitorSplit: 0, timelineHeight: 280 } }));
-    expect(l?.sizes).toEqual({ binWidth: 560, monitorSplit: 0.2, timelineHeight: 280, inspectorWidth: 272, assistantWidth: 340, deliverablesWidth: 260 });
+    expect(l?.sizes).toEqual({
+      binWidth: 560,
+      monitorSplit: 0.2,
+      timelineHeight: 280,
+      inspectorWidth: 272,
+      assistantWidth: 340,
+      deliverablesWidth: 260,
+    });
     expect(clampPanelSizes({ binWidth: 1, timelineHeight: 5000 })).toMatchObject({ binWidth: 180, timelineHeight: 800, monitorSplit: 0.5 });
   });
 
@@ -63,16 +72,36 @@ describe("layout record", () => {
     const legacy = layoutFromJson(file({ trackContent: false }))!;
     expect([legacy.timeline.videoStyle, legacy.timeline.audioStyle]).toEqual(["none", "none"]);
     expect(parseViewState({ playhead: 12.6, zoom: 100, tool: "lasso", programZoom: "2" })).toEqual({
-      playhead: 13, tool: "select", snapping: true, segmentMode: "off", zoom: 30, scrollFrame: 0, programZoom: 1, focusedPanel: "timeline",
+      playhead: 13,
+      tool: "select",
+      snapping: true,
+      segmentMode: "off",
+      zoom: 30,
+      scrollFrame: 0,
+      programZoom: 1,
+      focusedPanel: "timeline",
     });
     expect(parseViewState("x")).toEqual(parseViewState({}));
     expect(parseViewState({ playhead: -5, scrollFrame: Infinity, programZoom: 0.01, focusedPanel: "source" })).toMatchObject({
-      playhead: 0, scrollFrame: 0, programZoom: 0.25, focusedPanel: "source",
+      playhead: 0,
+      scrollFrame: 0,
+      programZoom: 0.25,
+      focusedPanel: "source",
     });
     // Frames stay within the exact integers, and rounding never lands past the largest one.
     const max = Number.MAX_SAFE_INTEGER;
-    for (const [stored, read] of [[2 ** 60, max], [max, max], [2 ** 53, max], [2 ** 52 + 1, 2 ** 52 + 1], [0.49999999999999994, 0], [2.5, 3]]) {
-      expect(parseViewState({ playhead: stored, scrollFrame: stored }), String(stored)).toMatchObject({ playhead: read, scrollFrame: read });
+    for (const [stored, read] of [
+      [2 ** 60, max],
+      [max, max],
+      [2 ** 53, max],
+      [2 ** 52 + 1, 2 ** 52 + 1],
+      [0.49999999999999994, 0],
+      [2.5, 3],
+    ]) {
+      expect(parseViewState({ playhead: stored, scrollFrame: stored }), String(stored)).toMatchObject({
+        playhead: read,
+        scrollFrame: read,
+      });
     }
   });
 

@@ -64,8 +64,7 @@ export const LAYOUT_STORAGE_KEY = "tolvo-wrenly-layout";
 export const LAYOUTS_STORAGE_KEY = "tolvo-wrenly-layouts";
 
 /** Panel text stays unselectable, except inside inputs and text areas. */
-export const NO_SELECT_CLASS =
-  "select-none [&_input]:select-text [&_textarea]:select-text [&_[contenteditable=true]]:select-text";
+export const NO_SELECT_CLASS = "select-none [&_input]:select-text [&_textarea]:select-text [&_[contenteditable=true]]:select-text";
 
 export const PANEL_TITLES: Record<PanelId, string> = {
   bin: "Project Bin",

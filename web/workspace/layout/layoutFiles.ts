@@ -42,7 +42,12 @@ export async function saveLayoutToFile(deps: LayoutFileDeps): Promise<void> {
   const native = deps.native;
   if (native?.saveFilePath && native.writeFileBytes) {
     try {
-      const path = await native.saveFilePath({ title: "Save layout to file", defaultName: fileName, extension: "json", formatLabel: "Splicewright layout" });
+      const path = await native.saveFilePath({
+        title: "Save layout to file",
+        defaultName: fileName,
+        extension: "json",
+        formatLabel: "Splicewright layout",
+      });
       if (!path) return;
       await native.writeFileBytes(path, new TextEncoder().encode(text));
       showToast(`Layout saved — ${path}`, "success");

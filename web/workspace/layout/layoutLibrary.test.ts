@@ -70,7 +70,13 @@ describe("layout library", () => {
     expect(full.layouts).toHaveLength(24);
     expect(addLayout(full, "one more", defaultLayout(), "z")).toBeNull();
     expect(addLayout(libraryWith("A"), "B", defaultLayout(), "id0")).toBeNull();
-    for (const changed of [renameLayout(full, "default", "Mine"), removeLayout(full, "default"), renameLayout(full, "id0", "  "), renameLayout(full, "nope", "x"), removeLayout(full, "nope")]) {
+    for (const changed of [
+      renameLayout(full, "default", "Mine"),
+      removeLayout(full, "default"),
+      renameLayout(full, "id0", "  "),
+      renameLayout(full, "nope", "x"),
+      removeLayout(full, "nope"),
+    ]) {
       expect(changed).toBe(full);
     }
     const removed = removeLayout(full, full.active);

@@ -1,15 +1,7 @@
 // The layout library: named layouts kept locally and on the account. Every
 // refused change returns the library it was given, so callers can tell by
 // identity that nothing changed.
-import {
-  DEFAULT_VIEW_STATE,
-  defaultLayout,
-  layoutFromJson,
-  layoutToFile,
-  withView,
-  type LayoutFile,
-  type WorkspaceLayout,
-} from "./layout";
+import { DEFAULT_VIEW_STATE, defaultLayout, layoutFromJson, layoutToFile, withView, type LayoutFile, type WorkspaceLayout } from "./layout";
 
 export interface LayoutEntry {
   id: string;

@@ -120,19 +120,36 @@ describe("view restorer", () => {
   function target(duration: number) {
     const calls: string[] = [];
     const t: ViewTarget = {
-      playhead: () => 0, scrubTo: (f) => calls.push(`scrub ${f}`),
-      tool: () => "select", setTool: (v) => calls.push(`tool ${v}`),
-      snapping: () => true, setSnapping: (v) => calls.push(`snap ${v}`),
-      segmentMode: () => "off", setSegmentMode: (v) => calls.push(`mode ${v}`),
-      zoom: () => 2, setZoom: (v) => calls.push(`zoom ${v}`),
-      scrollFrame: () => 0, setScrollFrame: (v) => calls.push(`scroll ${v}`),
-      programZoom: () => 1, setProgramZoom: (v) => calls.push(`pzoom ${v}`),
-      focusedPanel: () => "timeline", setFocusedPanel: (v) => calls.push(`focus ${v}`),
+      playhead: () => 0,
+      scrubTo: (f) => calls.push(`scrub ${f}`),
+      tool: () => "select",
+      setTool: (v) => calls.push(`tool ${v}`),
+      snapping: () => true,
+      setSnapping: (v) => calls.push(`snap ${v}`),
+      segmentMode: () => "off",
+      setSegmentMode: (v) => calls.push(`mode ${v}`),
+      zoom: () => 2,
+      setZoom: (v) => calls.push(`zoom ${v}`),
+      scrollFrame: () => 0,
+      setScrollFrame: (v) => calls.push(`scroll ${v}`),
+      programZoom: () => 1,
+      setProgramZoom: (v) => calls.push(`pzoom ${v}`),
+      focusedPanel: () => "timeline",
+      setFocusedPanel: (v) => calls.push(`focus ${v}`),
       durationFrames: () => duration,
     };
     return { t, calls };
   }
-  const view = { playhead: 40, tool: "blade", snapping: false, segmentMode: "splice", zoom: 4, scrollFrame: 12, programZoom: 2, focusedPanel: "source" } as const;
+  const view = {
+    playhead: 40,
+    tool: "blade",
+    snapping: false,
+    segmentMode: "splice",
+    zoom: 4,
+    scrollFrame: 12,
+    programZoom: 2,
+    focusedPanel: "source",
+  } as const;
 
   it("applies tool and zooms at once and the playhead at the next document change while the sequence is empty", () => {
     const { t, calls } = target(0);

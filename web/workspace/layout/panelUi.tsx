@@ -75,7 +75,12 @@ export const NO_SELECT = "select-none [&_input]:select-text [&_textarea]:select-
  * A glyph of the interface text drawn as an icon: the text stays for assistive
  * technology and copy, the icon is what shows (the system fonts lack some glyphs).
  */
-export function IconGlyph(props: { text: string; icon: (p: { size?: number; class?: string }) => JSX.Element; size?: number; class?: string }) {
+export function IconGlyph(props: {
+  text: string;
+  icon: (p: { size?: number; class?: string }) => JSX.Element;
+  size?: number;
+  class?: string;
+}) {
   return (
     <>
       <span class="sr-only">{props.text}</span>

@@ -12,22 +12,37 @@ function memoryStorage(initial: Record<string, string> = {}) {
 }
 
 function liveTarget(duration = 100) {
-  const v: ViewState = { playhead: 0, tool: "select", snapping: true, segmentMode: "off", zoom: 2, scrollFrame: 0, programZoom: 1, focusedPanel: "timeline" };
+  const v: ViewState = {
+    playhead: 0,
+    tool: "select",
+    snapping: true,
+    segmentMode: "off",
+    zoom: 2,
+    scrollFrame: 0,
+    programZoom: 1,
+    focusedPanel: "timeline",
+  };
   const t: ViewTarget = {
-    playhead: () => v.playhead, scrubTo: (f) => void (v.playhead = f),
-    tool: () => v.tool, setTool: (x) => void (v.tool = x),
-    snapping: () => v.snapping, setSnapping: (x) => void (v.snapping = x),
-    segmentMode: () => v.segmentMode, setSegmentMode: (x) => void (v.segmentMode = x),
-    zoom: () => v.zoom, setZoom: (x) => void (v.zoom = x),
-    scrollFrame: () => v.scrollFrame, setScrollFrame: (x) => void (v.scrollFrame = x),
-    programZoom: () => v.programZoom, setProgramZoom: (x) => void (v.programZoom = x),
-    focusedPanel: () => v.focusedPanel, setFocusedPanel: (x) => void (v.focusedPanel = x),
+    playhead: () => v.playhead,
+    scrubTo: (f) => void (v.playhead = f),
+    tool: () => v.tool,
+    setTool: (x) => void (v.tool = x),
+    snapping: () => v.snapping,
+    setSnapping: (x) => void (v.snapping = x),
+    segmentMode: () => v.segmentMode,
+    setSegmentMode: (x) => void (v.segmentMode = x),
+    zoom: () => v.zoom,
+    setZoom: (x) => void (v.zoom = x),
+    scrollFrame: () => v.scrollFrame,
+    setScrollFrame: (x) => void (v.scrollFrame = x),
+    programZoom: () => v.programZoom,
+    setProgramZoom: (x) => void (v.programZoom = x),
+    focusedPanel: () => v.focusedPanel,
+    setFocusedPanel: (x) => void (v.focusedPanel = x),
     durationFrames: () => duration,
   };
   return { t, v };
 }
-
-
 
 describe("the workspace's layout", () => {
   // A panel that was in its own window when the layout was written.
@@ -38,15 +53,21 @@ describe("the workspace's layout", () => {
   };
   it.each([
     ["the local copy read at the start", (ws: ReturnType<typeof createWorkspaceLayout>) => ws],
-    ["the account's library adopted", (ws: ReturnType<typeof createWorkspaceLayout>) => {
-      const { view: _view, ...file } = JSON.parse(layoutToText(poppedOut()));
-      ws.manager.adoptAccount({ active: "cut", layouts: [{ id: "cut", name: "Cut", layout: file }] });
-      return ws;
-    }],
-    ["a layout file loaded", (ws: ReturnType<typeof createWorkspaceLayout>) => {
-      ws.loadFile("popped.json", layoutToText(poppedOut()));
-      return ws;
-    }],
+    [
+      "the account's library adopted",
+      (ws: ReturnType<typeof createWorkspaceLayout>) => {
+        const { view: _view, ...file } = JSON.parse(layoutToText(poppedOut()));
+        ws.manager.adoptAccount({ active: "cut", layouts: [{ id: "cut", name: "Cut", layout: file }] });
+        return ws;
+      },
+    ],
+    [
+      "a layout file loaded",
+      (ws: ReturnType<typeof createWorkspaceLayout>) => {
+        ws.loadFile("popped.json", layoutToText(poppedOut()));
+        return ws;
+      },
+    ],
   ])("never starts a panel windowed from text: %s floats it where it stood", (name, read) => {
     // Only the first case keeps it in the local copy; the others start from the factory layout.
     const local = memoryStorage(name.startsWith("the local copy") ? { [LAYOUT_STORAGE_KEY]: layoutToText(poppedOut()) } : {});
@@ -65,7 +86,12 @@ describe("the workspace's layout", () => {
     l.sizes.binWidth = 300;
     expect(loadStoredLayout(memoryStorage({ [LAYOUT_STORAGE_KEY]: layoutToText(l) })).sizes.binWidth).toBe(300);
     expect(loadStoredLayout(memoryStorage())).toEqual(defaultLayout());
-    const broken = { getItem: () => { throw new Error("denied"); }, setItem: () => {} };
+    const broken = {
+      getItem: () => {
+        throw new Error("denied");
+      },
+      setItem: () => {},
+    };
     expect(loadStoredLayout(broken)).toEqual(defaultLayout());
     expect(reportError).toHaveBeenCalledWith(expect.any(Error), { operation: "WrenlyWorkspace.loadStoredLayout" });
   });

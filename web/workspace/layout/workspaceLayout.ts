@@ -36,9 +36,7 @@ export interface WorkspaceLayoutDeps {
   newId?: () => string;
 }
 
-export type LayoutFileLoad =
-  | { ok: true; name: string }
-  | { ok: false; reason: "not-a-layout" | "full" };
+export type LayoutFileLoad = { ok: true; name: string } | { ok: false; reason: "not-a-layout" | "full" };
 
 export function newLayoutId(now = Date.now(), random: () => number = Math.random): string {
   let tail = "";

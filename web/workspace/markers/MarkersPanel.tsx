@@ -21,8 +21,7 @@ export function MarkersPanel(props: { store: NleStore; hintFor: (commandId: stri
   const busy = () => store.exporting() !== null;
   const addHint = () => props.hintFor("timeline:add-marker");
   const nameOf = (m: Marker) => markerDisplayName(store.session.doc.markers, m);
-  const stills = (list: Marker[]) =>
-    void store.exportStillFrames({ frames: list.map((m) => m.frame), labels: list.map(nameOf) });
+  const stills = (list: Marker[]) => void store.exportStillFrames({ frames: list.map((m) => m.frame), labels: list.map(nameOf) });
   const remove = (m: Marker) => {
     const result = store.runOps([{ name: "remove_marker", args: { markerId: m.id } }]);
     if (!result.ok) showToast(result.message, "error");
@@ -90,7 +89,11 @@ export function MarkersPanel(props: { store: NleStore; hintFor: (commandId: stri
                   {nameOf(m)}
                 </span>
                 <span class="font-mono text-[11px] text-zinc-400 tabular-nums">{safeTimecode(store.session.doc.settings, m.frame)}</span>
-                <span class="flex gap-0.5 opacity-0 group-hover:opacity-100" onClick={(e) => e.stopPropagation()} onDblClick={(e) => e.stopPropagation()}>
+                <span
+                  class="flex gap-0.5 opacity-0 group-hover:opacity-100"
+                  onClick={(e) => e.stopPropagation()}
+                  onDblClick={(e) => e.stopPropagation()}
+                >
                   <button
                     type="button"
                     class="px-0.5 text-[11px] text-zinc-400 hover:text-zinc-100 disabled:invisible"

@@ -21,7 +21,8 @@ export interface ProgramMonitorViewProps {
   setProgramZoom: (z: number) => void;
 }
 
-const ZOOM_BUTTON = "flex h-6 min-w-6 items-center justify-center rounded px-1.5 text-[11px] text-zinc-400 hover:bg-white/10 hover:text-zinc-100";
+const ZOOM_BUTTON =
+  "flex h-6 min-w-6 items-center justify-center rounded px-1.5 text-[11px] text-zinc-400 hover:bg-white/10 hover:text-zinc-100";
 
 export function ProgramMonitorView(props: ProgramMonitorViewProps) {
   const store = props.store;
@@ -95,7 +96,12 @@ export function ProgramMonitorView(props: ProgramMonitorViewProps) {
           />
         </div>
         <div class="flex items-center gap-0.5" title={`${modifierLabel("cmdOrCtrl", platform())}-scroll over the picture to zoom`}>
-          <button type="button" class={ZOOM_BUTTON} title="Zoom out" onClick={() => props.setProgramZoom(prevProgramZoom(props.programZoom()))}>
+          <button
+            type="button"
+            class={ZOOM_BUTTON}
+            title="Zoom out"
+            onClick={() => props.setProgramZoom(prevProgramZoom(props.programZoom()))}
+          >
             −
           </button>
           <button
@@ -107,7 +113,12 @@ export function ProgramMonitorView(props: ProgramMonitorViewProps) {
           >
             {formatZoomPercent(size().scale)}
           </button>
-          <button type="button" class={ZOOM_BUTTON} title="Zoom in" onClick={() => props.setProgramZoom(nextProgramZoom(props.programZoom()))}>
+          <button
+            type="button"
+            class={ZOOM_BUTTON}
+            title="Zoom in"
+            onClick={() => props.setProgramZoom(nextProgramZoom(props.programZoom()))}
+          >
             +
           </button>
         </div>

@@ -59,7 +59,9 @@ export function SourceMonitorView(props: { store: NleStore }) {
         <div class="relative flex min-h-0 flex-1 items-center justify-center bg-black">
           <canvas ref={canvas} class="max-h-full max-w-full" />
           <Show when={marksBadge(source().marks())}>
-            {(text) => <span class="absolute right-2 bottom-2 rounded bg-black/70 px-1.5 py-0.5 font-mono text-[11px] text-zinc-300">{text()}</span>}
+            {(text) => (
+              <span class="absolute right-2 bottom-2 rounded bg-black/70 px-1.5 py-0.5 font-mono text-[11px] text-zinc-300">{text()}</span>
+            )}
           </Show>
         </div>
         <SourceScrubBar store={props.store} />

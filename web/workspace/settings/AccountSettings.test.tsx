@@ -29,9 +29,19 @@ describe("SignInPanel", () => {
       "/api/app-email-code": { status: 200, body: { data: { id: "e1" } } },
       "/api/app-email-code-resend": { status: 200, body: { data: { sent: true } } },
       "/api/app-email-code-verify": (b) =>
-        b.code === "424242" ? { status: 200, body: { data: { token: "tok" } } } : { status: 400, body: { error: "That code is not right" } },
+        b.code === "424242"
+          ? { status: 200, body: { data: { token: "tok" } } }
+          : { status: 400, body: { error: "That code is not right" } },
     });
-    render(() => <SignInPanel signingIn={() => false} onProvider={() => {}} onEmailToken={(t) => void tokens.push(t)} fetchApi={fn} label="Splicewright Desktop" />);
+    render(() => (
+      <SignInPanel
+        signingIn={() => false}
+        onProvider={() => {}}
+        onEmailToken={(t) => void tokens.push(t)}
+        fetchApi={fn}
+        label="Splicewright Desktop"
+      />
+    ));
     const address = screen.getByTestId("sign-in-email") as HTMLInputElement;
     expect(address.placeholder).toBe(defaultSignInConfig.email.placeholder);
     expect((screen.getByText("Email me a code") as HTMLButtonElement).disabled).toBe(true);
@@ -71,11 +81,23 @@ describe("SignInPanel", () => {
   });
 
   it("takes the service's providers and waits for the browser after one is pressed", async () => {
-    const config = { ...defaultSignInConfig, subtitle: "From the service", providers: [{ id: "local", label: "Continue in your browser" }] };
+    const config = {
+      ...defaultSignInConfig,
+      subtitle: "From the service",
+      providers: [{ id: "local", label: "Continue in your browser" }],
+    };
     const { fn } = fakeFetch({ "/api/app-signin-config?app=wrenly": { status: 200, body: { data: config } } });
     const [signingIn, setSigningIn] = createSignal(false);
     const pressed: string[] = [];
-    render(() => <SignInPanel signingIn={signingIn} onProvider={(p) => (pressed.push(p), setSigningIn(true))} onEmailToken={() => {}} fetchApi={fn} label="L" />);
+    render(() => (
+      <SignInPanel
+        signingIn={signingIn}
+        onProvider={(p) => (pressed.push(p), setSigningIn(true))}
+        onEmailToken={() => {}}
+        fetchApi={fn}
+        label="L"
+      />
+    ));
     expect(screen.getByText("Continue with Apple")).toBeTruthy();
     const local = (await screen.findByText("Continue in your browser")) as HTMLButtonElement;
     expect(screen.queryByText("Continue with Apple")).toBeNull();
@@ -141,7 +163,15 @@ describe("AccountSettings", () => {
       { serverUrl: "https://svc.example", token: "t", projectId: "p9", label: "Pier · svc.example" },
     ];
     const [current, setCurrent] = createSignal<string | null>(null);
-    const { props, calls } = accountProps({ pairings, active: 0, projects: () => [{ id: "p1", title: "Harbour" }, { id: "p2", name: "Pier" }], currentProjectId: current });
+    const { props, calls } = accountProps({
+      pairings,
+      active: 0,
+      projects: () => [
+        { id: "p1", title: "Harbour" },
+        { id: "p2", name: "Pier" },
+      ],
+      currentProjectId: current,
+    });
     render(() => <AccountSettings {...props} />);
     expect(screen.getByText("Add a connection")).toBeTruthy();
     const rows = screen.getAllByTestId("pairing-row").map((r) => r.textContent);

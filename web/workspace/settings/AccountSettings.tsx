@@ -51,8 +51,7 @@ export function AccountSettings(props: AccountSettingsProps) {
           when={pairings().list.length > 0}
           fallback={
             <p>
-              <span class="font-medium text-accent-soft">Not connected</span> — editing locally. Sequences stay on this machine; no
-              takes.
+              <span class="font-medium text-accent-soft">Not connected</span> — editing locally. Sequences stay on this machine; no takes.
             </p>
           }
         >
@@ -164,7 +163,11 @@ export function AccountSettings(props: AccountSettingsProps) {
           </div>
         </div>
         <Show when={props.authError()}>
-          <p role="alert" class="rounded border border-red-500/40 bg-red-950/50 px-2 py-1.5 text-[12px] text-red-300" data-testid="auth-error">
+          <p
+            role="alert"
+            class="rounded border border-red-500/40 bg-red-950/50 px-2 py-1.5 text-[12px] text-red-300"
+            data-testid="auth-error"
+          >
             {props.authError()}
           </p>
         </Show>

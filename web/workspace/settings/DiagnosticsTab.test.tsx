@@ -18,7 +18,10 @@ function tab(deps: Partial<DiagnosticsDeps>) {
   const copied: string[] = [];
   let probes = 0;
   render(() => (
-    <DiagnosticsTab onOpenProbe={() => probes++} deps={{ copy: async (t) => void copied.push(t), openDevtools: () => {}, reveal: async () => {}, ...deps }} />
+    <DiagnosticsTab
+      onOpenProbe={() => probes++}
+      deps={{ copy: async (t) => void copied.push(t), openDevtools: () => {}, reveal: async () => {}, ...deps }}
+    />
   ));
   return { copied, probes: () => probes };
 }
@@ -26,7 +29,9 @@ function tab(deps: Partial<DiagnosticsDeps>) {
 describe("DiagnosticsTab", () => {
   it("shows the log's tail and path on demand; an empty log says so and copies that", async () => {
     const tails = ["", "line one\nline two"];
-    const { copied, probes } = tab({ readLog: async () => ({ path: "/home/u/.local/share/x/logs/splicewright.log", tail: tails.shift()! }) });
+    const { copied, probes } = tab({
+      readLog: async () => ({ path: "/home/u/.local/share/x/logs/splicewright.log", tail: tails.shift()! }),
+    });
     expect(screen.queryByText("Copy")).toBeNull();
     fireEvent.click(screen.getByText("View log"));
     expect((await screen.findByTestId("log-tail")).textContent).toBe("(log is empty)");
@@ -61,7 +66,12 @@ describe("CapabilityProbePage", () => {
     const yes = { isConfigSupported: async () => ({ supported: true }) };
     render(() => (
       <CapabilityProbePage
-        globals={{ navigator: { userAgent: "AppleWebKit" }, VideoDecoder: yes, document: { createElement: () => ({ getContext: () => ({}) }) }, SharedArrayBuffer: ArrayBuffer }}
+        globals={{
+          navigator: { userAgent: "AppleWebKit" },
+          VideoDecoder: yes,
+          document: { createElement: () => ({ getContext: () => ({}) }) },
+          SharedArrayBuffer: ArrayBuffer,
+        }}
       />
     ));
     expect(screen.getByText("probing…")).toBeTruthy();

@@ -70,7 +70,12 @@ export function DiagnosticsTab(props: { onOpenProbe: () => void; deps?: Partial<
               Show in folder
             </button>
           </Show>
-          <button type="button" class={button} title="Open the webview inspector — console, network, everything" onClick={() => deps.openDevtools()}>
+          <button
+            type="button"
+            class={button}
+            title="Open the webview inspector — console, network, everything"
+            onClick={() => deps.openDevtools()}
+          >
             Open DevTools
           </button>
         </div>
@@ -91,8 +96,8 @@ export function DiagnosticsTab(props: { onOpenProbe: () => void; deps?: Partial<
       <section class="flex flex-col gap-2">
         <h3 class={heading}>Webview capabilities</h3>
         <p>
-          What this machine's webview can actually decode and encode — the first thing to check when playback or export behaves
-          differently here than in a browser tab. Opens full-window; Back returns to the editor.
+          What this machine's webview can actually decode and encode — the first thing to check when playback or export behaves differently
+          here than in a browser tab. Opens full-window; Back returns to the editor.
         </p>
         <div>
           <button type="button" class={button} onClick={() => props.onOpenProbe()}>

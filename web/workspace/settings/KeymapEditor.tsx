@@ -55,8 +55,7 @@ export function KeymapEditor(props: KeymapEditorProps) {
         </button>
       </div>
       <p class="mb-2 text-[11px] text-zinc-500">
-        Every command on the timeline. Click a key to record a new one; your changes are kept per personality and follow
-        your account.
+        Every command on the timeline. Click a key to record a new one; your changes are kept per personality and follow your account.
       </p>
       <Show when={groups().length > 0} fallback={<p class="text-[11px] text-zinc-500">{`No commands match “${filter()}”.`}</p>}>
         <For each={groups()}>
@@ -142,7 +141,11 @@ function CommandRow(p: {
             data-key-button
             onClick={() => p.setRecording(true)}
           >
-            {bindings().length > 0 ? bindings().map((b) => formatBinding(b, p.style())).join("  ") : "unbound"}
+            {bindings().length > 0
+              ? bindings()
+                  .map((b) => formatBinding(b, p.style()))
+                  .join("  ")
+              : "unbound"}
           </button>
         }
       >

@@ -35,8 +35,8 @@ export function LayoutsSection(props: { layouts: LayoutsProps }) {
     <section class="mb-4">
       <h3 class="mb-0.5 text-[12px] font-semibold text-zinc-200">Layouts</h3>
       <p class="mb-1.5 text-[11px] text-zinc-500">
-        Changes save as you make them, into the layout you're on. Your layouts follow your account, so the web and the
-        desktop app open them the same way.
+        Changes save as you make them, into the layout you're on. Your layouts follow your account, so the web and the desktop app open them
+        the same way.
       </p>
       <div role="radiogroup" aria-label="Layouts" class="flex flex-col gap-0.5">
         <For each={l.list()}>

@@ -152,7 +152,12 @@ export function SignInPanel(props: SignInPanelProps) {
                 onEnter(() => void send())(e);
               }}
             />
-            <button type="button" class={primaryButton + " shrink-0"} disabled={busy() || email().trim() === ""} onClick={() => void send()}>
+            <button
+              type="button"
+              class={primaryButton + " shrink-0"}
+              disabled={busy() || email().trim() === ""}
+              onClick={() => void send()}
+            >
               {config().email.sendLabel}
             </button>
           </div>
@@ -175,7 +180,12 @@ export function SignInPanel(props: SignInPanelProps) {
                 onEnter(() => void verify())(e);
               }}
             />
-            <button type="button" class={primaryButton + " shrink-0"} disabled={busy() || code().trim() === ""} onClick={() => void verify()}>
+            <button
+              type="button"
+              class={primaryButton + " shrink-0"}
+              disabled={busy() || code().trim() === ""}
+              onClick={() => void verify()}
+            >
               {config().email.verifyLabel}
             </button>
           </div>

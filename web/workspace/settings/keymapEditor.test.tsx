@@ -26,10 +26,22 @@ describe("recordBinding", () => {
   it.each([
     [{ key: "Shift", shiftKey: true }, null],
     [{ key: "CapsLock" }, null],
-    [{ key: "K", shiftKey: true }, { key: "K", shift: true }],
-    [{ key: "≈", code: "KeyX", altKey: true }, { key: "≈", shift: false, alt: true, code: "KeyX" }],
-    [{ key: "b", code: "KeyB", ctrlKey: true }, { key: "b", shift: false, cmdOrCtrl: true }],
-    [{ key: "b", metaKey: true }, { key: "b", shift: false, cmdOrCtrl: true }],
+    [
+      { key: "K", shiftKey: true },
+      { key: "K", shift: true },
+    ],
+    [
+      { key: "≈", code: "KeyX", altKey: true },
+      { key: "≈", shift: false, alt: true, code: "KeyX" },
+    ],
+    [
+      { key: "b", code: "KeyB", ctrlKey: true },
+      { key: "b", shift: false, cmdOrCtrl: true },
+    ],
+    [
+      { key: "b", metaKey: true },
+      { key: "b", shift: false, cmdOrCtrl: true },
+    ],
   ])("%j records %j", (event, binding) => {
     expect(recordBinding(event)).toEqual(binding);
   });
@@ -38,7 +50,10 @@ describe("recordBinding", () => {
 describe("KeymapEditor", () => {
   it("starts unchanged; records Shift+K after a lone Shift; Escape and blur record nothing", () => {
     const { overrides, set } = setup();
-    expect((document.querySelector("button[title='Discard every key change for this personality']") as HTMLButtonElement)).toHaveProperty("disabled", true);
+    expect(document.querySelector("button[title='Discard every key change for this personality']") as HTMLButtonElement).toHaveProperty(
+      "disabled",
+      true,
+    );
     expect(document.body.textContent).not.toContain("changed");
     expect([...document.querySelectorAll(`button[title="${RESTORE}"]`)].every((b) => (b as HTMLButtonElement).disabled)).toBe(true);
 
@@ -61,7 +76,10 @@ describe("KeymapEditor", () => {
     expect(overrides()).toEqual({ premiere: { "timeline:mark-in": [{ key: "K", shift: true }] } });
     expect(keyButton("mark-in").textContent).toBe("Shift+K");
     expect(row("mark-in").textContent).toContain("changed");
-    expect((document.querySelector("button[title='Discard every key change for this personality']") as HTMLButtonElement)).toHaveProperty("disabled", false);
+    expect(document.querySelector("button[title='Discard every key change for this personality']") as HTMLButtonElement).toHaveProperty(
+      "disabled",
+      false,
+    );
   });
 
   it("unbinds, restores, and follows the personality", () => {
@@ -72,7 +90,10 @@ describe("KeymapEditor", () => {
     expect(row("mark-in").textContent).toContain("changed");
     setKeymap("avid");
     expect(row("mark-in").textContent).not.toContain("changed");
-    expect((document.querySelector("button[title='Discard every key change for this personality']") as HTMLButtonElement)).toHaveProperty("disabled", true);
+    expect(document.querySelector("button[title='Discard every key change for this personality']") as HTMLButtonElement).toHaveProperty(
+      "disabled",
+      true,
+    );
     setKeymap("premiere");
     fireEvent.click(inRow("mark-in", RESTORE));
     expect(keyButton("mark-in").textContent).toBe("I");

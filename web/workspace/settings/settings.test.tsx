@@ -44,7 +44,10 @@ function setup(models: { id: string; name: string; category: string }[] = []) {
   ]);
   const [overrides, setOverrides] = createSignal<KeyOverrides>({});
   const calls: unknown[][] = [];
-  const log = (name: string) => (...args: unknown[]) => void calls.push([name, ...args]);
+  const log =
+    (name: string) =>
+    (...args: unknown[]) =>
+      void calls.push([name, ...args]);
   render(() => (
     <SettingsDialog
       open={open}
@@ -66,7 +69,14 @@ function setup(models: { id: string; name: string; category: string }[] = []) {
       }}
       toolbarPrefs={toolbar}
       setToolbarPrefs={(p) => setToolbar(saveToolbarPrefs(p, () => {}))}
-      layouts={{ list, active: () => "l2", onSwitch: log("switch"), onCreate: log("create"), onRename: log("rename"), onRemove: log("remove") }}
+      layouts={{
+        list,
+        active: () => "l2",
+        onSwitch: log("switch"),
+        onCreate: log("create"),
+        onRename: log("rename"),
+        onRemove: log("remove"),
+      }}
       onSaveLayout={log("save")}
       onLoadLayout={log("load")}
       onResetLayout={log("reset")}
@@ -105,7 +115,7 @@ describe("SettingsDialog", () => {
     setOpen(true);
     fireEvent.click(screen.getByTitle("Close (Esc)"));
     expect(calls).toEqual([["close"], ["close"], ["close"], ["close"]]);
-    expect((document.querySelector("[data-settings-backdrop]") as HTMLElement | null)).toBeNull();
+    expect(document.querySelector("[data-settings-backdrop]") as HTMLElement | null).toBeNull();
   });
 
   it("editor tab: personality, accent presets, the custom field and its reset", () => {
@@ -135,8 +145,14 @@ describe("SettingsDialog", () => {
     setAccent("#fb702c");
     expect(reset()).toBeNull();
     expect(swatch("Ember").getAttribute("aria-checked")).toBe("true");
-    expect(calls).toEqual([["preset", "avid"], ["accent", "#33BB88"], ["accent", "#FB702C"]]);
-    expect((document.querySelector("[data-settings-backdrop]") as HTMLElement).style.getPropertyValue("--sw-accent-rgb")).toBe("251 112 44");
+    expect(calls).toEqual([
+      ["preset", "avid"],
+      ["accent", "#33BB88"],
+      ["accent", "#FB702C"],
+    ]);
+    expect((document.querySelector("[data-settings-backdrop]") as HTMLElement).style.getPropertyValue("--sw-accent-rgb")).toBe(
+      "251 112 44",
+    );
     expect(document.querySelector("[data-keymap-editor]")).not.toBeNull();
   });
 
@@ -181,7 +197,9 @@ describe("SettingsDialog", () => {
     fireEvent.click(tabButton("Timeline"));
     expect(screen.queryByRole("button", { name: "Reset to defaults" })).toBeNull();
     fireEvent.click(screen.getByRole("radio", { name: "Rectified" }));
-    expect(screen.getByText("One-sided, growing up from the floor — Avid's shape. Quieter to read down a stack of tracks.", { selector: "p" })).toBeTruthy();
+    expect(
+      screen.getByText("One-sided, growing up from the floor — Avid's shape. Quieter to read down a stack of tracks.", { selector: "p" }),
+    ).toBeTruthy();
     fireEvent.input(screen.getByRole("slider", { name: "Video track height" }), { target: { value: "80.6" } });
     expect(screen.getByText("81px")).toBeTruthy();
     fireEvent.click(screen.getByRole("checkbox"));

@@ -101,10 +101,7 @@ export function EditorTab(props: {
               }}
             />
           </label>
-          <span
-            class="rounded px-2 py-0.5 text-[12px]"
-            style={{ "background-color": props.accent(), color: contrastInk(props.accent()) }}
-          >
+          <span class="rounded px-2 py-0.5 text-[12px]" style={{ "background-color": props.accent(), color: contrastInk(props.accent()) }}>
             Button
           </span>
           <Show when={!same(props.accent(), DEFAULT_ACCENT)}>
@@ -150,7 +147,8 @@ function OptionGroup(props: { title: string; options: readonly PrefOption<string
 }
 
 export function TimelineTab(props: { prefs: Accessor<TimelinePrefs>; onSet: (prefs: TimelinePrefs) => void }) {
-  const change = (patch: Partial<TimelinePrefs>) => props.onSet({ ...props.prefs(), trackHeights: { ...props.prefs().trackHeights }, ...patch });
+  const change = (patch: Partial<TimelinePrefs>) =>
+    props.onSet({ ...props.prefs(), trackHeights: { ...props.prefs().trackHeights }, ...patch });
   const height = (title: string, key: "video" | "audio", hint: string) => (
     <div class="mb-3">
       <div class="flex items-center">
@@ -165,9 +163,7 @@ export function TimelineTab(props: { prefs: Accessor<TimelinePrefs>; onSet: (pre
         max={160}
         step={1}
         value={props.prefs().trackHeights[key]}
-        onInput={(e) =>
-          change({ trackHeights: { ...props.prefs().trackHeights, [key]: clampTrackHeight(Number(e.currentTarget.value)) } })
-        }
+        onInput={(e) => change({ trackHeights: { ...props.prefs().trackHeights, [key]: clampTrackHeight(Number(e.currentTarget.value)) } })}
       />
       <p class="text-[11px] text-zinc-500">{hint}</p>
     </div>
@@ -175,13 +171,27 @@ export function TimelineTab(props: { prefs: Accessor<TimelinePrefs>; onSet: (pre
   return (
     <>
       <p class="mb-3 text-[11px] text-zinc-500">
-        What the timeline draws inside its clips. Video and audio are chosen separately — a picture answers what a shot
-        is, a waveform answers where the sync point is, and you rarely want the same amount of each. Saved with the
-        workspace layout.
+        What the timeline draws inside its clips. Video and audio are chosen separately — a picture answers what a shot is, a waveform
+        answers where the sync point is, and you rarely want the same amount of each. Saved with the workspace layout.
       </p>
-      <OptionGroup title="Video clips" options={VIDEO_STYLE_OPTIONS} value={props.prefs().videoStyle} onChoose={(videoStyle) => change({ videoStyle: videoStyle as TimelinePrefs["videoStyle"] })} />
-      <OptionGroup title="Audio clips" options={AUDIO_STYLE_OPTIONS} value={props.prefs().audioStyle} onChoose={(audioStyle) => change({ audioStyle: audioStyle as TimelinePrefs["audioStyle"] })} />
-      <OptionGroup title="Clip names" options={CLIP_NAME_OPTIONS} value={props.prefs().clipNames} onChoose={(clipNames) => change({ clipNames: clipNames as TimelinePrefs["clipNames"] })} />
+      <OptionGroup
+        title="Video clips"
+        options={VIDEO_STYLE_OPTIONS}
+        value={props.prefs().videoStyle}
+        onChoose={(videoStyle) => change({ videoStyle: videoStyle as TimelinePrefs["videoStyle"] })}
+      />
+      <OptionGroup
+        title="Audio clips"
+        options={AUDIO_STYLE_OPTIONS}
+        value={props.prefs().audioStyle}
+        onChoose={(audioStyle) => change({ audioStyle: audioStyle as TimelinePrefs["audioStyle"] })}
+      />
+      <OptionGroup
+        title="Clip names"
+        options={CLIP_NAME_OPTIONS}
+        value={props.prefs().clipNames}
+        onChoose={(clipNames) => change({ clipNames: clipNames as TimelinePrefs["clipNames"] })}
+      />
       {height(
         "Video track height",
         "video",
@@ -202,8 +212,8 @@ export function TimelineTab(props: { prefs: Accessor<TimelinePrefs>; onSet: (pre
         <span>
           <span class="block text-[12px] text-zinc-200">Scrub audio</span>
           <span class="block text-[11px] text-zinc-500">
-            Dragging the playhead plays a short grain of whatever is under it. Finding a word by ear is faster than reading
-            for it — but it is the first thing to turn off in a shared room.
+            Dragging the playhead plays a short grain of whatever is under it. Finding a word by ear is faster than reading for it — but it
+            is the first thing to turn off in a shared room.
           </span>
         </span>
       </label>
@@ -275,8 +285,8 @@ export function WorkspaceTab(props: {
         text="Save the layout you're on to a file to share it or keep a copy. Loading a file adds it as a new layout. Reset puts the layout you're on back to the factory arrangement."
       >
         <p class="mb-1.5 text-[11px] text-zinc-500">
-          Reopening the editor also picks up where you left off on this machine: the frame the playhead was on, the tool
-          in your hand, snapping, both zooms and the timeline's scroll. A layout file carries that too.
+          Reopening the editor also picks up where you left off on this machine: the frame the playhead was on, the tool in your hand,
+          snapping, both zooms and the timeline's scroll. A layout file carries that too.
         </p>
         <div class="flex flex-wrap gap-1">
           <button type="button" class={BUTTON} onClick={() => props.onSaveLayout()}>
@@ -323,4 +333,3 @@ export function AssistantTab(props: {
     </Section>
   );
 }
-

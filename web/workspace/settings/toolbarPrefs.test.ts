@@ -10,10 +10,17 @@ describe("toolbar preferences", () => {
 
   it.each([
     ["nothing stored", null, defaults],
-    ["all flags off, a known and an unknown id", '{"showIcons":false,"showLabels":false,"showKeys":false,"hidden":["export","rocket"]}',
-      { showIcons: true, showLabels: false, showKeys: false, hidden: ["export"] }],
+    [
+      "all flags off, a known and an unknown id",
+      '{"showIcons":false,"showLabels":false,"showKeys":false,"hidden":["export","rocket"]}',
+      { showIcons: true, showLabels: false, showKeys: false, hidden: ["export"] },
+    ],
     ["the older labels form", '{"labelMode":"labels","hidden":[]}', { showIcons: true, showLabels: true, showKeys: false, hidden: [] }],
-    ["the older icons form", '{"labelMode":"icons","hidden":["snap"]}', { showIcons: true, showLabels: false, showKeys: false, hidden: ["snap"] }],
+    [
+      "the older icons form",
+      '{"labelMode":"icons","hidden":["snap"]}',
+      { showIcons: true, showLabels: false, showKeys: false, hidden: ["snap"] },
+    ],
     ["the older labels+keys form", '{"labelMode":"labels+keys","hidden":[]}', defaults],
     ["a flag that is not a boolean", '{"showIcons":1,"showLabels":true,"showKeys":true,"hidden":[]}', defaults],
     ["an array", "[]", defaults],
@@ -36,7 +43,9 @@ describe("toolbar preferences", () => {
     const hidden = toggleToolbarItem(toggleToolbarItem({ ...defaults }, "snap"), "export");
     expect(toggleToolbarItem(hidden, "snap").hidden).toEqual(["export"]);
     const writes: [string, string][] = [];
-    const saved = saveToolbarPrefs({ showIcons: false, showLabels: false, showKeys: false, hidden: ["snap"] }, (k, t) => writes.push([k, t]));
+    const saved = saveToolbarPrefs({ showIcons: false, showLabels: false, showKeys: false, hidden: ["snap"] }, (k, t) =>
+      writes.push([k, t]),
+    );
     expect(saved.showIcons).toBe(true);
     expect(writes).toEqual([["tolvo-wrenly-toolbar", '{"showIcons":true,"showLabels":false,"showKeys":false,"hidden":["snap"]}']]);
   });

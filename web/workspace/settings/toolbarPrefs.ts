@@ -52,12 +52,7 @@ export function parseToolbarPrefs(text: string | null): ToolbarPrefs {
   }
   if (typeof value !== "object" || value === null) return defaultToolbarPrefs();
   const v = value as Record<string, unknown>;
-  if (
-    typeof v.showIcons === "boolean" &&
-    typeof v.showLabels === "boolean" &&
-    typeof v.showKeys === "boolean" &&
-    isTextList(v.hidden)
-  ) {
+  if (typeof v.showIcons === "boolean" && typeof v.showLabels === "boolean" && typeof v.showKeys === "boolean" && isTextList(v.hidden)) {
     return ensureToolbarLabel({ showIcons: v.showIcons, showLabels: v.showLabels, showKeys: v.showKeys, hidden: known(v.hidden) });
   }
   if ((v.labelMode === "icons" || v.labelMode === "labels" || v.labelMode === "labels+keys") && isTextList(v.hidden)) {

@@ -29,14 +29,21 @@ import "../../styles/app.css";
 function fixedProject(): { store: NleStore; world: ReturnType<typeof makeStore>["world"] } {
   const { store, world } = makeStore({ timeline: "V1: A0-96 B96-192; V2: T24-72; A1: a0-96 b96-192" });
   store.runOps([{ name: "set_clip_color", args: { clipId: "A", grade: { exposure: 0.4, saturation: 1.2, temperature: 12 } } }]);
-  store.runOps([{ name: "set_clip_transform", args: { clipId: "T", transform: { scaleX: 0.4, scaleY: 0.4, positionX: 0.45, positionY: 0.3 } } }]);
+  store.runOps([
+    { name: "set_clip_transform", args: { clipId: "T", transform: { scaleX: 0.4, scaleY: 0.4, positionX: 0.45, positionY: 0.3 } } },
+  ]);
   store.runOps([{ name: "set_keyframe", args: { clipId: "A", channel: "opacity", offset: 0, value: 0.2 } }]);
   store.runOps([{ name: "set_keyframe", args: { clipId: "A", channel: "opacity", offset: 36, value: 1 } }]);
   store.runOps([{ name: "add_marker", args: { frame: 24, label: "Open on the harbour" } }]);
   store.runOps([{ name: "add_marker", args: { frame: 60, color: "#36CFC9" } }]);
   store.runOps([{ name: "add_marker", args: { frame: 130, label: "Music in", color: "#FF7A45" } }]);
   store.runOps([{ name: "add_deliverable", args: { name: "Vertical 9:16", width: 1080, height: 1920, fit: "crop" } }]);
-  store.runOps([{ name: "add_deliverable", args: { name: "WAV 48k/24", kind: "audio", audio: { format: "wav", sampleRate: 48000, channels: 2, bitDepth: 24 } } }]);
+  store.runOps([
+    {
+      name: "add_deliverable",
+      args: { name: "WAV 48k/24", kind: "audio", audio: { format: "wav", sampleRate: 48000, channels: 2, bitDepth: 24 } },
+    },
+  ]);
   store.applySelection(["A"]);
   store.scrubTo(30);
   fillBin(store, world.resolver(), [
@@ -56,13 +63,13 @@ let size = { width: 0, height: 0 };
 const frame = (width: number, height: number, child: () => JSX.Element) => {
   size = { width, height };
   return (
-  <div
-    id="shot"
-    class="dark overflow-hidden bg-[#111114]"
-    style={{ width: `${width}px`, height: `${height}px`, ...accentCssVariables("#FB702C") }}
-  >
-    {child()}
-  </div>
+    <div
+      id="shot"
+      class="dark overflow-hidden bg-[#111114]"
+      style={{ width: `${width}px`, height: `${height}px`, ...accentCssVariables("#FB702C") }}
+    >
+      {child()}
+    </div>
   );
 };
 
@@ -77,14 +84,21 @@ const panels: Record<string, (store: NleStore) => JSX.Element> = {
         <KeyframeEditor store={store} />
       </div>
     )),
-  markers: (store) => frame(300, 170, () => <div class="p-1.5"><MarkersPanel store={store} hintFor={() => "M"} /></div>),
+  markers: (store) =>
+    frame(300, 170, () => (
+      <div class="p-1.5">
+        <MarkersPanel store={store} hintFor={() => "M"} />
+      </div>
+    )),
   "marker-editor": (store) => {
     store.setEditingMarker(store.session.doc.markers[0].id);
     return frame(420, 260, () => <MarkerEditor store={store} />);
   },
   deliverables: (store) => {
     store.setPreviewDeliverableId(store.session.doc.deliverables[0].id);
-    store.runOps([{ name: "set_deliverable_override", args: { deliverableId: store.session.doc.deliverables[0].id, clipId: "A", opacity: 0.8 } }]);
+    store.runOps([
+      { name: "set_deliverable_override", args: { deliverableId: store.session.doc.deliverables[0].id, clipId: "A", opacity: 0.8 } },
+    ]);
     return frame(300, 360, () => <DeliverablesPanel store={store} />);
   },
   bin: (store) => {
@@ -125,7 +139,14 @@ const panels: Record<string, (store: NleStore) => JSX.Element> = {
         onSetTimelinePrefs={noop}
         toolbarPrefs={toolbar}
         setToolbarPrefs={setToolbar}
-        layouts={{ list: () => [{ id: "default", name: "Default" }], active: () => "default", onSwitch: noop, onCreate: noop, onRename: noop, onRemove: noop }}
+        layouts={{
+          list: () => [{ id: "default", name: "Default" }],
+          active: () => "default",
+          onSwitch: noop,
+          onCreate: noop,
+          onRename: noop,
+          onRemove: noop,
+        }}
         onSaveLayout={noop}
         onLoadLayout={noop}
         onResetLayout={noop}
@@ -166,7 +187,13 @@ const panels: Record<string, (store: NleStore) => JSX.Element> = {
   ),
   switchers: (store) => {
     const summary = (id: string, name: string, durationFrames: number) => ({
-      id, name, docRevision: 1, frameRateNum: 24, frameRateDen: 1, durationFrames, updatedAt: "",
+      id,
+      name,
+      docRevision: 1,
+      frameRateNum: 24,
+      frameRateDen: 1,
+      durationFrames,
+      updatedAt: "",
     });
     Object.assign(store, {
       sequences: () => [summary("s1", "Assembly", 7200), summary("s2", "Trailer — v3", 1440)],

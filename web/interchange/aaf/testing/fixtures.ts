@@ -23,7 +23,8 @@ export function smallSequence(): Fixture {
     metas: {
       m1: meta("shot1.mov", videoInfo(), { reel: "A001", sourceTcFrames: 1000, umid: UMID }),
       m2: meta("shot2.mov", videoInfo({ nbFrames: null, durationSec: 10.5, width: 1280, height: 720 }), {
-        path: "C:\\Media\\take 1.mov", reel: "A001 roll 2",
+        path: "C:\\Media\\take 1.mov",
+        reel: "A001 roll 2",
       }),
       a1: meta("music.wav", videoInfo({ hasVideo: false, width: 0, height: 0, nbFrames: null, durationSec: 20 }), { path: "" }),
     },

@@ -84,10 +84,17 @@ export function readCompoundFile(bytes: Uint8Array): ReadFile {
       let name = "";
       for (let u = 0; u < Math.max(0, len / 2 - 1); u++) name += String.fromCharCode(dv.getUint16(o + u * 2, true));
       entries.push({
-        id: entries.length, name, type: bytes[o + 66], color: bytes[o + 67],
-        left: u32(o + 68), right: u32(o + 72), child: u32(o + 76),
-        clsid: bytes.slice(o + 80, o + 96), stateBits: u32(o + 96),
-        start: u32(o + 116), size: u32(o + 120) + u32(o + 124) * 2 ** 32,
+        id: entries.length,
+        name,
+        type: bytes[o + 66],
+        color: bytes[o + 67],
+        left: u32(o + 68),
+        right: u32(o + 72),
+        child: u32(o + 76),
+        clsid: bytes.slice(o + 80, o + 96),
+        stateBits: u32(o + 96),
+        start: u32(o + 116),
+        size: u32(o + 120) + u32(o + 124) * 2 ** 32,
       });
     }
   }
@@ -119,8 +126,12 @@ export function readCompoundFile(bytes: Uint8Array): ReadFile {
     };
     if (e.type !== 2) inorder(e.child);
     return {
-      name: e.name, type: e.type === 5 ? "root" : e.type === 1 ? "storage" : "stream",
-      clsid: e.clsid, entry: e, children, data: e.type === 2 ? streamData(e) : new Uint8Array(0),
+      name: e.name,
+      type: e.type === 5 ? "root" : e.type === 1 ? "storage" : "stream",
+      clsid: e.clsid,
+      entry: e,
+      children,
+      data: e.type === 2 ? streamData(e) : new Uint8Array(0),
     };
   };
   return { header: new DataView(bytes.buffer, bytes.byteOffset, 512), sectorSize: S, fat, miniFat, entries, root: node(rootEntry) };
