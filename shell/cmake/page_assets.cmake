@@ -19,7 +19,7 @@ add_custom_command(
   VERBATIM)
 
 add_library(sw_page_assets STATIC "${sw_page_table}")
-target_include_directories(sw_page_assets PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/lib)
+target_include_directories(sw_page_assets PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/lib/app)
 target_link_libraries(sw_page_assets PUBLIC swfw)
 # Lets the embed tests compare the table with the folder it came from.
 target_compile_definitions(sw_page_assets INTERFACE SW_PAGE_DIST="${SW_PAGE_DIST}")
@@ -35,7 +35,7 @@ add_custom_command(
   COMMENT "Embedding the empty page of the bare shell"
   VERBATIM)
 add_library(sw_bare_page STATIC EXCLUDE_FROM_ALL "${sw_bare_table}")
-target_include_directories(sw_bare_page PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/lib)
+target_include_directories(sw_bare_page PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/lib/app)
 target_link_libraries(sw_bare_page PUBLIC swfw)
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src/main.cpp)
   add_executable(splicewright-bare EXCLUDE_FROM_ALL src/main.cpp)

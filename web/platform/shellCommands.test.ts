@@ -7,7 +7,7 @@ import { describe, expect, it } from "vitest";
 import { SHELL_COMMAND_ARGS } from "./shellCommands";
 
 const ROOT = join(__dirname, "..", "..");
-const dispatch = readFileSync(join(ROOT, "shell/src/lib/dispatch.cpp"), "utf8");
+const dispatch = readFileSync(join(ROOT, "shell/src/lib/commands/dispatch.cpp"), "utf8");
 
 /** The command table's names, in order. */
 function shellCommandNames(): string[] {
@@ -23,7 +23,7 @@ function shellArgs(name: string): string[] {
   // Up to the next function, or the end of the bodies.
   const body = new RegExp(`Reply ${name}_cmd\\(([\\s\\S]*?)\\n(?:Reply |#undef)`).exec(dispatch)?.[1] ?? "";
   if (name === "write_file") {
-    const writer = readFileSync(join(ROOT, "shell/src/lib/write_file.cpp"), "utf8");
+    const writer = readFileSync(join(ROOT, "shell/src/lib/files/write_file.cpp"), "utf8");
     // Content-Type is the transport's: it tells raw bytes from JSON.
     return [...writer.matchAll(/header\("([A-Za-z-]+)"\)/g)].map((m) => m[1]).filter((h) => h !== "content-type");
   }

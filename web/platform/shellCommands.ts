@@ -1,6 +1,6 @@
 // The program's own shell commands, as the page calls them: each one's
 // arguments (in the order the shell reads them) and its reply. The shell's
-// side is one table too (shell/src/lib/dispatch.cpp); a test holds the two
+// side is one table too (shell/src/lib/commands/dispatch.cpp); a test holds the two
 // equal. Call the commands through `shellCall` and `shellCallRaw` only.
 import { invoke, invokeRaw } from "./ipc";
 
