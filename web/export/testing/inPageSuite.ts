@@ -155,7 +155,7 @@ function probeVideo(path: string) {
  * fixture is tagged BT.709, and each browser's encoder tags what it writes
  * (Chromium BT.709 full range, WebKitGTK BT.601 from composed pictures).
  */
-function rgba(file: string, n: number, filter = ""): Uint8Array {
+export function rgba(file: string, n: number, filter = ""): Uint8Array {
   return new Uint8Array(
     execFileSync("ffmpeg", [
       "-hide_banner",

@@ -7,7 +7,7 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { ModulePage } from "../../export/testing/inPageSuite";
+import { rgba, type ModulePage } from "../../export/testing/inPageSuite";
 import { meanAbsDiff } from "../../playback/testing/chromium";
 
 type Loader = { __load(path: string): Promise<any> }; // eslint-disable-line @typescript-eslint/no-explicit-any
@@ -79,28 +79,6 @@ async function exportMaster(b: ModulePage, limitToOutput: boolean): Promise<Buff
     { SW, SH, W, H, FRAMES, limitToOutput },
   );
   return Buffer.from(data, "base64");
-}
-
-/** ffmpeg's RGBA picture of frame n, read by the file's own colour tags (the fixture's BT.709, the encoder's own). */
-function rgba(file: string, n: number, filter = ""): Uint8Array {
-  return new Uint8Array(
-    execFileSync("ffmpeg", [
-      "-hide_banner",
-      "-loglevel",
-      "error",
-      "-i",
-      file,
-      "-vf",
-      `select=eq(n\\,${n}),${filter}scale=out_range=full`,
-      "-frames:v",
-      "1",
-      "-f",
-      "rawvideo",
-      "-pix_fmt",
-      "rgba",
-      "-",
-    ]),
-  );
 }
 
 /** Mean squared Laplacian of the luma: how much fine detail a picture holds. */
