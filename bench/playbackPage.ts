@@ -211,6 +211,7 @@ export async function preparePlayback(
         width: src.width,
         height: src.height,
         release: (img: Parameters<typeof src.release>[0]) => src.release(img),
+        readAhead: (first: number, last: number) => src.readAhead(first, last),
         getFrame: async (f: number, o?: Parameters<typeof src.getFrame>[1]) => {
           const t = performance.now();
           const img = await src.getFrame(f, o);

@@ -253,6 +253,43 @@ describe("AudioEngine pieces while playing", () => {
     expect(fake.made[0].source.stopped).toBe(true);
   });
 });
+describe("AudioEngine.prepare", () => {
+  // 25 fps; a play reads 15 s ahead by the end of its first 6 s: 375 frames = 120,000 samples at speed 1.
+  const pieces = (...ks: number[]) => ks.map((k) => [k * PIECE, (k + 1) * PIECE]);
+  it.each([
+    ["from the start", [aclip("a", 0, 2500)], 0, pieces(0, 1, 2)],
+    ["from 6 s in", [aclip("a", 0, 2500)], 150, pieces(1, 2, 3, 4)],
+    ["a clip that ends first", [aclip("a", 0, 50, { srcIn: 250 })], 0, pieces(2)],
+    ["a clip beyond the horizon", [aclip("a", 400, 50)], 0, []],
+    ["speed 2: 30 s of source", [aclip("a", 0, 2500, { speed: { num: 2, den: 1 } })], 0, pieces(0, 1, 2, 3, 4, 5)],
+    ["reversed: the samples that end at srcIn", [aclip("a", 0, 100, { speed: { num: -1, den: 1 }, srcIn: 299 })], 0, pieces(1, 2)],
+  ] as [string, Clip[], number, number[][]][])("decodes %s", async (_name, clips, frame, expected) => {
+    const { doc, pool, engine, pcm, cache } = await setup(clips, {}, { cached: false });
+    await cache.read("m", 8 * PIECE, 8 * PIECE + 1);
+    pcm.decodes.length = 0;
+    engine.prepare(doc, pool, frame);
+    await tick();
+    expect(pcm.decodes).toEqual(expected);
+  });
+
+  it("opens a track it does not know yet, and leaves a play from there nothing to decode", async () => {
+    const { doc, pool, engine, fake, pcm, feed } = await setup([aclip("a", 0, 2500)], {}, { cached: false });
+    engine.prepare(doc, pool, 10);
+    await tick();
+    await tick();
+    const decoded = [...pcm.decodes];
+    expect(decoded).toEqual(pieces(0, 1, 2, 3));
+    engine.start(doc, pool, 10);
+    for (let t = 0; t < 6; t += 0.25) {
+      fake.ctx.currentTime = 10 + t;
+      feed();
+    }
+    await tick();
+    // Six seconds of sound scheduled, nothing decoded for them.
+    expect(fake.made.length).toBeGreaterThan(1);
+    expect(pcm.decodes.slice(decoded.length)).toEqual([]);
+  });
+});
 describe("spanCurve", () => {
   const span = (recDur: number): AudioSpan =>
     ({

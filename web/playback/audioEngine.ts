@@ -157,6 +157,35 @@ export class AudioEngine {
     return () => this.startFrame + Math.max(0, ctx.currentTime - this.startCtxTime) * fps;
   }
 
+  /**
+   * Decodes, without sounding, what a playback from this frame reads in its
+   * first READ_AHEAD_SEC (its lookahead and what it reads ahead of it), so
+   * that the first play from a parked playhead decodes no sound while its
+   * pictures need the processor, as a play over sound already heard does not.
+   */
+  prepare(doc: SequenceDoc, pool: MediaPool, frame: number): void {
+    const rate = doc.settings.frameRate;
+    const fps = rate.num / rate.den;
+    const horizon = frame + Math.ceil((LOOKAHEAD_SEC + 2 * READ_AHEAD_SEC) * fps);
+    for (const span of audioSpans(doc, pool, frame, horizon)) {
+      const media = pool.get(span.mediaId);
+      if (!media) continue;
+      const mediaFps = media.info.frameRate.num / media.info.frameRate.den;
+      const ask = (info: PcmTrackInfo) => {
+        const range = spanSampleRange(span, mediaFps, fps, info.sampleRate);
+        const perFrame = (range.speed * info.sampleRate) / fps;
+        const from = Math.max(0, frame - span.recStart) * perFrame;
+        const to = (Math.min(span.recStart + span.recDur, horizon) - span.recStart) * perFrame;
+        if (to <= from) return;
+        const [a, b] = range.reversed ? [range.last - to, range.last - from] : [range.first + from, range.first + to];
+        this.store.prefetch(span.mediaId, Math.max(range.first, Math.floor(a)), Math.min(range.last, Math.ceil(b)));
+      };
+      const info = this.store.info(span.mediaId);
+      if (info) ask(info);
+      else void this.store.load(span.mediaId).then((opened) => opened && ask(opened));
+    }
+  }
+
   scrub(doc: SequenceDoc, pool: MediaPool, frame: number): void {
     const ctx = this.ensureCtx();
     if (ctx.currentTime - this.lastScrubAt < SCRUB_INTERVAL_SEC) return;

@@ -198,6 +198,42 @@ describe("FrameSource.getFrame", () => {
   });
 });
 
+describe("FrameSource.readAhead", () => {
+  // 90 frames of 10 bytes, one GOP every 30; each slice is one read through the shell.
+  function counted() {
+    const fake = fakePlatform();
+    const file = zeroBytes(900);
+    const reads: [number, number][] = [];
+    const s = new FrameSource(
+      { size: file.size, slice: (a: number, b: number) => (reads.push([a, b]), file.slice(a, b)) },
+      fakeVideo(90, 30),
+      false,
+      fake.platform,
+    );
+    return { s, reads, log: fake.log };
+  }
+
+  it("reads the GOPs of a stretch in one read without decoding, and a play through them reads nothing more", async () => {
+    const { s, reads, log } = counted();
+    await s.readAhead(5, 40);
+    expect([reads, log.decoders]).toEqual([[[0, 600]], 0]);
+    for (let f = 5; f < 60; f++) expect(frameOf(await s.getFrame(f))).toBe(f);
+    expect(reads).toEqual([[0, 600]]);
+    await s.getFrame(60);
+    expect(reads.at(-1)).toEqual([600, 900]);
+  });
+
+  it("keeps within its byte budget, nearest GOP first, and reads only the GOPs it does not hold", async () => {
+    const { s, reads } = counted();
+    await s.readAhead(0, 89, 350);
+    expect(reads).toEqual([[0, 300]]);
+    await s.getFrame(30);
+    expect(reads.at(-1)).toEqual([300, 600]);
+    await s.readAhead(0, 89);
+    expect(reads.slice(2)).toEqual([[600, 900]]);
+  });
+});
+
 describe("SourceManager", () => {
   const fakeSource = (id: string, closed: string[]) => ({ id, close: () => closed.push(id) }) as unknown as FrameSource;
 

@@ -19,6 +19,9 @@ import {
 import { ImagePins } from "./imagePins";
 
 export type DecodedImage = VideoFrame | ImageBitmap;
+
+/** What one read-ahead may add to a source's payload cache: a quarter of it. */
+export const READ_AHEAD_BYTES = 16_777_216;
 export type PreviewLimit = () => { width: number; height: number } | null;
 
 /** The platform pieces a source uses; tests give fakes. */
@@ -192,6 +195,42 @@ export class FrameSource {
     if (options.pin && !pinned) this.pins.pin(image);
     if (!options.pin && pinned) this.pins.release(image);
     return image;
+  }
+
+  /**
+   * Reads, without decoding, the payloads of the GOPs that hold frames
+   * first..last into the payload cache, at most maxBytes of them, nearest
+   * first, in as few reads as the file allows. A parked monitor does this
+   * for what a play from it shows first, so the play itself reads nothing.
+   */
+  async readAhead(first: number, last: number, maxBytes = READ_AHEAD_BYTES): Promise<void> {
+    if (this.closed || this.gops.length === 0) return;
+    const lo = Math.max(0, Math.min(first, last));
+    const hi = Math.min(this.totalFrames - 1, Math.max(first, last));
+    if (hi < lo) return;
+    const wanted: number[] = [];
+    const samples: SampleEntry[] = [];
+    let bytes = 0;
+    for (let g = findGop(this.gops, lo); g < this.gops.length && this.gops[g].offset <= hi; g++) {
+      if (this.gopBytes.runs.has(g)) continue;
+      const gop = this.gops[g];
+      const run = this.samples.slice(gop.firstChunk, gop.firstChunk + gop.length);
+      const size = run.reduce((n, e) => n + e.size, 0);
+      if (bytes + size > maxBytes) break;
+      bytes += size;
+      wanted.push(g);
+      samples.push(...run);
+    }
+    if (wanted.length === 0) return;
+    const payloads = await readSamples(this.file, samples);
+    if (this.closed) return;
+    let at = 0;
+    for (const g of wanted) {
+      const n = this.gops[g].length;
+      // A decode that read the GOP meanwhile keeps its own copy.
+      if (!this.gopBytes.runs.has(g)) this.gopBytes.put(g, payloads.slice(at, at + n));
+      at += n;
+    }
   }
 
   close(): void {

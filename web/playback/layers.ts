@@ -116,6 +116,27 @@ export function videoLayersAt(
   return layers;
 }
 
+/** Source frames [first, last] of each clip the active video tracks show in sequence frames [from, to), by start. */
+export function videoReadsIn(
+  doc: SequenceDoc,
+  pool: MediaPool,
+  from: number,
+  to: number,
+): { mediaId: string; first: number; last: number }[] {
+  const ids = activeTracks(doc, "video").map((t) => t.id);
+  const reads: { mediaId: string; first: number; last: number }[] = [];
+  for (const clip of doc.clipsInRange(from, to, ids)) {
+    const media = pool.get(clip.mediaId);
+    if (!media) continue;
+    const a = Math.max(from, clip.recStart) - clip.recStart;
+    const b = Math.min(to, clip.recStart + clip.recDur) - 1 - clip.recStart;
+    const x = Math.max(0, sourceFrameAt(clip, media, doc.settings, a));
+    const y = Math.max(0, sourceFrameAt(clip, media, doc.settings, b));
+    reads.push({ mediaId: clip.mediaId, first: Math.min(x, y), last: Math.max(x, y) });
+  }
+  return reads;
+}
+
 /** One draw of a layer list: the image to use and its opacity, bottom first. */
 export interface LayerDraw {
   layer: ClipLayer;

@@ -3,7 +3,7 @@ import { MediaPool } from "../model/mediaPool";
 import { clip, docOf, track } from "../model/testing/fixtures";
 import type { SequenceDoc } from "../model/sequence";
 import type { CompositeLayer } from "./compositor";
-import { MonitorPlayer, type MonitorPlayerDeps } from "./player";
+import { MonitorPlayer, PREPARE_AFTER_MS, type MonitorPlayerDeps } from "./player";
 import { MediaUnavailableError } from "../media/mediaUnavailable";
 
 const poolOf = (rate: { num: number; den: number }) => {
@@ -33,6 +33,8 @@ function harness(doc: SequenceDoc, opts: { failOpen?: boolean; gate?: boolean; u
   const gates: (() => void)[] = [];
   let size: [number, number] = [0, 0];
   const compositors = { made: 0 };
+  const timers: { fn: () => void; ms: number; live: boolean }[] = [];
+  const readsAhead: string[] = [];
   const deps: MonitorPlayerDeps = {
     canvas: {},
     sources: {
@@ -50,6 +52,7 @@ function harness(doc: SequenceDoc, opts: { failOpen?: boolean; gate?: boolean; u
             return { media, frame } as never;
           },
           release: (img: unknown) => void released.push(img),
+          readAhead: async (first: number, last: number) => void readsAhead.push(`${media} ${first}-${last}`),
         };
       },
       prewarm: (id) => void prewarmed.push(id),
@@ -68,6 +71,7 @@ function harness(doc: SequenceDoc, opts: { failOpen?: boolean; gate?: boolean; u
       stop: () => void audioLog.push("stop"),
       scrub: (_d, _p, frame) => void audioLog.push(`scrub ${frame}`),
       stopScrub: () => void audioLog.push("stopScrub"),
+      prepare: (_d, _p, frame) => void audioLog.push(`prepare ${frame}`),
     },
     compositorFactory: () => (
       compositors.made++,
@@ -80,6 +84,11 @@ function harness(doc: SequenceDoc, opts: { failOpen?: boolean; gate?: boolean; u
     now: () => time,
     raf: (cb) => rafs.push(cb),
     cancelRaf: () => undefined,
+    after: (fn, ms) => {
+      const t = { fn, ms, live: true };
+      timers.push(t);
+      return () => void (t.live = false);
+    },
   };
   const player = new MonitorPlayer(deps);
   // Lets pending work run, display frames included (a new compositor draws its first picture two frames on).
@@ -101,6 +110,7 @@ function harness(doc: SequenceDoc, opts: { failOpen?: boolean; gate?: boolean; u
     frames,
     released,
     audioLog,
+    readsAhead,
     gates,
     settle,
     advance(ms: number) {
@@ -108,6 +118,13 @@ function harness(doc: SequenceDoc, opts: { failOpen?: boolean; gate?: boolean; u
       rafs.splice(0).forEach((cb) => cb());
     },
     setAudio: (f: number) => void (audioFrame = f),
+    /** The rest timers still set, by their delay; runs them when asked. */
+    restTimers: (run = false) => {
+      const live = timers.splice(0).filter((t) => t.live);
+      if (run) live.forEach((t) => t.fn());
+      else timers.push(...live);
+      return live.map((t) => t.ms);
+    },
     setOnline: () => void (opts.failOpen = false),
   };
 }
@@ -274,6 +291,30 @@ describe("MonitorPlayer drawing", () => {
     h.player.seek(5);
     h.player.seek(6.4);
     expect(h.audioLog).toEqual(["scrub 5", "scrub 6"]);
+  });
+
+  it("makes ready the sound and the pictures' bytes of a play from where the playhead rests, not from where a scrub passed", async () => {
+    const doc = twoTrackDoc();
+    doc.settings.frameRate = { num: 25, den: 1 };
+    const h = harness(doc);
+    h.player.seek(5);
+    await h.settle();
+    h.player.seek(6);
+    await h.settle();
+    expect(h.restTimers()).toEqual([PREPARE_AFTER_MS]);
+    h.restTimers(true);
+    expect(h.audioLog.filter((l) => l.startsWith("prepare"))).toEqual(["prepare 6"]);
+    await h.settle();
+    // 9 s from frame 6 (frames 6..230): a to its end, the reversed c whole, b's first 31 frames.
+    expect(h.readsAhead).toEqual(["m 16-209", "m 481-500", "n 0-30"]);
+    // A play cancels a rest that has not run out; nothing is prepared while playing.
+    h.player.seek(40);
+    await h.settle();
+    h.player.play(1);
+    h.advance(40);
+    await h.settle();
+    expect(h.restTimers(true)).toEqual([]);
+    expect(h.audioLog.filter((l) => l.startsWith("prepare"))).toEqual(["prepare 6"]);
   });
 });
 

@@ -6,7 +6,7 @@ import type { SequenceDoc } from "../model/sequence";
 import type { Deliverable } from "../model/types";
 import { Compositor, type CompositeLayer } from "./compositor";
 import type { DecodedImage, FrameSource } from "./frameSource";
-import { layerDraws, videoLayersAt } from "./layers";
+import { layerDraws, videoLayersAt, videoReadsIn } from "./layers";
 import { isMediaUnavailable } from "../media/mediaUnavailable";
 
 export const PREFETCH_AHEAD = 12;
@@ -18,6 +18,10 @@ export const PREFETCH_AHEAD = 12;
  */
 export const monitorCompositor = (canvas: HTMLCanvasElement) => new Compositor(canvas, { antialias: false });
 export const PREWARM_WITHIN = 24;
+/** How long a parked playhead rests before what a play from it needs first is made ready. */
+export const PREPARE_AFTER_MS = 300;
+/** The seconds of pictures whose bytes a parked playhead reads ahead. */
+export const PREPARE_VIDEO_SECONDS = 9;
 
 export interface PlayerCompositor {
   resize(width: number, height: number): void;
@@ -28,7 +32,7 @@ export interface PlayerCompositor {
 }
 
 export interface PlayerSources {
-  get(mediaId: string): Promise<Pick<FrameSource, "getFrame" | "release" | "totalFrames" | "width" | "height">>;
+  get(mediaId: string): Promise<Pick<FrameSource, "getFrame" | "release" | "readAhead" | "totalFrames" | "width" | "height">>;
   prewarm(mediaId: string): void;
 }
 
@@ -37,6 +41,8 @@ export interface PlayerAudio {
   stop(): void;
   scrub?(doc: SequenceDoc, pool: MediaPool, frame: number): void;
   stopScrub?(): void;
+  /** Decodes ahead what a play from the frame sounds first. */
+  prepare?(doc: SequenceDoc, pool: MediaPool, frame: number): void;
 }
 
 export interface MonitorPlayerDeps {
@@ -54,6 +60,8 @@ export interface MonitorPlayerDeps {
   now?: () => number;
   raf?: (cb: () => void) => number;
   cancelRaf?: (id: number) => void;
+  /** Runs fn after ms; answers a cancel. Defaults to a timer. */
+  after?: (fn: () => void, ms: number) => () => void;
 }
 
 const messageOf = (e: unknown) => (e instanceof Error ? e.message : String(e));
@@ -82,11 +90,19 @@ export class MonitorPlayer {
   private readonly now: () => number;
   private readonly raf: (cb: () => void) => number;
   private readonly cancelRaf: (id: number) => void;
+  private readonly after: (fn: () => void, ms: number) => () => void;
+  private cancelPrepare: (() => void) | null = null;
 
   constructor(private readonly deps: MonitorPlayerDeps) {
     this.now = deps.now ?? (() => performance.now());
     this.raf = deps.raf ?? ((cb) => requestAnimationFrame(cb));
     this.cancelRaf = deps.cancelRaf ?? ((id) => cancelAnimationFrame(id));
+    this.after =
+      deps.after ??
+      ((fn, ms) => {
+        const id = setTimeout(fn, ms);
+        return () => clearTimeout(id);
+      });
     const { compositorFactory, canvas } = deps;
     this.compositor = compositorFactory ? compositorFactory(canvas) : monitorCompositor(canvas as HTMLCanvasElement);
     this.compositorShown = this.displayFrames(2);
@@ -126,6 +142,7 @@ export class MonitorPlayer {
 
   play(rate = 1): void {
     if (this.disposed || rate === 0) return;
+    this.stopPreparing();
     const { audio } = this.deps;
     audio?.stopScrub?.();
     this.playing = true;
@@ -150,6 +167,7 @@ export class MonitorPlayer {
   dispose(): void {
     this.disposed = true;
     this.pause();
+    this.stopPreparing();
     this.compositor.dispose();
   }
 
@@ -208,6 +226,34 @@ export class MonitorPlayer {
     } finally {
       this.pumping = false;
     }
+    if (!this.playing && !this.disposed) this.prepareWhenParked();
+  }
+
+  // The first play from a parked playhead would otherwise decode its sound
+  // and read its pictures' bytes through the shell while it decodes them; a
+  // scrub passes over without reading ahead.
+  private prepareWhenParked(): void {
+    this.stopPreparing();
+    const frame = this.pendingFrame;
+    this.cancelPrepare = this.after(() => {
+      this.cancelPrepare = null;
+      if (this.playing || this.disposed || this.pendingFrame !== frame) return;
+      const doc = this.deps.getDoc();
+      const pool = this.deps.getPool();
+      this.deps.audio?.prepare?.(doc, pool, frame);
+      const fps = doc.settings.frameRate.num / doc.settings.frameRate.den;
+      for (const read of videoReadsIn(doc, pool, frame, frame + Math.ceil(PREPARE_VIDEO_SECONDS * fps))) {
+        this.deps.sources
+          .get(read.mediaId)
+          .then((source) => source.readAhead(read.first, read.last))
+          .catch(() => undefined);
+      }
+    }, PREPARE_AFTER_MS);
+  }
+
+  private stopPreparing(): void {
+    this.cancelPrepare?.();
+    this.cancelPrepare = null;
   }
 
   private async drawFrame(frame: number): Promise<void> {

@@ -42,6 +42,7 @@ export interface AudioEngine {
   stop(): void;
   scrub(doc: SequenceDoc, pool: MediaPool, frame: number): void;
   stopScrub(): void;
+  prepare(doc: SequenceDoc, pool: MediaPool, frame: number): void;
   dispose(): void;
 }
 
@@ -54,7 +55,7 @@ export interface MonitorPlayerDeps {
   getDeliverable?: () => Deliverable | null;
   onFrame: (frame: number) => void;
   onError: (message: string) => void;
-  audio: Pick<AudioEngine, "start" | "stop" | "scrub" | "stopScrub">;
+  audio: Pick<AudioEngine, "start" | "stop" | "scrub" | "stopScrub" | "prepare">;
   scrubAudio: () => boolean;
 }
 

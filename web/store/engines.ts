@@ -37,6 +37,7 @@ export function playerAudio(audio: AudioEngine): MonitorPlayerDeps["audio"] {
     stop: () => audio.stop(),
     scrub: (doc, pool, frame) => audio.scrub(doc, pool, frame),
     stopScrub: () => audio.stopScrub(),
+    prepare: (doc, pool, frame) => audio.prepare(doc, pool, frame),
   };
 }
 

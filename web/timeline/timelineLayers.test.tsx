@@ -48,7 +48,10 @@ function playingTimeline(timeline: string) {
     new MonitorPlayer({
       ...deps,
       audio: undefined, // the wall clock drives the frame
-      sources: { get: async () => ({ totalFrames: 0, width: 0, height: 0, getFrame: async () => null, release() {} }), prewarm() {} },
+      sources: {
+        get: async () => ({ totalFrames: 0, width: 0, height: 0, getFrame: async () => null, release() {}, readAhead: async () => {} }),
+        prewarm() {},
+      },
       compositorFactory: () => ({ resize() {}, render() {}, dispose() {} }),
       now: () => now,
       raf: (cb) => (pending.set(++ids, cb), ids),

@@ -172,6 +172,7 @@ export function fakeWorld(): FakeWorld {
     stop: () => {},
     scrub: () => {},
     stopScrub: () => {},
+    prepare: () => {},
     dispose: () => void disposed.push("audio"),
   });
   const services: StoreServices = {
