@@ -1,5 +1,6 @@
 import { defineConfig } from "vitest/config";
 import { realpathSync } from "node:fs";
+import { availableParallelism } from "node:os";
 import { searchForWorkspaceRoot } from "vite";
 import solid from "vite-plugin-solid";
 
@@ -11,6 +12,9 @@ export default defineConfig({
     include: ["web/**/*.test.ts", "web/**/*.test.tsx"],
     exclude: ["web/**/*.browser.test.ts", "node_modules/**", "web/dist/**"],
     environment: "node",
+    // One worker per core: Vitest's default leaves one core to itself, which
+    // on two cores halves the suite's pace while it mostly waits.
+    maxWorkers: availableParallelism(),
     // A guard against a test that hangs, not a measure of speed: wide enough
     // for the slowest test on a loaded two-core machine.
     testTimeout: 180_000,

@@ -12,7 +12,7 @@ import { putAccountLayouts, type PrefsFetch } from "./settings/accountPrefs";
 import { ConflictBanner } from "./ConflictBanner";
 import { FloatingPanel } from "./layout/FloatingPanel";
 import { NO_SELECT_CLASS, PANEL_CLOSABLE, type PanelId, type ViewTool } from "./layout/layout";
-import { Splitter } from "./layout/Splitter";
+import { WorkspaceRegions } from "./layout/WorkspaceRegions";
 import { parseToolbarPrefs, saveToolbarPrefs, TOOLBAR_STORAGE_KEY, type ToolbarPrefs } from "./settings/toolbarPrefs";
 import { createWorkspaceLayout, type LayoutStorage } from "./layout/workspaceLayout";
 import { WorkspaceHeader, type HostExport } from "./header/WorkspaceHeader";
@@ -177,7 +177,6 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
   const docked = (id: PanelId) => panel(id).open && panel(id).mode === "docked";
   const assistantState = createAssistantState();
   const sourceOpen = () => store.source.assetId() !== null;
-  let monitorRow: HTMLDivElement | undefined;
   const sizes = () => layout().sizes;
 
   const frame = (id: PanelId) => (
@@ -253,106 +252,16 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
         <ConflictBanner store={store} />
       </Show>
 
-      {/* Main row */}
-      <div class="flex min-h-[240px] flex-1 gap-0">
-        <Show when={docked("bin")}>
-          <div class="flex min-h-0 shrink-0" style={{ width: `${sizes().binWidth}px` }} data-region="bin">
-            {frame("bin")}
-          </div>
-          <Splitter
-            direction="col"
-            testId="split-bin"
-            onDrag={(d) => ws.resize({ binWidth: sizes().binWidth + d })}
-            onDone={ws.endResize}
-          />
-        </Show>
-        <div ref={monitorRow} class="flex min-h-0 min-w-0 flex-1" data-region="monitors">
-          <Show when={sourceOpen() && docked("source")}>
-            <div
-              class="flex min-h-0 min-w-0"
-              style={{ "flex-grow": Math.round(sizes().monitorSplit * 1000), "flex-basis": "0" }}
-              data-region="source"
-            >
-              {frame("source")}
-            </div>
-          </Show>
-          <Show when={sourceOpen() && docked("source") && docked("program")}>
-            <Splitter
-              direction="col"
-              testId="split-monitors"
-              onDrag={(d) => ws.resize({ monitorSplit: sizes().monitorSplit + d / Math.max(1, monitorRow?.clientWidth ?? 1) })}
-              onDone={ws.endResize}
-            />
-          </Show>
-          <Show when={docked("program")}>
-            <div
-              class="flex min-h-0 min-w-0"
-              style={{
-                "flex-grow": sourceOpen() && docked("source") ? Math.round((1 - sizes().monitorSplit) * 1000) : 1,
-                "flex-basis": "0",
-              }}
-              data-region="program"
-            >
-              {frame("program")}
-            </div>
-          </Show>
-        </div>
-        <Show when={docked("color")}>
-          <Splitter
-            direction="col"
-            testId="split-inspector"
-            onDrag={(d) => ws.resize({ inspectorWidth: sizes().inspectorWidth - d })}
-            onDone={ws.endResize}
-          />
-          <div class="flex min-h-0 shrink-0 overflow-y-auto" style={{ width: `${sizes().inspectorWidth}px` }} data-region="color">
-            {frame("color")}
-          </div>
-        </Show>
-        <Show when={props.assistant && docked("assistant")}>
-          <Splitter
-            direction="col"
-            testId="split-assistant"
-            onDrag={(d) => ws.resize({ assistantWidth: sizes().assistantWidth - d })}
-            onDone={ws.endResize}
-          />
-          <div class="flex min-h-0 shrink-0" style={{ width: `${sizes().assistantWidth}px` }} data-region="assistant">
-            {frame("assistant")}
-          </div>
-        </Show>
-      </div>
-
-      {/* Bottom row */}
-      <Show when={docked("timeline")}>
-        <Splitter
-          direction="row"
-          testId="split-timeline"
-          onDrag={(d) => ws.resize({ timelineHeight: sizes().timelineHeight - d })}
-          onDone={ws.endResize}
-        />
-      </Show>
-      <div
-        class="flex min-h-0 shrink-0"
-        style={docked("timeline") ? { height: `${sizes().timelineHeight}px` } : undefined}
-        data-region="bottom"
-        onMouseDown={() => store.setFocusedPanel("timeline")}
-      >
-        <Show when={docked("timeline")}>
-          <div class="flex min-h-0 min-w-0 flex-1" data-region="timeline">
-            {frame("timeline")}
-          </div>
-        </Show>
-        <Show when={docked("deliverables")}>
-          <Splitter
-            direction="col"
-            testId="split-deliverables"
-            onDrag={(d) => ws.resize({ deliverablesWidth: sizes().deliverablesWidth - d })}
-            onDone={ws.endResize}
-          />
-          <div class="flex min-h-0 shrink-0" style={{ width: `${sizes().deliverablesWidth}px` }} data-region="deliverables">
-            {frame("deliverables")}
-          </div>
-        </Show>
-      </div>
+      <WorkspaceRegions
+        sizes={sizes}
+        docked={docked}
+        sourceOpen={sourceOpen}
+        assistant={() => props.assistant === true}
+        frame={frame}
+        resize={(change) => ws.resize(change)}
+        endResize={ws.endResize}
+        onBottomMouseDown={() => store.setFocusedPanel("timeline")}
+      />
 
       <MarkerEditor store={store} />
       <Show when={settingsUsed()}>

@@ -2,14 +2,12 @@
 // labels, renames, removal, the source monitor, sequences and backups.
 import { For, Match, Show, Switch, createEffect, createMemo, createSignal, on, onCleanup } from "solid-js";
 import { usePlatform } from "../../commands/keyHooks";
-import { BIN_LABEL_COLORS, randomUuid } from "../../model/binLabels";
+import { randomUuid } from "../../model/binLabels";
 import {
   backupCandidates,
-  backupTitle,
   binItemOrder,
   binKeyAction,
   clickSelection,
-  cutTitle,
   draggedIds,
   dragGhostText,
   dragIdsOf,
@@ -24,8 +22,8 @@ import { AssetRow, AssetTile } from "./BinAssetRow";
 import { FolderRow } from "./BinFolderRow";
 import type { BinPanelProps, BinRowContext } from "./binRowContext";
 import { SequenceRow } from "./BinSequenceRow";
-import Plus from "lucide-solid/icons/plus";
-import { button, IconGlyph } from "../layout/panelUi";
+import { BinLabelMenu } from "./BinLabelMenu";
+import { BinToolbar } from "./BinToolbar";
 
 import { BIN_DRAG_TYPE, BIN_HAND_DROP_EVENT, type BinHandDropDetail } from "../../timeline/drops";
 export { BIN_VIEW_KEY } from "./binListState";
@@ -299,49 +297,18 @@ export function BinPanel(props: BinPanelProps) {
       }}
       onKeyDown={onKeyDown}
     >
-      <div class="flex items-center gap-1 border-b border-white/5 px-2 py-1">
-        <Show when={!ro()}>
-          <button
-            type="button"
-            class={button()}
-            title="New sub-bin (inside the targeted bin when one is selected)"
-            onClick={() => newFolder(targetted())}
-          >
-            <span class="flex items-center gap-1">
-              <IconGlyph text="＋" icon={Plus} />
-              {" Bin"}
-            </span>
-          </button>
-        </Show>
-        <Show when={cut().length > 0}>
-          <span class="rounded bg-accent-15 px-1.5 text-[11px] text-accent-soft" title={cutTitle(platform())}>
-            {`${cut().length} cut`}
-          </span>
-        </Show>
-        <Show when={props.onBackup && !ro() && backup().ids.length > 0}>
-          <button
-            type="button"
-            class={button()}
-            title={backupTitle(backup().ids.length, backup().fromSelection)}
-            onClick={() => props.onBackup?.(backup().ids)}
-          >
-            {`☁ Back up ${backup().ids.length}`}
-          </button>
-        </Show>
-        <span class="ml-auto flex gap-0.5">
-          <button type="button" class={button(view() === "list")} title="List view" onClick={() => setView("list")}>
-            ☰
-          </button>
-          <button type="button" class={button(view() === "thumbs")} title="Thumbnail view" onClick={() => setView("thumbs")}>
-            ▦
-          </button>
-        </span>
-        <Show when={!ro()}>
-          <button type="button" class={button(true)} disabled={store.importing()} onClick={() => props.onImport()}>
-            {store.importing() ? "Importing…" : "Import"}
-          </button>
-        </Show>
-      </div>
+      <BinToolbar
+        readOnly={ro()}
+        cutCount={cut().length}
+        platform={platform()}
+        backup={props.onBackup ? backup() : null}
+        onBackup={(ids) => props.onBackup?.(ids)}
+        view={view()}
+        setView={setView}
+        importing={store.importing()}
+        onNewBin={() => newFolder(targetted())}
+        onImport={() => props.onImport()}
+      />
       <div
         class="flex min-h-0 flex-1 flex-wrap content-start gap-y-0.5 overflow-y-auto p-1"
         data-bin-list
@@ -393,35 +360,14 @@ export function BinPanel(props: BinPanelProps) {
         </Show>
       </div>
       <Show when={labelMenu()}>
-        {(menu) => {
-          const current = () => entries().get(menu().assetId)?.record.labelColor ?? null;
-          return (
-            <div
-              class="fixed z-[850] rounded-md border border-white/10 bg-[#1b1b21] p-1.5 shadow-xl"
-              style={{ left: `${menu().x}px`, top: `${menu().y}px` }}
-              data-label-menu
-            >
-              <div class="grid grid-cols-4 gap-1">
-                <For each={BIN_LABEL_COLORS}>
-                  {(c) => (
-                    <button
-                      type="button"
-                      class="size-5 rounded-sm border-2"
-                      classList={{ "border-white": current() === c.id, "border-transparent": current() !== c.id }}
-                      style={{ "background-color": c.color }}
-                      title={c.name}
-                      aria-label={c.name}
-                      onClick={() => chooseLabel(menu().assetId, c.id)}
-                    />
-                  )}
-                </For>
-              </div>
-              <button type="button" class={`${button()} mt-1 w-full`} onClick={() => chooseLabel(menu().assetId, null)}>
-                No label
-              </button>
-            </div>
-          );
-        }}
+        {(menu) => (
+          <BinLabelMenu
+            x={menu().x}
+            y={menu().y}
+            current={entries().get(menu().assetId)?.record.labelColor ?? null}
+            onChoose={(colorId) => chooseLabel(menu().assetId, colorId)}
+          />
+        )}
       </Show>
       <Show when={hand()?.started && hand()}>
         {(h) => (
