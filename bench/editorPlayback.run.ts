@@ -1,9 +1,10 @@
 // Playback in the real editor window against the bare page, in one run.
 // The editor (the release build, its page as a user sees it) holds a 200-clip,
 // 8-track timeline on screen and plays 10 s of a graded 720p30 and a graded
-// 1080p30 sequence; the bare page (bench/webkitPage.ts) plays the same file
-// through the same compositor into a canvas of the same output size, shown at
-// the size the editor's program monitor has. Rounds alternate the two, so the
+// 1080p30 sequence with its sound; the bare page (bench/webkitPage.ts) plays
+// the same file, pictures and sound, through the same compositor and audio
+// engine into a canvas of the same output size, shown at the size the
+// editor's program monitor has. Rounds alternate the two, so the
 // machine's load meets both alike, and treat them alike: each round starts
 // each program anew and plays twice, so the first play after a start (the
 // script engine and the decoder not yet warm) is set beside the bare page's
@@ -460,7 +461,7 @@ async function barePlay(page: WebKitPage, size: Size, shown: { width: number; he
       const loaded = await (
         globalThis as unknown as { __load(p: string): Promise<{ preparePlayback: (...a: unknown[]) => Promise<unknown> }> }
       ).__load("/bench/playbackPage.ts");
-      (globalThis as unknown as { __bare: unknown }).__bare = await loaded.preparePlayback(name, shown, false, false, output, true);
+      (globalThis as unknown as { __bare: unknown }).__bare = await loaded.preparePlayback(name, shown, false, false, output, true, true);
     },
     { name: `${size.name}.mp4`, shown, output: { width: size.width, height: size.height } },
   );

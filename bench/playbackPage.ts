@@ -4,7 +4,9 @@ import { MediaPool } from "../web/model/mediaPool";
 import { SequenceDoc } from "../web/model/sequence";
 import { demuxFile } from "../web/media/demux";
 import { readSamples } from "../web/media/readSamples";
-import { decodeAudioTrack, audioDataToPlanar } from "../web/playback/audioDecode";
+import { decodeAudioTrack, audioDataToPlanar, openPcmTrack } from "../web/playback/audioDecode";
+import { AudioEngine } from "../web/playback/audioEngine";
+import { PcmCache } from "../web/playback/pcmCache";
 import { buildGopIndex } from "../web/playback/gop";
 import { createPeaksBuilder, encodePeaks } from "../web/playback/peaks";
 import { monitorCompositor, MonitorPlayer } from "../web/playback/player";
@@ -134,7 +136,8 @@ export async function playback(
 /**
  * Everything before the press of play: the file, the player and its first
  * picture on screen. `fixed` puts the canvas at the window's top left corner,
- * where a recording of the screen finds it.
+ * where a recording of the screen finds it; `sound` plays the file's sound
+ * too, through the editor's audio engine, whose output then runs the clock.
  */
 export async function preparePlayback(
   name: string,
@@ -143,6 +146,7 @@ export async function preparePlayback(
   atShownSize = false,
   output = { width: 1920, height: 1080 },
   fixed = false,
+  sound = false,
 ) {
   const file = await fileOf(name);
   const demux = await demuxFile(file);
@@ -154,7 +158,7 @@ export async function preparePlayback(
     info: {
       durationSec: demux.durationSec,
       hasVideo: true,
-      hasAudio: false,
+      hasAudio: sound,
       width: v.codedWidth,
       height: v.codedHeight,
       frameRate: { num: 30, den: 1 },
@@ -192,6 +196,11 @@ export async function preparePlayback(
     speed: null,
     label: "",
   });
+  if (sound) {
+    const audioTrack = doc.tracksOf("audio")[0];
+    doc.clips.push({ ...doc.clips[0], id: "a", trackId: audioTrack.id, role: "audio", color: null });
+  }
+  const audio = sound ? new AudioEngine(new PcmCache({ open: async () => file, openTrack: (bytes) => openPcmTrack(bytes) })) : null;
   // Shown the way the program monitor shows it: scaled into its panel.
   const canvas = document.createElement("canvas");
   canvas.style.cssText = `width:${shown.width}px;height:${shown.height}px${fixed ? ";position:fixed;left:0;top:0" : ""}`;
@@ -228,6 +237,13 @@ export async function preparePlayback(
     getPool: () => pool,
     rotationOf: () => 0,
     onFrame: (f) => void (current = f),
+    audio: audio
+      ? {
+          start: (d, p, f) => audio.start(d, p, f),
+          stop: () => audio.stop(),
+          prepare: (d, p, f) => audio.prepare(d, p, f),
+        }
+      : undefined,
     compositorFactory: (c) => {
       const real = monitorCompositor(c as HTMLCanvasElement);
       return {
@@ -278,6 +294,7 @@ export async function preparePlayback(
     const reached = current;
     rafOn = false;
     player.dispose();
+    audio?.dispose();
     sources.dispose();
     // A canvas left in the page would be composited with every later frame.
     canvas.remove();
