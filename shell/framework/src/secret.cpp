@@ -4,7 +4,7 @@
 #include <libsecret/secret.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/rand.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,9 +87,25 @@ std::optional<SecretKey> key_from_text(std::string_view text) {
   return key;
 }
 
+// The kernel's generator, not OpenSSL's: OpenSSL keeps a generator per
+// calling thread, freed only when that thread ends, and the blocking pool's
+// workers are let go at exit rather than joined.
+bool fill_random(unsigned char* out, size_t n) {
+  while (n > 0) {
+    ssize_t got = getrandom(out, n, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    out += got;
+    n -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
 std::expected<SecretKey, std::string> random_key() {
   SecretKey key;
-  if (RAND_bytes(key.bytes.data(), static_cast<int>(key.bytes.size())) != 1) return std::unexpected("no random bytes for a key");
+  if (!fill_random(key.bytes.data(), key.bytes.size())) return std::unexpected("no random bytes for a key");
   return key;
 }
 
@@ -155,7 +171,7 @@ std::expected<std::string, std::string> seal_secret(const SecretKey& key, std::s
   unsigned char* nonce = out.data() + 1;
   unsigned char* tag = nonce + kNonce;
   unsigned char* body = tag + kTag;
-  if (RAND_bytes(nonce, kNonce) != 1) return std::unexpected("no random bytes for sealing");
+  if (!fill_random(nonce, kNonce)) return std::unexpected("no random bytes for sealing");
   CipherCtx ctx(EVP_CIPHER_CTX_new());
   int len = 0;
   if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.bytes.data(), nonce) != 1 ||
