@@ -5,8 +5,10 @@ export class FrameCache<T extends Closable = Closable> {
   readonly capacity: number;
   /** Frame number → image, least recently used first. */
   readonly frames = new Map<number, T>();
-  /** Frames stored by the latest non-prefetch decode; never evicted. */
+  /** Frames stored by the latest non-prefetch decode; evicted only once a play passed them. */
   live = new Set<number>();
+  /** Where the latest drawing request was, and its direction. */
+  private drawing: { frame: number; dir: number } | null = null;
 
   constructor(
     capacity: number,
@@ -64,13 +66,26 @@ export class FrameCache<T extends Closable = Closable> {
     this.evict(stored);
   }
 
+  /** A drawing request reached this frame: what lies behind it goes first when room is short. */
+  follow(frame: number, dir: number): void {
+    this.drawing = { frame, dir };
+  }
+
   evict(protect: ReadonlySet<number> = new Set()): void {
     if (this.frames.size <= this.capacity) return;
-    for (const [n, img] of this.frames) {
-      if (this.frames.size <= this.capacity) break;
-      if (this.live.has(n) || protect.has(n)) continue;
-      this.frames.delete(n);
-      this.pins.close(img);
+    // Least recently used first, but frames a play already passed before
+    // those it has yet to reach: a prefetch into the next GOP must not push
+    // out the rest of this one.
+    const d = this.drawing;
+    const passed = (n: number) => d !== null && (n - d.frame) * d.dir < 0;
+    for (const pass of [true, false]) {
+      for (const [n, img] of this.frames) {
+        if (this.frames.size <= this.capacity) return;
+        if (protect.has(n) || passed(n) !== pass || (!pass && this.live.has(n))) continue;
+        this.frames.delete(n);
+        this.live.delete(n);
+        this.pins.close(img);
+      }
     }
   }
 

@@ -91,6 +91,29 @@ describe("FrameSource.getFrame", () => {
     expect([log.fed.length, log.fed.filter((c) => c.type === "key").length]).toEqual([90, 3]);
   });
 
+  it("plays behind a clock that runs ahead of a slow decoder without decoding a GOP twice", async () => {
+    // The clock moves a frame every 4 ms, the decoder takes 10 ms a picture: the
+    // monitor draws whatever frame the clock is at, and prefetches 12 ahead of it.
+    const { s, log } = source(150, 30, { latency: 10 });
+    const start = performance.now();
+    const clock = () => Math.min(149, Math.floor((performance.now() - start) / 4));
+    const drawn: number[] = [];
+    for (let f = clock(); drawn.at(-1) !== 149; f = clock()) {
+      if (f === drawn.at(-1)) {
+        await new Promise((r) => setTimeout(r, 2));
+        continue;
+      }
+      const img = await s.getFrame(f, { pin: true });
+      expect(frameOf(img)).toBe(f);
+      s.release(img!);
+      drawn.push(f);
+      if (f + 12 <= 149) void s.getFrame(f + 12, { prefetch: true });
+    }
+    expect(drawn.length).toBeLessThan(150);
+    const fedTwice = log.fed.length - new Set(log.fed.map((c) => c.timestamp)).size;
+    expect([fedTwice, log.fed.filter((c) => c.type === "key").length]).toEqual([0, 5]);
+  });
+
   it.each([
     ["a backward read", 59, -1],
     ["a seek", 55, 1],

@@ -259,11 +259,23 @@ export class FrameSource {
     this.retier();
     const hit = this.cache.get(frame);
     const seeking = !prefetch && (this.lastAnchor === null || Math.abs(frame - this.lastAnchor) > SEEK_DISTANCE);
-    if (!prefetch) this.lastAnchor = frame;
+    if (!prefetch) {
+      this.lastAnchor = frame;
+      this.cache.follow(frame, dir);
+    }
     if (hit) return { image: hit, pinned: false };
     const g = findGop(this.gops, frame);
     if (g < 0) return null;
     if (prefetch && !this.cache.hasRoomFor(this.gops[g].length)) return null;
+    // A prefetch into a later GOP would end the decoder's run through this
+    // one, and the frames of it still to be shown would then need the whole
+    // GOP decoded again from its key frame: the run is taken to its end first.
+    const s = this.session;
+    if (prefetch && dir > 0 && s && s.g < g) {
+      const end = this.gops[s.g].offset + this.gops[s.g].length - 1;
+      if (s.nextIndex <= end) await this.findFrame(end, dir, true, false);
+      if (this.closed) return null;
+    }
     const decoded = this.decodeFor(g, frame, dir, prefetch, seeking);
     if (prefetch || !pin) {
       const image = await decoded;
