@@ -40,12 +40,10 @@ function fakeContext() {
       },
     };
   }
-  const states: string[] = [];
   const ctx = {
     currentTime: 10,
     destination: node(),
-    resume: async () => void states.push("resume"),
-    suspend: async () => void states.push("suspend"),
+    resume: async () => undefined,
     close: async () => undefined,
     createGain() {
       const gain = new FakeParam();
@@ -62,7 +60,7 @@ function fakeContext() {
       return source;
     },
   };
-  return { ctx, made, gains, states };
+  return { ctx, made, gains };
 }
 
 // 8,000 frames a second, mono, sample f holds f (so a buffer shows where it starts); 5 s pieces of 40,000 frames.
@@ -290,25 +288,6 @@ describe("AudioEngine.prepare", () => {
     // Six seconds of sound scheduled, nothing decoded for them.
     expect(fake.made.length).toBeGreaterThan(1);
     expect(pcm.decodes.slice(decoded.length)).toEqual([]);
-  });
-});
-describe("AudioEngine's output before the first play", () => {
-  // A new output's clock stands at 0 until it runs.
-  it.each([
-    ["is suspended once it runs, and the play resumes it", false, ["resume", "suspend", "resume"]],
-    ["stays running when the play came first", true, ["resume", "resume"]],
-  ])("opened by a parked playhead, it %s", async (_name, playFirst, states) => {
-    const { doc, pool, engine, fake, feed } = await setup([aclip("a", 0, 2500)]);
-    fake.ctx.currentTime = 0;
-    engine.prepare(doc, pool, 0);
-    feed();
-    expect(fake.states).toEqual(["resume"]);
-    if (playFirst) engine.start(doc, pool, 0);
-    fake.ctx.currentTime = 0.6;
-    feed();
-    if (!playFirst) engine.start(doc, pool, 0);
-    feed();
-    expect(fake.states).toEqual(states);
   });
 });
 describe("spanCurve", () => {

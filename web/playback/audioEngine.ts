@@ -24,9 +24,6 @@ export const READ_AHEAD_SEC = 6;
 export const FEED_INTERVAL_MS = 250;
 /** Sound that arrives after its time starts this long after it arrived, at the place it should have reached. */
 const LATE_LEAD_SEC = 0.01;
-/** How often, and how many times, an output opened ahead of a play is looked at until it runs. */
-const OUTPUT_POLL_MS = 50;
-const OUTPUT_POLLS = 100;
 
 export interface PcmStore {
   info(mediaId: string): PcmTrackInfo | null;
@@ -167,7 +164,6 @@ export class AudioEngine {
    * pictures need the processor, as a play over sound already heard does not.
    */
   prepare(doc: SequenceDoc, pool: MediaPool, frame: number): void {
-    this.openOutput();
     const rate = doc.settings.frameRate;
     const fps = rate.num / rate.den;
     const horizon = frame + Math.ceil((LOOKAHEAD_SEC + 2 * READ_AHEAD_SEC) * fps);
@@ -369,27 +365,6 @@ export class AudioEngine {
     this.ctx = null;
     this.master = null;
     void ctx?.close().catch(() => undefined);
-  }
-
-  /**
-   * Opens the audio output ahead of the first play and suspends it once it
-   * runs: a page's first output takes most of a second to start, which the
-   * first play would spend with its clock standing, and a suspended output
-   * resumes within milliseconds and costs nothing while it waits.
-   */
-  private openOutput(): void {
-    if (this.ctx) return;
-    const ctx = this.ensureCtx();
-    const run = this.playback;
-    const scrub = this.scrubRun;
-    let polls = 0;
-    const stopPolling = this.every(() => {
-      const used = this.ctx !== ctx || run !== this.playback || scrub !== this.scrubRun;
-      const running = ctx.currentTime > 0;
-      if (!used && !running && ++polls < OUTPUT_POLLS) return;
-      stopPolling();
-      if (!used && running) void ctx.suspend().catch(() => undefined);
-    }, OUTPUT_POLL_MS);
   }
 
   private ensureCtx(): AudioContext {
