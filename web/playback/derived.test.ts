@@ -2,6 +2,8 @@ import { MediaUnavailableError } from "../media/mediaUnavailable";
 import { describe, expect, it } from "vitest";
 import type { MediaInfo } from "../model/media";
 import { useDerivedStore, type DerivedDeps } from "./derived";
+import { FrameSource } from "./frameSource";
+import { fakePlatform, fakeVideo, zeroBytes } from "./testing/fakeDecoder";
 import { createPeaksBuilder, encodePeaks } from "./peaks";
 
 const info = (over: Partial<MediaInfo> = {}): MediaInfo => ({
@@ -100,6 +102,17 @@ describe("useDerivedStore", () => {
     expect([strip.tileHeight, strip.frames, (strip.bitmaps[0] as unknown as { w: number }).w]).toEqual([44, [0, 25, 50, 75], 78]);
     expect(h.log).toContain("frames closed");
     expect(h.log.filter((l) => l === "open m").length).toBe(2);
+  });
+
+  it("decodes each tile from its GOP's key frame up to the tile, nothing after it", async () => {
+    const fake = fakePlatform();
+    const h = harness({ openFrames: async () => new FrameSource(zeroBytes(1000), fakeVideo(100, 25), false, fake.platform) });
+    h.store.request("m", info({ hasAudio: false }));
+    for (let i = 0; i < 200 && h.store.strip("m")?.frames.length !== 4; i++) await new Promise((r) => setTimeout(r, 10));
+    expect(h.store.strip("m")!.frames).toEqual([0, 25, 50, 75]);
+    // Each tile's key frame and the two samples this decoder holds back before it gives a picture out.
+    const fed = fake.log.fed.map((c) => `${Math.round((c.timestamp * 30) / 1e6)}${c.type === "key" ? "k" : ""}`);
+    expect(fed).toEqual(["0k", "1", "2", "25k", "26", "27", "50k", "51", "52", "75k", "76", "77"]);
   });
 
   it.each([

@@ -43,9 +43,12 @@ export interface DerivedDeps {
   dbDelete?: (store: "peaks", key: string) => Promise<void>;
   decodeAudioTrack?: (bytes: ByteSource, onData: (chunk: AudioData) => void) => Promise<unknown>;
   toPlanar?: (chunk: AudioData) => Float32Array;
-  openFrames?: (
-    bytes: ByteSource,
-  ) => Promise<{ getFrame(frame: number): Promise<DecodedImage | null>; close(): void; width: number; height: number }>;
+  openFrames?: (bytes: ByteSource) => Promise<{
+    getFrame(frame: number, options?: { dir?: number }): Promise<DecodedImage | null>;
+    close(): void;
+    width: number;
+    height: number;
+  }>;
   /**
    * Resolves once no monitor plays. Jobs start, and filmstrips take their
    * next picture, only then: a play gets the decoder and the shell to itself.
@@ -139,7 +142,9 @@ export function useDerivedStore(deps: DerivedDeps): DerivedStore {
       };
       for (let f = 0; f < n; f += step) {
         await quiet();
-        const image = await source.getFrame(f);
+        // Read backwards from the tile's frame: the decoder goes from the key
+        // frame up to it and stops, where a forward read decodes the frames after it too.
+        const image = await source.getFrame(f, { dir: -1 });
         if (!image) continue;
         bitmaps.push(thumbnail(image, width, FILMSTRIP_TILE_HEIGHT_PX));
         frames.push(f);
