@@ -367,12 +367,16 @@ class Editor {
       throw new Error(`${String(e)}: ${await state()}`);
     });
     // The first picture, the sound's PCM, the filmstrip and the peaks settle first: wait until
-    // the derived media have not changed for 3 s (at most 90 s).
+    // the medium has its peaks and its whole filmstrip (a tile a second) and the derived media
+    // have not changed for 3 s (at most 90 s). Peaks are published once, when the whole
+    // track is decoded, so a quiet spell alone can end while they are still being made.
     await s.run(`
       const store = window.__splicewrightStore;
+      const id = store.session.doc.clips[0].mediaId;
+      const done = () => !!store.derived.peaks(id) && (store.derived.strip(id)?.frames.length ?? 0) >= ${Math.ceil(MEDIA_FRAMES / 30)};
       let version = store.derived.version();
       let since = performance.now();
-      for (const end = performance.now() + 90000; performance.now() < end && performance.now() - since < 3000; ) {
+      for (const end = performance.now() + 90000; performance.now() < end && (!done() || performance.now() - since < 3000); ) {
         await new Promise((r) => setTimeout(r, 250));
         if (store.derived.version() !== version) {
           version = store.derived.version();

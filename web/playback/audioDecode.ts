@@ -7,6 +7,8 @@ import { interleaveChannels } from "./pcm";
 import type { PcmTrack } from "./pcmCache";
 
 const BATCH = 128;
+/** Chunks read and queued at once by a decode that can pause: about 0.7 s of AAC, a quarter of a second to decode here. */
+const PAUSABLE_BATCH = 32;
 const MAX_QUEUED = 256;
 
 const yieldTimer = () => new Promise<void>((r) => setTimeout(r, 0));
@@ -43,15 +45,18 @@ async function decodableAudioTrack(file: ByteSource) {
  * Decodes every sample of the audio track in order; onData owns each chunk.
  * Each decoder after the first is fed the chunk before its piece, whose
  * output is dropped, so the codec's overlap with the previous frame is there.
+ * `pause`, when given, is awaited before each read of the file's samples: a
+ * background decode waits there while something more urgent runs.
  */
 export async function decodeAudioTrack(
   file: ByteSource,
   onData: (chunk: AudioData) => void,
-  options: { piece?: number } = {},
+  options: { piece?: number; pause?: () => Promise<void> } = {},
 ): Promise<{ sampleRate: number; numberOfChannels: number }> {
   const { track, config } = await decodableAudioTrack(file);
   const samples = track.samples;
   const piece = Math.max(1, options.piece ?? DECODER_PIECE);
+  const batchSize = options.pause ? PAUSABLE_BATCH : BATCH;
   let failure: unknown = null;
   for (let from = 0, to = 0; from < samples.length && !failure; from = to) {
     // The next piece's lead-in must be a chunk a fresh decoder can start at.
@@ -75,8 +80,12 @@ export async function decodeAudioTrack(
     };
     try {
       decoder.configure(config);
-      for (let i = from - lead; i < to && !failure; i += BATCH) {
-        const batch = samples.slice(i, Math.min(to, i + BATCH));
+      for (let i = from - lead; i < to && !failure; i += batchSize) {
+        if (options.pause) {
+          handOver();
+          await options.pause();
+        }
+        const batch = samples.slice(i, Math.min(to, i + batchSize));
         const payloads = await readSamples(file, batch);
         if (failure) break;
         for (let k = 0; k < batch.length; k++) {

@@ -214,6 +214,39 @@ describe("audio decoding in pieces", () => {
     expect(got.lengths[1]).toBe(got.lengths[0]);
     expect(got.worst).toBeLessThan(1e-4);
   });
+
+  it("waits at its pause with what it read handed over, then gives the same samples as a decode that never paused", async () => {
+    const got = await b.page.evaluate(async () => {
+      const { decodeAudioTrack, audioDataToPlanar } = await (globalThis as unknown as Loader).__load("/web/playback/audioDecode.ts");
+      const bytes = new Uint8Array(await (await fetch("/__files/tone.mp4")).arrayBuffer());
+      const file = { size: bytes.length, slice: (s: number, e: number) => ({ arrayBuffer: async () => bytes.slice(s, e).buffer }) };
+      const sum = (parts: Float32Array[]) => parts.reduce((n, p) => n + p.reduce((a, v) => a + Math.abs(v), 0), 0);
+      const plain: Float32Array[] = [];
+      await decodeAudioTrack(file, (d: AudioData) => (plain.push(audioDataToPlanar(d)), d.close()), { piece: 16 });
+      const paused: Float32Array[] = [];
+      let calls = 0;
+      let release: () => void = () => undefined;
+      const held = new Promise<void>((r) => (release = r));
+      const decoding = decodeAudioTrack(file, (d: AudioData) => (paused.push(audioDataToPlanar(d)), d.close()), {
+        piece: 16,
+        pause: () => (++calls === 3 ? held : Promise.resolve()),
+      });
+      let done = false;
+      void decoding.then(() => (done = true));
+      while (calls < 3 && !done) await new Promise((r) => setTimeout(r, 10));
+      const atPause = paused.length;
+      await new Promise((r) => setTimeout(r, 300));
+      const afterWait = paused.length;
+      release();
+      await decoding;
+      return { atPause, afterWait, chunks: [plain.length, paused.length], sums: [sum(plain), sum(paused)], calls };
+    });
+    expect(got.atPause).toBeGreaterThan(0);
+    expect(got.afterWait).toBe(got.atPause);
+    expect(got.chunks[1]).toBe(got.chunks[0]);
+    expect(got.sums[1]).toBeCloseTo(got.sums[0], 3);
+    expect(got.calls).toBeGreaterThan(3);
+  });
 });
 
 describe("compositor in Chromium", () => {

@@ -88,6 +88,32 @@ describe("useDerivedStore", () => {
     expect(asked).toEqual([0, 25, 50, 75]);
   });
 
+  it("hands its pause to the peaks' decode: a play pressed mid-track holds the rest of the track", async () => {
+    let playing = false;
+    let ended: () => void = () => undefined;
+    const chunks: number[] = [];
+    const h = harness({
+      quiet: () => (playing ? new Promise<void>((r) => (ended = r)) : Promise.resolve()),
+      decodeAudioTrack: async (_b, onData, options) => {
+        for (let i = 0; i < 3; i++) {
+          await options.pause();
+          chunks.push(i);
+          if (i === 0) playing = true;
+          onData({ sampleRate: 48000, numberOfChannels: 1, close: () => undefined } as never);
+        }
+        return {};
+      },
+    });
+    h.store.request("m", info({ hasVideo: false }));
+    await idle();
+    expect([chunks, h.store.peaks("m")]).toEqual([[0], null]);
+    playing = false;
+    ended();
+    await idle();
+    expect(chunks).toEqual([0, 1, 2]);
+    expect(h.store.peaks("m")).not.toBeNull();
+  });
+
   it("builds and stores peaks, then a strip of one picture a second", async () => {
     const h = harness();
     h.store.request("m", info());

@@ -41,7 +41,7 @@ export interface DerivedDeps {
   dbGet?: (store: "peaks", key: string) => Promise<unknown>;
   dbPut?: (store: "peaks", key: string, value: unknown) => Promise<void>;
   dbDelete?: (store: "peaks", key: string) => Promise<void>;
-  decodeAudioTrack?: (bytes: ByteSource, onData: (chunk: AudioData) => void) => Promise<unknown>;
+  decodeAudioTrack?: (bytes: ByteSource, onData: (chunk: AudioData) => void, options: { pause: () => Promise<void> }) => Promise<unknown>;
   toPlanar?: (chunk: AudioData) => Float32Array;
   openFrames?: (bytes: ByteSource) => Promise<{
     getFrame(frame: number, options?: { dir?: number }): Promise<DecodedImage | null>;
@@ -50,8 +50,9 @@ export interface DerivedDeps {
     height: number;
   }>;
   /**
-   * Resolves once no monitor plays. Jobs start, and filmstrips take their
-   * next picture, only then: a play gets the decoder and the shell to itself.
+   * Resolves once no monitor plays. Jobs start, filmstrips take their next
+   * picture and peaks their next read of samples only then: a play gets the
+   * decoder and the shell to itself.
    */
   quiet?: () => Promise<void>;
   /** A picture scaled to the tile height. */
@@ -96,14 +97,19 @@ export function useDerivedStore(deps: DerivedDeps): DerivedStore {
   async function computePeaks(mediaId: string): Promise<void> {
     const bytes = await deps.open(mediaId);
     let builder: PeaksBuilder | null = null;
-    await decodeTrack(bytes, (chunk) => {
-      try {
-        builder ??= createPeaksBuilder(chunk.sampleRate, chunk.numberOfChannels);
-        builder.push(toPlanar(chunk));
-      } finally {
-        chunk.close();
-      }
-    });
+    // A whole track takes seconds to decode: a play pressed meanwhile gets the decoder's time.
+    await decodeTrack(
+      bytes,
+      (chunk) => {
+        try {
+          builder ??= createPeaksBuilder(chunk.sampleRate, chunk.numberOfChannels);
+          builder.push(toPlanar(chunk));
+        } finally {
+          chunk.close();
+        }
+      },
+      { pause: quiet },
+    );
     if (!builder) return;
     const peaks = (builder as PeaksBuilder).finish();
     peaksById.set(mediaId, peaks);

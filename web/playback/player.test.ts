@@ -178,6 +178,24 @@ describe("MonitorPlayer drawing", () => {
     expect(h.renders.length).toBe(2);
   });
 
+  it("draws again when the document or its media change while a frame draws", async () => {
+    const doc = docOf([], { tracks: [track("V1", "video", 0)] });
+    const pool = new MediaPool();
+    const h = harness(doc, { pool });
+    h.player.seek(0);
+    // The draw of the empty sequence waits for the compositor's first display
+    // frames; meanwhile the project is restored and invalidates the player.
+    await new Promise((r) => setTimeout(r, 0));
+    const full = poolOf(doc.settings.frameRate);
+    for (const id of full.ids()) pool.add(full.require(id));
+    doc.clips.push(clip("a", "V1", 0, 50));
+    h.player.invalidate();
+    await h.settle();
+    expect(h.renders.map((r) => r.layers.length)).toEqual([0, 1]);
+    await h.settle();
+    expect(h.renders).toHaveLength(2);
+  });
+
   it("makes the compositor with the player and draws its first picture two display frames later", async () => {
     const h0 = harness(twoTrackDoc());
     expect(h0.compositors.made).toBe(1);

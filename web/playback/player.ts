@@ -69,6 +69,8 @@ const messageOf = (e: unknown) => (e instanceof Error ? e.message : String(e));
 export class MonitorPlayer {
   private pendingFrame = 0;
   private drawnFrame = -1;
+  /** Counts invalidations, so one that comes while a frame draws makes it draw again. */
+  private drawState = 0;
   private pumping = false;
   private disposed = false;
   private playing = false;
@@ -136,6 +138,7 @@ export class MonitorPlayer {
 
   invalidate(): void {
     this.drawnFrame = -1;
+    this.drawState++;
     this.upcoming = null;
     void this.pump();
   }
@@ -212,6 +215,7 @@ export class MonitorPlayer {
     try {
       while (this.pendingFrame !== this.drawnFrame && !this.disposed) {
         const frame = this.pendingFrame;
+        const state = this.drawState;
         try {
           await this.drawFrame(frame);
         } catch (e) {
@@ -221,7 +225,10 @@ export class MonitorPlayer {
             this.deps.onError?.(message);
           }
         }
-        this.drawnFrame = frame;
+        // What changed during the draw (the project restored, its media
+        // readable) is not in the picture yet: left undrawn, it would stay
+        // black until the playhead moved.
+        this.drawnFrame = state === this.drawState ? frame : -1;
       }
     } finally {
       this.pumping = false;
