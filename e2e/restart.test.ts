@@ -144,6 +144,33 @@ describe("a restart after the window manager's close", () => {
     await ui.screenshot(dir, "restart-restored");
   });
 
+  it("shows the picture at the start of the sequence after a restart there", async () => {
+    // The playhead stays at frame 0 through the restore, so only the restore's
+    // own redraw brings the picture: the first draw, of the sequence before
+    // it was restored, is black.
+    await jumpTo("0", "00:00:00:00");
+    const pid = driver.appPid;
+    await xInput(helper, env, "close", pid);
+    await until("the app to end by itself", async () => !alive(pid), 15000);
+    await driver.stop();
+    driver = new Driver(env);
+    s = await driver.start();
+    ui = new UserInput(s, helper, env);
+    await until(
+      "the restored sequence",
+      () => s.run<boolean>(`const b = document.querySelector("[data-testid=export-mp4]"); return !!b && !b.disabled;`),
+      30000,
+    );
+    expect(await timecode()).toBe("00:00:00:00");
+    const at = await programOnScreen();
+    const want = ffmpegFrame(clip, 0, at.w, at.h);
+    await until(
+      "the picture of frame 0 on the screen",
+      async () => meanDiff(xScreenPixels(helper, env, at.x, at.y, at.w, at.h), want) < 12,
+      30000,
+    );
+  });
+
   it("rotates a full-frame clip by a real drag of the knob", async () => {
     await ui.clickAt(`
       const c = document.querySelector("[data-testid=timeline-canvas] canvas").getBoundingClientRect();
