@@ -1,3 +1,4 @@
+// Own module graph: the counter starts at 1 in a page load.
 import { expect, test } from "vitest";
 import { newRecordId } from "./ids";
 
