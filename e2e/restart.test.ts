@@ -50,6 +50,22 @@ describe("a restart after the window manager's close", () => {
     return { x: win.x + box.x, y: win.y + box.y, w: box.w, h: box.h };
   };
 
+  /** The window manager's close, then a new start that has restored the sequence. */
+  const restartByClose = async () => {
+    const pid = driver.appPid;
+    await xInput(helper, env, "close", pid);
+    await until("the app to end by itself", async () => !alive(pid), 15000);
+    await driver.stop();
+    driver = new Driver(env);
+    s = await driver.start();
+    ui = new UserInput(s, helper, env);
+    await until(
+      "the restored sequence",
+      () => s.run<boolean>(`const b = document.querySelector("[data-testid=export-mp4]"); return !!b && !b.disabled;`),
+      30000,
+    );
+  };
+
   beforeAll(async () => {
     expect(existsSync(BINARY), "build the shell first (make build)").toBe(true);
     ({ dir, env } = privateEnv());
@@ -109,19 +125,7 @@ describe("a restart after the window manager's close", () => {
     await until("the inspector", () => s.run<boolean>(`return !!document.querySelector("[data-region=color]");`));
     await jumpTo("600", "00:00:06:00");
     // At once, before the snapshot's own 800 ms: the close itself must save.
-    const pid = driver.appPid;
-    await xInput(helper, env, "close", pid);
-    await until("the app to end by itself", async () => !alive(pid), 15000);
-    await driver.stop();
-
-    driver = new Driver(env);
-    s = await driver.start();
-    ui = new UserInput(s, helper, env);
-    await until(
-      "the restored sequence",
-      () => s.run<boolean>(`const b = document.querySelector("[data-testid=export-mp4]"); return !!b && !b.disabled;`),
-      30000,
-    );
+    await restartByClose();
     expect((await savedLocalSnapshot<{ playhead: number }>(s))?.playhead).toBe(180);
     await until("the restored playhead", async () => (await timecode()) === "00:00:06:00");
 
@@ -149,18 +153,7 @@ describe("a restart after the window manager's close", () => {
     // own redraw brings the picture: the first draw, of the sequence before
     // it was restored, is black.
     await jumpTo("0", "00:00:00:00");
-    const pid = driver.appPid;
-    await xInput(helper, env, "close", pid);
-    await until("the app to end by itself", async () => !alive(pid), 15000);
-    await driver.stop();
-    driver = new Driver(env);
-    s = await driver.start();
-    ui = new UserInput(s, helper, env);
-    await until(
-      "the restored sequence",
-      () => s.run<boolean>(`const b = document.querySelector("[data-testid=export-mp4]"); return !!b && !b.disabled;`),
-      30000,
-    );
+    await restartByClose();
     expect(await timecode()).toBe("00:00:00:00");
     const at = await programOnScreen();
     const want = ffmpegFrame(clip, 0, at.w, at.h);
