@@ -324,6 +324,53 @@ describe("sequenceToFcpxml", () => {
   };
   const plus = (a: Q, b: Q): Q => [a[0] * b[1] + b[0] * a[1], a[1] * b[1]];
   const minus = (a: Q, b: Q): Q => plus(a, [-b[0], b[1]]);
+  // The sequence's timeline begins at its tcStart: its first frame is there,
+  // and what is connected keeps counting in its parent's own time.
+  it.each([
+    ["23.976 from 00:59:59:00", { num: 24000, den: 1001 }, false, 86_376],
+    ["24 from 01:00:00:00", { num: 24, den: 1 }, false, 86_400],
+    ["25 from 00:00:10:00", { num: 25, den: 1 }, false, 250],
+    ["29.97 DF from 01:00:00;00", { num: 30000, den: 1001 }, true, 107_892],
+    ["30 from 00:10:00:00", { num: 30, den: 1 }, false, 18_000],
+  ])("counts the primary storyline's offsets from tcStart at %s", (_, rate, dropFrame, start) => {
+    const f = makeDoc({
+      settings: { frameRate: rate, dropFrame, startTcFrames: start },
+      tracks: [track("V1", "video", 0), track("V2", "video", 1)],
+      clips: [
+        clip("a", "V1", "m", 0, 24),
+        clip("b", "V1", "m", 24, 30, { srcIn: 100 }),
+        clip("c", "V1", "m", 70, 10, { srcIn: 300 }),
+        clip("up", "V2", "m", 30, 5, { srcIn: 50 }),
+      ],
+      transitions: [transition("x", "V1", 24, 6)],
+      markers: [{ id: "k", frame: 40, label: "k", color: "#ff0000" }],
+      metas: { m: meta("m.mov", videoInfo({ frameRate: rate, nbFrames: 5000 }), { sourceTcFrames: 7 }) },
+    });
+    const root = XmlNode.parse(write(f).text)!;
+    const frame = (t: string) => {
+      const [n, d] = seconds(t);
+      const num = n * BigInt(rate.num);
+      const den = d * BigInt(rate.den);
+      expect(num % den, `${t} is on a frame`).toBe(0n);
+      return Number(num / den);
+    };
+    expect(frame(root.firstDescendant("sequence")!.attr("tcStart")!)).toBe(start);
+    const items = root.firstDescendant("spine")!.children;
+    expect(items.map((i) => [i.name, frame(i.attr("offset")!) - start])).toEqual([
+      ["asset-clip", 0],
+      ["transition", 21],
+      ["asset-clip", 24],
+      ["gap", 54],
+      ["asset-clip", 70],
+    ]);
+    // The connected clip and the marker sit in clip b's own time, which starts at its source frame.
+    const b = items[2];
+    const inB = (t: string) => frame(t) - frame(b.attr("start")!) + frame(b.attr("offset")!) - start;
+    expect(inB(b.firstDescendant("asset-clip")!.attr("offset")!)).toBe(30);
+    expect(inB(b.firstDescendant("marker")!.attr("start")!)).toBe(40);
+    expect(frame(b.firstDescendant("asset-clip")!.attr("offset")!)).toBe(7 + 100 + 6);
+  });
+
   it.each(mixedRatePairs())("lands every connected item of a parent of %s on its record frame", (_, mediaRate, seqRate) => {
     const f = makeDoc({
       settings: { frameRate: seqRate },

@@ -1,6 +1,8 @@
 // The sequence as FCPXML storylines: the primary track from frame 0, every
 // other track connected to the primary clip or gap under its start, markers
-// on the primary item they fall in.
+// on the primary item they fall in. The sequence's own time begins at its
+// tcStart, so the primary storyline's offsets count from there; a connected
+// storyline has no start of its own and counts from 0.
 //
 //   V2   |c|         |d=e|      a track with transitions: one connected storyline (spine)
 //   V1 |  a  |  gap  |  b  |    primary: the anchors
@@ -71,10 +73,10 @@ export function storylines(doc: SequenceDoc, medias: ReadonlyMap<string, MediaRe
   const gapItem = (start: number, end: number, place: Place, from: number): Item =>
     new Item(GAP, start, end, place, from, null, 0, null, null, null, null, "");
 
-  /** One track's clips with the gaps between them and its transitions, from frame `from`. */
-  const storyline = (track: Track, clips: readonly Clip[], from: number, place: Place): Item[] => {
+  /** One track's clips with the gaps between them and its transitions, from frame `start`, offsets counting from frame `from`. */
+  const storyline = (track: Track, clips: readonly Clip[], start: number, place: Place, from = start): Item[] => {
     const items: Item[] = [];
-    let pos = from;
+    let pos = start;
     for (const clip of clips) {
       if (clip.recStart > pos) items.push(gapItem(pos, clip.recStart, place, from));
       items.push(clipItem(clip, place, from, null));
@@ -96,8 +98,10 @@ export function storylines(doc: SequenceDoc, medias: ReadonlyMap<string, MediaRe
   };
 
   const primaryPlace = newPlace(primary ?? null, null);
-  let spineItems: Item[] = primary ? storyline(primary, doc.clipsOf(primary.id), 0, primaryPlace) : [];
-  if (spineItems.length === 0 && doc.clips.length > 0) spineItems = [gapItem(0, doc.durationFrames(), primaryPlace, 0)];
+  // Offsets on the primary storyline are sequence frames plus the start timecode.
+  const primaryFrom = -doc.settings.startTcFrames;
+  let spineItems: Item[] = primary ? storyline(primary, doc.clipsOf(primary.id), 0, primaryPlace, primaryFrom) : [];
+  if (spineItems.length === 0 && doc.clips.length > 0) spineItems = [gapItem(0, doc.durationFrames(), primaryPlace, primaryFrom)];
   const anchors = spineItems.filter((i) => i.kind !== TRANSITION);
   // The last anchor starting at or before the frame (anchors are sorted by start), else the first.
   const anchorFor = (frame: number): Item => {
