@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { otioMarkerColor, sequenceToOtio } from "./otio";
 import type { Clip } from "../model";
-import { clip, makeDoc, meta, track, transition, videoInfo, writerInput } from "./testing/fixture";
+import { clip, COMMON_RATES, makeDoc, meta, track, transition, videoInfo, writerInput } from "./testing/fixture";
 
 describe("sequenceToOtio", () => {
   it("places transitions before the clip they start and leftovers after the last clip", () => {
@@ -38,7 +38,7 @@ describe("sequenceToOtio", () => {
     expect(sequenceToOtio(writerInput(f)).warnings.map((w) => w.code)).toEqual(["DELIVERABLES_DROPPED"]);
   });
 
-  it("writes media references and converts source starts to the sequence rate", () => {
+  it("writes media references, and the source start of media of another rate in the media's own rate", () => {
     const pal = videoInfo({ frameRate: { num: 25, den: 1 }, nbFrames: null });
     const f = makeDoc({
       clips: [clip("a", "V1", "p", 0, 24, { srcIn: 50 })],
@@ -59,7 +59,11 @@ describe("sequenceToOtio", () => {
       name: "p.mov",
       target_url: "",
     });
-    expect(c.source_range.start_time).toEqual({ OTIO_SCHEMA: "RationalTime.1", value: 72, rate: 24 });
+    expect(c.source_range).toEqual({
+      OTIO_SCHEMA: "TimeRange.1",
+      duration: { OTIO_SCHEMA: "RationalTime.1", value: 24, rate: 24 },
+      start_time: { OTIO_SCHEMA: "RationalTime.1", value: 75, rate: 25 },
+    });
     expect(r.warnings.map((w) => w.message)).toEqual([
       "media p has no path — written as an ExternalReference with an empty target_url",
       "media p runs at a different rate than the sequence — its available_range is written in the media's own rate",
@@ -77,6 +81,40 @@ describe("sequenceToOtio", () => {
     ["#12345", "GREEN"],
   ])("marker colour %j is %s", (hex, name) => {
     expect(otioMarkerColor(hex)).toBe(name);
+  });
+});
+
+describe("sequenceToOtio: source starts on their media frames", () => {
+  const rates = [...COMMON_RATES, ["59.94", { num: 60000, den: 1001 }] as const];
+  const pairs = rates.flatMap(([m, mr]) => rates.map(([q, sr]) => [`${m} media in ${q}`, mr, sr] as const));
+  // OpenTimelineIO's rescaling of a time to another rate.
+  const rescaled = (t: { value: number; rate: number }, rate: number) => (t.rate === rate ? t.value : (t.value * rate) / t.rate);
+
+  it.each(pairs)("gives %s its exact source frame, through both ways a clip is written", (_, mediaRate, seqRate) => {
+    const starts = [1, 3, 7, 500, 1001];
+    const f = makeDoc({
+      settings: { frameRate: seqRate },
+      clips: starts.map((srcIn, i) => clip(`c${i}`, "V1", "m", i * 40, 30 + i, { srcIn })),
+      metas: { m: meta("m.mov", videoInfo({ frameRate: mediaRate, nbFrames: 100_000 }), { sourceTcFrames: 11 }) },
+    });
+    // A clip the text path does not take (a label of another type) is written from its object.
+    const odd = f.doc.clips[1] as unknown as { label: unknown };
+    odd.label = null;
+    const children = JSON.parse(sequenceToOtio(writerInput(f)).text).tracks.children[0].children;
+    const mfps = mediaRate.num / mediaRate.den;
+    const sfps = seqRate.num / seqRate.den;
+    let at = 0;
+    for (const c of children) {
+      const range = c.source_range;
+      if (c.OTIO_SCHEMA === "Clip.1") {
+        const i = Number(c.metadata.splicewright.id.slice(1));
+        expect(rescaled(range.start_time, mfps), c.name ?? "object").toBe(11 + starts[i]);
+        expect(range.duration).toEqual({ OTIO_SCHEMA: "RationalTime.1", value: 30 + i, rate: sfps });
+        expect(at).toBe(i * 40);
+      }
+      at += rescaled(range.duration, sfps);
+    }
+    expect(children.filter((c: { OTIO_SCHEMA: string }) => c.OTIO_SCHEMA === "Clip.1")).toHaveLength(starts.length);
   });
 });
 

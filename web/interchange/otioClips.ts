@@ -2,6 +2,11 @@
 // media reference (made once per media), the clip itself, and the gaps
 // between clips. A child's range end is left for whatever follows it, so the
 // text after it can be joined with the next child's constant lead.
+//
+// A clip's source start is its media frame at the media's own rate wherever
+// that differs from the sequence's: no sequence frame need fall on it, and a
+// reader rescaling the time to the media gets the frame back exactly. Its
+// duration stays at the sequence's rate, so the track's times add up.
 import { CLIP_FIELDS, cloneKeyframes, type Clip, type Rational } from "../model";
 import { flatText, type TextChunks } from "./common";
 import { fileUrl } from "./names";
@@ -87,8 +92,10 @@ export class ChildSeparators {
 // constant text of a clip up to its id after each kind of predecessor.
 export interface MediaRefText {
   meta: ExportMediaMeta;
-  mfps: number;
+  rate: Rational;
   differs: boolean;
+  /** For media of another rate: the end of a clip's range, at the media's rate. */
+  rangeEnd: string;
   text: string;
   afterEffects: string;
   /** After a clip or gap whose range end is still to be written. */
@@ -148,8 +155,9 @@ export class MediaRefs {
     const lead = CLIP_HEAD + "[]" + afterEffects;
     ref = {
       meta: m,
-      mfps,
+      rate: mrate,
       differs,
+      rangeEnd: differs ? flatText(rangeParts(num(mfps))[2] + CLOSE) : this.sep.rangeEnd,
       text,
       afterEffects,
       afterRange: flatText(this.sep.rangeEndSep + lead),
@@ -190,7 +198,6 @@ const valueAt = (v: object | null | undefined, depth: number) => (v == null ? "n
  * clip before, as a gap's is from the gap before.
  */
 export class ClipChildren {
-  private readonly seqFps: number;
   private readonly rangeHead: string;
   private readonly gapLead: string;
   private lastDur = NaN;
@@ -210,14 +217,12 @@ export class ClipChildren {
     private readonly sep: ChildSeparators,
     private readonly seqRate: Rational,
   ) {
-    this.seqFps = seqRate.num / seqRate.den;
     this.rangeHead = flatText(SOURCE_RANGE + sep.rangeA);
     this.gapLead = flatText(GAP_HEAD + sep.rangeA);
   }
 
-  private sourceStart(clip: Clip, ref: MediaRefText): number {
-    const src = ref.meta.sourceTcFrames + clip.srcIn;
-    return ref.differs ? Math.round((src * this.seqFps) / ref.mfps) : src;
+  private sourceStart(clip: Clip, ref: MediaRefText) {
+    return otioRationalTime(ref.meta.sourceTcFrames + clip.srcIn, ref.differs ? ref.rate : this.seqRate);
   }
 
   /** The clip as an object, for what the text path does not take. */
@@ -244,7 +249,11 @@ export class ClipChildren {
         speed: copy(clip.speed) ?? null,
       }),
       name: clip.label,
-      source_range: otioRange(this.sourceStart(clip, ref), clip.recDur, this.seqRate),
+      source_range: {
+        OTIO_SCHEMA: "TimeRange.1",
+        duration: otioRationalTime(clip.recDur, this.seqRate),
+        start_time: this.sourceStart(clip, ref),
+      },
     };
   }
 
@@ -313,9 +322,10 @@ export class ClipChildren {
         tail +
         JSON.stringify(clip.label) +
         this.rangeText +
-        num(Math.trunc(this.sourceStart(clip, ref)) || 0),
+        num(Math.trunc(ref.meta.sourceTcFrames + clip.srcIn) || 0) +
+        (ref.differs ? ref.rangeEnd : ""),
     );
-    return 2;
+    return ref.differs ? 1 : 2;
   }
 
   /** A gap of `frames`; it leaves its range end pending as a clip does. */
