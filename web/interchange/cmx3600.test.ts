@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { flattenVideoRuns, sanitizeEdlText, sequenceToCmx3600 } from "./cmx3600";
 import { clip, makeDoc, meta, track, transition, videoInfo, writerInput, type Fixture } from "./testing/fixture";
+import { edlClips, readEdl } from "./testing/edlReader";
 import type { ExportTarget } from "./types";
 
 const codes = (ws: Array<{ code: string; subject?: string }>) => ws.map((w) => (w.subject ? `${w.code} ${w.subject}` : w.code));
@@ -130,6 +131,44 @@ describe("sequenceToCmx3600", () => {
       "003  R1       B     D    010 00:00:04:04 00:00:06:06 00:00:02:02 00:00:04:04",
     ]);
   });
+
+  // A2's only clip fades in at 30 out of silence, A3's second one after a gap;
+  // each needs an event before it on its channel, or readers refuse the file.
+  it.each(["neutral", "avid", "premiere", "resolve", "fcp"] as const)(
+    "opens an audio fade-in after a gap with a black event on its channel in the %s dialect",
+    (target) => {
+      const f = makeDoc({
+        tracks: [track("V1", "video", 0), track("A1", "audio", 0), track("A2", "audio", 1), track("A3", "audio", 2)],
+        clips: [
+          clip("v", "V1", "m", 0, 100, { label: "pic" }),
+          clip("a", "A1", "m", 0, 100, { label: "pic" }),
+          clip("b", "A2", "m", 30, 40, { srcIn: 200, label: "fx" }),
+          clip("c1", "A3", "m", 0, 10, { srcIn: 400, label: "c1" }),
+          clip("c2", "A3", "m", 25, 20, { srcIn: 600, label: "c2" }),
+        ],
+        transitions: [
+          transition("fade", "A2", 30, 12, { alignment: "start", fadeShape: "linear" }),
+          transition("fade3", "A3", 25, 6, { alignment: "start" }),
+        ],
+        metas,
+      });
+      const r = edl(f, target);
+      const read = readEdl(r.text, f.doc.settings.frameRate);
+      const a2 = read.tracks.get("A2")!;
+      expect(a2.start).toBe(0);
+      expect(a2.items.map((i) => (i.kind === "clip" ? `${i.reel} ${i.recIn}-${i.recOut}` : `${i.kind} ${i.frames}`))).toEqual([
+        "BL 0-30",
+        "transition 12",
+        "R1 30-70",
+      ]);
+      expect(
+        read.tracks.get("A3")!.items.map((i) => (i.kind === "clip" ? `${i.reel} ${i.recIn}-${i.recOut}` : `${i.kind} ${i.frames}`)),
+      ).toEqual(["R1 0-10", "BL 10-25", "transition 6", "R1 25-45"]);
+      expect(edlClips(read, "A2").map((c) => [c.srcIn, c.srcOut])).toEqual([[200, 240]]);
+      expect(edlClips(read, "V").map((c) => [c.recIn, c.recOut])).toEqual([[0, 100]]);
+      expect(r.text).toContain("00:00:00:00 00:00:01:06 00:00:00:00 00:00:01:06");
+    },
+  );
 
   it("scales a source of another rate and writes its M2 line where the dialect has one", () => {
     const pal = videoInfo({ frameRate: { num: 25, den: 1 }, nbFrames: 5000 });

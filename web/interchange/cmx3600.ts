@@ -58,9 +58,7 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
   for (const run of runs) {
     if (run.clip) events.push(maker.clipEvent(run.clip, "V", run.start, run.end, run.start === run.clip.recStart));
     else {
-      events.push(
-        new EventRecord("V", null, "BL", "BL", "", s.startTcFrames + run.start, s.startTcFrames + run.end, 0, run.end - run.start, null),
-      );
+      events.push(blackEvent("V", s.startTcFrames, run.start, run.end));
     }
   }
   doc.tracksOf("audio").forEach((track, i) => {
@@ -68,7 +66,18 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
       w.add("UNSUPPORTED_FEATURE", `audio track ${track.name} was dropped — CMX3600 addresses at most four audio channels`, track.name);
       return;
     }
-    for (const clip of doc.clipsOf(track.id)) events.push(maker.clipEvent(clip, `A${i + 1}`, clip.recStart, clipEnd(clip), true));
+    const channel = `A${i + 1}`;
+    let end = 0;
+    for (const clip of doc.clipsOf(track.id)) {
+      const ev = maker.clipEvent(clip, channel, clip.recStart, clipEnd(clip), true);
+      // A fade in out of silence needs an event before it on its channel, as
+      // black does for picture: readers refuse a track that opens with a dissolve.
+      if (ev.transition === "D" && clip.recStart > end) {
+        events.push(blackEvent(channel, s.startTcFrames, end, clip.recStart));
+      }
+      events.push(ev);
+      end = Math.max(end, clipEnd(clip));
+    }
   });
   for (const t of doc.transitions) {
     if (maker.dissolved.has(t.id)) {
@@ -88,6 +97,11 @@ export function sequenceToCmx3600(input: WriterInput): WriterResult {
   lines.header(title, s.dropFrame, ordered);
   ordered.forEach((e, i) => lines.event(e, i));
   return { text: lines.text(), warnings: w.list };
+}
+
+/** Black (or silence) over the sequence frames [from, to). */
+function blackEvent(channel: string, startTc: number, from: number, to: number): EdlEvent {
+  return new EventRecord(channel, null, "BL", "BL", "", startTc + from, startTc + to, 0, to - from, null);
 }
 
 /** What an EDL cannot carry of the sequence as a whole. */
