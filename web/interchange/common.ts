@@ -1,5 +1,5 @@
 // Small helpers the writers share.
-import type { PoolMedia, Rational, SequenceDoc } from "../model";
+import type { FadeShape, PoolMedia, Rational, SequenceDoc } from "../model";
 import type { ExportMediaMeta } from "./types";
 import type { ExportWarnings } from "./warnings";
 
@@ -34,6 +34,28 @@ export function warnDeliverables(doc: SequenceDoc, w: ExportWarnings): void {
     "DELIVERABLES_DROPPED",
     `${n} deliverable format${n === 1 ? "" : "s"} (and their per-clip framing) are not written — export a .lwkx bundle to keep them`,
   );
+}
+
+/**
+ * One warning per fade shape of the audio crossfades that a format writes
+ * as another (a video dissolve has no fade curve). `message` gets the count
+ * and the shape; the subject names the shape.
+ */
+export function warnFadeShapes(
+  doc: SequenceDoc,
+  carried: readonly FadeShape[],
+  w: ExportWarnings,
+  message: (n: number, shape: FadeShape) => string,
+): void {
+  const counts = new Map<FadeShape, number>();
+  for (const t of doc.transitions) {
+    if (t.kind !== "audio-crossfade" || carried.includes(t.fadeShape)) continue;
+    counts.set(t.fadeShape, (counts.get(t.fadeShape) ?? 0) + 1);
+  }
+  for (const shape of ["linear", "equal-power", "exponential"] as const) {
+    const n = counts.get(shape);
+    if (n) w.add("TRANSITIONS_APPROXIMATED", message(n, shape), `fadeShape ${shape}`);
+  }
 }
 
 /** #RRGGBB (the "#" optional, surrounding spaces ignored) as 8-bit components, or null. */

@@ -7,7 +7,7 @@ import { ItemWriter } from "./fcpxml/itemWriter";
 import { FcpxmlResources, mediaAssets } from "./fcpxml/resources";
 import { storylines } from "./fcpxml/storylines";
 import { warnTransitions } from "./fcpxml/transitions";
-import { warnDeliverables } from "./common";
+import { warnDeliverables, warnFadeShapes } from "./common";
 import { checkedFrameRate, fcpxmlTime } from "./time";
 import type { WriterInput, WriterResult } from "./types";
 import { ExportWarnings } from "./warnings";
@@ -42,6 +42,13 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
     w.add("LINKS_DROPPED", "A/V link groups become separate lanes; relink them in the host if it matters");
   }
   warnTransitions(doc, input, medias, w);
+  warnFadeShapes(
+    doc,
+    ["equal-power"],
+    w,
+    (n, shape) =>
+      `${n} ${shape} audio crossfade(s) were written as "Audio Crossfade", which Final Cut plays as a +3dB fade; FCPXML states no fade shape`,
+  );
   const spine = storylines(doc, medias, resources, w);
 
   const writer = new ItemWriter(s, seqRate, resources, resolve);

@@ -91,7 +91,7 @@ class TrackItems {
 
 function transitionOut(o: XmlOut, t: TransitionRecord, mediatype: "video" | "audio", seqRate: Rational): void {
   const z = transitionZone(t);
-  const name = t.kind === "audio-crossfade" ? "Cross Fade (+3dB)" : "Cross Dissolve";
+  const name = t.kind !== "audio-crossfade" ? "Cross Dissolve" : t.fadeShape === "equal-power" ? "Cross Fade (+3dB)" : "Cross Fade (0dB)";
   o.start("transitionitem");
   rateOut(o, seqRate);
   o.leaf("start", int(z.start))

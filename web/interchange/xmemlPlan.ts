@@ -13,7 +13,7 @@ import {
   type SequenceDoc,
   type Track,
 } from "../model";
-import { cutLookup, poolMediaOf, sameRate, sequenceToMediaFrames, warnDeliverables } from "./common";
+import { cutLookup, poolMediaOf, sameRate, sequenceToMediaFrames, warnDeliverables, warnFadeShapes } from "./common";
 import { checkedFrameRate, xmemlRate } from "./time";
 import type { ExportMediaMeta, WriterInput } from "./types";
 import type { ExportWarnings } from "./warnings";
@@ -148,6 +148,13 @@ export function warnXmemlLosses(doc: SequenceDoc, plan: XmemlPlan, seqRate: Rati
     }
   }
   for (const { clip } of plan.items) warnClip(clip, w);
+  // Equal power is the +3dB cross fade, linear the 0dB one; the exponential fade is nearer the 0dB one.
+  warnFadeShapes(
+    doc,
+    ["equal-power", "linear"],
+    w,
+    (n, shape) => `${n} ${shape} audio crossfade(s) were written as "Cross Fade (0dB)"; xmeml has only the 0dB and +3dB cross fades`,
+  );
 }
 
 function warnClip(clip: Clip, w: ExportWarnings): void {

@@ -5,7 +5,7 @@
 import { hasKeyframes, rateToFps, roundHalfUp } from "../../model";
 import { CfbTree } from "../cfb/tree";
 import { writeCompoundFile } from "../cfb/writer";
-import { cutLookup, poolMediaOf, warnDeliverables } from "../common";
+import { cutLookup, poolMediaOf, warnDeliverables, warnFadeShapes } from "../common";
 import { sanitizeReel } from "../names";
 import { checkedFrameRate, isNtscRate } from "../time";
 import type { WriterInput } from "../types";
@@ -171,6 +171,13 @@ function aafHeader(e: AafEncoder, input: WriterInput, w: ExportWarnings): AafRef
     }
   }
   if (doc.tracks.length === 0) w.add("NO_SEQUENCE", "the sequence has no tracks; the composition holds only a timecode slot");
+  // A Mono Audio Dissolve carries no curve of its own: readers fade it linearly.
+  warnFadeShapes(
+    doc,
+    ["linear"],
+    w,
+    (n, shape) => `${n} ${shape} audio dissolve(s) were written without their fade curve; AAF's Mono Audio Dissolve is a linear fade`,
+  );
 
   for (const c of doc.clips) {
     if (c.color)
