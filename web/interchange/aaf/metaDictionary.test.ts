@@ -246,6 +246,15 @@ describe("meta-dictionary", () => {
       needDef("05022800-0000-0000-060e-2b3401040101");
       needObject(f.meta);
       for (const o of walk(f.header)) needObject(o);
+      // The extension properties a common reader asks for by name on every component and track slot.
+      for (const [cls, name] of [
+        [CLASS.Component, "ComponentAttributeList"],
+        [CLASS.TimelineMobSlot, "TimelineMobAttributeList"],
+      ]) {
+        const p = ownProps(cls).find((x) => str(x, 6) === name);
+        expect(p, name).toBeDefined();
+        needProp(p!);
+      }
       expect(undescribed).toEqual([]);
       const unneeded = [
         ...[...classObjs, ...typeObjs].filter(([id]) => !needed.has(id)).map(([, o]) => str(o, 6)),
@@ -254,8 +263,15 @@ describe("meta-dictionary", () => {
         ),
       ];
       expect(unneeded).toEqual([]);
-      // None of the object model's extension definitions is used.
-      expect([...classObjs.values()].flatMap((c) => (c.props.has(9) ? items(c, 9) : []).filter((p) => u16(p, 13) >= 0x8000))).toEqual([]);
+      // Of the object model's extension definitions only those two are stored, at their fixed local ids.
+      expect(
+        [...classObjs.values()].flatMap((c) =>
+          (c.props.has(9) ? items(c, 9) : []).filter((p) => u16(p, 13) >= 0x8000).map((p) => [str(p, 6), u16(p, 13)]),
+        ),
+      ).toEqual([
+        ["ComponentAttributeList", 0xff97],
+        ["TimelineMobAttributeList", 0xff8a],
+      ]);
     }
   });
 

@@ -217,6 +217,16 @@ const ROOT_PROPERTY_TYPES = ["05022700-0000-0000-060e-2b3401040101", "05022800-0
  */
 const FIRST_DYNAMIC_PID = 0x8000;
 
+/**
+ * Extension properties a common reader looks up by name on every component
+ * and every track slot. Nothing carries them, but without their definitions
+ * it warns once for each object it reads.
+ */
+const ASKED_FOR_BY_NAME: ReadonlyArray<readonly [string, string]> = [
+  [CLASS.Component, "ComponentAttributeList"],
+  [CLASS.TimelineMobSlot, "TimelineMobAttributeList"],
+];
+
 function typeRefsOf(t: AafTypeRow): string[] {
   switch (t.kind) {
     case "rename":
@@ -242,15 +252,19 @@ function typeRefsOf(t: AafTypeRow): string[] {
  * the way down. An object needs its class; a class its parent and its
  * properties' types; a type its meta-class and the types and classes it is
  * built on. A class keeps the properties the object model gives it, and of
- * its extension properties only those something stored carries: readers
- * that know only the baseline model report every extension definition they
- * cannot place, used or not.
+ * its extension properties only those something stored carries or a common
+ * reader asks for by name: readers that know only the baseline model report
+ * every extension definition they cannot place, used or not.
  */
 export function storedDefinitions(written: Iterable<string> = WRITTEN_CLASSES): { classes: AafClassRow[]; types: AafTypeRow[] } {
   const classes = new Map(aafClassDefinitions.map((c) => [c.auid, c]));
   const types = new Map(aafTypeDefinitions.map((t) => [t.auid, t]));
-  // Extension properties something stored carries, per class.
+  // Extension properties something stored carries, or a reader asks for, per class.
   const carried = new Map<string, Set<number>>();
+  for (const [classAuid, name] of ASKED_FOR_BY_NAME) {
+    const p = classes.get(classAuid)?.props.find((x) => x.name === name);
+    if (p) carried.set(classAuid, new Set([...(carried.get(classAuid) ?? []), p.pid]));
+  }
   const carries = (classAuid: string, pid: number) => carried.get(classAuid)?.has(pid) === true;
   const keeps = (c: AafClassRow, p: AafPropertyRow) => p.pid < FIRST_DYNAMIC_PID || carries(c.auid, p.pid);
   const needed = new Set<string>();

@@ -278,7 +278,7 @@ describe("sequenceToAaf: the object tree", () => {
     // file's bytes means printing sha256(bytes) here and pasting it in.
     expect({ size: bytes.length, sha256: sha256(bytes) }).toEqual({
       size: 237568,
-      sha256: "a6f589336ef263c41b1ba32b18670cfbbc6d878ca87c57b0e0969cee33ed4835",
+      sha256: "97cec4be1aefa63dbb51bbc3f02cff740c6f6516a0f633158a61d2f0ff2ca5b7",
     });
   });
 });
