@@ -14,7 +14,8 @@ import {
   type TransitionRecord,
 } from "../model";
 import { ExportWarnings, type ExportWarning } from "./warnings";
-import { XmlNode } from "./xmlnode";
+import { parseXmlDocument, type XmlNode } from "./xmlnode";
+import { warnBadNumbers } from "./xmemlNumbers";
 import { ClipItemReader } from "./xmemlReadClips";
 import { FileTable, offlineMedia, type XmemlLocator } from "./xmemlReadFiles";
 import {
@@ -42,17 +43,27 @@ export interface XmemlImport {
 
 export function parseXmeml(text: string, opts: { idFactory?: () => string } = {}): XmemlImport | { error: ExportWarning } {
   const clean = text.replace(/^\uFEFF/, "").replace(/\r\n?/g, "\n");
-  const root = XmlNode.parse(clean);
-  if (!root) return { error: { code: "MALFORMED", message: "not well-formed XML" } };
+  const parsed = parseXmlDocument(clean);
+  if (!parsed) return { error: { code: "MALFORMED", message: "not well-formed XML" } };
+  const root = parsed.root;
   const seq = root.name === "sequence" ? root : root.first("sequence");
   if (!seq) return { error: { code: "NO_SEQUENCE", message: "no <sequence> element found" } };
 
   const w = new ExportWarnings();
+  // A file that stops inside its root was most likely cut off on the way: said before anything else.
+  if (parsed.cutOffAfter !== null) {
+    w.add(
+      "MALFORMED",
+      `the file ends before </${root.name}> — it looks cut off after <${parsed.cutOffAfter}>, and whatever followed is missing`,
+      "cut off",
+    );
+  }
   const nextId = opts.idFactory ?? newRecordId;
   const version = root.attr("version");
   if (root.name === "xmeml" && version !== undefined && version !== "4") {
     w.add("UNSUPPORTED_VERSION", `xmeml version "${version}" is not v4; it was read with the v4 rules`);
   }
+  warnBadNumbers(root, w);
   const settings = readSettings(seq, w);
   const frame = { width: settings.width, height: settings.height };
   const files = new FileTable(root, settings.frameRate, frame, w);

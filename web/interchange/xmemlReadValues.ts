@@ -13,12 +13,17 @@ export function childText(node: XmlNode | null, name: string): string | undefine
 
 const DECIMAL = /^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/;
 
-export function num(node: XmlNode | null, name: string): number | undefined {
-  const t = childText(node, name);
-  if (t === undefined || !DECIMAL.test(t)) return undefined;
+/** Trimmed text as a decimal number, or undefined. */
+export function numberOf(t: string): number | undefined {
+  if (!DECIMAL.test(t)) return undefined;
   // "1e400" reads as Infinity, which no frame, size or level can be.
   const n = Number(t);
   return Number.isFinite(n) ? n : undefined;
+}
+
+export function num(node: XmlNode | null, name: string): number | undefined {
+  const t = childText(node, name);
+  return t === undefined ? undefined : numberOf(t);
 }
 
 export function int(node: XmlNode | null, name: string, dflt: number): number {

@@ -1,6 +1,9 @@
 // A forgiving single-pass XML reader for the importer: no DOM, so it runs in
 // the page and in Node alike. Mismatched end tags are tolerated; anything
-// left unterminated makes the text unreadable.
+// left unterminated makes the text unreadable. Apart from the tree (where an
+// end tag closes the innermost element, whatever its name), end tags are
+// matched by name, to tell a text that stops while its root is still open —
+// cut off in transit — from one that only misses an inner end tag.
 
 const NO_ATTRIBUTES: Record<string, string> = Object.freeze(Object.create(null));
 const NO_CHILDREN: XmlNode[] = Object.freeze([]) as unknown as XmlNode[];
@@ -76,8 +79,19 @@ export class XmlNode {
   }
 
   static parse(text: string): XmlNode | null {
-    return parseXml(text);
+    return parseXml(text)?.root ?? null;
   }
+}
+
+export interface XmlDocument {
+  root: XmlNode;
+  /** When the text ends before the root's end tag: the name of the last element begun. */
+  cutOffAfter: string | null;
+}
+
+/** The root and whether the text ends while the root is still open; null when unreadable. */
+export function parseXmlDocument(text: string): XmlDocument | null {
+  return parseXml(text);
 }
 
 const NAMED: Record<string, string> = { amp: "&", lt: "<", gt: ">", quot: '"', apos: "'" };
@@ -111,9 +125,13 @@ const ATTR = /([^\s=/>]+)\s*=\s*(?:"([^"]*)"|'([^']*)')/g;
 // one shared string for each keeps a large document's tree small.
 const SPACE_RUN = /^\s*$/;
 
-function parseXml(text: string): XmlNode | null {
+function parseXml(text: string): XmlDocument | null {
   let root: XmlNode | null = null;
   const stack: XmlNode[] = [];
+  // The names of the elements open by name; the root's is first while it is open.
+  const open: string[] = [];
+  let rootOpen = false;
+  let last: string | null = null;
   const shared = new Map<string, string>();
   const share = (s: string): string => {
     const known = shared.get(s);
@@ -147,7 +165,18 @@ function parseXml(text: string): XmlNode | null {
     } else if (text.startsWith("<!", lt) || text.startsWith("</", lt)) {
       const e = text.indexOf(">", lt + 2);
       if (e < 0) return null;
-      if (text[lt + 1] === "/") stack.pop();
+      if (text[lt + 1] === "/") {
+        stack.pop();
+        if (rootOpen) {
+          let a = lt + 2;
+          let b = e;
+          while (a < b && text.charCodeAt(a) <= 32) a++;
+          while (b > a && text.charCodeAt(b - 1) <= 32) b--;
+          const k = open.lastIndexOf(text.slice(a, b));
+          if (k >= 0) open.length = k;
+          if (k === 0) rootOpen = false;
+        }
+      }
       i = e + 1;
     } else {
       const e = text.indexOf(">", lt + 1);
@@ -162,6 +191,7 @@ function parseXml(text: string): XmlNode | null {
       i = e + 1;
       if (nameEnd === lt + 1) continue;
       const node = new XmlNode(share(text.slice(lt + 1, nameEnd)));
+      last = node.name;
       const rest = nameEnd < e ? text.slice(nameEnd, e) : "";
       if (rest.includes("=")) {
         ATTR.lastIndex = 0;
@@ -174,9 +204,15 @@ function parseXml(text: string): XmlNode | null {
         const parent = stack[stack.length - 1];
         if (parent.children === NO_CHILDREN) parent.children = [];
         parent.children.push(node);
-      } else if (!root) root = node;
-      if (!selfClosing) stack.push(node);
+      } else if (!root) {
+        root = node;
+        rootOpen = !selfClosing;
+      }
+      if (!selfClosing) {
+        stack.push(node);
+        if (rootOpen) open.push(node.name);
+      }
     }
   }
-  return root;
+  return root ? { root, cutOffAfter: rootOpen ? last : null } : null;
 }
