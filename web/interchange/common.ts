@@ -1,5 +1,5 @@
 // Small helpers the writers share.
-import type { FadeShape, PoolMedia, Rational, SequenceDoc } from "../model";
+import type { FadeShape, PoolMedia, Rational, SequenceDoc, TransitionRecord } from "../model";
 import type { ExportMediaMeta } from "./types";
 import type { ExportWarnings } from "./warnings";
 
@@ -37,18 +37,18 @@ export function warnDeliverables(doc: SequenceDoc, w: ExportWarnings): void {
 }
 
 /**
- * One warning per fade shape of the audio crossfades that a format writes
- * as another (a video dissolve has no fade curve). `message` gets the count
- * and the shape; the subject names the shape.
+ * One warning per fade shape of the audio crossfades written that a format
+ * writes as another (a video dissolve has no fade curve). `message` gets
+ * the count and the shape; the subject names the shape.
  */
 export function warnFadeShapes(
-  doc: SequenceDoc,
+  written: readonly TransitionRecord[],
   carried: readonly FadeShape[],
   w: ExportWarnings,
   message: (n: number, shape: FadeShape) => string,
 ): void {
   const counts = new Map<FadeShape, number>();
-  for (const t of doc.transitions) {
+  for (const t of written) {
     if (t.kind !== "audio-crossfade" || carried.includes(t.fadeShape)) continue;
     counts.set(t.fadeShape, (counts.get(t.fadeShape) ?? 0) + 1);
   }

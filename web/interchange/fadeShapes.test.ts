@@ -97,6 +97,17 @@ describe("audio crossfade shapes", () => {
     expect(shapeWarnings(r.warnings)).toEqual([]);
   });
 
+  it("counts in AAF only the crossfades it writes", () => {
+    const f = fixture("exponential");
+    // A fade out of the last clip has no clip after it: AAF drops it.
+    f.doc.transitions.push(transition("out", "A1", 200, 8, { alignment: "end", fadeShape: "exponential" }));
+    const r = sequenceToAaf(writerInput(f));
+    expect(shapeWarnings(r.warnings)).toEqual([
+      "1 exponential audio dissolve(s) were written without their fade curve; AAF's Mono Audio Dissolve is a linear fade",
+    ]);
+    expect(r.warnings.some((w) => w.code === "TRANSITIONS_DROPPED" && w.subject === "out")).toBe(true);
+  });
+
   it("counts each shape once in a file with several", () => {
     const f = fixture("linear");
     f.doc.clips.push(clip("a3", "A1", "m", 200, 100, { srcIn: 900 }));

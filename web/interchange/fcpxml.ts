@@ -43,7 +43,7 @@ export function sequenceToFcpxml(input: WriterInput): WriterResult {
   }
   warnTransitions(doc, input, medias, w);
   warnFadeShapes(
-    doc,
+    doc.transitions,
     ["equal-power"],
     w,
     (n, shape) =>

@@ -100,7 +100,9 @@ describe("sequenceToOtio: source starts on their media frames", () => {
     // A clip the text path does not take (a label of another type) is written from its object.
     const odd = f.doc.clips[1] as unknown as { label: unknown };
     odd.label = null;
-    const children = JSON.parse(sequenceToOtio(writerInput(f)).text).tracks.children[0].children;
+    const text = sequenceToOtio(writerInput(f)).text;
+    expect(text).toBe(JSON.stringify(JSON.parse(text), null, 2) + "\n");
+    const children = JSON.parse(text).tracks.children[0].children;
     const mfps = mediaRate.num / mediaRate.den;
     const sfps = seqRate.num / seqRate.den;
     let at = 0;

@@ -150,7 +150,7 @@ export function warnXmemlLosses(doc: SequenceDoc, plan: XmemlPlan, seqRate: Rati
   for (const { clip } of plan.items) warnClip(clip, w);
   // Equal power is the +3dB cross fade, linear the 0dB one; the exponential fade is nearer the 0dB one.
   warnFadeShapes(
-    doc,
+    doc.transitions,
     ["equal-power", "linear"],
     w,
     (n, shape) => `${n} ${shape} audio crossfade(s) were written as "Cross Fade (0dB)"; xmeml has only the 0dB and +3dB cross fades`,

@@ -159,6 +159,8 @@ export function aafTrackSequence(
   w: ExportWarnings,
   around: ReturnType<typeof cutLookup> = cutLookup(doc),
   source: ClipSource = clipSource(doc.settings.frameRate, (id) => media.get(id)?.pool),
+  /** Gets the transitions written as dissolves. */
+  written: TransitionRecord[] = [],
 ): AafRef {
   const kind: DataKind = track.kind === "video" ? "Picture" : "Sound";
   const kept = new Map<number, FittedDissolve>();
@@ -175,7 +177,10 @@ export function aafTrackSequence(
       continue;
     }
     const fitted = fitDissolveToHandles(tr, pair.outgoing, pair.incoming, source, track.name, w);
-    if (fitted) kept.set(fitted.editFrame, fitted);
+    if (fitted) {
+      kept.set(fitted.editFrame, fitted);
+      written.push(tr);
+    }
   }
 
   const components: AafRef[] = [];

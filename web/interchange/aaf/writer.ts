@@ -2,7 +2,7 @@
 // track) over a master clip, file source and tape source per media item,
 // stored as a version 4 compound file. Loaded on demand by the export menu.
 
-import { hasKeyframes, rateToFps, roundHalfUp } from "../../model";
+import { hasKeyframes, rateToFps, roundHalfUp, type TransitionRecord } from "../../model";
 import { CfbTree } from "../cfb/tree";
 import { writeCompoundFile } from "../cfb/writer";
 import { cutLookup, poolMediaOf, warnDeliverables, warnFadeShapes } from "../common";
@@ -158,10 +158,10 @@ function aafHeader(e: AafEncoder, input: WriterInput, w: ExportWarnings): AafRef
     timelineSlot(e, 1, "TC1", seqRate, timecodeSegment(e, Math.max(doc.durationFrames(), 1), s.startTcFrames, seqFps, s.dropFrame)),
   ];
   const around = cutLookup(doc);
+  const dissolves: TransitionRecord[] = [];
   for (const track of [...doc.tracksOf("video"), ...doc.tracksOf("audio")]) {
-    slots.push(
-      timelineSlot(e, slots.length + 1, track.name, seqRate, aafTrackSequence(e, doc, track, entries, w, around), track.index + 1),
-    );
+    const segment = aafTrackSequence(e, doc, track, entries, w, around, undefined, dissolves);
+    slots.push(timelineSlot(e, slots.length + 1, track.name, seqRate, segment, track.index + 1));
     if (track.locked || track.muted || track.solo) {
       w.add(
         "TRACK_STATE_DROPPED",
@@ -173,7 +173,7 @@ function aafHeader(e: AafEncoder, input: WriterInput, w: ExportWarnings): AafRef
   if (doc.tracks.length === 0) w.add("NO_SEQUENCE", "the sequence has no tracks; the composition holds only a timecode slot");
   // A Mono Audio Dissolve carries no curve of its own: readers fade it linearly.
   warnFadeShapes(
-    doc,
+    dissolves,
     ["linear"],
     w,
     (n, shape) => `${n} ${shape} audio dissolve(s) were written without their fade curve; AAF's Mono Audio Dissolve is a linear fade`,
