@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { XmlNode, decodeXmlEntities } from "./xmlnode";
+import { XmlNode, decodeXmlEntities, parseXmlDocument } from "./xmlnode";
 
 describe("XmlNode.parse", () => {
   it("reads elements, attributes, text, CDATA and skips the rest", () => {
@@ -51,6 +51,28 @@ describe("XmlNode.parse", () => {
     ["", "empty"],
   ])("refuses %j (%s)", (text) => {
     expect(XmlNode.parse(text)).toBeNull();
+  });
+});
+
+describe("parseXmlDocument", () => {
+  it.each([
+    ["<r><a>1</a><b>2</b></r>", null],
+    ["<r><a>1<b>2</b></r>", null],
+    ["<r><a>1</A><b>2</b></r>", null],
+    ["<r><a>1</a><b>2", "b"],
+    ["<r><a>1</a></x>", "a"],
+    ["<r/>", null],
+    ["<r><a/>", "a"],
+    ["<r></r><s>", null],
+  ])("tells whether %j ends inside its root", (text, cutOffAfter) => {
+    expect(parseXmlDocument(text)!.cutOffAfter).toBe(cutOffAfter);
+  });
+
+  it("matches end tags to their elements in one pass, however many stay open", () => {
+    const n = 200_000;
+    const doc = parseXmlDocument("<r>" + "<a>".repeat(n) + "</b>".repeat(n) + "</r>")!;
+    expect(doc.cutOffAfter).toBeNull();
+    expect(parseXmlDocument("<r>" + "<a>".repeat(n) + "</b>".repeat(n))!.cutOffAfter).toBe("a");
   });
 });
 

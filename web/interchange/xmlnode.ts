@@ -128,8 +128,11 @@ const SPACE_RUN = /^\s*$/;
 function parseXml(text: string): XmlDocument | null {
   let root: XmlNode | null = null;
   const stack: XmlNode[] = [];
-  // The names of the elements open by name; the root's is first while it is open.
+  // The names of the elements open by name, the root's first while it is
+  // open, and where each name stands in that list: an end tag finds its
+  // element without a scan, and each element leaves the list once.
   const open: string[] = [];
+  const openAt = new Map<string, number[]>();
   let rootOpen = false;
   let last: string | null = null;
   const shared = new Map<string, string>();
@@ -172,9 +175,12 @@ function parseXml(text: string): XmlDocument | null {
           let b = e;
           while (a < b && text.charCodeAt(a) <= 32) a++;
           while (b > a && text.charCodeAt(b - 1) <= 32) b--;
-          const k = open.lastIndexOf(text.slice(a, b));
-          if (k >= 0) open.length = k;
-          if (k === 0) rootOpen = false;
+          const at = openAt.get(text.slice(a, b));
+          if (at !== undefined && at.length > 0) {
+            const k = at[at.length - 1];
+            while (open.length > k) openAt.get(open.pop()!)!.pop();
+            if (k === 0) rootOpen = false;
+          }
         }
       }
       i = e + 1;
@@ -210,7 +216,12 @@ function parseXml(text: string): XmlDocument | null {
       }
       if (!selfClosing) {
         stack.push(node);
-        if (rootOpen) open.push(node.name);
+        if (rootOpen) {
+          let at = openAt.get(node.name);
+          if (at === undefined) openAt.set(node.name, (at = []));
+          at.push(open.length);
+          open.push(node.name);
+        }
       }
     }
   }
