@@ -112,6 +112,15 @@ describe("numbers that are not numbers", () => {
     expect(malformed(r)).toEqual([message]);
   });
 
+  it("names the first twenty and counts the rest", () => {
+    const text = demo.replace(/<timebase>(\d+)<\/timebase>/g, "<timebase>$1 fps</timebase>").replace(/<ntsc>FALSE/g, "<ntsc>no");
+    const bad = malformed(ok(text));
+    expect(bad).toHaveLength(21);
+    expect(bad[0]).toBe('<rate><timebase> of sequence "Demo Cut" holds "24 fps", which is not a number — it was read as missing');
+    expect(bad[1]).toBe('<rate><ntsc> of sequence "Demo Cut" holds "no", which is neither TRUE nor FALSE — it was read as FALSE');
+    expect(bad[20]).toMatch(/^\d+ more value\(s\) that should be numbers or TRUE\/FALSE hold something else$/);
+  });
+
   it("leaves sound numbers, an empty value and a reference file alone", () => {
     expect(malformed(ok(demo))).toEqual([]);
     expect(malformed(ok(demo.replace("<in>-1</in>", "<in></in>")))).toEqual([]);

@@ -36,7 +36,12 @@ function ownerLabel(n: XmlNode, track: string | null): string {
   return track ? `${n.name} on ${track}` : n.name;
 }
 
+/** Named one by one up to this many; the rest are counted in one more warning. */
+const NAMED_AT_MOST = 20;
+
 export function warnBadNumbers(root: XmlNode, w: ExportWarnings): void {
+  const named = new Set<string>();
+  let more = 0;
   // Each element with the item it belongs to, the elements between them, and its track.
   type At = { n: XmlNode; owner: string; path: string; track: string | null };
   const stack: At[] = [{ n: root, owner: ownerLabel(root, null), path: "", track: null }];
@@ -47,6 +52,11 @@ export function warnBadNumbers(root: XmlNode, w: ExportWarnings): void {
       const t = n.allText().trim();
       if (t && (isNumber ? numberOf(t) === undefined : !/^(TRUE|FALSE)$/i.test(t))) {
         const where = `${path} of ${owner}`;
+        if (named.size >= NAMED_AT_MOST) {
+          if (!named.has(where)) more++;
+          continue;
+        }
+        named.add(where);
         w.add(
           "MALFORMED",
           isNumber
@@ -57,13 +67,14 @@ export function warnBadNumbers(root: XmlNode, w: ExportWarnings): void {
       }
       continue;
     }
-    const tracks = n.name === "video" || n.name === "audio" ? n.childrenNamed("track") : [];
+    const tracks = new Map((n.name === "video" || n.name === "audio" ? n.childrenNamed("track") : []).map((c, k) => [c, k]));
     for (let i = n.children.length - 1; i >= 0; i--) {
       const c = n.children[i];
-      const k = tracks.indexOf(c);
-      const t = k >= 0 ? `${n.name === "video" ? "V" : "A"}${k + 1}` : track;
+      const k = tracks.get(c);
+      const t = k !== undefined ? `${n.name === "video" ? "V" : "A"}${k + 1}` : track;
       if (OWNERS.has(c.name)) stack.push({ n: c, owner: ownerLabel(c, t), path: "", track: t });
       else stack.push({ n: c, owner, path: `${path}<${c.name}>`, track: t });
     }
   }
+  if (more > 0) w.add("MALFORMED", `${more} more value(s) that should be numbers or TRUE/FALSE hold something else`, "more bad numbers");
 }
