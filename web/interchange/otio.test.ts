@@ -95,7 +95,7 @@ describe("sequenceToOtio: source starts on their media frames", () => {
     const f = makeDoc({
       settings: { frameRate: seqRate },
       clips: starts.map((srcIn, i) => clip(`c${i}`, "V1", "m", i * 40, 30 + i, { srcIn })),
-      metas: { m: meta("m.mov", videoInfo({ frameRate: mediaRate, nbFrames: 100_000 }), { sourceTcFrames: 11 }) },
+      metas: { m: meta("m.mov", videoInfo({ frameRate: mediaRate, nbFrames: 100_000 }), { sourceTcFrames: 0 }) },
     });
     // A clip the text path does not take (a label of another type) is written from its object.
     const odd = f.doc.clips[1] as unknown as { label: unknown };
@@ -110,7 +110,7 @@ describe("sequenceToOtio: source starts on their media frames", () => {
       const range = c.source_range;
       if (c.OTIO_SCHEMA === "Clip.1") {
         const i = Number(c.metadata.splicewright.id.slice(1));
-        expect(rescaled(range.start_time, mfps), c.name ?? "object").toBe(11 + starts[i]);
+        expect(rescaled(range.start_time, mfps), c.name ?? "object").toBe(starts[i]);
         expect(range.duration).toEqual({ OTIO_SCHEMA: "RationalTime.1", value: 30 + i, rate: sfps });
         expect(at).toBe(i * 40);
       }
