@@ -126,12 +126,16 @@ describe("an FCP7 XML job from another editor", () => {
       meanDiff(xScreenPixels(helper, env, at.x, at.y, at.w, at.h), ffmpegFrame(files[other.name], c.srcIn, at.w, at.h)),
     ).toBeGreaterThan(diff + 5);
   };
+  /** The three pictures; answers when the first was on the screen. */
   const checkPictures = async () => {
     const clips = v1Clips();
+    let first = 0;
     for (const i of CHECKS) {
       await jumpTo(clips[i].recStart);
       await programShows(clips[i]);
+      first ||= Date.now();
     }
+    return first;
   };
 
   beforeAll(async () => {
@@ -184,8 +188,8 @@ describe("an FCP7 XML job from another editor", () => {
     const o = await allOnline("every clip online");
     const imported = Date.now() - t0;
     expect(o.paths).toEqual(JOB_MEDIA.map((m) => files[m.name]).sort());
-    await checkPictures();
-    console.log(`xmeml conform: import of ${clipItems} clip items ${imported} ms; first picture ${Date.now() - t0} ms after the click`);
+    const first = await checkPictures();
+    console.log(`xmeml conform: import of ${clipItems} clip items ${imported} ms; first picture ${first - t0} ms after the click`);
 
     // "Send to…" FCP7 XML: the files where they are, escaped as file URLs. The import's notes sit over the menu until they go.
     await until("the import's notes to go", () => s.run<boolean>(`return !document.querySelector("[role=status]");`), 30000);
@@ -267,7 +271,7 @@ describe("an FCP7 XML job from another editor", () => {
     await start({});
     const back = await allOnline("every clip online after a restart", 90000);
     expect(back.paths).toEqual(JOB_MEDIA.map((m) => files[m.name]).sort());
-    await checkPictures();
-    console.log(`xmeml conform: after a restart, first picture ${Date.now() - t1} ms after the start`);
+    const first = await checkPictures();
+    console.log(`xmeml conform: after a restart, first picture ${first - t1} ms after the start`);
   });
 });
