@@ -31,3 +31,14 @@ export function probeDisagreement(stated: MediaInfo, found: MediaInfo): string |
   }
   return null;
 }
+
+/**
+ * The file's probe with the source timecode an edit list gave it: the list's
+ * count of frames wins, except a zero (the list's default) over a file that
+ * carries a timecode of its own.
+ */
+export function withListedTimecode(media: MediaInfo, listed: number | null | undefined): MediaInfo {
+  if (typeof listed !== "number" || !Number.isInteger(listed) || listed < 0) return media;
+  if (listed === 0 && typeof media.startTimecode === "string" && media.startTimecode !== "") return media;
+  return { ...media, sourceTcFrames: listed };
+}

@@ -9,6 +9,7 @@ import { EMPTY_FINGERPRINT, fingerprintFile } from "./fingerprint";
 import { MediaImportError } from "./mediaImportError";
 import type { ProbedAsset } from "./probeMedia";
 import { AssetResolver, NO_NATIVE_ACCESS, type ResolverDeps } from "./resolver";
+import { withListedTimecode } from "./probeMatch";
 
 const reports = vi.mocked(reportError);
 
@@ -401,5 +402,17 @@ describe("relink by probe, for local media an edit list named and nobody fingerp
       duplicate: false,
       entry: { availability: "ready", record: { origin: { kind: "native-path", path: "/xml/a.mov" } } },
     });
+  });
+});
+
+describe("the source timecode an edit list gives", () => {
+  it.each([
+    [86400, null, 86400],
+    [0, null, 0],
+    [0, "01:00:00:00", undefined], // the list's default does not hide the file's own
+    [90000, "01:00:00:00", 90000],
+    [undefined, null, undefined],
+  ])("listed %s over a file with timecode %s: %s", (listed, own, kept) => {
+    expect(withListedTimecode({ ...PROBED.media, startTimecode: own }, listed).sourceTcFrames).toBe(kept);
   });
 });

@@ -14,7 +14,7 @@ import type { ByteSource } from "./byteSource";
 import { assetIdOf, compareFingerprints, fingerprintFile, hasFingerprint, type Fingerprint } from "./fingerprint";
 import type { ProbedAsset } from "./probeMedia";
 import { probeMedia } from "./probeMedia";
-import { probeDisagreement } from "./probeMatch";
+import { probeDisagreement, withListedTimecode } from "./probeMatch";
 import { openRangeUrl } from "./rangeReader";
 
 export interface ResolverDeps {
@@ -325,8 +325,7 @@ export class AssetResolver implements MediaResolver {
       ok: true,
       match: "probe",
       update: (r) => {
-        const tc = r.asset.media.sourceTcFrames;
-        const media = typeof tc === "number" ? { ...probed.media, sourceTcFrames: tc } : probed.media;
+        const media = withListedTimecode(probed.media, r.asset.media.sourceTcFrames);
         return { ...r, fingerprint, asset: { ...probed, media } };
       },
     };

@@ -7,6 +7,7 @@
 import { newRecordId, type MediaInfo, type MediaRef, type PoolMedia } from "../model";
 import type { XmemlImport, XmemlLocator } from "../interchange/xmemlImport";
 import { EMPTY_FINGERPRINT } from "../media/fingerprint";
+import { withListedTimecode } from "../media/probeMatch";
 import { diagLog } from "../telemetry/diagLog";
 import { baseName } from "../telemetry/entryPoints";
 import type { AssetRecord, MediaResolver, NativeAdapter } from "./serviceTypes";
@@ -115,7 +116,7 @@ export async function placeXmemlMedia(parsed: XmemlImport, xmlPath: string | nul
       const { entry, duplicate } = found;
       const record: AssetRecord = {
         ...entry.record,
-        asset: { ...entry.record.asset, media: { ...entry.record.asset.media, sourceTcFrames: locator.sourceTcFrames } },
+        asset: { ...entry.record.asset, media: withListedTimecode(entry.record.asset.media, locator.sourceTcFrames) },
       };
       if (locator.reel) record.reel = locator.reel;
       resolver.replaceRecord?.(record.assetId, record);
