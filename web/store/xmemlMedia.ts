@@ -112,16 +112,9 @@ export async function placeXmemlMedia(parsed: XmemlImport, xmlPath: string | nul
     const locator = parsed.locators.get(m.id) ?? { path: null, name: m.id, reel: null, sourceTcFrames: 0 };
     const stated: MediaInfo = { ...m.info, sourceTcFrames: locator.sourceTcFrames };
     const found = resolver.importNativeMatching ? await findFile(resolver, locator, stated, xmlPath) : null;
-    if (found) {
-      const { entry, duplicate } = found;
-      const record: AssetRecord = {
-        ...entry.record,
-        asset: { ...entry.record.asset, media: withListedTimecode(entry.record.asset.media, locator.sourceTcFrames) },
-      };
-      if (locator.reel) record.reel = locator.reel;
-      resolver.replaceRecord?.(record.assetId, record);
-      if (!duplicate) placed.added.push(record.assetId);
-      host.addToEditor(record);
+    const record = found && joined(found, locator, host);
+    if (record) {
+      if (!found.duplicate) placed.added.push(record.assetId);
       ids.set(m.id, record.assetId);
       refs.set(record.assetId, { kind: "local", id: record.assetId, info: record.asset.media, ptsTable: record.asset.ptsTable });
       placed.online++;
@@ -142,6 +135,29 @@ export async function placeXmemlMedia(parsed: XmemlImport, xmlPath: string | nul
   for (const c of doc.clips) c.mediaId = ids.get(c.mediaId) ?? c.mediaId;
   doc.mediaRefs = refs;
   return placed;
+}
+
+/** A found file in the editor, with the list's reel and timecode; null (and nothing kept) when the pool refuses its probe. */
+function joined(
+  found: { entry: { record: AssetRecord }; duplicate: boolean },
+  locator: XmemlLocator,
+  host: XmemlMediaHost,
+): AssetRecord | null {
+  const { entry, duplicate } = found;
+  const record: AssetRecord = {
+    ...entry.record,
+    asset: { ...entry.record.asset, media: withListedTimecode(entry.record.asset.media, locator.sourceTcFrames) },
+  };
+  if (locator.reel) record.reel = locator.reel;
+  host.resolver.replaceRecord?.(record.assetId, record);
+  try {
+    host.addToEditor(record);
+    return record;
+  } catch (error) {
+    diagLog("import", `${locator.name}: ${error instanceof Error ? error.message : String(error)}`);
+    if (!duplicate) host.resolver.remove(record.assetId);
+    return null;
+  }
 }
 
 async function findFile(resolver: MediaResolver, locator: XmemlLocator, stated: MediaInfo, xmlPath: string | null) {
