@@ -190,6 +190,17 @@ describe("importing an FCP7 XML with its media", () => {
     expect(again[3]).not.toBe(d.assetId);
   });
 
+  it("reads the XML picked in the shell's dialog and looks for its media beside it", async () => {
+    put("/job/xml/A.mov");
+    const text = xml([{ id: "f", name: "A.mov", pathurl: "file://localhost/Volumes/Gone/A.mov" }]);
+    disk.set("/job/xml/cut.xml", { bytes: new TextEncoder().encode(text) as Uint8Array<ArrayBuffer>, media: info() });
+    picks = ["/job/xml/cut.xml"];
+    const { store } = editor();
+    expect(await store.pickAndImportXmeml()).toBe(true);
+    expect(pickedWith[0]).toEqual({ title: "Import Premiere XML", filters: [{ name: "FCP7 XML", extensions: ["xml"] }] });
+    expect(clipFiles(store)).toEqual([["A.mov", "ready", "/job/xml/A.mov"]]);
+  });
+
   it("all online with nothing offline says nothing of offline media", async () => {
     put("/m/A.mov");
     const { store } = editor();
