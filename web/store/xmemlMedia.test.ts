@@ -201,6 +201,21 @@ describe("importing an FCP7 XML with its media", () => {
     expect(clipFiles(store)).toEqual([["A.mov", "ready", "/job/xml/A.mov"]]);
   });
 
+  it("keeps nothing of the import in the bin when the service creates no sequence for it", async () => {
+    put("/m/A.mov");
+    const { store, service } = editor();
+    service.on("POST /api/sequence", () => ({ status: 500, body: { error: "disk full" } }));
+    await store.importXmeml(
+      xml([
+        { id: "f1", name: "A.mov", pathurl: "file:///m/A.mov" },
+        { id: "f2", name: "B.mov", pathurl: "file:///gone/B.mov" },
+      ]),
+      { xmlPath: "/x/cut.xml" },
+    );
+    expect(store.bin()).toEqual([]);
+    expect(store.resolver.list()).toEqual([]);
+  });
+
   it("all online with nothing offline says nothing of offline media", async () => {
     put("/m/A.mov");
     const { store } = editor();
