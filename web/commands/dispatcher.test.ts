@@ -203,6 +203,21 @@ describe("playhead, view and targets", () => {
     expect(empty.store.zoom()).toBeCloseTo(10 / 1.05);
   });
 
+  it.each([
+    ["10 s", 240],
+    ["30 min", 30 * 60 * 24],
+    ["3 h", 3 * 3600 * 24],
+  ])("zoom to fit shows a %s sequence whole in a 1,274-pixel timeline", (_name, frames) => {
+    const h = storeHarness(`V1: A0-${frames}; A1:`);
+    h.store.setViewportWidth(1274);
+    h.store.setZoom(30);
+    h.store.setScrollFrame(500);
+    d(h, "zoom-to-fit");
+    expect(h.store.zoom()).toBeCloseTo(1274 / (frames * 1.05), 12);
+    expect(h.store.scrollFrame()).toBe(0);
+    expect(frames * h.store.zoom()).toBeLessThan(1274);
+  });
+
   it("moves the video target up and down the stack, leaving the audio target", () => {
     const h = storeHarness("V1: A0-10; V2:; V3:; A1:");
     const video = () => h.store.targetTracks().video;

@@ -62,7 +62,7 @@ export function mediaMetaFor(source: Pick<InterchangeSource, "doc" | "bin" | "po
       isVfr: false,
       nbFrames: 1,
     };
-  return { name, reel: name, path, sourceTcFrames: startFrames(info), info, ptsTable: record?.asset.ptsTable ?? null };
+  return { name, reel: record?.reel ?? name, path, sourceTcFrames: startFrames(info), info, ptsTable: record?.asset.ptsTable ?? null };
 }
 
 function warningLine(id: string, warnings: readonly ExportWarning[]): string {

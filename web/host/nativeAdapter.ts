@@ -1,6 +1,6 @@
 // The editor store's door to the shell: local files read in ranges, the file
 // dialogs, the ffmpeg transcode, file writes and uploads.
-import type { NativeAdapter, NativeFileBlob as NativeFileBlobShape, SaveFileOptions } from "../store/serviceTypes";
+import type { NativeAdapter, NativeFileBlob as NativeFileBlobShape, PickFileOptions, SaveFileOptions } from "../store/serviceTypes";
 import { baseName, withFlight } from "../telemetry/entryPoints";
 import { openDialog, saveDialog } from "../platform/dialogs";
 import { shellCall, shellCallRaw } from "../platform/shellCommands";
@@ -56,6 +56,15 @@ export async function pickPaths(): Promise<string[] | null> {
   return paths;
 }
 
+export async function pickFile(options: PickFileOptions): Promise<string | null> {
+  const answer = await openDialog({ title: options.title, filters: options.filters, defaultPath: options.folder });
+  const picked = Array.isArray(answer) ? answer[0] : answer;
+  if (typeof picked !== "string" || picked === "") return null;
+  const path = await shellCall("adopt_picked_file", { picked });
+  void saveBookmarks([path]);
+  return path;
+}
+
 export function transcodeFile(path: string): Promise<string> {
   return withFlight("wrenly.media.transcode", { file_name: baseName(path) }, () => shellCall("run_sidecar_transcode", { input: path }));
 }
@@ -93,6 +102,7 @@ export async function revealPath(path: string): Promise<void> {
 export const nativeAdapter: NativeAdapter = {
   openPath,
   pickPaths,
+  pickFile,
   transcodeFile,
   writeFileBytes,
   uploadFile,

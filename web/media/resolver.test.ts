@@ -9,6 +9,7 @@ import { EMPTY_FINGERPRINT, fingerprintFile } from "./fingerprint";
 import { MediaImportError } from "./mediaImportError";
 import type { ProbedAsset } from "./probeMedia";
 import { AssetResolver, NO_NATIVE_ACCESS, type ResolverDeps } from "./resolver";
+import { withListedTimecode } from "./probeMatch";
 
 const reports = vi.mocked(reportError);
 
@@ -318,11 +319,100 @@ describe("relink", () => {
     });
   });
 
-  it("answers similar for a record without a fingerprint and changes nothing", async () => {
+  it("answers similar for a service record without a fingerprint and changes nothing", async () => {
     const w = world();
-    w.resolver.registerRemote(record({ assetId: "n", origin: { kind: "native-path", path: "/m/n.mp4" } }));
+    w.resolver.registerRemote(record({ assetId: "n", origin: { kind: "take", takeId: "t1" } }));
     const before = w.resolver.get("n");
     expect(await w.resolver.relink("n", new File([bytesOf(10, 1)], "n.mp4"))).toEqual({ ok: false, match: "similar" });
     expect(w.resolver.get("n")).toBe(before);
+  });
+});
+
+describe("relink by probe, for local media an edit list named and nobody fingerprinted", () => {
+  // The list says: 2 s of 64×36 at 24000/1001 with sound, source timecode at frame 86400.
+  const STATED = {
+    ...PROBED.media,
+    durationSec: 48 / (24000 / 1001),
+    nbFrames: 48,
+    frameRate: { num: 24000, den: 1001 },
+    sourceTcFrames: 86400,
+  };
+  const found = (over: Partial<typeof PROBED.media>): ProbedAsset => ({ ...PROBED, media: { ...STATED, sourceTcFrames: null, ...over } });
+
+  it.each([
+    ["agrees exactly", {}, true],
+    ["a frame longer", { durationSec: STATED.durationSec + 1 / 23.976 }, true],
+    ["another duration", { durationSec: STATED.durationSec + 0.5 }, false],
+    ["another rate (24)", { frameRate: { num: 24, den: 1 }, durationSec: 2 }, false],
+    ["another rate (25)", { frameRate: { num: 25, den: 1 } }, false],
+    ["another frame size", { width: 128, height: 72 }, false],
+    ["no sound", { hasAudio: false }, false],
+  ])("a picked file that %s: accepted %s", async (_name, over, accepted) => {
+    const w = world();
+    w.resolver.registerRemote(
+      record({ assetId: "x", origin: { kind: "native-path", path: "/gone/x.mov" }, asset: { ...PROBED, media: STATED } }),
+    );
+    const before = w.resolver.get("x");
+    w.deps.probe = async () => found(over);
+    const bytes = bytesOf(3000, 4);
+    w.disk.files.set("/here/x.mov", bytes);
+    const answer = await w.resolver.relinkPath("x", "/here/x.mov");
+    if (!accepted) {
+      expect(answer).toEqual({ ok: false, match: "different" });
+      expect(w.resolver.get("x")).toBe(before);
+      return;
+    }
+    expect(answer).toEqual({ ok: true, match: "probe" });
+    const after = w.resolver.get("x")!;
+    expect(after.availability).toBe("ready");
+    expect(after.record.origin).toEqual({ kind: "native-path", path: "/here/x.mov" });
+    // The file's own fingerprint and probe from now on; the list's source timecode stays.
+    expect(after.record.fingerprint).toEqual(await fingerprintFile(new Blob([bytes])));
+    expect(after.record.asset.media).toEqual({ ...found(over).media, sourceTcFrames: 86400 });
+    // Fingerprinted now: the next relink wants the same bytes.
+    w.disk.files.set("/else/x.mov", bytesOf(3000, 5));
+    expect(await w.resolver.relinkPath("x", "/else/x.mov")).toEqual({ ok: false, match: "similar" });
+  });
+
+  it("a browser file relinks by probe too, and a fingerprinted record still wants its fingerprint", async () => {
+    const w = world();
+    w.resolver.registerRemote(record({ assetId: "y", origin: { kind: "local-file", name: "y.mp4" }, asset: { ...PROBED, media: STATED } }));
+    w.deps.probe = async () => found({});
+    const picked = new File([bytesOf(500, 2)], "y.mp4");
+    expect(await w.resolver.relink("y", picked)).toEqual({ ok: true, match: "probe" });
+    expect(w.resolver.get("y")).toMatchObject({ bytes: picked, record: { origin: { kind: "local-file", name: "y.mp4" } } });
+    w.disk.files.set("/m/z.mp4", bytesOf(700, 3));
+    const { entry } = await w.resolver.importNative("/m/z.mp4");
+    w.disk.files.set("/n/z.mp4", bytesOf(701, 3));
+    expect(await w.resolver.relinkPath(entry.record.assetId, "/n/z.mp4")).toEqual({ ok: false, match: "different" });
+    w.disk.files.set("/n/z.mp4", bytesOf(700, 3));
+    expect(await w.resolver.relinkPath(entry.record.assetId, "/n/z.mp4")).toEqual({ ok: true, match: "exact" });
+    expect(w.resolver.get(entry.record.assetId)!.record.origin).toEqual({ kind: "native-path", path: "/n/z.mp4" });
+  });
+
+  it("imports a file found by name only when its probe agrees, and registers nothing otherwise", async () => {
+    const w = world();
+    w.disk.files.set("/xml/a.mov", bytesOf(900, 8));
+    w.deps.probe = async () => found({ width: 1920, height: 1080 });
+    expect(await w.resolver.importNativeMatching("/xml/a.mov", STATED)).toBeNull();
+    expect(w.resolver.list()).toEqual([]);
+    w.deps.probe = async () => found({});
+    const hit = await w.resolver.importNativeMatching("/xml/a.mov", STATED);
+    expect(hit).toMatchObject({
+      duplicate: false,
+      entry: { availability: "ready", record: { origin: { kind: "native-path", path: "/xml/a.mov" } } },
+    });
+  });
+});
+
+describe("the source timecode an edit list gives", () => {
+  it.each([
+    [86400, null, 86400],
+    [0, null, 0],
+    [0, "01:00:00:00", undefined], // the list's default does not hide the file's own
+    [90000, "01:00:00:00", 90000],
+    [undefined, null, undefined],
+  ])("listed %s over a file with timecode %s: %s", (listed, own, kept) => {
+    expect(withListedTimecode({ ...PROBED.media, startTimecode: own }, listed).sourceTcFrames).toBe(kept);
   });
 });

@@ -6,13 +6,15 @@ import { apiFetch } from "../server/apiFetch";
 import { redactedError } from "../server/redact";
 import { deleteFileHandle, ensureHandleReadPermission, loadFileHandle, saveFileHandle, type HandlePermission } from "../storage/database";
 import type { AssetOrigin, AssetRecord, MediaBytes } from "../model/assets";
-import type { Availability, MediaResolver, RemoteUrlLookup, ResolverEntry } from "./resolverTypes";
+import type { MediaInfo } from "../model/media";
+import type { Availability, MediaResolver, RelinkMatch, RemoteUrlLookup, ResolverEntry } from "./resolverTypes";
 import { baseName } from "../telemetry/entryPoints";
 import { reportError } from "../telemetry/reportError";
 import type { ByteSource } from "./byteSource";
-import { assetIdOf, compareFingerprints, fingerprintFile, hasFingerprint, type Fingerprint, type FingerprintMatch } from "./fingerprint";
+import { assetIdOf, compareFingerprints, fingerprintFile, hasFingerprint, type Fingerprint } from "./fingerprint";
 import type { ProbedAsset } from "./probeMedia";
 import { probeMedia } from "./probeMedia";
+import { probeDisagreement, withListedTimecode } from "./probeMatch";
 import { openRangeUrl } from "./rangeReader";
 
 export interface ResolverDeps {
@@ -50,6 +52,8 @@ async function fileOf(item: unknown): Promise<{ file: PickedFile; handle: FileHa
 }
 
 export const NO_NATIVE_ACCESS = "native file access is not available on this platform";
+
+const isLocalOrigin = (o: AssetOrigin) => o.kind === "native-path" || o.kind === "local-file" || o.kind === "local-handle";
 
 /** A record without a fingerprint is taken as it comes. */
 function fits(record: AssetRecord, fingerprint: Fingerprint): boolean {
@@ -132,6 +136,18 @@ export class AssetResolver implements MediaResolver {
   }
 
   async importNative(path: string): Promise<ImportResult> {
+    return (await this.importNativeIf(path, () => true))!;
+  }
+
+  /**
+   * The file at a path as footage, when its probe agrees with what an edit
+   * list states of it; null (nothing registered) when it does not.
+   */
+  importNativeMatching(path: string, stated: MediaInfo): Promise<ImportResult | null> {
+    return this.importNativeIf(path, (media) => probeDisagreement(stated, media) === null);
+  }
+
+  private async importNativeIf(path: string, accept: (media: MediaInfo) => boolean): Promise<ImportResult | null> {
     const openNative = this.deps.openNative;
     if (!openNative) throw new Error(NO_NATIVE_ACCESS);
     const source = await openNative(path);
@@ -139,10 +155,12 @@ export class AssetResolver implements MediaResolver {
     const origin: AssetOrigin = { kind: "native-path", path };
     const place = this.place(fingerprint);
     if ("existing" in place) {
+      if (!accept(place.existing.record.asset.media)) return null;
       const record = { ...place.existing.record, origin };
       return { entry: this.put(record.assetId, record, "ready", source), duplicate: true };
     }
     const asset = await this.deps.probe(source);
+    if (!accept(asset.media)) return null;
     const label = baseName(path) || path;
     const record: AssetRecord = { assetId: place.id, origin, fingerprint, asset, label };
     return { entry: this.put(place.id, record, "ready", source), duplicate: false };
@@ -255,24 +273,62 @@ export class AssetResolver implements MediaResolver {
     await Promise.all(stale.map((e) => this.resolve(e.record.assetId)));
   }
 
-  async relink(
-    assetId: string,
-    item: unknown,
-    options: { acceptSimilar?: boolean } = {},
-  ): Promise<{ ok: boolean; match: FingerprintMatch }> {
+  async relink(assetId: string, item: unknown, options: { acceptSimilar?: boolean } = {}): Promise<{ ok: boolean; match: RelinkMatch }> {
     const entry = this.entries.get(assetId);
     if (!entry) return { ok: false, match: "different" };
     const { file, handle } = await fileOf(item);
-    const fingerprint = await this.deps.fingerprint(file);
-    const match: FingerprintMatch = hasFingerprint(entry.record.fingerprint)
-      ? compareFingerprints(entry.record.fingerprint, fingerprint)
-      : "similar";
-    if (!(match === "exact" || (match === "similar" && options.acceptSimilar === true))) return { ok: false, match };
+    const checked = await this.check(entry.record, file, options.acceptSimilar === true);
+    if (!checked.ok) return { ok: false, match: checked.match };
     await this.keepFile(assetId, file, handle);
     const origin: AssetOrigin = handle ? { kind: "local-handle", name: file.name } : { kind: "local-file", name: file.name };
     const current = this.entries.get(assetId) ?? entry;
-    this.put(assetId, { ...current.record, origin }, "ready", file);
-    return { ok: true, match };
+    this.put(assetId, { ...checked.update(current.record), origin }, "ready", file);
+    return { ok: true, match: checked.match };
+  }
+
+  /** Relinks to a native file: the same checks as `relink`, and the asset then reads from that path. */
+  async relinkPath(assetId: string, path: string): Promise<{ ok: boolean; match: RelinkMatch }> {
+    const entry = this.entries.get(assetId);
+    if (!entry) return { ok: false, match: "different" };
+    const openNative = this.deps.openNative;
+    if (!openNative) throw new Error(NO_NATIVE_ACCESS);
+    const source = await openNative(path);
+    const checked = await this.check(entry.record, source, false);
+    if (!checked.ok) return { ok: false, match: checked.match };
+    this.sessionFiles.delete(assetId);
+    const current = this.entries.get(assetId) ?? entry;
+    this.put(assetId, { ...checked.update(current.record), origin: { kind: "native-path", path } }, "ready", source);
+    return { ok: true, match: checked.match };
+  }
+
+  /**
+   * A file against a record: a fingerprinted record wants the same
+   * fingerprint; a local record that never had one (media an edit list
+   * named) wants a probe that agrees with what the list said, and then takes
+   * the file's fingerprint and probe, keeping the list's source timecode.
+   */
+  private async check(
+    record: AssetRecord,
+    file: ByteSource,
+    acceptSimilar: boolean,
+  ): Promise<{ ok: false; match: RelinkMatch } | { ok: true; match: RelinkMatch; update: (r: AssetRecord) => AssetRecord }> {
+    const fingerprint = await this.deps.fingerprint(file);
+    if (hasFingerprint(record.fingerprint)) {
+      const match = compareFingerprints(record.fingerprint, fingerprint);
+      if (!(match === "exact" || (match === "similar" && acceptSimilar))) return { ok: false, match };
+      return { ok: true, match, update: (r) => r };
+    }
+    if (!isLocalOrigin(record.origin)) return { ok: false, match: "similar" };
+    const probed = await this.deps.probe(file);
+    if (probeDisagreement(record.asset.media, probed.media) !== null) return { ok: false, match: "different" };
+    return {
+      ok: true,
+      match: "probe",
+      update: (r) => {
+        const media = withListedTimecode(probed.media, r.asset.media.sourceTcFrames);
+        return { ...r, fingerprint, asset: { ...probed, media } };
+      },
+    };
   }
 }
 

@@ -1,7 +1,11 @@
 // The media resolver as the editor sees it: the store builds one through
 // `MediaServices` and hands its entries to the views.
 import type { AssetOrigin, AssetRecord, MediaBytes } from "../model/assets";
+import type { MediaInfo } from "../model/media";
 import type { NativeFileBlob } from "../storage/nativeAdapter";
+
+/** "probe": a record that never had a fingerprint matched by what its probe found. */
+export type RelinkMatch = "exact" | "similar" | "different" | "probe";
 
 export type Availability = "ready" | "fetching" | "needs-permission" | "offline";
 
@@ -20,11 +24,11 @@ export interface MediaResolver {
   registerRemote(record: AssetRecord): ResolverEntry;
   resolve(assetId: string, options: { interactive: boolean }): Promise<ResolverEntry | null>;
   markBackedUp(assetId: string, projectMediaId: string): ResolverEntry | null;
-  relink(
-    assetId: string,
-    file: unknown,
-    options?: { acceptSimilar?: boolean },
-  ): Promise<{ ok: boolean; match: "exact" | "similar" | "different" }>;
+  relink(assetId: string, file: unknown, options?: { acceptSimilar?: boolean }): Promise<{ ok: boolean; match: RelinkMatch }>;
+  /** Relinks to a native file, which the asset then reads from. */
+  relinkPath?(assetId: string, path: string): Promise<{ ok: boolean; match: RelinkMatch }>;
+  /** The file at a path as footage when its probe agrees with the stated media; null when it does not. */
+  importNativeMatching?(path: string, stated: MediaInfo): Promise<{ entry: ResolverEntry; duplicate: boolean } | null>;
   /** Drops the open views of a rewritten native file and checks it again. */
   reopenPath?(path: string): Promise<void>;
   /** Replaces an asset's record (a new entry object, so views see the change). */

@@ -36,4 +36,6 @@ export interface AssetRecord {
   label: string;
   labelColor?: string;
   projectMediaId?: string;
+  /** The tape or reel name an imported edit list gave the media; exports write it in place of the file name. */
+  reel?: string;
 }

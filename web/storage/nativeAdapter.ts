@@ -15,9 +15,18 @@ export interface SaveFileOptions {
   formatLabel: string;
 }
 
+export interface PickFileOptions {
+  title: string;
+  filters: { name: string; extensions: string[] }[];
+  /** The folder the dialog opens in. */
+  folder?: string;
+}
+
 export interface NativeAdapter {
   openPath(path: string): Promise<NativeFileBlob>;
   pickPaths(): Promise<string[] | null>;
+  /** One file from the open dialog, as a native path; null when cancelled. */
+  pickFile?(options: PickFileOptions): Promise<string | null>;
   transcodeFile?(path: string): Promise<string>;
   writeFileBytes?(path: string, bytes: Uint8Array): Promise<void>;
   uploadFile?(path: string, url: string, contentType: string): Promise<void>;

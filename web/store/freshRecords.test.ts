@@ -227,6 +227,7 @@ const CALLS: Record<string, Call> = {
   createSequence: (s) => s.createSequence(),
   renameSequence: (s) => s.renameSequence("s1", "Renamed"),
   importXmeml: (s) => s.importXmeml(xmeml()),
+  pickAndImportXmeml: (s) => s.pickAndImportXmeml(),
   removeBinAssets: (s) => s.removeBinAssets([asset(s, 1)]),
   setReadOnly: (s) => {
     s.setReadOnly(true);

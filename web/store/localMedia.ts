@@ -18,6 +18,7 @@ export interface LocalMediaRecord {
   label: string;
   labelColor?: string;
   projectMediaId?: string;
+  reel?: string;
 }
 
 type Stored = Record<string, LocalMediaRecord>;
@@ -49,6 +50,7 @@ export function knownLocalMedia(assetId: string): LocalMediaRecord | null {
   const out: LocalMediaRecord = { origin: r.origin, fingerprint: r.fingerprint, label: r.label };
   if (typeof r.labelColor === "string") out.labelColor = r.labelColor;
   if (typeof r.projectMediaId === "string" && r.projectMediaId !== "") out.projectMediaId = r.projectMediaId;
+  if (typeof r.reel === "string" && r.reel !== "") out.reel = r.reel;
   return out;
 }
 
@@ -61,6 +63,7 @@ export function rememberLocalMedia(doc: SequenceDoc, resolver: Pick<MediaResolve
     const kept: LocalMediaRecord = { origin: { ...record.origin }, fingerprint: { ...record.fingerprint }, label: record.label };
     if (record.labelColor !== undefined) kept.labelColor = record.labelColor;
     if (record.projectMediaId !== undefined) kept.projectMediaId = record.projectMediaId;
+    if (record.reel !== undefined) kept.reel = record.reel;
     fresh[id] = kept;
   }
   const ids = Object.keys(fresh);

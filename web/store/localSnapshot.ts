@@ -64,6 +64,7 @@ function copyRecord(r: AssetRecord): AssetRecord {
   };
   if (r.labelColor !== undefined) out.labelColor = r.labelColor;
   if (r.projectMediaId !== undefined) out.projectMediaId = r.projectMediaId;
+  if (r.reel !== undefined) out.reel = r.reel;
   return out;
 }
 

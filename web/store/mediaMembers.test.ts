@@ -530,4 +530,27 @@ describe("reconnecting", () => {
     });
     expect(s.store.pool.has(id)).toBe(true);
   });
+
+  it("opens the page's chooser within the click, before anything is awaited", async () => {
+    const s = setup();
+    const bytes = content(3000, 2);
+    s.disk.add("/m/b.mp4", bytes);
+    await s.store.importPaths(["/m/b.mp4"]);
+    const saved = s.store.bin()[0].record;
+    s.disk.files.delete("/m/b.mp4");
+    s.store.resolver.remove(saved.assetId);
+    s.store.resolver.registerRemote(saved);
+    await s.store.resolver.resolve(saved.assetId, { interactive: false });
+    const opened: number[] = [];
+    vi.stubGlobal("window", {
+      showOpenFilePicker: async () => {
+        opened.push(1);
+        return [{ getFile: async () => new File([bytes], "b.mp4") }];
+      },
+    });
+    const done = s.store.reconnectAsset(saved.assetId);
+    expect(opened).toEqual([1]);
+    await done;
+    expect(s.store.resolver.get(saved.assetId)?.availability).toBe("ready");
+  });
 });

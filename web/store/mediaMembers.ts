@@ -126,7 +126,16 @@ export function createMediaMembers(host: MediaHost): MediaMembers {
     scheduleLocalSave,
     imported: backups.backupImported,
   });
-  const relink = createRelink({ resolver, addToEditor, syncBin, redrawProgram: host.redrawProgram, scheduleLocalSave });
+  const relink = createRelink({
+    resolver,
+    native,
+    doc: host.doc,
+    runOps: host.runOps,
+    addToEditor,
+    syncBin,
+    redrawProgram: host.redrawProgram,
+    scheduleLocalSave,
+  });
   const placement = createPlacement({
     resolver,
     pool,

@@ -9,8 +9,9 @@ import { showToast } from "../telemetry/toasts";
 import { PLACEHOLDER_MEDIA_INFO } from "./footage";
 import type { Persistence } from "./persistence";
 import { knownLocalMedia } from "./localMedia";
-import type { AssetRecord, DerivedStore, MediaResolver, TargetTracks } from "./serviceTypes";
+import type { AssetRecord, DerivedStore, MediaResolver, NativeAdapter, TargetTracks } from "./serviceTypes";
 import { firstTargets } from "./panelState";
+import { placeXmemlMedia, readXmemlText, XMEML_DIALOG } from "./xmemlMedia";
 import type { ProjectBinding, SequenceSummary } from "./records";
 
 export const UNSAVED_SWITCH_MESSAGE = "The open sequence could not be saved — its changes are kept here. Try again once it saves.";
@@ -45,6 +46,7 @@ export interface SequenceList {
 
 export interface SequenceHost {
   session: EditSession;
+  native: NativeAdapter | null;
   pool: MediaPool;
   resolver: MediaResolver;
   derived: DerivedStore;
@@ -56,6 +58,8 @@ export interface SequenceHost {
   /** Playhead and program monitor to a frame. */
   scrubTo(frame: number): void;
   documentChanged(changed?: readonly string[]): void;
+  /** Pool, derived media and sound of an asset that came online. */
+  addToEditor(record: AssetRecord): void;
   parseXmeml?: typeof import("../interchange/xmemlImport").parseXmeml;
 }
 
@@ -63,8 +67,13 @@ export interface SequenceMembers {
   openSequence(id: string): Promise<void>;
   createSequence(fields?: Record<string, unknown>): Promise<void>;
   renameSequence(id: string, name: string): Promise<void>;
-  importXmeml(text: string): Promise<void>;
+  /** `xmlPath`, the XML's own path when known, is where its media are also looked for. */
+  importXmeml(text: string, options?: { xmlPath?: string | null }): Promise<void>;
+  /** The shell's open dialog for the XML, whose folder is also searched for its media; false without one. */
+  pickAndImportXmeml(): Promise<boolean>;
 }
+
+const offlineWarning = (n: number) => `${n} media reference(s) were imported offline — relink them to their files`;
 
 const NO_FINGERPRINT = { v: 1, bytes: 0, headHash: "", tailHash: "" } as const;
 
@@ -232,7 +241,7 @@ export function createSequenceMembers(host: SequenceHost): SequenceMembers {
     await refreshSequences();
   }
 
-  async function importXmeml(text: string): Promise<void> {
+  async function importXmeml(text: string, options: { xmlPath?: string | null } = {}): Promise<void> {
     const binding = bound();
     if (!binding || !editable()) return;
     const parse = host.parseXmeml ?? (await import("../interchange/xmemlImport")).parseXmeml;
@@ -241,9 +250,13 @@ export function createSequenceMembers(host: SequenceHost): SequenceMembers {
       showToast(`Premiere XML import failed: ${parsed.error.message}`, "error");
       return;
     }
-    for (const w of parsed.warnings) showToast(w.message, "info");
-    for (const m of parsed.media) host.pool.add(m);
     if (!(await savedOrKept())) return;
+    const placed = await placeXmemlMedia(parsed, options.xmlPath ?? null, host);
+    host.syncBin();
+    for (const w of parsed.warnings) {
+      if (w.code !== "MEDIA_OFFLINE") showToast(w.message, "info");
+      else if (placed.offline > 0) showToast(offlineWarning(placed.offline), "info");
+    }
     const data = await apiRequest<{ id: string; docRevision: number }>({
       url: "/api/sequence",
       method: "POST",
@@ -251,7 +264,12 @@ export function createSequenceMembers(host: SequenceHost): SequenceMembers {
       operation: "sequence:import-xmeml",
       errorMessage: "Could not create the imported sequence",
     });
-    if (!data) return;
+    if (!data) {
+      // No sequence holds them: the bin does not keep what this import brought.
+      for (const id of placed.added) if (host.resolver.remove(id)) host.pool.remove(id);
+      host.syncBin();
+      return;
+    }
     loadDocument(parsed.doc, data.id, data.docRevision);
     // One step that changes nothing but marks every clip, so the save sends the import.
     const ids = session.doc.clips.map((c) => c.id);
@@ -261,5 +279,20 @@ export function createSequenceMembers(host: SequenceHost): SequenceMembers {
     await refreshSequences();
   }
 
-  return { openSequence, createSequence, renameSequence, importXmeml };
+  async function pickAndImportXmeml(): Promise<boolean> {
+    const native = host.native;
+    if (!native?.pickFile) return false;
+    let picked: { path: string; text: string } | null = null;
+    try {
+      const path = await native.pickFile(XMEML_DIALOG);
+      if (path) picked = { path, text: await readXmemlText(native, path) };
+    } catch (error) {
+      showToast(`Premiere XML import failed: ${error instanceof Error ? error.message : String(error)}`, "error");
+      return true;
+    }
+    if (picked) await importXmeml(picked.text, { xmlPath: picked.path });
+    return true;
+  }
+
+  return { openSequence, createSequence, renameSequence, importXmeml, pickAndImportXmeml };
 }

@@ -10,7 +10,7 @@ import type { MediaServices } from "../media/resolverTypes";
 import type { PlaybackServices } from "../playback/types";
 import type { TimelineServices } from "../timeline/serviceTypes";
 
-export type { NativeAdapter, NativeFileBlob, SaveFileOptions } from "../storage/nativeAdapter";
+export type { NativeAdapter, NativeFileBlob, PickFileOptions, SaveFileOptions } from "../storage/nativeAdapter";
 export type { AssetFingerprint, AssetInfo, AssetOrigin, AssetRecord, MediaBytes } from "../model/assets";
 export type { Availability, MediaResolver, MediaServices, RemoteUrlLookup, ResolverEntry } from "../media/resolverTypes";
 export type {

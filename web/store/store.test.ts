@@ -49,7 +49,7 @@ describe("playhead", () => {
 describe("zoom and scroll", () => {
   it.each([
     [100, 30],
-    [0, 0.05],
+    [0, 0.0001],
     [3, 3],
   ])("setZoom(%s) stores %s", (value, stored) => {
     const { store } = makeStore();

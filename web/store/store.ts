@@ -346,6 +346,7 @@ export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
     withMedia,
     createSequenceMembers({
       session,
+      native,
       pool,
       resolver,
       derived,
@@ -356,6 +357,12 @@ export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
       setTargetTracks: panels.setTargetTracks,
       scrubTo: (frame) => core.scrubTo(frame),
       documentChanged,
+      addToEditor: (record) => {
+        const media = record.asset.media;
+        pool.add({ id: record.assetId, info: media, ptsTable: record.asset.ptsTable ?? null });
+        derived.request(record.assetId, media);
+        if (media.hasAudio) void pcm.load(record.assetId);
+      },
     }),
     createExportMembers({
       doc,

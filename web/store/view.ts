@@ -1,7 +1,11 @@
 // Transport and view arithmetic of the store: pure functions.
 import { roundHalfUp } from "../model";
 
-export const MIN_ZOOM = 0.05;
+/**
+ * Pixels per frame. Low enough that zoom to fit shows any sequence whole:
+ * ten million frames (46 hours at 60 fps) in a 1,000-pixel timeline.
+ */
+export const MIN_ZOOM = 0.0001;
 export const MAX_ZOOM = 30;
 
 /** The playhead frame for a requested one: rounded, kept inside the sequence. */

@@ -249,7 +249,9 @@ describe("rulerStep", () => {
     [2, 24, 64, 48],
     [30, 24, 64, 6],
     [0.05, 24, 64, 1440],
-    [0.01, 24, 64, 1440], // none qualifies
+    [0.01, 24, 64, 7200], // a minute too narrow: five
+    [0.0005, 24, 64, 172800], // two hours, for a feature zoomed to fit
+    [0.00001, 24, 64, 1036800], // none qualifies: twelve hours
     [64, 24, 64, 1],
     [1, 29.97, 64, 150],
     [2, 24, 48, 24],

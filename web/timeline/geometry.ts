@@ -273,9 +273,13 @@ export function hitTest(doc: SequenceDoc, v: Viewport, x: number, y: number, hei
   return { kind: "lane", track: lane.track, frame: f };
 }
 
+/** Ruler spacings past a minute, for a timeline zoomed out to show hours: 5, 10 and 30 minutes, 1, 2, 6 and 12 hours. */
+const LONG_STEPS_SEC = [300, 600, 1800, 3600, 7200, 21600, 43200];
+
 export function rulerStep(v: Pick<Viewport, "zoom">, fps: number, minPx = 64): number {
   const r = (n: number) => Math.round(n);
   const candidates = [1, r(fps / 4), r(fps / 2), r(fps), r(2 * fps), r(5 * fps), r(10 * fps), r(30 * fps), r(60 * fps)];
   for (const c of candidates) if (c >= 1 && c * v.zoom >= minPx) return c;
-  return r(60 * fps);
+  for (const s of LONG_STEPS_SEC) if (r(s * fps) * v.zoom >= minPx) return r(s * fps);
+  return r(LONG_STEPS_SEC[LONG_STEPS_SEC.length - 1] * fps);
 }

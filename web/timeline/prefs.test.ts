@@ -88,6 +88,15 @@ describe("timeline preferences", () => {
     expect(showsClipName(kind, { clipNames, videoStyle })).toBe(shown);
   });
 
+  it.each([
+    ["auto", true, false],
+    ["auto", false, true],
+    ["never", false, false],
+    ["always", true, true],
+  ])("clip names %s on a filmstrip video clip whose strip has pictures (%s): %s", (clipNames, filled, shown) => {
+    expect(showsClipName("video", { clipNames, videoStyle: "filmstrip" }, filled)).toBe(shown);
+  });
+
   it("the option lists keep the dialog's order and texts", () => {
     expect(VIDEO_STYLE_OPTIONS.map((o) => `${o.id}|${o.label}`)).toEqual([
       "none|None",

@@ -81,10 +81,14 @@ export function parseTimelinePrefs(value: unknown, trackContent?: unknown): Time
   };
 }
 
-export function showsClipName(trackKind: string, prefs: { clipNames: string; videoStyle: string }): boolean {
+/**
+ * `filled`: the clip's filmstrip has pictures to draw. An offline clip has
+ * none, and "auto" then names it like any other unfilled clip.
+ */
+export function showsClipName(trackKind: string, prefs: { clipNames: string; videoStyle: string }, filled = true): boolean {
   if (prefs.clipNames === "never") return false;
   if (prefs.clipNames === "always") return true;
-  return !(trackKind === "video" && prefs.videoStyle === "filmstrip");
+  return !(trackKind === "video" && prefs.videoStyle === "filmstrip" && filled);
 }
 
 export function isDefaultTimelinePrefs(prefs: {

@@ -72,6 +72,19 @@ describe("timeline canvas drawing", () => {
     expect(diff / (actual.width * actual.height)).toBeLessThan(0.003);
   });
 
+  it("an offline video clip carries its name in the filmstrip style; one with pictures does not", async () => {
+    // V1 at y 24..72 (one video track): A has pictures, B is offline; both 120 px wide.
+    const spec: SceneSpec = { timeline: "V1: A0-60 B60-120#v; A1:", width: 640, playhead: 200, offline: ["v"] };
+    const text = rgb("#e6e8ef");
+    const nameBox = (x: number) =>
+      chrome.page.evaluate(([c, bx]) => (window as unknown as { bundle: Bundle }).bundle.countNear(c, bx, 40, 110, 16), [text, x] as const);
+    await draw(spec);
+    expect(await nameBox(4)).toBe(0);
+    expect(await nameBox(124)).toBeGreaterThan(15);
+    await draw({ ...spec, prefs: { clipNames: "never" } });
+    expect(await nameBox(124)).toBe(0);
+  });
+
   it("lanes and the gaps between them", async () => {
     await draw(FIXTURE);
     expectColour(await pixel(600, 30), rgb("#17171c")); // V2

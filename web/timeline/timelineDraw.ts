@@ -337,6 +337,8 @@ function drawLane(ctx: Ctx, s: TimelineScene, lane: Lane, selected: ReadonlySet<
   const clips = trackClips(doc, track.id);
   const band = gainLane(lane);
   const names = showsClipName(track.kind, s.prefs);
+  // A clip whose filmstrip has nothing to show (offline media) is named when "auto" names unfilled clips.
+  const namesUnfilled = showsClipName(track.kind, s.prefs, false);
   // Clips wholly left of the canvas are skipped by search, those right of it by the break.
   for (let i = firstClipEndingAfter(clips, Math.floor(v.scrollFrame)); i < clips.length; i++) {
     const clip = clips[i];
@@ -363,7 +365,8 @@ function drawLane(ctx: Ctx, s: TimelineScene, lane: Lane, selected: ReadonlySet<
     }
     if (band && clip.role === "audio") drawGain(ctx, s, clip, band, lane, left, right);
     if (clip.role === "video" && clip.keyframes) drawKeyframeTicks(ctx, s, clip, lane, left, right);
-    if (names && w > CLIP_NAME_MIN_WIDTH_PX) {
+    const named = names || (namesUnfilled && (s.strip(clip.mediaId)?.frames.length ?? 0) === 0);
+    if (named && w > CLIP_NAME_MIN_WIDTH_PX) {
       ctx.save();
       ctx.beginPath();
       ctx.rect(left + 2, y, w - 4, height);

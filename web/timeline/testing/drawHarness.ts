@@ -28,6 +28,8 @@ export interface SceneSpec {
   snappedFrame?: number | null;
   accent?: string;
   targets?: { video: string | null; audio: string | null };
+  /** Media with no pictures or peaks (offline). */
+  offline?: string[];
 }
 
 function makeStrip(): StripPictures {
@@ -84,8 +86,8 @@ export function draw(spec: SceneSpec): { width: number; height: number } {
     marks: spec.marks ?? { inFrame: null, outFrame: null },
     editingMarkerId: spec.editingMarkerId ?? null,
     targets: spec.targets ?? { video: null, audio: null },
-    strip: () => strip,
-    peaks: () => peaks,
+    strip: (id) => (spec.offline?.includes(id) ? null : strip),
+    peaks: (id) => (spec.offline?.includes(id) ? null : peaks),
     labelColor: (id) => spec.labels?.[id] ?? null,
     marquee: spec.marquee ?? null,
     activeTrim: spec.activeTrim ?? null,
@@ -108,6 +110,21 @@ export function draw(spec: SceneSpec): { width: number; height: number } {
 
 export function pixel(x: number, y: number): number[] {
   return [...canvas!.getContext("2d")!.getImageData(x, y, 1, 1).data];
+}
+
+/** Pixels of a box within `tolerance` of an RGB colour in every channel. */
+export function countNear(rgb: number[], x: number, y: number, w: number, h: number, tolerance = 40): number {
+  const data = canvas!.getContext("2d")!.getImageData(x, y, w, h).data;
+  let n = 0;
+  for (let i = 0; i < data.length; i += 4) {
+    if (
+      Math.abs(data[i] - rgb[0]) <= tolerance &&
+      Math.abs(data[i + 1] - rgb[1]) <= tolerance &&
+      Math.abs(data[i + 2] - rgb[2]) <= tolerance
+    )
+      n++;
+  }
+  return n;
 }
 
 export function png(): string {

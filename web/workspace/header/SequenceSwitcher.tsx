@@ -226,7 +226,10 @@ export function SequenceSwitcher(props: { store: NleStore }) {
                   title="Import a Premiere Pro XML (xmeml) sequence"
                   onClick={() => {
                     closeMenu();
-                    fileInput.click();
+                    // The shell's dialog gives the XML's path, beside which its media are looked for;
+                    // a page's file input has none, and opens only inside this click.
+                    if (store.native?.pickFile) void store.pickAndImportXmeml();
+                    else fileInput.click();
                   }}
                 >
                   ⇪ Import Premiere XML…

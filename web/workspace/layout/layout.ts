@@ -4,6 +4,7 @@ import { reportError } from "../../telemetry/reportError";
 import { parseTimelinePrefs, defaultTimelinePrefs } from "../../timeline/prefs";
 import type { TimelinePrefs } from "../../store/serviceTypes";
 import { roundHalfUp } from "../../model/rational";
+import { MAX_ZOOM, MIN_ZOOM } from "../../store/view";
 import { accentOrDefault, DEFAULT_ACCENT } from "../../model/accents";
 
 export const PANEL_IDS = ["bin", "source", "program", "color", "timeline", "deliverables", "assistant"] as const;
@@ -178,7 +179,7 @@ export function parseViewState(value: unknown): ViewState {
     tool: oneOf(v.tool, ["select", "blade", "trim", "position"] as const, "select"),
     snapping: typeof v.snapping === "boolean" ? v.snapping : true,
     segmentMode: oneOf(v.segmentMode, ["off", "splice", "overwrite"] as const, "off"),
-    zoom: isFiniteNumber(v.zoom) ? clamp(v.zoom, 0.05, 30) : 2,
+    zoom: isFiniteNumber(v.zoom) ? clamp(v.zoom, MIN_ZOOM, MAX_ZOOM) : 2,
     scrollFrame: frameField(v.scrollFrame),
     programZoom: clamp(isFiniteNumber(v.programZoom) ? v.programZoom : 1, 0.25, 8),
     focusedPanel: oneOf(v.focusedPanel, ["timeline", "source"] as const, "timeline"),
