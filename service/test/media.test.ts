@@ -3,6 +3,7 @@ import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import { addTake } from "../src/routes/footage.ts";
 import { parseRange } from "../src/routes/storage.ts";
+import { clip } from "../../web/model/testing/fixtures.ts";
 import { startTestService, type TestService } from "./helpers.ts";
 
 let s: TestService;
@@ -110,8 +111,8 @@ describe("uploads", () => {
       bare: { kind: "local", id: "bare" },
     };
     doc.clips = [
-      { id: "c1", trackId: "t", mediaId: "loc", recStart: 0, recDur: 48, label: "" },
-      { id: "c2", trackId: "t", mediaId: "loc", recStart: 48, recDur: 48, label: "beach.mov" },
+      clip("c1", doc.tracks[0].id, 0, 48, { mediaId: "loc" }),
+      clip("c2", doc.tracks[0].id, 48, 48, { mediaId: "loc", label: "beach.mov" }),
     ];
     await s.api("/api/sequence", { token, method: "PUT", body: { id: seq, baseRevision: 1, doc } });
     const media = (await s.api(`/api/sequence?id=${seq}`, { token })).body.data.media;

@@ -1,6 +1,7 @@
 // Sequences, revisions and checkpoints against a running stand-in.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
+import { clip, track } from "../../web/model/testing/fixtures.ts";
 import { startTestService, type TestService } from "./helpers.ts";
 
 let s: TestService;
@@ -17,11 +18,11 @@ after(() => s.stop());
 const docWith = (clips: { recStart: number; recDur: number }[], rate = { num: 30000, den: 1001 }) => ({
   schemaVersion: 1,
   settings: { frameRate: rate, width: 1280, height: 720, startTcFrames: 0, dropFrame: false, audioSampleRate: 48000 },
-  tracks: [],
-  clips: clips.map((c, i) => ({ id: `c${i}`, trackId: "t", mediaId: "m", ...c })),
+  tracks: [track("t")],
+  clips: clips.map((c, i) => clip(`c${i}`, "t", c.recStart, c.recDur)),
   transitions: [],
   markers: [],
-  media: {},
+  media: { m: { kind: "local", id: "m" } },
 });
 
 describe("sequences", () => {
