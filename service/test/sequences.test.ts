@@ -125,4 +125,51 @@ describe("sequences", () => {
       404,
     );
   });
+
+  it("refuses a document the editor could not open, with what is wrong", async () => {
+    const id = (await s.api("/api/sequence", { token, method: "POST", body: { projectId } })).body.data.id;
+    const valid = docWith([{ recStart: 0, recDur: 10 }]);
+    const cases: [unknown, string][] = [
+      [{ schemaVersion: 1, clips: [null] }, "doc is not a valid sequence: settings: Required"],
+      [{ ...valid, clips: [null] }, "doc is not a valid sequence: clips.0: Expected object, received null"],
+      [{ ...valid, clips: 5 }, "doc is not a valid sequence: clips: Expected array, received number"],
+      [{ ...valid, schemaVersion: 2 }, "doc must be a sequence with schemaVersion 1"],
+    ];
+    for (const [doc, error] of cases) {
+      const answer = await s.api("/api/sequence", { token, method: "PUT", body: { id, baseRevision: 1, doc } });
+      assert.deepEqual([answer.status, answer.body], [400, { error }], JSON.stringify(doc));
+    }
+    // The page's own rules beyond the shape: a clip cut from media the document does not hold.
+    const orphan = { ...valid, media: {} };
+    const refused = await s.api("/api/sequence", { token, method: "PUT", body: { id, baseRevision: 1, doc: orphan } });
+    assert.equal(refused.status, 400);
+    assert.match(refused.body.error, /^doc is not a valid sequence: /);
+    assert.equal((await s.api(`/api/sequence?id=${id}`, { token })).body.data.docRevision, 1);
+  });
+
+  it("lists every sequence of a project when one stored document cannot be read", async () => {
+    const p = s.project("editor@example.com", "Damaged");
+    const good = (await s.api("/api/sequence", { token, method: "POST", body: { projectId: p, name: "Good" } })).body.data.id;
+    const insert = s.db.prepare(
+      "INSERT INTO sequences (id, project_id, name, doc, doc_revision, created_at, updated_at) VALUES (?, ?, ?, ?, 3, '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z')",
+    );
+    insert.run("seq_clips5", p, "Clips five", JSON.stringify({ schemaVersion: 1, clips: 5, settings: { frameRate: 7 } }));
+    insert.run("seq_nulls", p, "Null clips", JSON.stringify({ schemaVersion: 1, clips: [null], media: { a: null } }));
+    insert.run("seq_text", p, "Not JSON", "{ cut off");
+    const list = await s.api(`/api/sequence?projectId=${p}`, { token });
+    assert.equal(list.status, 200);
+    assert.deepEqual(
+      list.body.data.map((q: { id: string; durationFrames: number; frameRateNum: number }) => [q.id, q.durationFrames, q.frameRateNum]),
+      [
+        ["seq_clips5", 0, 24],
+        ["seq_nulls", 0, 24],
+        ["seq_text", 0, 24],
+        [good, 0, 24],
+      ],
+    );
+    assert.equal((await s.api(`/api/sequence?id=${good}`, { token })).status, 200);
+    assert.equal((await s.api("/api/sequence?id=seq_nulls", { token })).status, 200);
+    const unreadable = await s.api("/api/sequence?id=seq_text", { token });
+    assert.deepEqual([unreadable.status, unreadable.body], [500, { error: "This sequence's stored document cannot be read" }]);
+  });
 });
