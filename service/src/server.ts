@@ -43,6 +43,8 @@ export async function startService(options: ServiceOptions): Promise<RunningServ
   };
   const handle = createRouter(env, allRoutes);
   const server: Server = createServer((req, res) => void handle(req, res));
+  // A backup of gigabytes takes as long as it takes; only a request's head is timed.
+  server.requestTimeout = 0;
   await new Promise<void>((resolve, reject) => {
     server.once("error", reject);
     server.listen(options.port, host, () => resolve());

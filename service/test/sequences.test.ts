@@ -172,4 +172,19 @@ describe("sequences", () => {
     const unreadable = await s.api("/api/sequence?id=seq_text", { token });
     assert.deepEqual([unreadable.status, unreadable.body], [500, { error: "This sequence's stored document cannot be read" }]);
   });
+
+  it("says the disk is full when the database cannot grow", async () => {
+    const id = (await s.api("/api/sequence", { token, method: "POST", body: { projectId } })).body.data.id;
+    const doc = docWith([{ recStart: 0, recDur: 10 }]);
+    const pages = s.db.pragma("page_count", { simple: true }) as number;
+    s.db.pragma(`max_page_count = ${pages}`);
+    try {
+      const big = { ...doc, clips: [{ ...doc.clips[0], label: "x".repeat(1024 * 1024) }] };
+      const full = await s.api("/api/sequence", { token, method: "PUT", body: { id, baseRevision: 1, doc: big } });
+      assert.deepEqual([full.status, full.body], [507, { error: "The service's disk is full — free some space on it and try again" }]);
+    } finally {
+      s.db.pragma("max_page_count = 1073741823");
+    }
+    assert.equal((await s.api("/api/sequence", { token, method: "PUT", body: { id, baseRevision: 1, doc } })).status, 200);
+  });
 });
