@@ -101,14 +101,27 @@ export function createStorage(db: Db, now: () => number, dir: string): Storage {
           done(count > size ? new HttpError(400, `The upload must be ${size} bytes`) : null, chunk);
         },
       });
+      // The request is piped by hand: a failed write must leave its connection
+      // open for the answer (a full disk says so), and a cut-off body must fail the write.
+      const cutOff = () => {
+        if (!(body as { complete?: boolean }).complete) counted.destroy(new Error("the upload was cut off"));
+      };
+      const failed = (error: Error) => counted.destroy(error);
+      body.once("error", failed).once("close", cutOff);
+      body.pipe(counted);
       try {
-        await pipeline(body, counted, storage.openPart(part));
+        await pipeline(counted, storage.openPart(part));
         // A body that ends early is as wrong as one that runs over.
         if (count !== size) throw new HttpError(400, `The upload must be ${size} bytes`);
         await rename(part, fileOf(id));
       } catch (error) {
+        body.unpipe(counted);
+        // The rest of a refused body is read and dropped, so the answer reaches the sender.
+        if (!body.destroyed) body.resume();
         await rm(part, { force: true });
         throw error;
+      } finally {
+        body.off("error", failed).off("close", cutOff);
       }
       record(id, contentType, size);
       return id;

@@ -259,14 +259,16 @@ describe("stored bodies", () => {
     s.api("/api/project-media-confirm", { token, method: "POST", body: { projectId, mediaId, size } });
 
   it("keeps nothing of an upload that failed on a full disk, says so, and takes the same URL again", async () => {
-    const up = await startUpload();
+    // Larger than what the connection holds, so the disk fills while the sender is still sending.
+    const body = Buffer.alloc(8 * 1024 * 1024, 7);
+    const up = await startUpload(body.length);
     const failing = mock.method(s.storage, "openPart", (path: string) => {
       const out = createWriteStream(path, { flags: "wx" });
       let written = 0;
       return new Writable({
         write(chunk: Buffer, _encoding, done) {
           written += chunk.length;
-          if (written > 100) done(Object.assign(new Error("ENOSPC: no space left on device, write"), { code: "ENOSPC" }));
+          if (written > 1024 * 1024) done(Object.assign(new Error("ENOSPC: no space left on device, write"), { code: "ENOSPC" }));
           else out.write(chunk, done);
         },
         destroy(error, done) {
@@ -275,7 +277,7 @@ describe("stored bodies", () => {
         },
       });
     });
-    const full = await put(up.uploadUrl, bytes);
+    const full = await put(up.uploadUrl, body);
     failing.mock.restore();
     assert.equal(full.status, 507);
     assert.deepEqual(await full.json(), { error: "The service's disk is full — free some space on it and try again" });
@@ -284,12 +286,12 @@ describe("stored bodies", () => {
       readdirSync(s.storage.dir).filter((n) => n.endsWith(".part")),
       [],
     );
-    assert.equal((await confirm(up.mediaId, bytes.length)).status, 409);
+    assert.equal((await confirm(up.mediaId, body.length)).status, 409);
 
-    assert.equal((await put(up.uploadUrl, bytes)).status, 200);
-    assert.equal((await confirm(up.mediaId, bytes.length)).status, 200);
+    assert.equal((await put(up.uploadUrl, body)).status, 200);
+    assert.equal((await confirm(up.mediaId, body.length)).status, 200);
     const { blob_id } = uploadRow(up.mediaId);
-    assert.deepEqual(readFileSync(join(s.storage.dir, blob_id!)), bytes);
+    assert.ok(readFileSync(join(s.storage.dir, blob_id!)).equals(body));
   });
 
   it("takes the same URL again after a body that stopped half way", async () => {

@@ -45,7 +45,7 @@ const SERVED_TYPES = new Set([
   "image/png",
 ]);
 
-export function servedType(contentType: string): string {
+function servedType(contentType: string): string {
   const type = contentType.split(";")[0].trim().toLowerCase();
   return SERVED_TYPES.has(type) ? type : "application/octet-stream";
 }
