@@ -6,6 +6,7 @@ import { createRouter, serviceHosts, type ServiceEnv } from "./http.ts";
 import { allRoutes } from "./routes/index.ts";
 import { expireUploads, recoverUploads } from "./routes/projectMedia.ts";
 import { blobDirOf, createStorage, type Storage } from "./storage.ts";
+import { pruneEvents } from "./throttle.ts";
 
 const SWEEP_MS = 10 * 60 * 1000;
 
@@ -55,8 +56,12 @@ export async function startService(options: ServiceOptions): Promise<RunningServ
   env.hosts = serviceHosts(host, port, env.publicUrl);
   storage.setBaseUrl(url);
   recoverUploads(db);
-  expireUploads(db, now());
-  const sweeper = setInterval(() => expireUploads(db, now()), SWEEP_MS);
+  const sweep = () => {
+    expireUploads(db, now());
+    pruneEvents(db, now());
+  };
+  sweep();
+  const sweeper = setInterval(sweep, SWEEP_MS);
   sweeper.unref();
   return {
     url,

@@ -48,3 +48,8 @@ export function countEvent(db: Db, now: number, checks: [Limit, string][]): void
     }
   })();
 }
+
+/** Events older than any window count for nothing: dropped now and then. */
+export function pruneEvents(db: Db, now: number, olderThanMs = 24 * 60 * 60 * 1000): void {
+  db.prepare("DELETE FROM throttle_events WHERE at <= ?").run(now - olderThanMs);
+}
