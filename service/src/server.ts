@@ -1,4 +1,4 @@
-// Starts the stand-in on 127.0.0.1 over one SQLite file.
+// Starts the stand-in on 127.0.0.1 over one SQLite file and a folder of stored bodies beside it.
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { openDb, type Db } from "./db.ts";
@@ -8,6 +8,7 @@ import { expireUploads, recoverUploads } from "./routes/projectMedia.ts";
 import { blobDirOf, createStorage, type Storage } from "./storage.ts";
 import { pruneEvents } from "./throttle.ts";
 
+// How often expired uploads and old throttle events are dropped.
 const SWEEP_MS = 10 * 60 * 1000;
 
 export interface ServiceOptions {
