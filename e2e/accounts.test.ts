@@ -1,6 +1,6 @@
 // Accounts in the real window against the stand-in: sign-in by e-mail code,
 // binding a project whose edits reach the service, a sign-in link nobody
-// asked for, and signing out.
+// asked for, signing out, and an address whose guesses are used up.
 import { createHash, randomBytes } from "node:crypto";
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
@@ -164,5 +164,50 @@ describe("accounts", () => {
     await driver!.stop();
     driver = undefined;
     expect(filesHolding(dir, String(clear.ok))).toEqual([]);
+  });
+
+  it("says how long to wait when the address's wrong codes are used up, and judges not even the right one", async () => {
+    // Someone else has guessed at the address: two codes' worth of wrong answers.
+    const address = "guessed@example.com";
+    const wrong = () => (service.emailCode(address) === "000000" ? "111111" : "000000");
+    const id = (await service.api<{ id: string }>("/api/app-email-code", { method: "POST", body: { email: address, app: "wrenly" } })).data
+      .id;
+    const judged: (string | undefined)[] = [];
+    for (let n = 0; n < 10; n++) {
+      if (n === 5) await service.api("/api/app-email-code-resend", { method: "POST", body: { id } });
+      judged.push((await service.api("/api/app-email-code-verify", { method: "POST", body: { id, code: wrong() } })).error);
+    }
+    expect(judged.filter((e) => e === "That code is not right")).toHaveLength(8);
+
+    if (!driver) {
+      driver = new Driver(env);
+      s = await driver.start();
+      ui = new UserInput(s, helper, env);
+      await workspace();
+    }
+    await openAccountTab();
+    const before = service.log.filter((l) => l.startsWith(`sign-in code for ${address}: `)).length;
+    // Just after a start the tab may still be settling: the field is clicked until it has the focus.
+    const field = "[data-testid=sign-in-email]";
+    await until("the e-mail field's focus", async () => {
+      await ui.click(field);
+      return until(
+        "the focus",
+        () => s.run<boolean>(`return document.activeElement === document.querySelector(args[0]);`, field),
+        5000,
+      ).catch(() => false);
+    });
+    await ui.typeInto(field, address);
+    await ui.key("Return");
+    await until("the new code", async () => service.log.filter((l) => l.startsWith(`sign-in code for ${address}: `)).length > before);
+    await ui.typeInto("[data-testid=sign-in-code]", service.emailCode(address)!);
+    await ui.key("Return");
+    await until("the throttled answer", () =>
+      s.run<boolean>(
+        `return document.querySelector("[data-testid=sign-in-panel]").textContent.includes("Too many wrong codes — try again in 60 minutes");`,
+      ),
+    );
+    await ui.screenshot(dir, "account-throttled");
+    expect((await stored()).accounts).toEqual([]);
   });
 });

@@ -1,5 +1,5 @@
 // A project bound to the stand-in through a working day: paired with a code,
-// footage imported and backed up "Unfiled", the Inspector popped out, the
+// footage imported (one file of a gigabyte) and backed up "Unfiled", the Inspector popped out, the
 // window closed as the window manager does and the program started again.
 // Everything comes back: the footage in the bin and on the program monitor
 // (the X server's pixels against ffmpeg's frame), the Inspector floating, and
@@ -7,7 +7,8 @@
 // the bin marks it offline and nothing else is lost.
 import { execFileSync } from "node:child_process";
 import { createRequire } from "node:module";
-import { existsSync, readFileSync, renameSync, writeFileSync } from "node:fs";
+import { createHash } from "node:crypto";
+import { appendFileSync, createReadStream, existsSync, readFileSync, renameSync, statSync, truncateSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
@@ -67,6 +68,28 @@ function clip(out: string, pattern: string): string {
     out,
   ]);
   return out;
+}
+
+const GIB = 1024 * 1024 * 1024;
+
+/**
+ * The clip grown to the size of real footage: a "free" box after its own boxes
+ * fills the file to `size`, written sparse so it costs no time or disk here.
+ */
+function padTo(file: string, size: number): string {
+  const length = statSync(file).size;
+  const header = Buffer.alloc(8);
+  header.writeUInt32BE(size - length, 0);
+  header.write("free", 4, "latin1");
+  appendFileSync(file, header);
+  truncateSync(file, size);
+  return file;
+}
+
+async function sha256Of(path: string): Promise<string> {
+  const hash = createHash("sha256");
+  for await (const chunk of createReadStream(path)) hash.update(chunk as Buffer);
+  return hash.digest("hex");
 }
 
 describe("a bound project across restarts", () => {
@@ -164,7 +187,8 @@ describe("a bound project across restarts", () => {
     helper = buildXInput(dir);
     logFile = join(dir, "data", DATA_DIR, "logs", "splicewright.log");
     files.a = clip(join(dir, "A.mp4"), "testsrc2");
-    files.b = clip(join(dir, "B.mp4"), "smptebars");
+    // Backed up below: a gigabyte goes to the service and comes back after the restart.
+    files.b = padTo(clip(join(dir, "B.mp4"), "smptebars"), GIB);
     files.c = clip(join(dir, "C.mp4"), "testsrc");
     files.d = clip(join(dir, "D.mp4"), "rgbtestsrc");
     projectId = service.cli("--new-project", ACCOUNT, "Harbour Night Shoot");
@@ -234,19 +258,23 @@ describe("a bound project across restarts", () => {
         if (failed) throw new Error(`${failed.label}: ${failed.message}`);
         return rows?.length === 2 && rows.every((u) => u.state === "done") && rows;
       },
-      60000,
+      180_000,
     );
     expect(uploads.map((u) => u.label)).toEqual(["A.mp4", "B.mp4"]);
     const Database = createRequire(resolve("service", "package.json"))("better-sqlite3");
     const db = new Database(service.dbPath, { readonly: true });
     const held = db
-      .prepare("SELECT original_name AS name, folder_id AS folder, state FROM project_media WHERE project_id = ? ORDER BY original_name")
+      .prepare(
+        "SELECT original_name AS name, folder_id AS folder, state, size, blob_id AS blob FROM project_media WHERE project_id = ? ORDER BY original_name",
+      )
       .all(projectId);
     db.close();
-    expect(held).toEqual([
-      { name: "A.mp4", folder: null, state: "confirmed" },
-      { name: "B.mp4", folder: null, state: "confirmed" },
+    expect(held.map(({ blob: _, ...row }: { blob: string }) => row)).toEqual([
+      { name: "A.mp4", folder: null, state: "confirmed", size: statSync(files.a).size },
+      { name: "B.mp4", folder: null, state: "confirmed", size: GIB },
     ]);
+    // The service holds the gigabyte as it was sent.
+    expect(await sha256Of(join(`${service.dbPath}.blobs`, held[1].blob))).toBe(await sha256Of(files.b));
     // The sequence on the service now cuts from the project's copies.
     await until(
       "the autosave of the backed-up media",

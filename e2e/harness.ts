@@ -172,6 +172,8 @@ export class Driver {
   private port = 0;
   session?: Session;
   appPid = 0;
+  /** Lines the driver and the program wrote to their standard error (still shown as they come). */
+  readonly log: string[] = [];
 
   constructor(
     readonly env: NodeJS.ProcessEnv,
@@ -186,8 +188,15 @@ export class Driver {
   private async startDriver(): Promise<void> {
     for (let attempt = 1; ; attempt++) {
       this.port = await freePort();
-      const driver = spawn("WebKitWebDriver", [`--port=${this.port}`], { env: this.env, stdio: ["ignore", "inherit", "inherit"] });
+      const driver = spawn("WebKitWebDriver", [`--port=${this.port}`], { env: this.env, stdio: ["ignore", "inherit", "pipe"] });
       this.driver = driver;
+      let partial = "";
+      driver.stderr!.on("data", (chunk: Buffer) => {
+        process.stderr.write(chunk);
+        const lines = (partial + chunk.toString("utf8")).split("\n");
+        partial = lines.pop()!;
+        this.log.push(...lines);
+      });
       const ended = () => driver.exitCode !== null || driver.signalCode !== null;
       const up = await until("the driver", async () => ended() || (await request(`${this.base}/status`)).ok).catch(() => false);
       if (up && !ended()) return;

@@ -274,12 +274,14 @@ describe("media import", () => {
     const require = createRequire(resolve("service", "package.json"));
     const Database = require("better-sqlite3");
     const conn = new Database(db, { readonly: true });
-    const stored = conn
-      .prepare("SELECT b.data AS data, pm.state AS state FROM project_media pm JOIN blobs b ON b.id = pm.blob_id WHERE pm.id = ?")
-      .get(row!.projectMediaId) as { data: Buffer; state: string };
+    const stored = conn.prepare("SELECT blob_id AS blob, state FROM project_media WHERE id = ?").get(row!.projectMediaId) as {
+      blob: string;
+      state: string;
+    };
     conn.close();
     const sha = (b: Buffer) => createHash("sha256").update(b).digest("hex");
     expect(stored.state).toBe("confirmed");
-    expect(sha(stored.data)).toBe(sha(readFileSync(files.backup)));
+    // The service keeps the bytes as a file in the folder beside its database.
+    expect(sha(readFileSync(join(`${db}.blobs`, stored.blob)))).toBe(sha(readFileSync(files.backup)));
   });
 });

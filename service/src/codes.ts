@@ -1,16 +1,36 @@
 // Short-lived codes of sign-in: e-mail codes (written to the log in place of
 // a mail), browser hand-off codes ("hx_…", tied to a PKCE challenge) and
 // pairing codes ("qr_…"). Codes are stored only as hashes and every one is
-// good for one use.
+// good for one use. E-mail codes are six digits, so what can be asked for and
+// guessed is limited per address and per client over time, whatever the
+// number of codes and resends.
 import { createHash, randomInt, timingSafeEqual } from "node:crypto";
 import { issueToken } from "./auth.ts";
 import type { Db } from "./db.ts";
 import { HttpError } from "./http.ts";
 import { newId, newSecret } from "./ids.ts";
+import { checkLimits, countEvent, type Limit } from "./throttle.ts";
 
 export const EMAIL_CODE_MS = 15 * 60 * 1000;
 export const EMAIL_CODE_TRIES = 5;
 export const ONE_TIME_CODE_MS = 5 * 60 * 1000;
+
+const HOUR = 60 * 60 * 1000;
+/** Codes sent (new ones and resends). */
+export const SENDS_PER_ADDRESS: Limit = { scope: "code-sent-address", max: 5, windowMs: HOUR };
+export const SENDS_PER_CLIENT: Limit = { scope: "code-sent-client", max: 20, windowMs: HOUR };
+/** Wrong codes judged; once used up, no code is judged until the window moves on. */
+export const WRONG_PER_ADDRESS: Limit = { scope: "code-wrong-address", max: 10, windowMs: HOUR };
+export const WRONG_PER_CLIENT: Limit = { scope: "code-wrong-client", max: 30, windowMs: HOUR };
+
+function countSend(db: Db, now: number, email: string, client: string): void {
+  const checks: [Limit, string][] = [
+    [SENDS_PER_ADDRESS, email],
+    [SENDS_PER_CLIENT, client],
+  ];
+  checkLimits(db, now, "Too many sign-in codes were asked for", checks);
+  countEvent(db, now, checks);
+}
 
 const hash = (text: string) => createHash("sha256").update(text).digest("hex");
 
@@ -31,12 +51,14 @@ export function normaliseEmail(email: string): string {
 const sixDigits = () => String(randomInt(0, 1_000_000)).padStart(6, "0");
 
 /** Starts an e-mail sign-in; answers the request id and the code to "mail". */
-export function newEmailCode(db: Db, now: number, email: string, label: string | null): { id: string; code: string } {
+export function newEmailCode(db: Db, now: number, email: string, label: string | null, client: string): { id: string; code: string } {
+  const address = normaliseEmail(email);
+  countSend(db, now, address, client);
   const id = newId("emc");
   const code = sixDigits();
   db.prepare("INSERT INTO email_codes (id, email, code_hash, label, expires_at) VALUES (?, ?, ?, ?, ?)").run(
     id,
-    normaliseEmail(email),
+    address,
     hash(code),
     label,
     now + EMAIL_CODE_MS,
@@ -60,20 +82,27 @@ function liveEmailCode(db: Db, id: string): EmailCodeRow {
 }
 
 /** A new code for the same request: the old one stops working and the tries start again. */
-export function resendEmailCode(db: Db, now: number, id: string): { email: string; code: string } {
+export function resendEmailCode(db: Db, now: number, id: string, client: string): { email: string; code: string } {
   const row = liveEmailCode(db, id);
+  countSend(db, now, row.email, client);
   const code = sixDigits();
   db.prepare("UPDATE email_codes SET code_hash = ?, expires_at = ?, tries = 0 WHERE id = ?").run(hash(code), now + EMAIL_CODE_MS, id);
   return { email: row.email, code };
 }
 
 /** The account (its e-mail address) whose code this is; the code is spent. */
-export function checkEmailCode(db: Db, now: number, id: string, code: string): string {
+export function checkEmailCode(db: Db, now: number, id: string, code: string, client: string): string {
   const row = liveEmailCode(db, id);
+  const wrongs: [Limit, string][] = [
+    [WRONG_PER_ADDRESS, row.email],
+    [WRONG_PER_CLIENT, client],
+  ];
+  checkLimits(db, now, "Too many wrong codes", wrongs);
   if (row.tries >= EMAIL_CODE_TRIES) throw new HttpError(429, "Too many tries — ask for a new code");
   if (now >= row.expires_at) throw new HttpError(400, "This code has expired — ask for a new one");
   if (!sameText(hash(code.trim()), row.code_hash)) {
     db.prepare("UPDATE email_codes SET tries = tries + 1 WHERE id = ?").run(id);
+    countEvent(db, now, wrongs);
     throw new HttpError(400, row.tries + 1 >= EMAIL_CODE_TRIES ? "Too many tries — ask for a new code" : "That code is not right");
   }
   // Only one verify can take the code, even when two arrive together.

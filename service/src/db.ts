@@ -1,4 +1,5 @@
-// One SQLite file holds everything the stand-in keeps, stored media included.
+// One SQLite file holds the stand-in's records; stored media bodies are files
+// in a folder beside it (storage.ts).
 import Database from "better-sqlite3";
 import { mkdirSync } from "node:fs";
 import { dirname } from "node:path";
@@ -54,6 +55,8 @@ CREATE TABLE IF NOT EXISTS sequence_revisions (
 );
 CREATE TABLE IF NOT EXISTS bins (project_id TEXT PRIMARY KEY REFERENCES projects(id), state TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS blobs (id TEXT PRIMARY KEY, content_type TEXT NOT NULL, size INTEGER NOT NULL, data BLOB NOT NULL);
+CREATE TABLE IF NOT EXISTS throttle_events (scope TEXT NOT NULL, key TEXT NOT NULL, at INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS throttle_events_by_key ON throttle_events (scope, key, at);
 CREATE TABLE IF NOT EXISTS media_folders (
   id TEXT PRIMARY KEY,
   project_id TEXT NOT NULL REFERENCES projects(id),
@@ -130,7 +133,15 @@ export function openDb(path: string): Db {
   db.pragma("journal_mode = WAL");
   db.pragma("foreign_keys = ON");
   db.exec(SCHEMA);
+  // Columns added since the first databases were made.
+  addColumn(db, "blobs", "in_file", "INTEGER NOT NULL DEFAULT 0");
+  addColumn(db, "project_media", "expires_at", "INTEGER");
   return db;
+}
+
+function addColumn(db: Db, table: string, column: string, type: string): void {
+  const columns = db.prepare(`PRAGMA table_info(${table})`).all() as { name: string }[];
+  if (!columns.some((c) => c.name === column)) db.exec(`ALTER TABLE ${table} ADD COLUMN ${column} ${type}`);
 }
 
 export function nowIso(): string {

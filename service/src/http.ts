@@ -4,7 +4,7 @@
 import type { IncomingMessage, ServerResponse } from "node:http";
 import { authenticate, type Principal } from "./auth.ts";
 import type { Db } from "./db.ts";
-import { HttpError } from "./httpError.ts";
+import { HttpError, diskFull } from "./httpError.ts";
 import type { Storage } from "./storage.ts";
 
 export { HttpError };
@@ -14,6 +14,10 @@ export interface ServiceEnv {
   storage: Storage;
   log: (line: string) => void;
   now: () => number;
+  /** The address this service is known by (sign-in page links, pairing codes). */
+  publicUrl: string;
+  /** Host header values (lower case) of requests addressed to this service. */
+  hosts: ReadonlySet<string>;
 }
 
 export interface Ctx<P extends Principal | null = Principal> {
@@ -22,6 +26,8 @@ export interface Ctx<P extends Principal | null = Principal> {
   res: ServerResponse;
   url: URL;
   principal: P;
+  /** Who is asking, for the limits a service keeps per client: the peer's address. */
+  client: string;
   readBody(limit: number): Promise<Buffer>;
   readJson(): Promise<Record<string, unknown>>;
 }
@@ -37,10 +43,34 @@ export type Route =
 
 export const JSON_LIMIT = 32 * 1024 * 1024;
 
-export function sendJson(res: ServerResponse, status: number, value: unknown): void {
+export function sendJson(res: ServerResponse, status: number, value: unknown, headers: Record<string, string> = {}): void {
   const body = JSON.stringify(value);
-  res.writeHead(status, { "Content-Type": "application/json", "Content-Length": Buffer.byteLength(body) });
+  res.writeHead(status, { ...headers, "Content-Type": "application/json", "Content-Length": Buffer.byteLength(body) });
   res.end(body);
+}
+
+export const NOT_ADDRESSED = "This request is not addressed to this service";
+
+/**
+ * Only requests that name this service in their Host header are answered, so
+ * a web page that reaches the port under another name (DNS rebinding) gets
+ * nothing from it.
+ */
+function addressedHere(env: ServiceEnv, req: IncomingMessage): boolean {
+  const host = req.headers.host;
+  return typeof host === "string" && env.hosts.has(host.toLowerCase());
+}
+
+/** The Host values of a service listening on host:port and known as publicUrl. */
+export function serviceHosts(host: string, port: number, publicUrl: string): Set<string> {
+  const hosts = new Set([`127.0.0.1:${port}`, `localhost:${port}`, `${host}:${port}`.toLowerCase()]);
+  try {
+    const url = new URL(publicUrl);
+    hosts.add(url.port === "" ? url.hostname.toLowerCase() : url.host.toLowerCase());
+  } catch {
+    /* not an address: nothing more */
+  }
+  return hosts;
 }
 
 function readBody(req: IncomingMessage, limit: number): Promise<Buffer> {
@@ -71,6 +101,7 @@ export function createRouter(env: ServiceEnv, routes: Route[]) {
   return async function handle(req: IncomingMessage, res: ServerResponse): Promise<void> {
     const url = new URL(req.url ?? "/", "http://stand-in.invalid");
     try {
+      if (!addressedHere(env, req)) throw new HttpError(421, NOT_ADDRESSED);
       const onPath = routes.filter(
         (r) => r.path === url.pathname || (r.path.endsWith("/*") && url.pathname.startsWith(r.path.slice(0, -1))),
       );
@@ -91,6 +122,7 @@ export function createRouter(env: ServiceEnv, routes: Route[]) {
         res,
         url,
         principal,
+        client: req.socket.remoteAddress ?? "",
         readBody: (limit) => readBody(req, limit),
         async readJson() {
           const raw = (await readBody(req, JSON_LIMIT)).toString("utf8");
@@ -114,8 +146,11 @@ export function createRouter(env: ServiceEnv, routes: Route[]) {
         res.destroy();
         return;
       }
-      if (error instanceof HttpError) {
-        sendJson(res, error.status, { error: error.message });
+      const full = diskFull(error);
+      if (full) env.log(`${req.method} ${url.pathname}: ${error instanceof Error ? error.message : String(error)}`);
+      const known = full ?? (error instanceof HttpError ? error : null);
+      if (known) {
+        sendJson(res, known.status, { error: known.message }, known.headers);
       } else {
         env.log(`${req.method} ${url.pathname} failed: ${error instanceof Error ? (error.stack ?? error.message) : String(error)}`);
         sendJson(res, 500, { error: "The service failed" });

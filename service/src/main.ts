@@ -52,7 +52,7 @@ async function main(args: string[]): Promise<number> {
     console.error(`unknown argument ${args[0]}`);
     return 2;
   }
-  const service = await startService({ dbPath, port: configuredPort() });
+  const service = await startService({ dbPath, port: configuredPort(), publicUrl: process.env.SPLICEWRIGHT_SERVICE_URL });
   console.error(`service listening on ${service.url} (database ${dbPath})`);
   const stop = () => void service.close().then(() => process.exit(0));
   process.on("SIGINT", stop);

@@ -89,11 +89,12 @@ describe("bearer tokens", () => {
   });
 
   it("unknown paths answer 404 and wrong methods 405, as {error}", async () => {
-    assert.deepEqual(await s.api("/api/nothing-here", { token: alice }), { status: 404, body: { error: "Not found" } });
-    assert.deepEqual(await s.api("/api/project", { token: alice, method: "DELETE" }), {
-      status: 405,
-      body: { error: "Method not allowed" },
-    });
+    const answer = async (path: string, method = "GET") => {
+      const { status, body } = await s.api(path, { token: alice, method });
+      return { status, body };
+    };
+    assert.deepEqual(await answer("/api/nothing-here"), { status: 404, body: { error: "Not found" } });
+    assert.deepEqual(await answer("/api/project", "DELETE"), { status: 405, body: { error: "Method not allowed" } });
   });
 
   it("refuses a body that is not a JSON object", async () => {

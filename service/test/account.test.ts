@@ -1,7 +1,8 @@
 // Bins, preferences, models and error reports.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { startTestService, type TestService } from "./helpers.ts";
+import { ANONYMOUS_REPORT_LIMIT, ANONYMOUS_REPORTS_KEPT, ANONYMOUS_REPORTS_PER_CLIENT } from "../src/routes/reportError.ts";
+import { rawRequest, startTestService, type TestService } from "./helpers.ts";
 
 let s: TestService;
 let token: string;
@@ -83,5 +84,38 @@ describe("error reports", () => {
       ],
     );
     assert.deepEqual(JSON.parse(rows[0].body), report);
+  });
+
+  it("keeps reports without a token small, few per client over time, and only the newest", async () => {
+    const from = "127.0.0.9";
+    const send = (body: unknown, extra: { token?: string } = {}) =>
+      rawRequest(s.url + "/api/report-error", {
+        method: "POST",
+        body,
+        from,
+        headers: extra.token ? { Authorization: `Bearer ${extra.token}` } : {},
+      });
+    const mid = { ...report, stack: "x".repeat(ANONYMOUS_REPORT_LIMIT) };
+    assert.equal((await send(mid)).status, 413);
+    assert.equal((await send(mid, { token })).status, 200, "a signed-in report may be larger");
+    const answers = [];
+    for (let i = 0; i < 50; i++) answers.push((await send({ ...report, message: `boom ${i}` })).status);
+    assert.equal(answers.filter((a) => a === 200).length, ANONYMOUS_REPORTS_PER_CLIENT.max);
+    const refused = await send(report);
+    assert.equal(refused.status, 429);
+    assert.equal(JSON.parse(refused.body).error, "Too many error reports — try again in 10 minutes");
+    assert.equal(refused.headers["retry-after"], "600");
+    assert.equal((await send(report, { token })).status, 200, "a signed-in client is not held back");
+    s.clock.now += ANONYMOUS_REPORTS_PER_CLIENT.windowMs;
+    assert.equal((await send(report)).status, 200);
+
+    // Only the newest anonymous reports are kept.
+    const fill = s.db.prepare("INSERT INTO error_reports (account_id, operation, body, received_at) VALUES (NULL, 'old', '{}', '')");
+    for (let i = 0; i < ANONYMOUS_REPORTS_KEPT; i++) fill.run();
+    assert.equal((await send({ ...report, operation: "newest" })).status, 200);
+    const anonymous = stored().filter((r) => r.account_id === null);
+    assert.equal(anonymous.length, ANONYMOUS_REPORTS_KEPT);
+    assert.equal(anonymous.at(-1)!.operation, "newest");
+    assert.ok(stored().some((r) => r.account_id !== null));
   });
 });

@@ -1,8 +1,15 @@
 // Folders, the upload hand-shake, signed storage URLs and footage.
 import assert from "node:assert/strict";
-import { after, before, describe, it } from "node:test";
+import { createWriteStream, readdirSync, readFileSync } from "node:fs";
+import { request as httpRequest } from "node:http";
+import { join } from "node:path";
+import { Writable } from "node:stream";
+import { after, before, describe, it, mock } from "node:test";
 import { addTake } from "../src/routes/footage.ts";
+import { MAX_PENDING_UPLOADS } from "../src/routes/projectMedia.ts";
+import { readUrl, UPLOAD_URL_TTL_MS } from "../src/storage.ts";
 import { parseRange } from "../src/routes/storage.ts";
+import { clip } from "../../web/model/testing/fixtures.ts";
 import { startTestService, type TestService } from "./helpers.ts";
 
 let s: TestService;
@@ -110,8 +117,8 @@ describe("uploads", () => {
       bare: { kind: "local", id: "bare" },
     };
     doc.clips = [
-      { id: "c1", trackId: "t", mediaId: "loc", recStart: 0, recDur: 48, label: "" },
-      { id: "c2", trackId: "t", mediaId: "loc", recStart: 48, recDur: 48, label: "beach.mov" },
+      clip("c1", doc.tracks[0].id, 0, 48, { mediaId: "loc" }),
+      clip("c2", doc.tracks[0].id, 48, 48, { mediaId: "loc", label: "beach.mov" }),
     ];
     await s.api("/api/sequence", { token, method: "PUT", body: { id: seq, baseRevision: 1, doc } });
     const media = (await s.api(`/api/sequence?id=${seq}`, { token })).body.data.media;
@@ -242,5 +249,107 @@ describe("parseRange", () => {
       ["bytes=0-1,3-4", 10, null],
     ];
     for (const [header, size, expected] of cases) assert.deepEqual(parseRange(header, size), expected, header);
+  });
+});
+
+describe("stored bodies", () => {
+  const uploadRow = (mediaId: string) =>
+    s.db.prepare("SELECT state, blob_id FROM project_media WHERE id = ?").get(mediaId) as { state: string; blob_id: string | null };
+  const confirm = (mediaId: string, size: number) =>
+    s.api("/api/project-media-confirm", { token, method: "POST", body: { projectId, mediaId, size } });
+
+  it("keeps nothing of an upload that failed on a full disk, says so, and takes the same URL again", async () => {
+    // Larger than what the connection holds, so the disk fills while the sender is still sending.
+    const body = Buffer.alloc(8 * 1024 * 1024, 7);
+    const up = await startUpload(body.length);
+    const failing = mock.method(s.storage, "openPart", (path: string) => {
+      const out = createWriteStream(path, { flags: "wx" });
+      let written = 0;
+      return new Writable({
+        write(chunk: Buffer, _encoding, done) {
+          written += chunk.length;
+          if (written > 1024 * 1024) done(Object.assign(new Error("ENOSPC: no space left on device, write"), { code: "ENOSPC" }));
+          else out.write(chunk, done);
+        },
+        destroy(error, done) {
+          out.destroy();
+          done(error);
+        },
+      });
+    });
+    const full = await put(up.uploadUrl, body);
+    failing.mock.restore();
+    assert.equal(full.status, 507);
+    assert.deepEqual(await full.json(), { error: "The service's disk is full — free some space on it and try again" });
+    assert.deepEqual(uploadRow(up.mediaId), { state: "pending", blob_id: null });
+    assert.deepEqual(
+      readdirSync(s.storage.dir).filter((n) => n.endsWith(".part")),
+      [],
+    );
+    assert.equal((await confirm(up.mediaId, body.length)).status, 409);
+
+    assert.equal((await put(up.uploadUrl, body)).status, 200);
+    assert.equal((await confirm(up.mediaId, body.length)).status, 200);
+    const { blob_id } = uploadRow(up.mediaId);
+    assert.ok(readFileSync(join(s.storage.dir, blob_id!)).equals(body));
+  });
+
+  it("takes the same URL again after a body that stopped half way", async () => {
+    const up = await startUpload();
+    const url = new URL(up.uploadUrl);
+    await new Promise<void>((resolve) => {
+      const req = httpRequest(url, { method: "PUT", headers: { "Content-Type": "video/mp4", "Content-Length": bytes.length } });
+      req.on("error", () => resolve());
+      req.write(bytes.subarray(0, 400), () => setTimeout(() => req.destroy(), 50));
+    });
+    // The service notices the cut-off body in its own time.
+    while (uploadRow(up.mediaId).state !== "pending") await new Promise((r) => setTimeout(r, 20));
+    assert.equal((await put(up.uploadUrl, bytes)).status, 200);
+    assert.equal((await confirm(up.mediaId, bytes.length)).status, 200);
+  });
+
+  it("serves stored bytes as a download that cannot run as a page, ranges included", async () => {
+    const html = Buffer.from("<!doctype html><script>parent.postMessage(document.cookie, '*')</script>");
+    const up = await startUpload(html.length);
+    const sent = await fetch(up.uploadUrl, { method: "PUT", headers: { "Content-Type": "text/html" }, body: new Uint8Array(html) });
+    assert.equal(sent.status, 200);
+    assert.equal((await confirm(up.mediaId, html.length)).status, 200);
+    const url = readUrl(s.storage, uploadRow(up.mediaId).blob_id!);
+    for (const [range, status, body] of [
+      [undefined, 200, html],
+      ["bytes=0-14", 206, html.subarray(0, 15)],
+    ] as const) {
+      const res = await fetch(url, { headers: range ? { Range: range } : {} });
+      assert.equal(res.status, status);
+      assert.deepEqual(
+        ["content-type", "x-content-type-options", "content-disposition", "content-security-policy"].map((h) => res.headers.get(h)),
+        ["application/octet-stream", "nosniff", "attachment", "default-src 'none'; sandbox"],
+      );
+      assert.deepEqual(Buffer.from(await res.arrayBuffer()), body);
+    }
+    // Media keeps its type, so a player knows what it is.
+    const video = await startUpload();
+    await put(video.uploadUrl, bytes);
+    await confirm(video.mediaId, bytes.length);
+    const res = await fetch(readUrl(s.storage, uploadRow(video.mediaId).blob_id!), { headers: { Range: "bytes=0-0" } });
+    assert.equal(res.headers.get("content-type"), "video/mp4");
+    assert.equal(res.headers.get("content-disposition"), "attachment");
+  });
+
+  it("drops started uploads whose URL has expired, and lets only so many wait at once", async () => {
+    const p = s.project("media@example.com", "Waiting");
+    const start = () =>
+      s.api("/api/project-media", { token, method: "POST", body: { projectId: p, mediaType: "video", mimeType: "video/mp4", size: 10 } });
+    for (let i = 0; i < MAX_PENDING_UPLOADS; i++) assert.equal((await start()).status, 200);
+    const refused = await start();
+    assert.equal(refused.status, 429);
+    assert.equal(refused.body.error, "Too many uploads are waiting on this project — let them finish, or try again in an hour");
+    assert.equal(refused.headers.get("retry-after"), "3600");
+    const waiting = () =>
+      (s.db.prepare("SELECT count(*) AS n FROM project_media WHERE project_id = ? AND state = 'pending'").get(p) as { n: number }).n;
+    assert.equal(waiting(), MAX_PENDING_UPLOADS);
+    s.clock.now += UPLOAD_URL_TTL_MS;
+    assert.equal((await start()).status, 200);
+    assert.equal(waiting(), 1);
   });
 });

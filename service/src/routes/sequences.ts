@@ -6,6 +6,7 @@ import { nowIso } from "../db.ts";
 import { HttpError, integer, queryText, text, type Route } from "../http.ts";
 import { newId } from "../ids.ts";
 import { readUrl, type Storage } from "../storage.ts";
+import { deserializeSequence } from "../../../web/model/sequenceJson.ts";
 
 interface SequenceDocShape {
   schemaVersion: number;
@@ -30,19 +31,48 @@ export function emptySequenceDoc(): SequenceDocShape {
   } as SequenceDocShape;
 }
 
+/** What the page itself reads as a first problem: the path of the value and what is wrong with it. */
+function firstProblem(error: unknown): string {
+  const issues = (error as { issues?: { path: (string | number)[]; message: string }[] }).issues;
+  if (Array.isArray(issues) && issues.length > 0) {
+    const [issue] = issues;
+    return issue.path.length > 0 ? `${issue.path.join(".")}: ${issue.message}` : issue.message;
+  }
+  return error instanceof Error ? error.message : String(error);
+}
+
+/** A document is stored only when the page's own reader takes it, so every stored one opens. */
 function checkDoc(value: unknown): SequenceDocShape {
   if (typeof value !== "object" || value === null || Array.isArray(value) || (value as SequenceDocShape).schemaVersion !== 1) {
     throw new HttpError(400, "doc must be a sequence with schemaVersion 1");
   }
+  try {
+    deserializeSequence(value);
+  } catch (error) {
+    throw new HttpError(400, `doc is not a valid sequence: ${firstProblem(error)}`);
+  }
   return value as SequenceDocShape;
 }
 
+/** A stored document as far as it can be read; null when it is not a JSON object. */
+function storedDoc(row: SequenceRow): SequenceDocShape | null {
+  try {
+    const doc = JSON.parse(row.doc) as unknown;
+    return typeof doc === "object" && doc !== null && !Array.isArray(doc) ? (doc as SequenceDocShape) : null;
+  } catch {
+    return null;
+  }
+}
+
+const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
+
+/** A list entry; a document that cannot be read still lists, with the defaults, and never hides the others. */
 function summary(row: SequenceRow) {
-  const doc = JSON.parse(row.doc) as SequenceDocShape;
-  const rate = doc.settings?.frameRate ?? {};
+  const doc = storedDoc(row);
+  const rate = isRecord(doc?.settings) && isRecord(doc.settings.frameRate) ? doc.settings.frameRate : {};
   let durationFrames = 0;
-  for (const clip of doc.clips ?? []) {
-    if (typeof clip.recStart === "number" && typeof clip.recDur === "number") {
+  for (const clip of Array.isArray(doc?.clips) ? doc.clips : []) {
+    if (isRecord(clip) && typeof clip.recStart === "number" && typeof clip.recDur === "number") {
       durationFrames = Math.max(durationFrames, clip.recStart + clip.recDur);
     }
   }
@@ -59,8 +89,8 @@ function summary(row: SequenceRow) {
 
 /** A clip's label for the media, as the page named it when it placed it. */
 function clipLabel(doc: SequenceDocShape, mediaId: string): string {
-  for (const clip of doc.clips ?? []) {
-    if (clip.mediaId === mediaId && typeof clip.label === "string" && clip.label.trim() !== "") return clip.label;
+  for (const clip of Array.isArray(doc.clips) ? doc.clips : []) {
+    if (isRecord(clip) && clip.mediaId === mediaId && typeof clip.label === "string" && clip.label.trim() !== "") return clip.label;
   }
   return "";
 }
@@ -73,8 +103,8 @@ function clipLabel(doc: SequenceDocShape, mediaId: string): string {
  */
 function mediaOf(db: Db, storage: Storage, projectId: string, doc: SequenceDocShape) {
   const out = [];
-  for (const [mediaId, ref] of Object.entries(doc.media ?? {})) {
-    if (typeof ref?.id !== "string") continue;
+  for (const [mediaId, ref] of Object.entries(isRecord(doc.media) ? doc.media : {})) {
+    if (!isRecord(ref) || typeof ref.id !== "string") continue;
     const kind = ref.kind === "take" || ref.kind === "projectMedia" ? ref.kind : "local";
     const entry = {
       mediaId,
@@ -137,7 +167,8 @@ export const sequenceRoutes: Route[] = [
       const id = url.searchParams.get("id");
       if (id !== null) {
         const row = visibleSequence(env.db, principal, id);
-        const doc = JSON.parse(row.doc) as SequenceDocShape;
+        const doc = storedDoc(row);
+        if (!doc) throw new HttpError(500, "This sequence's stored document cannot be read");
         return { id: row.id, name: row.name, doc, docRevision: row.doc_revision, media: mediaOf(env.db, env.storage, row.project_id, doc) };
       }
       const project = visibleProject(env.db, principal, queryText(url, "projectId"));

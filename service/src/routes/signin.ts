@@ -103,19 +103,20 @@ export const signInRoutes: Route[] = [
     method: "GET",
     path: "/api/app-signin-config",
     auth: "none",
-    handle({ url, req }) {
+    handle({ env, url }) {
       if (url.searchParams.get("app") !== "wrenly") throw new HttpError(404, "No sign-in for this app");
-      return signInConfig(`http://${req.headers.host ?? "127.0.0.1"}`);
+      // The service's own address: the request's Host header is the caller's to choose.
+      return signInConfig(env.publicUrl);
     },
   },
   {
     method: "POST",
     path: "/api/app-email-code",
     auth: "none",
-    async handle({ env, readJson }) {
+    async handle({ env, client, readJson }) {
       const body = await readJson();
       if (body.app !== "wrenly") throw new HttpError(400, "app must be wrenly");
-      const { id, code } = newEmailCode(env.db, env.now(), text(body, "email"), optionalText(body, "label"));
+      const { id, code } = newEmailCode(env.db, env.now(), text(body, "email"), optionalText(body, "label"), client);
       mailed(env, text(body, "email").trim().toLowerCase(), code);
       return { id };
     },
@@ -124,8 +125,8 @@ export const signInRoutes: Route[] = [
     method: "POST",
     path: "/api/app-email-code-resend",
     auth: "none",
-    async handle({ env, readJson }) {
-      const { email, code } = resendEmailCode(env.db, env.now(), text(await readJson(), "id"));
+    async handle({ env, client, readJson }) {
+      const { email, code } = resendEmailCode(env.db, env.now(), text(await readJson(), "id"), client);
       mailed(env, email, code);
       return { sent: true };
     },
@@ -134,9 +135,9 @@ export const signInRoutes: Route[] = [
     method: "POST",
     path: "/api/app-email-code-verify",
     auth: "none",
-    async handle({ env, readJson }) {
+    async handle({ env, client, readJson }) {
       const body = await readJson();
-      const account = checkEmailCode(env.db, env.now(), text(body, "id"), text(body, "code"));
+      const account = checkEmailCode(env.db, env.now(), text(body, "id"), text(body, "code"), client);
       return { token: issueToken(env.db, account) };
     },
   },
@@ -169,18 +170,18 @@ export const signInRoutes: Route[] = [
     method: "POST",
     path: "/signin",
     auth: "none",
-    async handle({ env, req, res, readBody }) {
+    async handle({ env, client, req, res, readBody }) {
       const form = await readForm(req, readBody);
       const callbackUrl = checkedCallback(form.get("callbackUrl"));
       const email = form.get("email") ?? "";
       const id = form.get("id");
       try {
         if (id === null) {
-          const issued = newEmailCode(env.db, env.now(), email, "browser sign-in");
+          const issued = newEmailCode(env.db, env.now(), email, "browser sign-in", client);
           mailed(env, email.trim().toLowerCase(), issued.code);
           return page(res, 200, codeStep(callbackUrl, issued.id, email.trim().toLowerCase()));
         }
-        const account = checkEmailCode(env.db, env.now(), id, form.get("code") ?? "");
+        const account = checkEmailCode(env.db, env.now(), id, form.get("code") ?? "", client);
         const secret = newBrowserSession(env.db, env.now(), account);
         res.writeHead(303, {
           Location: callbackUrl,
@@ -194,6 +195,7 @@ export const signInRoutes: Route[] = [
           res,
           error.status,
           id === null ? emailStep(callbackUrl, error.message) : codeStep(callbackUrl, id, email, error.message),
+          error.headers,
         );
       }
     },

@@ -1,6 +1,7 @@
 // The storage side of signed URLs: one PUT per upload URL, ranged GETs of stored media.
 import type { ServerResponse } from "node:http";
-import { HttpError, RAW, type Route } from "../http.ts";
+import { pipeline } from "node:stream/promises";
+import { HttpError, RAW, type Route, type ServiceEnv } from "../http.ts";
 import type { MediaRow } from "./projectMedia.ts";
 
 function tail(pathname: string, prefix: string): string {
@@ -31,9 +32,54 @@ export function parseRange(header: string, size: number): [number, number] | "un
   return [start, end];
 }
 
-function sendBytes(res: ServerResponse, status: number, headers: Record<string, string | number>, body: Buffer, head: boolean) {
-  res.writeHead(status, { ...headers, "Content-Length": body.length, "Accept-Ranges": "bytes" });
-  res.end(head ? undefined : body);
+// Media types served as they are; anything else goes out as plain bytes.
+const SERVED_TYPES = new Set([
+  "video/mp4",
+  "video/quicktime",
+  "video/webm",
+  "audio/mp4",
+  "audio/mpeg",
+  "audio/wav",
+  "audio/webm",
+  "image/jpeg",
+  "image/png",
+]);
+
+function servedType(contentType: string): string {
+  const type = contentType.split(";")[0].trim().toLowerCase();
+  return SERVED_TYPES.has(type) ? type : "application/octet-stream";
+}
+
+/**
+ * Stored bytes come from whoever uploaded them and are served on the origin of
+ * the sign-in pages: never as a page that could run (no sniffing, a download,
+ * a policy that allows nothing).
+ */
+function storedBytesHeaders(contentType: string): Record<string, string> {
+  return {
+    "Content-Type": servedType(contentType),
+    "X-Content-Type-Options": "nosniff",
+    "Content-Disposition": "attachment",
+    "Content-Security-Policy": "default-src 'none'; sandbox",
+    "Accept-Ranges": "bytes",
+  };
+}
+
+async function sendStored(
+  env: ServiceEnv,
+  res: ServerResponse,
+  status: number,
+  headers: Record<string, string>,
+  blobId: string,
+  range: [number, number] | null,
+): Promise<void> {
+  const length = range ? range[1] - range[0] + 1 : 0;
+  res.writeHead(status, { ...headers, "Content-Length": length });
+  if (!range) {
+    res.end();
+    return;
+  }
+  await pipeline(env.storage.readStream(blobId, range[0], range[1]), res);
 }
 
 export const storageRoutes: Route[] = [
@@ -41,24 +87,35 @@ export const storageRoutes: Route[] = [
     method: "PUT",
     path: "/storage/upload/*",
     auth: "none",
-    async handle({ env, url, req, res, readBody }) {
+    async handle({ env, url, req, res }) {
       env.storage.verify("PUT", url);
       const mediaId = tail(url.pathname, "/storage/upload/");
       const row = env.db.prepare("SELECT * FROM project_media WHERE id = ?").get(mediaId) as MediaRow | undefined;
       if (!row) throw new HttpError(404, "Not found");
+      if (row.state === "receiving") throw new HttpError(409, "This upload is already arriving");
       if (row.state !== "pending") throw new HttpError(409, "This upload URL has already been used");
       const declared = req.headers["content-length"];
       if (declared !== undefined && Number(declared) !== row.size) {
         throw new HttpError(400, `The upload must be ${row.size} bytes`);
       }
-      const bytes = await readBody(row.size);
-      if (bytes.length !== row.size) throw new HttpError(400, `The upload must be ${row.size} bytes`);
-      // A second PUT that raced this one finds the record no longer pending.
-      const contentType = req.headers["content-type"] ?? row.mime_type;
-      const taken = env.db.prepare("UPDATE project_media SET state = 'uploaded' WHERE id = ? AND state = 'pending'").run(row.id);
+      // One body at a time: a second PUT that raced this one finds the record taken.
+      const taken = env.db.prepare("UPDATE project_media SET state = 'receiving' WHERE id = ? AND state = 'pending'").run(row.id);
       if (taken.changes === 0) throw new HttpError(409, "This upload URL has already been used");
-      const blobId = env.storage.putBlob(bytes, contentType);
-      env.db.prepare("UPDATE project_media SET blob_id = ? WHERE id = ?").run(blobId, row.id);
+      let blobId: string;
+      try {
+        blobId = await env.storage.receive(req, row.size, req.headers["content-type"] ?? row.mime_type);
+      } catch (error) {
+        // Nothing was kept: the same URL may be tried again.
+        env.db.prepare("UPDATE project_media SET state = 'pending' WHERE id = ? AND state = 'receiving'").run(row.id);
+        throw error;
+      }
+      const arrived = env.db
+        .prepare("UPDATE project_media SET state = 'uploaded', blob_id = ? WHERE id = ? AND state = 'receiving'")
+        .run(blobId, row.id);
+      if (arrived.changes === 0) {
+        env.storage.deleteBlob(blobId);
+        throw new HttpError(409, "This upload was cancelled");
+      }
       res.writeHead(200, { "Content-Length": 0 });
       res.end();
       return RAW;
@@ -68,7 +125,7 @@ export const storageRoutes: Route[] = [
     method,
     path: "/storage/blob/*",
     auth: "none",
-    handle({ env, url, req, res }) {
+    async handle({ env, url, req, res }) {
       env.storage.verify("GET", url);
       const blobId = tail(url.pathname, "/storage/blob/");
       const info = env.storage.blobInfo(blobId);
@@ -76,29 +133,26 @@ export const storageRoutes: Route[] = [
       const head = method === "HEAD";
       const rangeHeader = req.headers.range;
       const range = rangeHeader ? parseRange(rangeHeader, info.size) : null;
+      const headers = storedBytesHeaders(info.contentType);
       if (range === "unsatisfiable") {
-        res.writeHead(416, { "Content-Range": `bytes */${info.size}`, "Content-Length": 0 });
+        res.writeHead(416, { ...headers, "Content-Range": `bytes */${info.size}`, "Content-Length": 0 });
         res.end();
         return RAW;
       }
       if (range === null) {
-        sendBytes(
-          res,
-          200,
-          { "Content-Type": info.contentType },
-          info.size === 0 ? Buffer.alloc(0) : env.storage.readBlob(blobId, 0, info.size - 1),
-          head,
-        );
+        const whole: [number, number] | null = info.size === 0 || head ? null : [0, info.size - 1];
+        if (head) {
+          res.writeHead(200, { ...headers, "Content-Length": info.size });
+          res.end();
+        } else await sendStored(env, res, 200, headers, blobId, whole);
         return RAW;
       }
       const [start, end] = range;
-      sendBytes(
-        res,
-        206,
-        { "Content-Type": info.contentType, "Content-Range": `bytes ${start}-${end}/${info.size}` },
-        env.storage.readBlob(blobId, start, end),
-        head,
-      );
+      headers["Content-Range"] = `bytes ${start}-${end}/${info.size}`;
+      if (head) {
+        res.writeHead(206, { ...headers, "Content-Length": end - start + 1 });
+        res.end();
+      } else await sendStored(env, res, 206, headers, blobId, range);
       return RAW;
     },
   })),

@@ -20,6 +20,17 @@ bool hand_to_system(std::string_view uri) {
   return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";
 }
 
+// Only what a user's click asked for goes to another program: a link clicked
+// in the page, or a new window opened from a click. Loads a page starts by
+// itself (frames, script-set locations, meta refresh, redirects, forms) do not.
+bool started_by_click(WebKitNavigationAction* action, WebKitPolicyDecisionType type) {
+  if (!webkit_navigation_action_is_user_gesture(action) || webkit_navigation_action_is_redirect(action)) return false;
+  auto how = webkit_navigation_action_get_navigation_type(action);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return how == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED || how == WEBKIT_NAVIGATION_TYPE_OTHER;
+  return how == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+}
+
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer self) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
@@ -33,11 +44,14 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     return TRUE;
   }
   webkit_policy_decision_ignore(decision);
-  if (hand_to_system(uri)) {
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error))
-      std::fprintf(stderr, "cannot open %s: %s\n", uri.c_str(), take_error(error).c_str());
+  if (!hand_to_system(uri)) return TRUE;
+  if (!started_by_click(action, type)) {
+    std::fprintf(stderr, "refused a load of %s that no click asked for\n", uri.c_str());
+    return TRUE;
   }
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error))
+    std::fprintf(stderr, "cannot open %s: %s\n", uri.c_str(), take_error(error).c_str());
   return TRUE;
 }
 
