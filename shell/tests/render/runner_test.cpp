@@ -99,13 +99,17 @@ TEST(RunFfmpeg, SuccessSignalsAndMissingPrograms) {
 TEST(RenderWorker, FirstErrorStopsFurtherClaims) {
   TempDir dir;
   const fs::path log = dir / "log";
-  // $1: job number. Job 2 fails early; job 3 fails later; the others succeed slowly.
+  // $1: job number. Job 2 fails once jobs 0, 1 and 3 are running; job 3 fails well after it; the others
+  // succeed then. Each waits for what it follows in the log, so a slow machine cannot reorder them.
   const auto fake = write_script(dir / "ffmpeg",
-                                 "echo \"start $1\" >> " + log.string() + "\n"
+                                 "log=" + log.string() + "\n"
+                                 "echo \"start $1\" >> $log\n"
+                                 "after() { while ! grep -q \"$1\" $log; do sleep 0.01; done; }\n"
                                  "case $1 in\n"
-                                 "  2) sleep 0.2; echo 'job 2 failed' >&2; exit 1;;\n"
-                                 "  3) sleep 0.6; echo 'job 3 failed' >&2; exit 1;;\n"
-                                 "  *) sleep 0.6; exit 0;;\n"
+                                 "  2) after 'start 0'; after 'start 1'; after 'start 3';\n"
+                                 "     echo 'job 2 failed' >&2; echo 'failed 2' >> $log; exit 1;;\n"
+                                 "  3) after 'failed 2'; sleep 2; echo 'job 3 failed' >&2; exit 1;;\n"
+                                 "  *) after 'failed 2'; sleep 2; exit 0;;\n"
                                  "esac\n");
   std::vector<RenderJob> jobs;
   for (int i = 0; i < 6; ++i) jobs.push_back({"part.mp4", {std::to_string(i), "part.mp4"}});
