@@ -290,8 +290,8 @@ describe("a bound project across restarts", () => {
       45000,
     );
     expect(rows.map((r) => [r.label, r.origin])).toEqual([
-      ["A.mp4", "project-media"],
-      ["B.mp4", "project-media"],
+      ["A.mp4", "native-path"],
+      ["B.mp4", "native-path"],
     ]);
     expect(await s.run<number>(`${STORE} return store.session.doc.clips.length;`)).toBe(4);
     // Frame 72 is B's frame 24.
@@ -329,8 +329,8 @@ describe("a bound project across restarts", () => {
       45000,
     );
     expect(rows.map((r) => [r.label, r.origin, r.availability])).toEqual([
-      ["A.mp4", "project-media", "ready"],
-      ["B.mp4", "project-media", "ready"],
+      ["A.mp4", "native-path", "ready"],
+      ["B.mp4", "native-path", "ready"],
       ["C.mp4", "native-path", "offline"],
       ["D.mp4", "native-path", "ready"],
     ]);
