@@ -175,7 +175,7 @@ export function createSequenceMembers(host: SequenceHost): SequenceMembers {
       if (!held) {
         const record = host.resolver.registerRemote(storedMediaRecord(m)).record;
         if (!isServiceKind(m.kind) || isLocalOrigin(record)) local.push(m.mediaId);
-      } else if (!held.bytes && isLocalOrigin(held.record) && held.record.projectMediaId) {
+      } else if (held.availability === "offline" && isLocalOrigin(held.record) && held.record.projectMediaId) {
         // Its backup copy's address has just arrived: a file missing here can be read from there.
         local.push(m.mediaId);
       }
