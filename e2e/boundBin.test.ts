@@ -132,29 +132,67 @@ describe("a bound project's whole bin across restarts", () => {
     );
   const storageReadsSince = (from: number) => service.log.slice(from).filter((l) => l.startsWith("storage GET "));
   const row = (id: string) => `[data-panel=bin] [data-bin-asset='${id}']`;
-  const canvasShows = async (canvas: string, file: string, n: number) => {
-    const win = await s.cmd<{ x: number; y: number }>("GET", "/window/rect");
-    const box = await until("the canvas on the page", () =>
-      s.run<{ x: number; y: number; w: number; h: number } | null>(
-        `const el = document.querySelector(args[0]); if (!el) return null;
-         const b = el.getBoundingClientRect();
-         return b.width > 40 ? { x: Math.round(b.left), y: Math.round(b.top), w: Math.round(b.width), h: Math.round(b.height) } : null;`,
-        canvas,
-      ),
-    );
-    const at = { x: win.x + box.x, y: win.y + box.y, w: box.w, h: box.h };
-    const want = ffmpegFrame(file, n, at.w, at.h);
+  /**
+   * The screen's pixels under a canvas against a picture, the best of the nine
+   * placements a pixel either way; a small picture must also be further from
+   * every other file's. The canvas is measured again each time: it takes its
+   * size from the first picture drawn.
+   */
+  const frames = new Map<string, Uint8Array>();
+  const canvasShows = async (canvas: string, file: string, n: number, others: string[] = []) => {
+    let seen = "";
     await until(
       `frame ${n} of ${file} on the screen`,
-      async () => meanDiff(xScreenPixels(helper, env, at.x, at.y, at.w, at.h), want) < 12,
+      async () => {
+        const win = await s.cmd<{ x: number; y: number }>("GET", "/window/rect");
+        const box = await s.run<{ x: number; y: number; w: number; h: number } | null>(
+          `const el = document.querySelector(args[0]); if (!el) return null;
+           const b = el.getBoundingClientRect();
+           return b.width > 40 ? { x: Math.round(b.left), y: Math.round(b.top), w: Math.round(b.width), h: Math.round(b.height) } : null;`,
+          canvas,
+        );
+        if (!box) return false;
+        const at = { x: win.x + box.x, y: win.y + box.y, w: box.w, h: box.h };
+        const wide = xScreenPixels(helper, env, at.x - 1, at.y - 1, at.w + 2, at.h + 2);
+        const diffTo = (want: Uint8Array) => {
+          let best = Infinity;
+          for (let dy = 0; dy <= 2; dy++)
+            for (let dx = 0; dx <= 2; dx++) {
+              const part = new Uint8Array(at.w * at.h * 3);
+              for (let y = 0; y < at.h; y++) {
+                const from = ((y + dy) * (at.w + 2) + dx) * 3;
+                part.set(wide.subarray(from, from + at.w * 3), y * at.w * 3);
+              }
+              best = Math.min(best, meanDiff(part, want));
+            }
+          return best;
+        };
+        const frame = (f: string) => {
+          const key = `${f} ${n} ${at.w}x${at.h}`;
+          if (!frames.has(key)) frames.set(key, ffmpegFrame(f, n, at.w, at.h));
+          return frames.get(key)!;
+        };
+        const own = diffTo(frame(file));
+        const against = others.map((f) => diffTo(frame(f)));
+        seen = `${own.toFixed(1)} against ${against.map((d) => d.toFixed(1)).join(", ")} at ${JSON.stringify(at)}`;
+        return own < 20 && against.every((d) => d > own + 10);
+      },
       45000,
-    );
+    ).catch((error) => {
+      throw new Error(`${String(error)}: ${seen}`);
+    });
   };
   /** Opens a bin asset in the source monitor with a double-click and checks its first picture there. */
   const sourceShows = async (name: string) => {
     await ui.dblClickAt(`return document.querySelector(args[0]);`, row(ids[name]));
     await until("the source monitor", () => s.run<boolean>(`${STORE} return store.source.assetId() === args[0];`, ids[name]));
-    await canvasShows("[data-testid=source-monitor] canvas", files[names().indexOf(name)], 0);
+    const file = files[names().indexOf(name)];
+    await canvasShows(
+      "[data-testid=source-monitor] canvas",
+      file,
+      0,
+      files.filter((f) => f !== file),
+    );
   };
   const jumpTo = async (typed: string, shown: string) => {
     await ui.click(PROGRAM_TC);
@@ -269,7 +307,7 @@ describe("a bound project's whole bin across restarts", () => {
   });
 
   it("plays the backed-up files with the service stopped", async () => {
-    await closeWindow();
+    if (driver) await closeWindow();
     const port = Number(new URL(service.url).port);
     await service.halt();
     try {
@@ -281,13 +319,14 @@ describe("a bound project's whole bin across restarts", () => {
       await sourceShows("clip01.mp4");
       await sourceShows("clip03.mp4");
       await ui.screenshot(dir, "bound-bin-service-stopped");
-      await closeWindow();
     } finally {
+      if (driver) await closeWindow();
       await service.start(port);
     }
   });
 
   it("plays the project's copy of a file renamed away on disk, and the bin says so", async () => {
+    if (driver) await closeWindow();
     renameSync(files[1], `${files[1]}.moved`);
     const logFrom = service.log.length;
     await start();
