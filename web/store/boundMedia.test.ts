@@ -61,6 +61,9 @@ const native: NativeAdapter = {
 
 /** Storage URLs the resolver opened: reads of the project's copies. */
 const storageReads: string[] = [];
+/** What the probe finds in every file, and the files probed again after a restart. */
+let probeResult = (): ProbedAsset => probed(INFO);
+let probedAgain = 0;
 
 /** The service's one sequence: the saved document, and its media as the service lists them. */
 const emptyDoc = (): SequenceJson => ({ ...serializeSequence(parseTimeline("V1:")), media: {} });
@@ -136,7 +139,7 @@ async function editor() {
   const world = fakeWorld();
   world.services.createResolver = (getRemoteUrl, openNative) =>
     new AssetResolver({
-      probe: async () => probed(INFO),
+      probe: async () => probeResult(),
       fingerprint: fingerprintFile,
       loadHandle: async () => null,
       saveHandle: async () => {},
@@ -148,6 +151,10 @@ async function editor() {
       },
       openNative,
     });
+  world.services.probeMedia = async () => {
+    probedAgain += 1;
+    return probeResult();
+  };
   const store = useWrenlyNleStore({ services: world.services, localProject: memoryProject(), native });
   store.bindPersistence({ projectId: "p1", initialSequences: [] });
   // A stopped service leaves the sequence unopened.
@@ -172,6 +179,8 @@ beforeEach(() => {
   binState = null;
   serviceDown = false;
   storageReads.length = 0;
+  probeResult = () => probed(INFO);
+  probedAgain = 0;
   takeQueuedToasts();
 });
 afterEach(() => vi.unstubAllGlobals());
@@ -381,6 +390,33 @@ describe("a bound project's whole bin on this machine", () => {
     expect(storageReads).toEqual(bFromBackup ? ["https://storage/pm_1"] : []);
     // The sequence is on the service: with the service stopped it does not open.
     expect(second.session.doc.clips).toHaveLength(service ? 1 : 0);
+  });
+
+  it("probes a file again whose probe result was too large to keep", async () => {
+    // A long variable-rate file: its table of frame times stays out of the record.
+    const frames = 40_000;
+    const vfr: MediaInfo = { ...INFO, isVfr: true, nbFrames: frames, durationSec: frames / 30 };
+    probeResult = () => ({ ...probed(vfr), ptsTable: Array.from({ length: frames }, (_, i) => i / 30 + (i % 3) * 0.0011) });
+    serviceLike();
+    listed = asTheServiceLists;
+    disk.set(paths[0], content(3000, 1));
+    const first = await editor();
+    await first.importPaths([paths[0]]);
+    const [id] = first.bin().map((e) => e.record.assetId);
+    first.dispose();
+    expect(JSON.parse(localStorage.getItem(LOCAL_MEDIA_KEY)!)[id].asset).toBeUndefined();
+
+    const second = await editor();
+    await settle();
+    const entry = second.resolver.get(id)!;
+    expect([entry.availability, entry.record.label, entry.record.asset.media.nbFrames, entry.record.asset.ptsTable?.length]).toEqual([
+      "ready",
+      "a.mp4",
+      frames,
+      frames,
+    ]);
+    expect(second.pool.get(id)?.ptsTable?.length).toBe(frames);
+    expect(probedAgain).toBe(1);
   });
 
   it("keeps a rename and a folder move made just before the window closed", async () => {
