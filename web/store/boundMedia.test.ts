@@ -417,6 +417,22 @@ describe("a bound project's whole bin on this machine", () => {
     ]);
     expect(second.pool.get(id)?.ptsTable?.length).toBe(frames);
     expect(probedAgain).toBe(1);
+    second.dispose();
+
+    // Not found at one start (its record a stand-in meanwhile, and renamed), found again at the next.
+    const bytes = disk.get(paths[0])!;
+    disk.delete(paths[0]);
+    const third = await editor();
+    await settle();
+    expect(third.resolver.get(id)!.availability).toBe("offline");
+    third.renameBinAsset(id, "Night pier");
+    third.dispose();
+    disk.set(paths[0], bytes);
+    const fourth = await editor();
+    await settle();
+    const back = fourth.resolver.get(id)!;
+    expect([back.availability, back.record.label, back.record.asset.media.nbFrames]).toEqual(["ready", "Night pier", frames]);
+    expect(probedAgain).toBe(2);
   });
 
   it("keeps a rename and a folder move made just before the window closed", async () => {

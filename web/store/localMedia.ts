@@ -45,7 +45,11 @@ function isFingerprint(v: unknown): v is AssetFingerprint {
 
 /** This machine's record of an asset, or null when it has none (or a damaged one). */
 export function knownLocalMedia(assetId: string): LocalMediaRecord | null {
-  const r = readAll()[assetId] as Partial<LocalMediaRecord> | undefined;
+  return recordIn(readAll(), assetId);
+}
+
+function recordIn(all: Stored, assetId: string): LocalMediaRecord | null {
+  const r = (Object.hasOwn(all, assetId) ? all[assetId] : undefined) as Partial<LocalMediaRecord> | undefined;
   if (!r || !isOrigin(r.origin) || !isFingerprint(r.fingerprint) || typeof r.label !== "string") return null;
   const out: LocalMediaRecord = { origin: r.origin, fingerprint: r.fingerprint, label: r.label };
   if (typeof r.labelColor === "string") out.labelColor = r.labelColor;
@@ -98,6 +102,8 @@ function keptOf(record: AssetRecord): LocalMediaRecord {
 }
 
 function keptAsset(asset: AssetInfo): AssetInfo | undefined {
+  // A stand-in (a file not probed yet) is not kept: the file is probed when it is found again.
+  if (asset.media.hasVideo && asset.media.nbFrames == null) return undefined;
   const kept: AssetInfo = { media: asset.media, ptsTable: asset.ptsTable ?? null, rotation: asset.rotation };
   return JSON.stringify(kept).length <= KEPT_ASSET_MAX_CHARS ? kept : undefined;
 }
@@ -158,7 +164,7 @@ export function boundBinItems(projectId: string): BoundBinItem[] {
   for (const item of stored.assets as unknown[]) {
     const id = (item as { id?: unknown } | null)?.id;
     if (typeof id !== "string" || id === "" || seen.has(id)) continue;
-    const known = knownLocalMedia(id);
+    const known = recordIn(all, id);
     if (!known) continue;
     seen.add(id);
     const folderId = (item as { folderId?: unknown }).folderId;
