@@ -318,10 +318,11 @@ describe("a bound project across restarts", () => {
       45000,
     );
     expect(rows.map((r) => [r.label, r.origin])).toEqual([
-      ["A.mp4", "project-media"],
-      ["B.mp4", "project-media"],
+      ["A.mp4", "native-path"],
+      ["B.mp4", "native-path"],
     ]);
-    expect(await s.run<number>(`${STORE} return store.session.doc.clips.length;`)).toBe(4);
+    // The bin comes back from this machine at once; the sequence from the service.
+    await until("the sequence's 4 clips", () => s.run<boolean>(`${STORE} return store.session.doc.clips.length === 4;`), 45000);
     // Frame 72 is B's frame 24.
     await jumpTo("300", "00:00:03:00");
     await programShows(files.b, 24, files.a);
@@ -357,8 +358,8 @@ describe("a bound project across restarts", () => {
       45000,
     );
     expect(rows.map((r) => [r.label, r.origin, r.availability])).toEqual([
-      ["A.mp4", "project-media", "ready"],
-      ["B.mp4", "project-media", "ready"],
+      ["A.mp4", "native-path", "ready"],
+      ["B.mp4", "native-path", "ready"],
       ["C.mp4", "native-path", "offline"],
       ["D.mp4", "native-path", "ready"],
     ]);
@@ -371,7 +372,8 @@ describe("a bound project across restarts", () => {
       ),
     );
     expect(badge).toEqual({ text: "offline", title: "Click to find this file again" });
-    expect(await s.run<number>(`${STORE} return store.session.doc.clips.length;`)).toBe(8);
+    // The bin comes back from this machine at once; the sequence from the service.
+    await until("the sequence's 8 clips", () => s.run<boolean>(`${STORE} return store.session.doc.clips.length === 8;`), 45000);
     // D from its own path: frame 168 is D's frame 24.
     await jumpTo("700", "00:00:07:00");
     await programShows(files.d, 24, files.b);

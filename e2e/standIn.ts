@@ -109,7 +109,14 @@ export class StandIn {
     return new URL(link).searchParams.get("code")!;
   }
 
+  /** Stops the service and removes its database. */
   async stop(): Promise<void> {
+    await this.halt();
+    removeDir(this.dir);
+  }
+
+  /** Stops the service and keeps its database, so `start` on the same port brings the same service back. */
+  async halt(): Promise<void> {
     const child = this.child;
     if (child && child.exitCode === null && child.signalCode === null) {
       const exited = new Promise((r) => child.once("exit", r));
@@ -120,7 +127,6 @@ export class StandIn {
       }
       await Promise.race([exited, sleep(5000)]);
     }
-    removeDir(this.dir);
   }
 }
 

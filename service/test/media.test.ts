@@ -175,6 +175,14 @@ describe("uploads", () => {
     const beyond = await fetch(url, { headers: { Range: "bytes=1000-" } });
     assert.equal(beyond.status, 416);
     assert.equal(beyond.headers.get("content-range"), "bytes */1000");
+    // Every read of stored media is in the service's log, with its range.
+    const blob = decodeURIComponent(new URL(url).pathname.split("/").pop()!);
+    assert.deepEqual(
+      s.logs.filter((l) => l.startsWith("storage ")),
+      ["bytes=0-0", "bytes=10-19", "bytes=990-", "bytes=-5", "bytes=900-5000", "whole", "bytes=1000-"].map(
+        (r) => `storage GET ${blob} ${r}`,
+      ),
+    );
   });
 
   it("refuses expired, tampered and cross-purpose storage URLs", async () => {

@@ -251,8 +251,12 @@ describe("resolve", () => {
     const v = make();
     v.urls.set("pm_1", "https://store/pm_1?sig=s");
     v.resolver.registerRemote(record({ assetId: "x", origin, fingerprint: fp, projectMediaId: "pm_1" }));
-    expect((await v.resolver.resolve("x"))?.availability).toBe("ready");
+    const copy = await v.resolver.resolve("x");
+    expect([copy?.availability, copy?.fromBackup]).toEqual(["ready", true]);
     expect(v.opened).toEqual(["https://store/pm_1?sig=s"]);
+    // The copy stays marked through a change of the record.
+    v.resolver.replaceRecord("x", { ...copy!.record, label: "renamed" });
+    expect(v.resolver.get("x")?.fromBackup).toBe(true);
   });
 
   it("accepts a native path without a fingerprint as it is", async () => {

@@ -51,6 +51,13 @@ async function fileOf(item: unknown): Promise<{ file: PickedFile; handle: FileHa
   return { file: item as PickedFile, handle: null };
 }
 
+/** Bytes an attempt opened, and whether they are the backup copy. */
+interface Opened {
+  bytes: MediaBytes;
+  fromBackup: boolean;
+}
+const own = (bytes: MediaBytes): Opened => ({ bytes, fromBackup: false });
+
 export const NO_NATIVE_ACCESS = "native file access is not available on this platform";
 
 const isLocalOrigin = (o: AssetOrigin) => o.kind === "native-path" || o.kind === "local-file" || o.kind === "local-handle";
@@ -88,10 +95,22 @@ export class AssetResolver implements MediaResolver {
   }
 
   /** Entries are replaced on every change, so views see a new object. */
-  private put(assetId: string, record: AssetRecord, availability: Availability, bytes: MediaBytes | null): ResolverEntry {
+  private put(
+    assetId: string,
+    record: AssetRecord,
+    availability: Availability,
+    bytes: MediaBytes | null,
+    fromBackup = false,
+  ): ResolverEntry {
     const entry: ResolverEntry = { record, availability, bytes };
+    if (fromBackup && bytes) entry.fromBackup = true;
     this.entries.set(assetId, entry);
     return entry;
+  }
+
+  /** The entry with a new record or availability and the same bytes. */
+  private keep(entry: ResolverEntry, record: AssetRecord, availability: Availability): ResolverEntry {
+    return this.put(record.assetId, record, availability, entry.bytes, entry.fromBackup === true);
   }
 
   /**
@@ -174,40 +193,40 @@ export class AssetResolver implements MediaResolver {
 
   replaceRecord(assetId: string, record: AssetRecord): void {
     const entry = this.entries.get(assetId);
-    if (entry) this.put(assetId, record, entry.availability, entry.bytes);
+    if (entry) this.keep(entry, record, entry.availability);
   }
 
   markBackedUp(assetId: string, projectMediaId: string): ResolverEntry | null {
     const entry = this.entries.get(assetId);
     if (!entry) return null;
-    return this.put(assetId, { ...entry.record, projectMediaId }, entry.availability, entry.bytes);
+    return this.keep(entry, { ...entry.record, projectMediaId }, entry.availability);
   }
 
   async resolve(assetId: string, options: { interactive?: boolean } = {}): Promise<ResolverEntry | null> {
     const entry = this.entries.get(assetId);
     if (!entry) return null;
-    if (entry.bytes) return entry.availability === "ready" ? entry : this.put(assetId, entry.record, "ready", entry.bytes);
+    if (entry.bytes) return entry.availability === "ready" ? entry : this.keep(entry, entry.record, "ready");
     const outcome = await this.open(entry.record, options.interactive === true);
     return this.settle(assetId, outcome);
   }
 
   /** What an attempt found; the entry may have changed while it ran. */
-  private settle(assetId: string, outcome: MediaBytes | "needs-permission" | "offline"): ResolverEntry | null {
+  private settle(assetId: string, outcome: Opened | "needs-permission" | "offline"): ResolverEntry | null {
     const current = this.entries.get(assetId);
     if (!current) return null;
-    if (typeof outcome === "object") return this.put(assetId, current.record, "ready", outcome);
+    if (typeof outcome === "object") return this.put(assetId, current.record, "ready", outcome.bytes, outcome.fromBackup);
     // Bytes that arrived meanwhile (a duplicate import) win over a failed attempt.
     if (current.bytes) return current;
     return this.put(assetId, current.record, outcome, null);
   }
 
-  private async open(record: AssetRecord, interactive: boolean): Promise<MediaBytes | "needs-permission" | "offline"> {
+  private async open(record: AssetRecord, interactive: boolean): Promise<Opened | "needs-permission" | "offline"> {
     const { origin, assetId } = record;
     switch (origin.kind) {
       case "local-file":
       case "local-handle": {
         const file = this.sessionFiles.get(assetId);
-        if (file) return file;
+        if (file) return own(file);
         try {
           const handle = await this.deps.loadHandle(assetId);
           if (!isHandle(handle)) return this.backup(record);
@@ -216,7 +235,7 @@ export class AssetResolver implements MediaResolver {
           if (permission === "denied") return this.backup(record);
           const picked = await handle.getFile();
           if (!fits(record, await this.deps.fingerprint(picked))) return this.backup(record);
-          return picked;
+          return own(picked);
         } catch (error) {
           reportError(error, { operation: "resolver:resolve" });
           return this.backup(record);
@@ -227,7 +246,7 @@ export class AssetResolver implements MediaResolver {
         const url = this.deps.getRemoteUrl(origin);
         if (!url) return "offline";
         try {
-          return await this.deps.openUrl(url);
+          return own(await this.deps.openUrl(url));
         } catch (error) {
           reportError(redactedError(error), { operation: "resolver:resolve-2" });
           return "offline";
@@ -241,7 +260,7 @@ export class AssetResolver implements MediaResolver {
           if (hasFingerprint(record.fingerprint) && !fits(record, await this.deps.fingerprint(source))) {
             return this.backup(record);
           }
-          return source;
+          return own(source);
         } catch (error) {
           reportError(error, { operation: "resolver:resolve-3" });
           return this.backup(record);
@@ -251,12 +270,12 @@ export class AssetResolver implements MediaResolver {
   }
 
   /** The asset's backup copy on the service, when it has one. */
-  private async backup(record: AssetRecord): Promise<MediaBytes | "offline"> {
+  private async backup(record: AssetRecord): Promise<Opened | "offline"> {
     if (!record.projectMediaId) return "offline";
     const url = this.deps.getRemoteUrl({ kind: "project-media", mediaId: record.projectMediaId });
     if (!url) return "offline";
     try {
-      return await this.deps.openUrl(url);
+      return { bytes: await this.deps.openUrl(url), fromBackup: true };
     } catch {
       return "offline";
     }

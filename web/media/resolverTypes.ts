@@ -1,6 +1,6 @@
 // The media resolver as the editor sees it: the store builds one through
 // `MediaServices` and hands its entries to the views.
-import type { AssetOrigin, AssetRecord, MediaBytes } from "../model/assets";
+import type { AssetInfo, AssetOrigin, AssetRecord, MediaBytes } from "../model/assets";
 import type { MediaInfo } from "../model/media";
 import type { NativeFileBlob } from "../storage/nativeAdapter";
 
@@ -13,6 +13,8 @@ export interface ResolverEntry {
   record: AssetRecord;
   availability: Availability;
   bytes: MediaBytes | null;
+  /** The bytes are the project's backup copy: this machine's own file is missing or changed. */
+  fromBackup?: true;
 }
 
 export interface MediaResolver {
@@ -41,4 +43,6 @@ export type RemoteUrlLookup = (origin: AssetOrigin) => string | null;
 /** What the media subsystem gives the editor store's services. */
 export interface MediaServices {
   createResolver(getRemoteUrl: RemoteUrlLookup, openNative?: (path: string) => Promise<NativeFileBlob>): MediaResolver;
+  /** Describes a file from its bytes (the resolver's own probe). */
+  probeMedia?(bytes: MediaBytes): Promise<AssetInfo>;
 }

@@ -69,11 +69,16 @@ export interface MediaHost {
 export function createMediaMembers(host: MediaHost): MediaMembers {
   const { native, resolver, pool, persistence, source } = host;
   const syncBin = () => host.syncBin();
-  const scheduleLocalSave = () => persistence.scheduleLocalSave();
+  // A change of the bin: the local snapshot while unbound; this machine's record of the bound project's bin at once.
+  const scheduleLocalSave = () => {
+    persistence.scheduleLocalSave();
+    persistence.keepBoundBin();
+  };
 
   /** Pool, derived media and sound of a new or reconnected asset. */
   function addToEditor(record: AssetRecord): void {
     const media = record.asset.media;
+    persistence.noteImported([record.assetId]);
     pool.add({ id: record.assetId, info: media, ptsTable: record.asset.ptsTable ?? null });
     host.derived.request(record.assetId, media);
     if (media.hasAudio) void host.pcm.load(record.assetId);

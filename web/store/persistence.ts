@@ -8,10 +8,12 @@ import type { TakeSlate } from "../model/binLabels";
 import { readStorage } from "../storage/storage";
 import { createAutosave } from "./autosave";
 import { createBinSync } from "./binSync";
+import { createBoundBin } from "./boundBin";
 import { createLocalSnapshots, type LocalSnapshotHost } from "./localSnapshot";
 import { createRefreshes } from "./refreshes";
 import type { BindingState } from "./projectBinding";
 import type { ProjectBinding, SaveStatus, SequenceSummary } from "./records";
+import type { AssetInfo, MediaBytes } from "./serviceTypes";
 
 export { LOCAL_SAVE_MS } from "./localSnapshot";
 export { AUTOSAVE_MS, CHECKPOINT_MS } from "./autosave";
@@ -29,6 +31,8 @@ export interface PersistenceHost extends Omit<LocalSnapshotHost, "bound" | "trac
   setBackupFolderId(id: string | null): void;
   setFootageTables(rank: Map<string, number>, slate: Map<string, TakeSlate>): void;
   sourceAssetId(): string | null;
+  /** Describes a kept file whose probe result was not kept. */
+  probe(bytes: MediaBytes): Promise<AssetInfo>;
 }
 
 export interface Persistence {
@@ -49,6 +53,10 @@ export interface Persistence {
   scheduleLocalSave(): void;
   scheduleAutosave(): void;
   scheduleBinSave(): void;
+  /** The bin changed (an import, a rename, a folder move…): while bound, this machine's record of it is written now. */
+  keepBoundBin(): void;
+  /** New imports of this window, which belong to the bound project's bin. */
+  noteImported(assetIds: readonly string[]): void;
   /** Called when the sequence module opens a sequence of the bound project. */
   setActiveSequence(id: string | null, baseRevision: number): void;
   /** The service revision the open document was loaded or last saved at. */
@@ -79,6 +87,7 @@ export function createPersistence(host: PersistenceHost): Persistence {
     setBinFolders: host.setBinFolders,
     track,
   });
+  const boundBin = createBoundBin({ ...host, doc: () => session.doc });
   const refreshes = createRefreshes({
     ...host,
     doc: () => session.doc,
@@ -98,7 +107,11 @@ export function createPersistence(host: PersistenceHost): Persistence {
     else void host.sequenceList.refreshSequences();
     autosave.start();
     refreshes.start();
-    void binSync.load(projectId).then(() => refreshes.refreshProjectFootage());
+    void boundBin.restore(projectId);
+    void binSync.load(projectId).then(() => {
+      if (binSync.loaded() && binding.current()?.projectId === projectId && boundBin.fileKept()) binSync.scheduleBinSave();
+      return refreshes.refreshProjectFootage();
+    });
   }
 
   function unbindPersistence(): void {
@@ -107,6 +120,7 @@ export function createPersistence(host: PersistenceHost): Persistence {
     autosave.stop();
     binSync.reset();
     refreshes.stop();
+    boundBin.reset();
     host.sequenceList.setSequences([]);
     host.setBackupFolderId(null);
   }
@@ -129,6 +143,8 @@ export function createPersistence(host: PersistenceHost): Persistence {
     scheduleLocalSave: local.scheduleLocalSave,
     scheduleAutosave: autosave.scheduleAutosave,
     scheduleBinSave: binSync.scheduleBinSave,
+    keepBoundBin: boundBin.keep,
+    noteImported: boundBin.noteImported,
     setActiveSequence: autosave.setActiveSequence,
     baseRevision: autosave.baseRevision,
     setBaseRevision: autosave.setBaseRevision,

@@ -78,9 +78,11 @@ const offlineWarning = (n: number) => `${n} media reference(s) were imported off
 const NO_FINGERPRINT = { v: 1, bytes: 0, headHash: "", tailHash: "" } as const;
 
 /**
- * The record an entry of a stored sequence is registered with: service media
- * by its id; local media as this machine last knew it (its path and
- * fingerprint), else as a file of that name that has to be found again.
+ * The record an entry of a stored sequence is registered with: takes by their
+ * id; local media, and project media backed up from this machine's files, as
+ * this machine last knew them (path and fingerprint; a backup copy stays the
+ * fallback), so they are read from this disk first; other local media as a
+ * file of that name that has to be found again.
  */
 export function storedMediaRecord(m: StoredSequenceMedia): AssetRecord {
   const ref = m.refId ? m.refId : m.mediaId;
@@ -92,8 +94,12 @@ export function storedMediaRecord(m: StoredSequenceMedia): AssetRecord {
   };
   const base = { assetId: m.mediaId, fingerprint: { ...NO_FINGERPRINT }, asset, label: m.label ?? "" };
   if (m.kind === "take") return { ...base, origin: { kind: "take", takeId: ref } };
-  if (m.kind === "projectMedia") return { ...base, origin: { kind: "project-media", mediaId: ref } };
+  // This machine's record holds no media of its own here: the sequence's entry carries it.
   const known = knownLocalMedia(m.mediaId);
+  if (m.kind === "projectMedia") {
+    if (!known) return { ...base, origin: { kind: "project-media", mediaId: ref } };
+    return { ...base, ...known, assetId: m.mediaId, asset, projectMediaId: ref };
+  }
   if (!known) return { ...base, origin: { kind: "local-file", name: m.label ?? "" } };
   return { ...base, ...known, assetId: m.mediaId, asset };
 }
@@ -108,6 +114,8 @@ export function withActiveLength(list: SequenceSummary[], activeId: string | nul
 }
 
 const isServiceKind = (kind: string | undefined) => kind === "take" || kind === "projectMedia";
+const isLocalOrigin = (r: AssetRecord) =>
+  r.origin.kind === "native-path" || r.origin.kind === "local-file" || r.origin.kind === "local-handle";
 
 export function createSequenceList(binding: () => ProjectBinding | null): SequenceList {
   const [sequences, setSequences] = createSignal<SequenceSummary[]>([]);
@@ -172,9 +180,13 @@ export function createSequenceMembers(host: SequenceHost): SequenceMembers {
         host.remoteUrls.set(m.refId ? m.refId : m.mediaId, m.url);
         host.remoteUrls.set(m.mediaId, m.url);
       }
-      if (!host.resolver.get(m.mediaId)) {
-        host.resolver.registerRemote(storedMediaRecord(m));
-        if (!isServiceKind(m.kind)) local.push(m.mediaId);
+      const held = host.resolver.get(m.mediaId);
+      if (!held) {
+        const record = host.resolver.registerRemote(storedMediaRecord(m)).record;
+        if (!isServiceKind(m.kind) || isLocalOrigin(record)) local.push(m.mediaId);
+      } else if (held.availability === "offline" && isLocalOrigin(held.record) && held.record.projectMediaId) {
+        // Its backup copy's address has just arrived: a file missing here can be read from there.
+        local.push(m.mediaId);
       }
       if (m.media && !m.unprobed) {
         host.pool.add({ id: m.mediaId, info: m.media, ptsTable: m.ptsTable ?? null });

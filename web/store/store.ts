@@ -153,6 +153,7 @@ export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
     setBackupFolderId: bins.setBackupFolderId,
     setFootageTables: bins.setFootageTables,
     sourceAssetId: source.assetId,
+    probe: (bytes) => (services.probeMedia ? services.probeMedia(bytes) : Promise.reject(new Error("media cannot be probed here"))),
     restoreLoads: options.restoreLoads ?? { derived: true, sound: true },
     afterRestore: (frame) => {
       batch(() => {
@@ -275,6 +276,7 @@ export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
     updateBinFolders(state) {
       bins.setBinFolders(state);
       persistence.scheduleLocalSave();
+      persistence.keepBoundBin();
       persistence.scheduleBinSave();
     },
     footageRank: bins.footageRank,

@@ -132,6 +132,8 @@ export const storageRoutes: Route[] = [
       if (!info) throw new HttpError(404, "Not found");
       const head = method === "HEAD";
       const rangeHeader = req.headers.range;
+      // The access log of stored media: who reads the project's copies, and which bytes.
+      env.log(`storage ${method} ${blobId} ${rangeHeader ?? "whole"}`);
       const range = rangeHeader ? parseRange(rangeHeader, info.size) : null;
       const headers = storedBytesHeaders(info.contentType);
       if (range === "unsatisfiable") {

@@ -8,6 +8,9 @@ import { depthBorder, indent, type BinRowContext } from "./binRowContext";
 import { BinThumbnail } from "./BinThumbnail";
 import { FIELD } from "../layout/panelUi";
 
+/** A backed-up clip whose file on this disk is gone or changed plays the project's copy. */
+export const FROM_BACKUP_TEXT = "project copy";
+export const FROM_BACKUP_TITLE = "The file on this disk is missing or changed — this clip plays its backup copy on the project";
 const UPLOAD_TEXT = { queued: "queued", uploading: "uploading…", done: "on project", error: "upload failed" } as const;
 
 /** What a list row and a tile of the same asset do alike: select, open, drag. */
@@ -166,14 +169,21 @@ export function AssetRow(p: { bin: BinRowContext; entry: ResolverEntry; depth: n
           <Show
             when={upload()}
             fallback={
-              <Show when={r().projectMediaId}>
-                <span
-                  class="rounded bg-accent-15 px-1 text-[10px] text-accent-soft"
-                  title="Backed up to the project — this clip opens anywhere"
-                >
-                  on project
-                </span>
-              </Show>
+              <Switch>
+                <Match when={p.entry.fromBackup}>
+                  <span class="rounded bg-amber-500/15 px-1 text-[10px] text-amber-300" title={FROM_BACKUP_TITLE}>
+                    {FROM_BACKUP_TEXT}
+                  </span>
+                </Match>
+                <Match when={r().projectMediaId}>
+                  <span
+                    class="rounded bg-accent-15 px-1 text-[10px] text-accent-soft"
+                    title="Backed up to the project — this clip opens anywhere"
+                  >
+                    on project
+                  </span>
+                </Match>
+              </Switch>
             }
           >
             {(u) => (

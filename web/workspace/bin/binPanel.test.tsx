@@ -1,8 +1,8 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
+import { cleanup, fireEvent, render, screen, within } from "@solidjs/testing-library";
 import { createSignal } from "solid-js";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { NleStore } from "../../store";
+import { storeInternals, type NleStore } from "../../store";
 import { BinPanel, type BinPanelProps, type BinSequence } from "./BinPanel";
 import { assetRowTitle, clickSelection, cutTitle } from "./binPanelModel";
 import { addBinFolder, emptyBinState, type BinState } from "../../model/binState";
@@ -332,13 +332,25 @@ describe("BinPanel", () => {
     const { store, world } = made;
     world.resolver().entries.get("a")!.availability = "needs-permission";
     world.resolver().entries.get("b")!.availability = "offline";
-    fillBin(store, world.resolver(), [binRecord("p", { origin: { kind: "project-media", mediaId: "m1" }, projectMediaId: "m1" })], {
-      p: "fetching",
-    });
+    fillBin(
+      store,
+      world.resolver(),
+      [
+        binRecord("p", { origin: { kind: "project-media", mediaId: "m1" }, projectMediaId: "m1" }),
+        binRecord("k", { projectMediaId: "m2" }),
+      ],
+      { p: "fetching" },
+    );
+    // A backed-up file missing on this disk plays the project's copy, and says so.
+    world.resolver().entries.set("k", { ...world.resolver().entries.get("k")!, bytes: new Blob([]), fromBackup: true });
+    storeInternals(store).syncBin();
     expect(row("a").textContent).toContain("reconnect");
     expect(row("b").textContent).toContain("offline");
     expect(row("p").textContent).toContain("on project");
     expect(row("p").textContent).not.toContain("fetching");
+    const copy = within(row("k")).getByText("project copy");
+    expect(copy.title).toBe("The file on this disk is missing or changed — this clip plays its backup copy on the project");
+    expect(row("k").textContent).not.toContain("on project");
     const backup = screen.getByRole("button", { name: "☁ Back up 4" });
     expect(backup.title).toBe(
       "Copy all 4 local clips to the project's storage, so this sequence can be cut on the website or another machine. Select clips first to send only those.",
