@@ -1,8 +1,11 @@
 import { createFile, MP4BoxBuffer } from "mp4box";
 import { readRange, type ByteSource } from "./byteSource";
+import { checkDemux } from "./demuxSanity";
 import type { DemuxedAudio, DemuxedVideo, DemuxResult, SampleEntry } from "./demuxTypes";
 import { medianDeltaFps, sortedSeconds } from "./frameRate";
 import { boxesSeen, listTopBoxes, type TopBox } from "./mp4Boxes";
+import "./mp4boxReads";
+import { checkIndexBox } from "./mp4Index";
 import { listedSamples, stblSamples, type TrackSamples } from "./mp4SampleTable";
 import {
   aacAudioSpecificConfig,
@@ -23,16 +26,23 @@ import { MediaImportError, MP4_LABEL } from "./mediaImportError";
 import { readTmcdTimecode } from "./tmcd";
 
 const WHOLE_WHEN_FRAGMENTED = new Set(["ftyp", "moov", "moof"]);
-/**
- * mp4box stalls on any cut-off box but mdat, so small boxes between the
- * fragments (sidx, styp, emsg, free) go in whole; they hold no media.
- */
-const SMALL_BOX = 1 << 20;
+const MDAT = [0x6d, 0x64, 0x61, 0x74];
 
-function fragmentedFeedLength(box: TopBox): number {
-  if (WHOLE_WHEN_FRAGMENTED.has(box.type)) return box.size;
-  if (box.type !== "mdat" && box.size <= SMALL_BOX) return box.size;
-  return Math.min(16, box.size);
+/**
+ * A fragmented file's box as mp4box gets it: the index boxes whole and
+ * checked, every other box its header alone. mp4box waits for the rest of any
+ * cut-off box but mdat, so the others (sidx, styp, emsg, free: nothing the
+ * probe reads) go in named mdat.
+ */
+async function fragmentedFeed(source: ByteSource, box: TopBox, fileSize: number, defaults: Map<number, number>): Promise<Uint8Array> {
+  if (WHOLE_WHEN_FRAGMENTED.has(box.type)) {
+    const bytes = await readRange(source, box.start, box.start + box.size);
+    if (box.type !== "ftyp") checkIndexBox(bytes, box.start, fileSize, defaults);
+    return bytes;
+  }
+  const head = await readRange(source, box.start, box.start + Math.min(16, box.size));
+  if (head.length >= 8) head.set(MDAT, 4);
+  return head;
 }
 
 interface ParsedMovie {
@@ -92,16 +102,19 @@ async function parseMovie(source: ByteSource, boxes: readonly TopBox[], moov: To
     }
   };
   if (fragmented) {
+    const defaults = new Map<number, number>();
     for (let i = 0; i < boxes.length && !failure; i++) {
       const b = boxes[i];
-      append([await readRange(source, b.start, b.start + fragmentedFeedLength(b))], b.start, i === boxes.length - 1);
+      append([await fragmentedFeed(source, b, source.size, defaults)], b.start, i === boxes.length - 1);
     }
   } else {
     // ftyp and moov as one stream from position 0; sample offsets come from the tables.
     const ftyp = boxes.find((b) => b.type === "ftyp");
     const parts: Uint8Array[] = [];
     if (ftyp) parts.push(await readRange(source, ftyp.start, ftyp.start + ftyp.size));
-    parts.push(await readRange(source, moov.start, moov.start + moov.size));
+    const index = await readRange(source, moov.start, moov.start + moov.size);
+    checkIndexBox(index, moov.start, source.size);
+    parts.push(index);
     append(parts, 0, true);
   }
   if (failure) throw failure;
@@ -246,12 +259,15 @@ export async function probeMp4(source: ByteSource): Promise<DemuxResult> {
     const lastAudio = audio?.samples[audio.samples.length - 1];
     durationSec = Math.max(videoEnd, lastAudio ? lastAudio.ctsUs / 1_000_000 : 0);
   }
-  return {
-    video,
-    audio,
-    durationSec,
-    startTimecode: await startTimecodeOf(source, tracks, movie),
-    videoTrackCount: tracks.filter((t) => t.handler === "vide").length,
-    audioTrackCount: tracks.filter((t) => t.handler === "soun").length,
-  };
+  return checkDemux(
+    {
+      video,
+      audio,
+      durationSec,
+      startTimecode: await startTimecodeOf(source, tracks, movie),
+      videoTrackCount: tracks.filter((t) => t.handler === "vide").length,
+      audioTrackCount: tracks.filter((t) => t.handler === "soun").length,
+    },
+    MP4_LABEL,
+  );
 }

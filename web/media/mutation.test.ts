@@ -1,87 +1,153 @@
-// Damaged files: every seeded mutation of every fixture must end, within a
-// time bound, in a probe result or a MediaImportError, never a crash or a hang.
-import { beforeAll, describe, expect, test, vi } from "vitest";
-import { mediaInfoSchema } from "../model";
-import { MediaImportError } from "./mediaImportError";
-import { probeMedia } from "./probeMedia";
-import { FIXTURES, fileSource, fixturePath, lacedFixture, MemorySource, type FixtureName } from "./testing/fixtures";
-import { hotRanges, mutate, type Original } from "./testing/mutation";
+// Damaged input: every seeded mutation of every seed file must end, within a
+// bound sized to the intact file's work, in a sane result or a typed error,
+// never another exception, a hang, an abort or a swamp of memory. Each input
+// runs in a child process (testing/guard.ts), so a fault fails its test and
+// not the suite.
+import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import { execFile } from "node:child_process";
+import { readFileSync, rmSync } from "node:fs";
+import { join } from "node:path";
+import { promisify } from "node:util";
+import { demoFixture, writerInput } from "../interchange/testing/docs";
+import { sequenceToXmeml } from "../interchange/xmeml";
+import { fixtureDir, fixturePath, lacedFixture, type FixtureName } from "./testing/fixtures";
+import { ParseGuard, type ParseTarget } from "./testing/guard";
+import { mutate, mutateStructure, original, type Original } from "./testing/mutation";
 
-const RUNS_PER_FILE = Number(process.env.MUTATION_RUNS ?? 16);
+const RUNS = Number(process.env.MUTATION_RUNS ?? 64);
 // mp4box lists every PCM frame as a sample, which makes these probes slow.
 const SLOW = new Set(["h264-pcm.mov"]);
-// A damaged file may take longer than the intact one, but not without bound:
-// the bound grows with what probing the intact file took on this machine now.
-const timeBoundMs = (intactMs: number) => 2000 + 20 * intactMs;
+const boundMs = (intactMs: number) => 2000 + 20 * intactMs;
 
-/** Seeds that once broke the probe, by fixture. */
-const PINNED: Array<[string, number, string]> = [
-  // Broken stts: mp4box filled the times with NaN.
-  ["r5994.mp4", 72118237, "malformed"],
-  ["timecode-df.mov", 2825499396, "malformed"],
-  ["h264-pcm.mov", 1772807992, "malformed"],
-  // A zeroed esds made mp4box's codec string throw.
-  ["audio-only.m4a", 804888658, "malformed"],
-];
-
-async function outcome(bytes: Uint8Array, boundMs: number): Promise<string> {
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  const timeout = new Promise<never>((_, reject) => {
-    if (Number.isFinite(boundMs)) timer = setTimeout(() => reject(new Error(`no answer within ${boundMs.toFixed(0)} ms`)), boundMs);
-  });
-  try {
-    const probed = await Promise.race([probeMedia(new MemorySource(bytes), { now: () => new Date(0) }), timeout]);
-    mediaInfoSchema.parse(probed.media);
-    expect(Number.isFinite(probed.media.durationSec)).toBe(true);
-    return "result";
-  } catch (err) {
-    if (err instanceof MediaImportError) return err.code;
-    throw err;
-  } finally {
-    clearTimeout(timer);
-  }
+interface Seed {
+  name: string;
+  target: ParseTarget;
+  load(): Promise<Uint8Array>;
 }
 
-const names = [...(Object.keys(FIXTURES) as FixtureName[]), "laced-xiph.mkv", "laced-ebml.mkv", "laced-fixed.mkv"];
-const originals = new Map<string, Original>();
-const bounds = new Map<string, number>();
+const file = (name: FixtureName): Seed => ({
+  name,
+  target: "probe",
+  load: async () => new Uint8Array(readFileSync(await fixturePath(name))),
+});
+const laced = (lacing: "xiph" | "ebml" | "fixed"): Seed => ({
+  name: `laced-${lacing}.mkv`,
+  target: "probe",
+  load: async () => new Uint8Array(readFileSync(await lacedFixture(lacing))),
+});
+
+const run = promisify(execFile);
+/** The first bytes of a container the page refuses, made by ffmpeg: all that sniffing reads. */
+const head = (ext: string, ...args: string[]): Seed => ({
+  name: `head.${ext}`,
+  target: "sniff",
+  load: async () => {
+    const out = join(fixtureDir(), `sniff-seed-${process.pid}-${Math.random().toString(36).slice(2)}.${ext}`);
+    await run("/usr/bin/ffmpeg", ["-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=duration=0.2", ...args, out]);
+    const bytes = new Uint8Array(readFileSync(out).subarray(0, 1024));
+    rmSync(out);
+    return bytes;
+  },
+});
+const xml = (target: "premiere" | "resolve"): Seed => ({
+  name: `fcp7-${target}.xml`,
+  target: "xmeml",
+  load: async () => new TextEncoder().encode(sequenceToXmeml(writerInput(demoFixture(), { target })).text),
+});
+
+const GROUPS: Array<[string, Seed[]]> = [
+  [
+    "MP4 and fragmented MP4",
+    (
+      [
+        "h264-aac-front.mp4",
+        "h264-aac-end.mp4",
+        "h264-bframes.mp4",
+        "vfr.mp4",
+        "r23976.mp4",
+        "r5994.mp4",
+        "rotated.mp4",
+        "anamorphic.mp4",
+        "audio-only.m4a",
+        "fragmented.mp4",
+        "fragmented-sidx.mp4",
+      ] as const
+    ).map(file),
+  ],
+  ["QuickTime with timecode", (["timecode-df.mov", "timecode-ndf.mov", "h264-pcm.mov"] as const).map(file)],
+  [
+    "Matroska and WebM",
+    [
+      ...(["vp9-opus.webm", "opus-only.webm", "h264-aac.mkv", "h264-bframes.mkv", "hevc.mkv", "anamorphic.mkv", "live.mkv"] as const).map(
+        file,
+      ),
+      laced("xiph"),
+      laced("ebml"),
+      laced("fixed"),
+    ],
+  ],
+  [
+    "sniffing",
+    [head("wav"), head("ts", "-f", "mpegts"), head("avi"), head("flac"), head("mp3", "-c:a", "libmp3lame"), head("ogg", "-c:a", "libopus")],
+  ],
+  ["the FCP7 XML importer's reader", [xml("premiere"), xml("resolve")]],
+];
+
+/** Seeds that once broke a parser: [seed file, structured, seed, what it must give]. */
+const PINNED: Array<[string, boolean, number, string]> = [
+  // Broken stts: mp4box filled the times with NaN.
+  ["r5994.mp4", false, 72118237, "malformed"],
+  ["timecode-df.mov", false, 2825499396, "malformed"],
+  ["h264-pcm.mov", false, 1772807992, "malformed"],
+  // A zeroed esds made mp4box's codec string throw.
+  ["audio-only.m4a", false, 804888658, "malformed"],
+];
+
+const guard = new ParseGuard();
+const seeds = new Map<string, { seed: Seed; original: Original; boundMs: number }>();
 
 beforeAll(async () => {
-  // mp4box reports every damaged box on the console; the outcomes are what count here.
-  for (const level of ["error", "warn", "info", "log"] as const) vi.spyOn(console, level).mockImplementation(() => {});
-  await Promise.all(
-    names.map(async (name) => {
-      const path = name.startsWith("laced-") ? await lacedFixture(name.slice(6, -4) as "xiph") : await fixturePath(name as FixtureName);
-      const bytes = fileSource(path).bytes;
-      originals.set(name, { bytes, hot: await hotRanges(bytes) });
-    }),
-  );
-  for (const name of names) {
-    const start = performance.now();
-    expect(await outcome(originals.get(name)!.bytes, Infinity), name).toBe("result");
-    bounds.set(name, timeBoundMs(performance.now() - start));
+  // Made in parallel by ffmpeg, then each intact file timed alone.
+  const all = GROUPS.flatMap(([, s]) => s);
+  const loaded = await Promise.all(all.map(async (s) => original(await s.load(), s.target === "sniff" ? "head" : undefined)));
+  for (const [i, seed] of all.entries()) {
+    const started = performance.now();
+    const verdict = await guard.run(seed.target, loaded[i].bytes, 120_000);
+    expect(verdict, `${seed.name} intact: ${JSON.stringify(verdict)}`).toMatchObject({ ok: true });
+    seeds.set(seed.name, { seed, original: loaded[i], boundMs: boundMs(performance.now() - started) });
   }
 }, 0);
 
-describe("seeded mutations", () => {
-  test.each(PINNED)("pinned: %s seed %i", async (name, seed, expected) => {
-    const m = mutate(originals.get(name)!, seed);
-    await expect(outcome(m.bytes, bounds.get(name)!), m.what).resolves.toBe(expected);
-  });
+afterAll(() => guard.close());
 
-  // Each probe has its bound; how many fit in a minute depends on the machine.
-  test.each(names)("%s", { timeout: 0 }, async (name) => {
-    const original = originals.get(name)!;
-    const base = [...name].reduce((h, c) => Math.imul(h ^ c.charCodeAt(0), 16777619) >>> 0, 2166136261);
-    const runs = SLOW.has(name) ? Math.ceil(RUNS_PER_FILE / 4) : RUNS_PER_FILE;
-    for (let i = 0; i < runs; i++) {
-      const seed = (base + i) >>> 0;
-      const m = mutate(original, seed);
-      try {
-        await outcome(m.bytes, bounds.get(name)!);
-      } catch (err) {
-        throw new Error(`${name} seed ${seed} (${m.what}): ${err instanceof Error ? err.stack : String(err)}`);
-      }
+function fnv(name: string): number {
+  return [...name].reduce((h, c) => Math.imul(h ^ c.charCodeAt(0), 16777619) >>> 0, 2166136261);
+}
+
+test.each(PINNED)("pinned: %s (structured %s) seed %i", async (name, structured, seed, expected) => {
+  const { seed: s, original: o, boundMs } = seeds.get(name)!;
+  const m = (structured ? mutateStructure : mutate)(o, seed);
+  expect(await guard.run(s.target, m.bytes, boundMs), m.what).toEqual({ ok: true, outcome: expected });
+});
+
+describe.each(GROUPS)("%s", (_group, list) => {
+  // Each input has its bound; how many fit in a minute depends on the machine.
+  test.each(list.map((s) => s.name))("%s: seeded damage ends in a result or a typed error", { timeout: 0 }, async (name) => {
+    const { seed, original: o, boundMs } = seeds.get(name)!;
+    const runs = SLOW.has(name) ? Math.ceil(RUNS / 4) : RUNS;
+    const base = fnv(name);
+    const faults: string[] = [];
+    const outcomes = new Set<string>();
+    for (let i = 0; i < 2 * runs; i++) {
+      const n = (base + (i >> 1)) >>> 0;
+      const structured = (i & 1) === 1;
+      const m = structured ? mutateStructure(o, n, i >> 1) : mutate(o, n);
+      const verdict = await guard.run(seed.target, m.bytes, boundMs);
+      if (verdict.ok) outcomes.add(verdict.outcome);
+      else faults.push(`input ${i + 1}: seed ${n}${structured ? " structured" : ""} (${m.what}): ${verdict.fault}`);
     }
+    expect(faults).toEqual([]);
+    // The damage reaches the parser: not every input ends the same way.
+    expect(outcomes.size, [...outcomes].join()).toBeGreaterThan(1);
   });
 });
