@@ -93,14 +93,22 @@ const GROUPS: Array<[string, Seed[]]> = [
   ["the FCP7 XML importer's reader", [xml("premiere"), xml("resolve")]],
 ];
 
-/** Seeds that once broke a parser: [seed file, structured, seed, what it must give]. */
-const PINNED: Array<[string, boolean, number, string]> = [
+/** Inputs that once broke a parser: [seed file, place in a structured run or null for blind, seed, what it must give]. */
+const PINNED: Array<[string, number | null, number, string]> = [
   // Broken stts: mp4box filled the times with NaN.
-  ["r5994.mp4", false, 72118237, "malformed"],
-  ["timecode-df.mov", false, 2825499396, "malformed"],
-  ["h264-pcm.mov", false, 1772807992, "malformed"],
+  ["r5994.mp4", null, 72118237, "malformed"],
+  ["timecode-df.mov", null, 2825499396, "malformed"],
+  ["h264-pcm.mov", null, 1772807992, "malformed"],
   // A zeroed esds made mp4box's codec string throw.
-  ["audio-only.m4a", false, 804888658, "malformed"],
+  ["audio-only.m4a", null, 804888658, "malformed"],
+  // The timecode track's constant-size stsz with 16,777,215 samples: an array that large aborted V8.
+  ["timecode-df.mov", 28, 2825499402, "malformed"],
+  // A sample-group box whose default length asked for 4 GB; the probe never reads sample groups.
+  ["h264-aac-front.mp4", 32, 3969780700, "result"],
+  // DefaultDuration of unknown size: read as Infinity, then gcd looped for ever.
+  ["hevc.mkv", 27, 4097783288, "malformed"],
+  // PixelWidth of unknown size: a width of 45 quadrillion.
+  ["vp9-opus.webm", 27, 165327908, "malformed"],
 ];
 
 const guard = new ParseGuard();
@@ -124,9 +132,9 @@ function fnv(name: string): number {
   return [...name].reduce((h, c) => Math.imul(h ^ c.charCodeAt(0), 16777619) >>> 0, 2166136261);
 }
 
-test.each(PINNED)("pinned: %s (structured %s) seed %i", async (name, structured, seed, expected) => {
+test.each(PINNED)("pinned: %s (structured input %s) seed %i", async (name, index, seed, expected) => {
   const { seed: s, original: o, boundMs } = seeds.get(name)!;
-  const m = (structured ? mutateStructure : mutate)(o, seed);
+  const m = index === null ? mutate(o, seed) : mutateStructure(o, seed, index);
   expect(await guard.run(s.target, m.bytes, boundMs), m.what).toEqual({ ok: true, outcome: expected });
 });
 
