@@ -35,8 +35,8 @@ function find(bytes: Uint8Array, text: string | number[], from = 0): number {
 }
 
 /** A MOV with a timecode track whose constant-size stsz now counts 268,435,457 samples; the message it must give. */
-function damagedMov(out: string): string {
-  const bytes = new Uint8Array(readFileSync(ffmpeg(out, ...VIDEO, ...H264, "-timecode", "01:00:00:00")));
+function damagedMov(out: string, video = VIDEO, ...encode: string[]): string {
+  const bytes = new Uint8Array(readFileSync(ffmpeg(out, ...video, ...H264, ...encode, "-timecode", "01:00:00:00")));
   const view = new DataView(bytes.buffer);
   for (let at = find(bytes, "stsz"); at >= 0; at = find(bytes, "stsz", at + 4)) {
     if (view.getUint32(at + 8) === 0) continue; // the video's sizes are listed; the timecode's is constant
@@ -138,6 +138,12 @@ describe("damaged media", () => {
     files.dropWebm = join(media, "Dropped damage.webm");
     copyFileSync(files.mkv, files.dropWebm);
     messages.dropWebm = messages.mkv;
+    // Near the 10 MB the memory bound speaks of.
+    files.big = join(media, "Damaged big.mov");
+    const big = ["-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=2.6", "-vf", "noise=alls=30:allf=t"];
+    messages.big = damagedMov(files.big, big, "-crf", "20", "-threads", "1");
+    const bigSize = readFileSync(files.big).length;
+    if (bigSize < 8e6 || bigSize >= 10e6) throw new Error(`the big file has ${bigSize} bytes`);
     writeFileSync(join(dir, "answers.json"), JSON.stringify({ open: [[files.first], [files.mov], [files.mkv], [files.next]] }));
     driver = new Driver(env);
     s = await driver.start([`--dialog-answers=${join(dir, "answers.json")}`]);
@@ -170,7 +176,7 @@ describe("damaged media", () => {
 
   it("refuses the same damage dropped on the window", async () => {
     const rect = await s.cmd<{ x: number; y: number }>("GET", "/window/rect");
-    for (const name of ["dropMp4", "dropWebm"]) {
+    for (const name of ["dropMp4", "dropWebm", "big"]) {
       await refused(name, async () => {
         const drag = spawn(helper, ["drag", String(rect.x + 500), String(rect.y + 300), files[name]], {
           env: driver!.env,

@@ -48,8 +48,8 @@ async function fragmentedFeed(source: ByteSource, box: TopBox, fileSize: number,
 interface ParsedMovie {
   traks: Mp4Trak[];
   durationSec: number;
-  /** Each track's samples. */
-  samples: Map<Mp4Trak, TrackSamples>;
+  /** A track's samples, the first `max` of them; built when asked for. */
+  samples(trak: Mp4Trak, max?: number): TrackSamples;
 }
 
 interface IsoFileLike {
@@ -130,13 +130,17 @@ async function parseMovie(source: ByteSource, boxes: readonly TopBox[], moov: To
     // A damaged mvex leaves the movie's own duration.
   }
   const traks = file.moov.traks ?? [];
-  const samples = new Map<Mp4Trak, TrackSamples>();
-  try {
-    // Every track, as mp4box would: a damaged one fails the movie.
-    for (const trak of traks) samples.set(trak, fragmented ? listedSamples(trak) : stblSamples(trak));
-  } catch (err) {
-    throw parserFailure(err);
-  }
+  // Only the tracks the probe uses, and of the timecode track only its first
+  // sample: a damaged track the probe does not read costs nothing.
+  const samples = (trak: Mp4Trak, max = Infinity): TrackSamples => {
+    try {
+      return fragmented ? listedSamples(trak) : stblSamples(trak, max);
+    } catch (err) {
+      throw parserFailure(err);
+    }
+  };
+  // Still, a track without its tables fails the movie, as it does in mp4box.
+  for (const trak of traks) samples(trak, 0);
   return { traks, durationSec, samples };
 }
 
@@ -211,7 +215,7 @@ async function startTimecodeOf(source: ByteSource, tracks: readonly TrackListing
   const tmcd = tracks.find((t) => t.handler === "tmcd");
   if (!tmcd) return null;
   const payload = sampleDescriptions(tmcd.trak)[0]?.data ?? null;
-  const first = movie.samples.get(tmcd.trak)?.entries[0];
+  const first = movie.samples(tmcd.trak, 1).entries[0];
   if (!payload || !first || first.size < 4) return null;
   const bytes = await readRange(source, first.offset, first.offset + 4);
   return readTmcdTimecode(payload, bytes);
@@ -243,7 +247,7 @@ export async function probeMp4(source: ByteSource): Promise<DemuxResult> {
     const videoTrack = firstOfKind(tracks, "video");
     const audioTrack = firstOfKind(tracks, "audio");
     checkTrackCodecs(tracks, videoTrack, audioTrack);
-    const table = (t: TrackListing) => movie.samples.get(t.trak)!;
+    const table = (t: TrackListing) => movie.samples(t.trak);
     video = videoTrack ? buildVideo(videoTrack.trak, table(videoTrack), movie.durationSec) : null;
     audio = audioTrack ? buildAudio(audioTrack.trak, checkedSamples(table(audioTrack))) : null;
   } catch (err) {

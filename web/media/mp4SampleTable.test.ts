@@ -53,7 +53,7 @@ function ours(bytes: Uint8Array) {
   const traks = traksOf(bytes, false);
   if (traks === "threw") return traks;
   try {
-    return traks.map(stblSamples);
+    return traks.map((t) => stblSamples(t));
   } catch {
     return "threw";
   }
