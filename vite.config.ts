@@ -9,4 +9,6 @@ export default defineConfig({
   plugins: [solid(), tailwindcss()],
   server: { port: 5183, strictPort: true },
   build: { outDir: "dist", emptyOutDir: true, target: "es2022" },
+  // The probe's worker loads the readers on demand, which needs module chunks.
+  worker: { format: "es" },
 });

@@ -1,4 +1,5 @@
 import type { ByteSource } from "./byteSource";
+import { MATROSKA_LABEL, MediaImportError } from "./mediaImportError";
 
 export const CHUNK_SIZE = 262144;
 
@@ -149,12 +150,62 @@ async function readRawHeader(reader: ChunkedReader, position: number, parentEnd:
   };
 }
 
-export async function readElement(reader: ChunkedReader, position: number, parentEnd: number): Promise<ElementHeader | null> {
+/** Elements that hold other elements: only they may leave their size unknown. */
+const MASTERS: ReadonlySet<number> = new Set([
+  ID.EBML,
+  ID.Segment,
+  ID.Info,
+  ID.Tracks,
+  ID.TrackEntry,
+  ID.Video,
+  ID.Audio,
+  ID.Cluster,
+  ID.BlockGroup,
+  ID.Cues,
+  ID.Tags,
+  ID.Attachments,
+  ID.Chapters,
+  ID.SeekHead,
+]);
+
+const NAMES: ReadonlyMap<number, string> = new Map(Object.entries(ID).map(([name, id]) => [id, name]));
+
+/** An element's name for messages: its Matroska name, or its id in hexadecimal. */
+export function elementName(id: number): string {
+  return NAMES.get(id) ?? `element ${id.toString(16).toUpperCase()}`;
+}
+
+export function malformedElement(id: number, position: number, what: string): MediaImportError {
+  return new MediaImportError(
+    "malformed",
+    MATROSKA_LABEL,
+    `this Matroska/WebM file is malformed (${elementName(id)} at byte ${position} ${what}).`,
+  );
+}
+
+/**
+ * The element at `position` inside a parent that ends at `parentEnd`. A size
+ * past the parent, or an unknown size on an element that holds a value, is
+ * malformed; `inFile` says that the parent is the file itself, whose end a
+ * cut-off Segment may pass.
+ */
+export async function readElement(
+  reader: ChunkedReader,
+  position: number,
+  parentEnd: number,
+  inFile = false,
+): Promise<ElementHeader | null> {
   const raw = await readRawHeader(reader, position, parentEnd);
   if (!raw) return null;
   let payloadSize: number;
-  if (raw.size !== null) payloadSize = raw.size;
-  else if (raw.id === ID.Cluster) payloadSize = (await findClusterEnd(reader, raw.payloadStart, parentEnd)) - raw.payloadStart;
+  if (raw.size !== null) {
+    payloadSize = raw.size;
+    const end = raw.payloadStart + payloadSize;
+    if (end > parentEnd && !inFile)
+      throw malformedElement(raw.id, position, `claims ${payloadSize} bytes, past the end of its parent at byte ${parentEnd}`);
+  } else if (!MASTERS.has(raw.id)) {
+    throw malformedElement(raw.id, position, "has an unknown size, which only elements that hold others may have");
+  } else if (raw.id === ID.Cluster) payloadSize = (await findClusterEnd(reader, raw.payloadStart, parentEnd)) - raw.payloadStart;
   else payloadSize = Math.max(0, parentEnd - raw.payloadStart);
   return { id: raw.id, payloadStart: raw.payloadStart, payloadSize, end: raw.payloadStart + payloadSize };
 }
@@ -171,6 +222,9 @@ export async function findClusterEnd(reader: ChunkedReader, start: number, paren
   }
   return parentEnd;
 }
+
+/** The widest unsigned integer or float an element may hold. */
+export const MAX_NUMBER_BYTES = 8;
 
 export function readUint(bytes: Uint8Array): number {
   let v = 0;

@@ -241,3 +241,60 @@ describe("reading", () => {
     expect(header).toEqual({ id: 0x1a45dfa3, payloadStart: 5, payloadSize: 20, end: 25 });
   });
 });
+
+describe("damaged numbers and sizes", () => {
+  const cluster = el(0x1f43b675, [uint(0xe7, 0), simpleBlock(1, 0, true), simpleBlock(1, 40, false)]);
+  /** The file with the track entry's bytes after `after` changed by `edit`. */
+  const edited = (after: number[], edit: (bytes: Uint8Array, at: number) => void): Uint8Array => {
+    const bytes = file([{ ...VP8, defaultDurationNs: 40_000_000 }], [cluster]);
+    const at = bytes.findIndex((_, i) => after.every((v, j) => bytes[i + j] === v));
+    edit(bytes, at);
+    return bytes;
+  };
+
+  test.each([
+    [
+      // The value bits of DefaultDuration's size all set: it would run to the track entry's end.
+      "an unknown size on an element that holds a value",
+      edited([0x23, 0xe3, 0x83], (bytes, at) => (bytes[at + 3] = 0xff)),
+      /^this Matroska\/WebM file is malformed \(DefaultDuration at byte \d+ has an unknown size, which only elements that hold others may have\)\.$/,
+    ],
+    [
+      "a size past its parent",
+      edited([0xb0], (bytes, at) => (bytes[at + 1] = 0x80 | 0x7e)),
+      /^this Matroska\/WebM file is malformed \(PixelWidth at byte \d+ claims 126 bytes, past the end of its parent at byte \d+\)\.$/,
+    ],
+  ])("%s is malformed", async (_what, bytes, message) => {
+    const err = await failure(bytes);
+    expect([err.code, err.container]).toEqual(["malformed", "Matroska/WebM"]);
+    expect(err.message).toMatch(message);
+  });
+
+  test("a number wider than eight bytes is malformed, before it is read as Infinity", async () => {
+    const wide = el(0x23e383, new Uint8Array(200).fill(0xff));
+    const entry = el(0xae, [uint(0xd7, 1), uint(0x83, 1), text(0x86, "V_VP8"), wide]);
+    const bytes = cat(EBML_HEAD, el(0x18538067, [el(0x1654ae6b, [entry]), cluster]));
+    const err = await failure(bytes);
+    expect(err.message).toMatch(
+      /^this Matroska\/WebM file is malformed \(DefaultDuration at byte \d+ is 200 bytes wide, where a number takes at most 8\)\.$/,
+    );
+  });
+
+  test("an eight-byte width of quadrillions is refused as malformed", async () => {
+    const entry = el(0xae, [
+      uint(0xd7, 1),
+      uint(0x83, 1),
+      text(0x86, "V_VP8"),
+      el(0xe0, [el(0xb0, new Uint8Array(8).fill(0x7f)), uint(0xba, 90)]),
+    ]);
+    const err = await failure(cat(EBML_HEAD, el(0x18538067, [el(0x1654ae6b, [entry]), cluster])));
+    expect(err.message).toBe("this Matroska/WebM file is malformed (its picture width reads as 9187201950435738000).");
+  });
+
+  test("a Segment cut off by the end of the file is still read up to there", async () => {
+    const whole = file([VP8], [cluster, el(0x1f43b675, [uint(0xe7, 1000), simpleBlock(1, 0, true)])]);
+    const cut = whole.slice(0, whole.length - 5);
+    const r = await probe(cut);
+    expect(r.video?.samples.map((s) => s.ctsUs)).toEqual([0, 40_000, 1_000_000]);
+  });
+});

@@ -1,6 +1,17 @@
 import type { ByteSource } from "./byteSource";
+import { checkDemux } from "./demuxSanity";
 import type { DemuxedAudio, DemuxedVideo, DemuxResult } from "./demuxTypes";
-import { ChunkedReader, ID, readElement, readFloat, readText, readUint, type ElementHeader } from "./ebml";
+import {
+  ChunkedReader,
+  ID,
+  malformedElement,
+  MAX_NUMBER_BYTES,
+  readElement,
+  readFloat,
+  readText,
+  readUint,
+  type ElementHeader,
+} from "./ebml";
 import { medianDeltaFps, sortedSeconds } from "./frameRate";
 import { BLOCK_HEAD_BYTES, parseBlockHeader } from "./matroskaBlocks";
 import { matroskaAudioCodec, matroskaPixelAspect, matroskaVideoCodec, rateFromDefaultDuration } from "./matroskaCodecs";
@@ -16,10 +27,10 @@ interface WalkState {
 }
 
 /** Children of [start, end) in order; an unreadable header ends the walk quietly. */
-async function* children(reader: ChunkedReader, start: number, end: number): AsyncGenerator<ElementHeader> {
+async function* children(reader: ChunkedReader, start: number, end: number, inFile = false): AsyncGenerator<ElementHeader> {
   let pos = start;
   while (pos < end) {
-    const el = await readElement(reader, pos, end);
+    const el = await readElement(reader, pos, end, inFile);
     if (!el) return;
     yield el;
     pos = el.end;
@@ -31,10 +42,21 @@ function payloadOf(reader: ChunkedReader, el: ElementHeader, parentEnd: number):
   return reader.read(el.payloadStart, Math.max(0, Math.min(el.end, parentEnd) - el.payloadStart));
 }
 
+/** A number element's payload: wider than eight bytes it is no number of Matroska's. */
+function numberOf(reader: ChunkedReader, el: ElementHeader, parentEnd: number): Promise<Uint8Array> {
+  if (el.payloadSize > MAX_NUMBER_BYTES) {
+    throw malformedElement(el.id, el.payloadStart, `is ${el.payloadSize} bytes wide, where a number takes at most ${MAX_NUMBER_BYTES}`);
+  }
+  return payloadOf(reader, el, parentEnd);
+}
+
+const uint = async (reader: ChunkedReader, el: ElementHeader, parentEnd: number) => readUint(await numberOf(reader, el, parentEnd));
+const float = async (reader: ChunkedReader, el: ElementHeader, parentEnd: number) => readFloat(await numberOf(reader, el, parentEnd));
+
 async function readInfo(state: WalkState, info: ElementHeader): Promise<void> {
   for await (const el of children(state.reader, info.payloadStart, info.end)) {
-    if (el.id === ID.TimecodeScale) state.timecodeScale = readUint(await payloadOf(state.reader, el, info.end));
-    else if (el.id === ID.Duration) state.durationTicks = readFloat(await payloadOf(state.reader, el, info.end));
+    if (el.id === ID.TimecodeScale) state.timecodeScale = await uint(state.reader, el, info.end);
+    else if (el.id === ID.Duration) state.durationTicks = await float(state.reader, el, info.end);
   }
 }
 
@@ -44,10 +66,10 @@ async function readTrackEntry(state: WalkState, entry: ElementHeader): Promise<v
   for await (const el of children(reader, entry.payloadStart, entry.end)) {
     switch (el.id) {
       case ID.TrackNumber:
-        track.trackNumber = readUint(await payloadOf(reader, el, entry.end));
+        track.trackNumber = await uint(reader, el, entry.end);
         break;
       case ID.TrackType:
-        track.type = readUint(await payloadOf(reader, el, entry.end));
+        track.type = await uint(reader, el, entry.end);
         break;
       case ID.CodecID:
         track.codecId = readText(await payloadOf(reader, el, entry.end));
@@ -56,20 +78,20 @@ async function readTrackEntry(state: WalkState, entry: ElementHeader): Promise<v
         track.codecPrivate = (await payloadOf(reader, el, entry.end)).slice();
         break;
       case ID.DefaultDuration:
-        track.defaultDurationNs = readUint(await payloadOf(reader, el, entry.end));
+        track.defaultDurationNs = await uint(reader, el, entry.end);
         break;
       case ID.Video:
       case ID.Audio: {
         const end = Math.min(el.end, entry.end);
         for await (const v of children(reader, el.payloadStart, end)) {
-          const bytes = (): Promise<Uint8Array> => payloadOf(reader, v, end);
-          if (v.id === ID.PixelWidth) track.width = readUint(await bytes());
-          else if (v.id === ID.PixelHeight) track.height = readUint(await bytes());
-          else if (v.id === ID.DisplayWidth) track.displayWidth = readUint(await bytes());
-          else if (v.id === ID.DisplayHeight) track.displayHeight = readUint(await bytes());
-          else if (v.id === ID.DisplayUnit) track.displayUnit = readUint(await bytes());
-          else if (v.id === ID.SamplingFrequency) track.sampleRate = Math.floor(readFloat(await bytes()) + 0.5);
-          else if (v.id === ID.Channels) track.channels = readUint(await bytes());
+          const n = (): Promise<number> => uint(reader, v, end);
+          if (v.id === ID.PixelWidth) track.width = await n();
+          else if (v.id === ID.PixelHeight) track.height = await n();
+          else if (v.id === ID.DisplayWidth) track.displayWidth = await n();
+          else if (v.id === ID.DisplayHeight) track.displayHeight = await n();
+          else if (v.id === ID.DisplayUnit) track.displayUnit = await n();
+          else if (v.id === ID.SamplingFrequency) track.sampleRate = Math.floor((await float(reader, v, end)) + 0.5);
+          else if (v.id === ID.Channels) track.channels = await n();
         }
         break;
       }
@@ -102,7 +124,7 @@ async function readCluster(state: WalkState, cluster: ElementHeader): Promise<vo
   let clusterTime = 0;
   for await (const el of children(reader, cluster.payloadStart, cluster.end)) {
     if (el.id === ID.Timecode) {
-      clusterTime = readUint(await payloadOf(reader, el, cluster.end));
+      clusterTime = await uint(reader, el, cluster.end);
     } else if (el.id === ID.SimpleBlock) {
       await readBlock(state, el, clusterTime, null);
     } else if (el.id === ID.BlockGroup) {
@@ -127,12 +149,12 @@ function lastSampleTimeSec(track: DemuxedAudio): number {
 export async function probeMatroska(source: ByteSource): Promise<DemuxResult> {
   const reader = new ChunkedReader(source);
   const size = source.size;
-  const header = await readElement(reader, 0, size);
+  const header = await readElement(reader, 0, size, true);
   if (!header || header.id !== ID.EBML) {
     throw new MediaImportError("malformed", MATROSKA_LABEL, "unreadable EBML header — this Matroska/WebM file is corrupt.");
   }
   let segment: ElementHeader | null = null;
-  for await (const el of children(reader, header.end, size)) {
+  for await (const el of children(reader, header.end, size, true)) {
     if (el.id === ID.Segment) {
       segment = el;
       break;
@@ -211,12 +233,8 @@ export async function probeMatroska(source: ByteSource): Promise<DemuxResult> {
     const videoEnd = video ? video.ptsSeconds[video.ptsSeconds.length - 1] + 1 / Math.max(video.fps, 1) : 0;
     durationSec = Math.max(videoEnd, audio ? lastSampleTimeSec(audio) : 0);
   }
-  return {
-    video,
-    audio,
-    durationSec,
-    startTimecode: null,
-    videoTrackCount: videoTracks.length,
-    audioTrackCount: audioTracks.length,
-  };
+  return checkDemux(
+    { video, audio, durationSec, startTimecode: null, videoTrackCount: videoTracks.length, audioTrackCount: audioTracks.length },
+    MATROSKA_LABEL,
+  );
 }

@@ -1,7 +1,9 @@
+import { DataStream } from "mp4box";
 import { beforeAll, describe, expect, test } from "vitest";
 import { demuxFile } from "./demux";
 import { MediaImportError } from "./mediaImportError";
 import { listTopBoxes } from "./mp4Boxes";
+import "./mp4boxReads";
 import { probeMp4 } from "./mp4Probe";
 import { mp4NominalRate, mp4SampleTable, trackRotation, type Mp4Sample, type Mp4Trak } from "./mp4Tracks";
 import { probeMedia } from "./probeMedia";
@@ -278,5 +280,66 @@ describe("probeMedia", () => {
       probe: { prober: "browser-index", at: "1970-01-01T00:00:00.000Z", vfrBasis: "pts" },
     });
     expect(p.startTimecode).toBe("00:59:59;28");
+  });
+});
+
+describe("counts and sizes checked before mp4box sees them", () => {
+  /** The offset of the first `type` box after `after` that `pick` accepts (its size field). */
+  function boxAt(bytes: Uint8Array, type: string, pick: (at: number) => boolean = () => true): number {
+    for (let at = find(bytes, type); ; at = find(bytes, type, at + 4)) if (pick(at - 4)) return at - 4;
+  }
+  const view = (bytes: Uint8Array) => new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+
+  test("a constant-size stsz whose samples cannot fit in the file", async () => {
+    const bytes = files["timecode-df.mov"].slice();
+    // The timecode track's samples have one size, given once; the video's are listed.
+    const at = boxAt(bytes, "stsz", (a) => view(bytes).getUint32(a + 12) !== 0);
+    view(bytes).setUint32(at + 16, 268_435_457);
+    const err = await failure(bytes);
+    expect([err.code, err.message]).toEqual([
+      "malformed",
+      `this MP4/MOV file is malformed (moov/trak/mdia/minf/stbl/stsz at byte ${at}: 268435457 samples of 4 bytes cannot fit in a file of ${bytes.length} bytes).`,
+    ]);
+  });
+
+  test("a table count its box cannot hold", async () => {
+    const bytes = files["r25.mp4"].slice();
+    const at = boxAt(bytes, "stts");
+    const size = view(bytes).getUint32(at);
+    view(bytes).setUint32(at + 12, 0x7fffffff);
+    const err = await failure(bytes);
+    expect(err.message).toBe(
+      `this MP4/MOV file is malformed (moov/trak/mdia/minf/stbl/stts at byte ${at}: 2147483647 entries need ${8 + 8 * 0x7fffffff} bytes but the box holds ${size - 8}).`,
+    );
+  });
+
+  test("a box past its parent", async () => {
+    const bytes = files["r25.mp4"].slice();
+    const at = boxAt(bytes, "stsd");
+    view(bytes).setUint32(at, 0x10000);
+    const err = await failure(bytes);
+    expect(err.message).toMatch(
+      new RegExp(
+        `^this MP4/MOV file is malformed \\(moov/trak/mdia/minf/stbl/stsd at byte ${at}: it claims 65536 bytes but only \\d+ are left in moov/trak/mdia/minf/stbl\\)\\.$`,
+      ),
+    );
+  });
+
+  test("a sample-group box the probe never reads does not reach mp4box", async () => {
+    const bytes = files["h264-aac-front.mp4"].slice();
+    const at = boxAt(bytes, "sgpd");
+    // Version 1, default length 0: each entry's length is read from the data, at face value.
+    bytes[at + 8] = 1;
+    view(bytes).setUint32(at + 16, 0);
+    view(bytes).setUint32(at + 20, 0x7fffffff);
+    const r = await demuxFile(new MemorySource(bytes));
+    expect(r.audio?.samples.length).toBeGreaterThan(0);
+  });
+
+  test("a read longer than the stream fails before its buffer is made", () => {
+    const stream = new DataStream(new ArrayBuffer(8));
+    expect(() => stream.readUint8Array(0xffffffff)).toThrow(/^a read of 4294967295 × 1 bytes with 8 left$/);
+    expect(() => stream.readUint32Array(3)).toThrow(RangeError);
+    expect([...stream.readUint8Array(8)]).toEqual(new Array(8).fill(0));
   });
 });

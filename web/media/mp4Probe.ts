@@ -1,8 +1,11 @@
 import { createFile, MP4BoxBuffer } from "mp4box";
 import { readRange, type ByteSource } from "./byteSource";
+import { checkDemux } from "./demuxSanity";
 import type { DemuxedAudio, DemuxedVideo, DemuxResult, SampleEntry } from "./demuxTypes";
 import { medianDeltaFps, sortedSeconds } from "./frameRate";
 import { boxesSeen, listTopBoxes, type TopBox } from "./mp4Boxes";
+import "./mp4boxReads";
+import { checkIndexBox } from "./mp4Index";
 import { listedSamples, stblSamples, type TrackSamples } from "./mp4SampleTable";
 import {
   aacAudioSpecificConfig,
@@ -23,23 +26,30 @@ import { MediaImportError, MP4_LABEL } from "./mediaImportError";
 import { readTmcdTimecode } from "./tmcd";
 
 const WHOLE_WHEN_FRAGMENTED = new Set(["ftyp", "moov", "moof"]);
-/**
- * mp4box stalls on any cut-off box but mdat, so small boxes between the
- * fragments (sidx, styp, emsg, free) go in whole; they hold no media.
- */
-const SMALL_BOX = 1 << 20;
+const MDAT = [0x6d, 0x64, 0x61, 0x74];
 
-function fragmentedFeedLength(box: TopBox): number {
-  if (WHOLE_WHEN_FRAGMENTED.has(box.type)) return box.size;
-  if (box.type !== "mdat" && box.size <= SMALL_BOX) return box.size;
-  return Math.min(16, box.size);
+/**
+ * A fragmented file's box as mp4box gets it: the index boxes whole and
+ * checked, every other box its header alone. mp4box waits for the rest of any
+ * cut-off box but mdat, so the others (sidx, styp, emsg, free: nothing the
+ * probe reads) go in named mdat.
+ */
+async function fragmentedFeed(source: ByteSource, box: TopBox, fileSize: number, defaults: Map<number, number>): Promise<Uint8Array> {
+  if (WHOLE_WHEN_FRAGMENTED.has(box.type)) {
+    const bytes = await readRange(source, box.start, box.start + box.size);
+    if (box.type !== "ftyp") checkIndexBox(bytes, box.start, fileSize, defaults);
+    return bytes;
+  }
+  const head = await readRange(source, box.start, box.start + Math.min(16, box.size));
+  if (head.length >= 8) head.set(MDAT, 4);
+  return head;
 }
 
 interface ParsedMovie {
   traks: Mp4Trak[];
   durationSec: number;
-  /** Each track's samples. */
-  samples: Map<Mp4Trak, TrackSamples>;
+  /** A track's samples, the first `max` of them; built when asked for. */
+  samples(trak: Mp4Trak, max?: number): TrackSamples;
 }
 
 interface IsoFileLike {
@@ -92,16 +102,19 @@ async function parseMovie(source: ByteSource, boxes: readonly TopBox[], moov: To
     }
   };
   if (fragmented) {
+    const defaults = new Map<number, number>();
     for (let i = 0; i < boxes.length && !failure; i++) {
       const b = boxes[i];
-      append([await readRange(source, b.start, b.start + fragmentedFeedLength(b))], b.start, i === boxes.length - 1);
+      append([await fragmentedFeed(source, b, source.size, defaults)], b.start, i === boxes.length - 1);
     }
   } else {
     // ftyp and moov as one stream from position 0; sample offsets come from the tables.
     const ftyp = boxes.find((b) => b.type === "ftyp");
     const parts: Uint8Array[] = [];
     if (ftyp) parts.push(await readRange(source, ftyp.start, ftyp.start + ftyp.size));
-    parts.push(await readRange(source, moov.start, moov.start + moov.size));
+    const index = await readRange(source, moov.start, moov.start + moov.size);
+    checkIndexBox(index, moov.start, source.size);
+    parts.push(index);
     append(parts, 0, true);
   }
   if (failure) throw failure;
@@ -117,13 +130,17 @@ async function parseMovie(source: ByteSource, boxes: readonly TopBox[], moov: To
     // A damaged mvex leaves the movie's own duration.
   }
   const traks = file.moov.traks ?? [];
-  const samples = new Map<Mp4Trak, TrackSamples>();
-  try {
-    // Every track, as mp4box would: a damaged one fails the movie.
-    for (const trak of traks) samples.set(trak, fragmented ? listedSamples(trak) : stblSamples(trak));
-  } catch (err) {
-    throw parserFailure(err);
-  }
+  // Only the tracks the probe uses, and of the timecode track only its first
+  // sample: a damaged track the probe does not read costs nothing.
+  const samples = (trak: Mp4Trak, max = Infinity): TrackSamples => {
+    try {
+      return fragmented ? listedSamples(trak) : stblSamples(trak, max);
+    } catch (err) {
+      throw parserFailure(err);
+    }
+  };
+  // Still, a track without its tables fails the movie, as it does in mp4box.
+  for (const trak of traks) samples(trak, 0);
   return { traks, durationSec, samples };
 }
 
@@ -198,7 +215,7 @@ async function startTimecodeOf(source: ByteSource, tracks: readonly TrackListing
   const tmcd = tracks.find((t) => t.handler === "tmcd");
   if (!tmcd) return null;
   const payload = sampleDescriptions(tmcd.trak)[0]?.data ?? null;
-  const first = movie.samples.get(tmcd.trak)?.entries[0];
+  const first = movie.samples(tmcd.trak, 1).entries[0];
   if (!payload || !first || first.size < 4) return null;
   const bytes = await readRange(source, first.offset, first.offset + 4);
   return readTmcdTimecode(payload, bytes);
@@ -230,7 +247,7 @@ export async function probeMp4(source: ByteSource): Promise<DemuxResult> {
     const videoTrack = firstOfKind(tracks, "video");
     const audioTrack = firstOfKind(tracks, "audio");
     checkTrackCodecs(tracks, videoTrack, audioTrack);
-    const table = (t: TrackListing) => movie.samples.get(t.trak)!;
+    const table = (t: TrackListing) => movie.samples(t.trak);
     video = videoTrack ? buildVideo(videoTrack.trak, table(videoTrack), movie.durationSec) : null;
     audio = audioTrack ? buildAudio(audioTrack.trak, checkedSamples(table(audioTrack))) : null;
   } catch (err) {
@@ -246,12 +263,15 @@ export async function probeMp4(source: ByteSource): Promise<DemuxResult> {
     const lastAudio = audio?.samples[audio.samples.length - 1];
     durationSec = Math.max(videoEnd, lastAudio ? lastAudio.ctsUs / 1_000_000 : 0);
   }
-  return {
-    video,
-    audio,
-    durationSec,
-    startTimecode: await startTimecodeOf(source, tracks, movie),
-    videoTrackCount: tracks.filter((t) => t.handler === "vide").length,
-    audioTrackCount: tracks.filter((t) => t.handler === "soun").length,
-  };
+  return checkDemux(
+    {
+      video,
+      audio,
+      durationSec,
+      startTimecode: await startTimecodeOf(source, tracks, movie),
+      videoTrackCount: tracks.filter((t) => t.handler === "vide").length,
+      audioTrackCount: tracks.filter((t) => t.handler === "soun").length,
+    },
+    MP4_LABEL,
+  );
 }

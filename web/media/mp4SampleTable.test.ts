@@ -7,7 +7,7 @@ import { beforeAll, describe, expect, test, vi } from "vitest";
 import type { Mp4Trak } from "./mp4Tracks";
 import { listedSamples, stblSamples } from "./mp4SampleTable";
 import { fileSource, makeFixtures, type FixtureName } from "./testing/fixtures";
-import { hotRanges, mutate, type Original } from "./testing/mutation";
+import { mutate, original, type Original } from "./testing/mutation";
 
 const NAMES: FixtureName[] = [
   "h264-aac-front.mp4",
@@ -27,7 +27,7 @@ beforeAll(async () => {
   const paths = await makeFixtures(NAMES);
   for (const name of NAMES) {
     const bytes = fileSource(paths[name]).bytes;
-    originals.set(name, { bytes, hot: await hotRanges(bytes) });
+    originals.set(name, await original(bytes));
   }
 });
 
@@ -53,7 +53,7 @@ function ours(bytes: Uint8Array) {
   const traks = traksOf(bytes, false);
   if (traks === "threw") return traks;
   try {
-    return traks.map(stblSamples);
+    return traks.map((t) => stblSamples(t));
   } catch {
     return "threw";
   }

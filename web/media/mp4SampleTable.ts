@@ -37,11 +37,11 @@ export interface TrackSamples {
  * mp4box would: a missing box throws, an exhausted run leaves NaN times (which
  * the caller refuses with the sample's number).
  */
-export function stblSamples(trak: Mp4Trak): TrackSamples {
+export function stblSamples(trak: Mp4Trak, max = Infinity): TrackSamples {
   const { mdhd, minf } = (trak as unknown as StblTrak).mdia;
   const stbl = minf.stbl;
   const sizes = (stbl.stsz ?? stbl.stz2)?.sample_sizes ?? [];
-  const n = sizes.length;
+  const n = Math.min(sizes.length, max);
   const timescale = mdhd.timescale;
   const entries: SampleEntry[] = [];
   const dts = new Float64Array(n);

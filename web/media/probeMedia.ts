@@ -2,6 +2,14 @@ import { mediaInfoSchema, type MediaInfo, type Rational } from "../model";
 import type { ByteSource } from "./byteSource";
 import { demuxFile } from "./demux";
 import { inferFrameRate } from "./frameRate";
+import { MediaImportError } from "./mediaImportError";
+import { sniffFile } from "./sniff";
+
+function valueAt(value: unknown, path: ReadonlyArray<string | number>): unknown {
+  let v = value;
+  for (const key of path) v = (v as Record<string | number, unknown> | null)?.[key];
+  return v ?? null;
+}
 
 /** The probe result stored with an asset. */
 export interface ProbedAsset {
@@ -65,8 +73,19 @@ export async function probeMedia(source: ByteSource, options: ProbeOptions = {})
     };
     if (rate.isVfr) ptsTable = [...video.ptsSeconds];
   }
+  const checked = mediaInfoSchema.safeParse(media);
+  if (!checked.success) {
+    // The readers check what they hand on; this is the last word on anything they let through.
+    const issue = checked.error.issues[0];
+    const { label } = await sniffFile(source);
+    throw new MediaImportError(
+      "malformed",
+      label,
+      `this ${label} file is malformed (its ${issue.path.join(".")} reads as ${JSON.stringify(valueAt(media, issue.path))}).`,
+    );
+  }
   return {
-    media: mediaInfoSchema.parse(media),
+    media: checked.data,
     ptsTable,
     rotation: video?.rotation ?? 0,
     pixelAspect: video?.pixelAspect ?? { num: 1, den: 1 },

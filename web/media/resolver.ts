@@ -13,8 +13,8 @@ import { reportError } from "../telemetry/reportError";
 import type { ByteSource } from "./byteSource";
 import { assetIdOf, compareFingerprints, fingerprintFile, hasFingerprint, type Fingerprint } from "./fingerprint";
 import type { ProbedAsset } from "./probeMedia";
-import { probeMedia } from "./probeMedia";
 import { probeDisagreement, withListedTimecode } from "./probeMatch";
+import { probeOffThread } from "./probeOffThread";
 import { openRangeUrl } from "./rangeReader";
 
 export interface ResolverDeps {
@@ -354,7 +354,7 @@ export class AssetResolver implements MediaResolver {
 /** The page's resolver over the probe, the browser database and the service's storage. */
 export function createResolver(getRemoteUrl: RemoteUrlLookup, openNative?: (path: string) => Promise<ByteSource>): AssetResolver {
   const deps: ResolverDeps = {
-    probe: (source) => probeMedia(source),
+    probe: (source) => probeOffThread(source),
     fingerprint: fingerprintFile,
     loadHandle: loadFileHandle,
     saveHandle: saveFileHandle,

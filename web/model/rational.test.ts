@@ -48,6 +48,15 @@ describe("rates and conversions", () => {
 
   test("gcd", () => {
     expect([gcd(12, 18), gcd(7, 0), gcd(0, 7), gcd(1920, 1080)]).toEqual([6, 7, 7, 120]);
+    // Non-finite input would keep the loop going for ever.
+    for (const [a, b] of [
+      [1e9, Infinity],
+      [Infinity, 1e9],
+      [NaN, 3],
+      [5, -Infinity],
+    ]) {
+      expect(() => gcd(a, b), `${a}, ${b}`).toThrow(RangeError);
+    }
   });
 
   test.each([

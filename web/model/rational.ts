@@ -13,7 +13,12 @@ export const roundHalfUp = Math.round;
 /** The eight standard rates, in frames per second. */
 export const STANDARD_FRAME_RATES: readonly number[] = Object.freeze([24, 24000 / 1001, 25, 30, 30000 / 1001, 50, 60, 60000 / 1001]);
 
+/**
+ * Greatest common divisor. Refuses what is not a finite number: `x % Infinity`
+ * and NaN would keep the loop going for ever.
+ */
 export function gcd(a: number, b: number): number {
+  if (!Number.isFinite(a) || !Number.isFinite(b)) throw new RangeError(`gcd of ${a} and ${b}`);
   let x = Math.abs(a);
   let y = Math.abs(b);
   while (y !== 0) {

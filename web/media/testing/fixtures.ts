@@ -6,8 +6,10 @@ import { existsSync, mkdirSync, readFileSync, renameSync, writeFileSync } from "
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
-import type { ByteSource } from "../byteSource";
 import { lacedOpusFile, type Lacing } from "./matroskaWriter";
+import { MemorySource } from "./memorySource";
+
+export { MemorySource };
 
 const run = promisify(execFile);
 const FFMPEG = "/usr/bin/ffmpeg";
@@ -114,6 +116,12 @@ function makeClusterSizesUnknown(bytes: Uint8Array): void {
 
 export type FixtureName = keyof typeof FIXTURES;
 
+/** The folder fixtures are cached in. */
+export function fixtureDir(): string {
+  mkdirSync(DIR, { recursive: true });
+  return DIR;
+}
+
 function recipeDigest(args: readonly string[], post: unknown): string {
   return createHash("sha256")
     .update(JSON.stringify(args) + String(post))
@@ -213,24 +221,6 @@ export function hexDumpBytes(dump: string | undefined): Uint8Array | undefined {
     }
   }
   return new Uint8Array(out);
-}
-
-/** A ByteSource over bytes in memory that counts what is read. */
-export class MemorySource implements ByteSource {
-  reads = 0;
-  bytesRead = 0;
-  constructor(readonly bytes: Uint8Array) {}
-  get size(): number {
-    return this.bytes.length;
-  }
-  slice(start: number, end: number): { arrayBuffer(): Promise<ArrayBuffer> } {
-    const s = Math.max(0, start);
-    const e = Math.min(this.bytes.length, end);
-    const part = this.bytes.slice(s, Math.max(s, e));
-    this.reads++;
-    this.bytesRead += part.length;
-    return { arrayBuffer: async () => part.buffer };
-  }
 }
 
 export function fileSource(path: string): MemorySource {
