@@ -21,8 +21,7 @@ std::expected<unsigned, std::string> add_media_input(BuildContext& ctx, const Sh
   return ctx.next_input++;
 }
 
-std::expected<std::vector<std::string>, std::string> transition_fade(bool fade_out, double ps, double pe,
-                                                                     double secs) {
+std::expected<std::vector<std::string>, std::string> transition_fade(bool fade_out, double ps, double pe, double secs) {
   Decimals fd;
   std::vector<std::string> out;
   if (pe - ps <= 0) {

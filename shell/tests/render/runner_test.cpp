@@ -51,14 +51,16 @@ TEST(ChildMemory, ChildrenGetTheAllocatorSettingsAndAUsersOwnStays) {
   prefer_large_pages_for_children();
   EXPECT_STREQ(std::getenv("GLIBC_TUNABLES"), "glibc.malloc.perturb=0");
 
-  if (saved) ::setenv("GLIBC_TUNABLES", saved->c_str(), 1);
-  else ::unsetenv("GLIBC_TUNABLES");
+  if (saved)
+    ::setenv("GLIBC_TUNABLES", saved->c_str(), 1);
+  else
+    ::unsetenv("GLIBC_TUNABLES");
 }
 
 TEST(RunFfmpeg, FailureKeepsTheLast40LinesWithEitherLineEnd) {
   TempDir dir;
-  const auto many = write_script(dir / "many",
-                                 "i=1; while [ $i -le 100 ]; do echo \"line $i\" >&2; echo >&2; i=$((i+1)); done\nexit 1\n");
+  const auto many = write_script(
+      dir / "many", "i=1; while [ $i -le 100 ]; do echo \"line $i\" >&2; echo >&2; i=$((i+1)); done\nexit 1\n");
   auto r = run_ffmpeg(many.string(), {"-i", "a b.mov", "out"});
   ASSERT_FALSE(r.has_value());
   std::string expected = "ffmpeg exited 1: " + many.string() + " -i a b.mov out\n";
@@ -100,13 +102,13 @@ TEST(RenderWorker, FirstErrorStopsFurtherClaims) {
   TempDir dir;
   const fs::path log = dir / "log";
   // $1: job number. Job 2 fails early; job 3 fails later; the others succeed slowly.
-  const auto fake = write_script(dir / "ffmpeg",
-                                 "echo \"start $1\" >> " + log.string() + "\n"
-                                 "case $1 in\n"
-                                 "  2) sleep 0.2; echo 'job 2 failed' >&2; exit 1;;\n"
-                                 "  3) sleep 0.6; echo 'job 3 failed' >&2; exit 1;;\n"
-                                 "  *) sleep 0.6; exit 0;;\n"
-                                 "esac\n");
+  const auto fake = write_script(dir / "ffmpeg", "echo \"start $1\" >> " + log.string() +
+                                                     "\n"
+                                                     "case $1 in\n"
+                                                     "  2) sleep 0.2; echo 'job 2 failed' >&2; exit 1;;\n"
+                                                     "  3) sleep 0.6; echo 'job 3 failed' >&2; exit 1;;\n"
+                                                     "  *) sleep 0.6; exit 0;;\n"
+                                                     "esac\n");
   std::vector<RenderJob> jobs;
   for (int i = 0; i < 6; ++i) jobs.push_back({"part.mp4", {std::to_string(i), "part.mp4"}});
   WorkerContext ctx;
@@ -118,7 +120,8 @@ TEST(RenderWorker, FirstErrorStopsFurtherClaims) {
     for (int t = 0; t < 4; ++t) workers.emplace_back([&ctx] { render_worker(ctx); });
   }
   ASSERT_TRUE(ctx.first_error.has_value());
-  EXPECT_EQ(*ctx.first_error, "ffmpeg exited 1: " + fake.string() + " 2 " + (dir / "part.mp4").string() + "\njob 2 failed");
+  EXPECT_EQ(*ctx.first_error,
+            "ffmpeg exited 1: " + fake.string() + " 2 " + (dir / "part.mp4").string() + "\njob 2 failed");
   const std::string started = read_file(log);
   for (int i = 0; i < 4; ++i) EXPECT_NE(started.find("start " + std::to_string(i)), std::string::npos) << started;
   EXPECT_EQ(started.find("start 4"), std::string::npos) << started;
