@@ -9,7 +9,7 @@ import { gradePixel } from "./grade";
 import { meanAbsDiff, openBrowserPage, type BrowserPage } from "./testing/chromium";
 
 // The page's own module loader: an import() written here would be rewritten for Node.
-type Loader = { __load(path: string): Promise<any> }; // eslint-disable-line @typescript-eslint/no-explicit-any
+type Loader = { __load(path: string): Promise<any> };
 const DIR = join(tmpdir(), "splicewright-playback-fixtures");
 const W = 320;
 const H = 180;

@@ -79,13 +79,13 @@ export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
   const native = options.native ?? null;
   const localProject = options.localProject ?? defaultLocalProjectStore();
 
-  // 1–2. Pool and session.
+  // Pool and session.
   const pool = new MediaPool();
   const session = new EditSession(new SequenceDoc({ settings: DEFAULT_SEQUENCE_SETTINGS }), pool);
   const doc = () => session.doc;
   const docLength = () => session.doc.durationFrames();
 
-  // 3–8. Remote URLs, the resolver, the opener, frame sources limited to the
+  // Remote URLs, the resolver, the opener, frame sources limited to the
   // previewed format, sound and derived media.
   const preview = createPreviewDeliverable(doc);
   const activity = createMonitorActivity();
@@ -118,7 +118,7 @@ export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
   activity.watch(program.playing);
   const fitIfOverflow = () => view.fitIfOverflow(docLength());
 
-  // 9. The source monitor and persistence (the export runner comes with the exports).
+  // The source monitor and persistence (the export runner comes with the exports).
   const waiting = createWaitingDerived({ pool, derived, doc });
   const source = createSourceMonitor({
     resolver,
@@ -382,7 +382,7 @@ export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
     },
   );
 
-  // 10. The dispatcher and the gestures, over the finished store.
+  // The dispatcher and the gestures, over the finished store.
   const finished: CommandStore = withSequences;
   const parts: CommandParts = {
     doc,

@@ -11,7 +11,7 @@ import { PNG } from "pngjs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { meanAbsDiff } from "../../playback/testing/chromium";
 
-type Loader = { __load(path: string): Promise<any> }; // eslint-disable-line @typescript-eslint/no-explicit-any
+type Loader = { __load(path: string): Promise<any> };
 
 /** A page that imports the repository's modules through `window.__load` and serves files under /__files/. */
 export interface ModulePage {

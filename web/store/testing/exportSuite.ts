@@ -10,7 +10,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { rgba, type ModulePage } from "../../export/testing/inPageSuite";
 import { meanAbsDiff } from "../../playback/testing/chromium";
 
-type Loader = { __load(path: string): Promise<any> }; // eslint-disable-line @typescript-eslint/no-explicit-any
+type Loader = { __load(path: string): Promise<any> };
 // The source is twice the output size, so at 200 % the output shows its centre at one pixel per pixel.
 const SW = 640;
 const SH = 360;
