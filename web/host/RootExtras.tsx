@@ -7,7 +7,7 @@ import { feedbackSettingsTab } from "./feedback/FeedbackLauncher";
 import { FeedbackSlot } from "./feedback/FeedbackSlot";
 import { mountFeedbackWidget } from "./feedback/mount";
 import { afterFirstPaint } from "../workspace/afterFirstPaint";
-import { accountSettingsTab, createPageAccount, listenForSignInLinks, preloadAccountSettings } from "./account";
+import { accountSettingsTab, createPageAccount, listenForSignInLinks, preloadAccountSettings } from "./PageAccount";
 import type { AccountStore } from "../server/accountActions";
 
 export type RootView = "editor" | "probe";

@@ -1,6 +1,6 @@
 // The editor store's door to the shell: local files read in ranges, the file
 // dialogs, the ffmpeg transcode, file writes and uploads.
-import type { NativeAdapter, NativeFileBlob as NativeFileBlobShape, SaveFileOptions } from "../store/serviceTypes";
+import type { NativeAdapter, NativeFileBlob as NativeFileBlobShape, SaveFileOptions } from "../store/ports";
 import { baseName, withFlight } from "../telemetry/entryPoints";
 import { openDialog, saveDialog } from "../platform/dialogs";
 import { shellCall, shellCallRaw } from "../platform/shellCommands";

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { IDENTITY_TRANSFORM, displayBox, type Transform } from "../model";
-import { fromXmemlMotion, hostPlacement, placementToTransform, quarterTurnSize, toFcpxmlTransform, toXmemlMotion } from "./placement";
+import { fromXmemlMotion, hostPlacement, placementToTransform, quarterTurnSize, toFcpxmlTransform, toXmemlMotion } from "./transformModels";
 
 const frame = { width: 1920, height: 1080 };
 const hd = { width: 1920, height: 1080, rotation: 0 };

@@ -6,7 +6,7 @@ import { apiFetch } from "../server/apiFetch";
 import { redactedError } from "../server/redact";
 import { deleteFileHandle, ensureHandleReadPermission, loadFileHandle, saveFileHandle, type HandlePermission } from "../storage/database";
 import type { AssetOrigin, AssetRecord, MediaBytes } from "../model/assets";
-import type { Availability, MediaResolver, RemoteUrlLookup, ResolverEntry } from "./resolverTypes";
+import type { Availability, MediaResolver, RemoteUrlLookup, ResolverEntry } from "./ports";
 import { baseName } from "../telemetry/entryPoints";
 import { reportError } from "../telemetry/reportError";
 import type { ByteSource } from "./byteSource";

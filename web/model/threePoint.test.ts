@@ -1,7 +1,7 @@
 import { describe, expect, test } from "vitest";
 import { WrenlyError } from "./errors";
 import type { PoolMedia } from "./media";
-import { resolvePlacement, type PlacementRequest } from "./placement";
+import { resolvePlacement, type PlacementRequest } from "./threePoint";
 
 const clip25: PoolMedia = {
   id: "m",

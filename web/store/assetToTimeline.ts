@@ -5,7 +5,7 @@ import { sourceEndExclusive, type EditResult, type MediaPool, type MediaRef, typ
 import type { EditOp } from "../ops";
 import { reportError } from "../telemetry/reportError";
 import { showToast } from "../telemetry/toasts";
-import type { AssetRecord, MediaResolver } from "./serviceTypes";
+import type { AssetRecord, MediaResolver } from "./ports";
 import { wholeMediaFrames, type SourceMonitor } from "./sourceMonitor";
 
 export interface PlacementHost {

@@ -5,7 +5,7 @@ import { diagLog } from "../telemetry/diagLog";
 import { reportError } from "../telemetry/reportError";
 import { showToast } from "../telemetry/toasts";
 import { filePicker, isAbort, pickWithInput } from "./filePickers";
-import type { AssetRecord, MediaResolver } from "./serviceTypes";
+import type { AssetRecord, MediaResolver } from "./ports";
 
 export interface RelinkHost {
   resolver: MediaResolver;

@@ -9,7 +9,7 @@ import { showToast } from "../telemetry/toasts";
 import { PLACEHOLDER_MEDIA_INFO } from "./footage";
 import type { Persistence } from "./persistence";
 import { knownLocalMedia } from "./localMedia";
-import type { AssetRecord, DerivedStore, MediaResolver, TargetTracks } from "./serviceTypes";
+import type { AssetRecord, DerivedStore, MediaResolver, TargetTracks } from "./ports";
 import { firstTargets } from "./panelState";
 import type { ProjectBinding, SequenceSummary } from "./records";
 
@@ -56,7 +56,7 @@ export interface SequenceHost {
   /** Playhead and program monitor to a frame. */
   scrubTo(frame: number): void;
   documentChanged(changed?: readonly string[]): void;
-  parseXmeml?: typeof import("../interchange/xmemlImport").parseXmeml;
+  parseXmeml?: typeof import("../interchange/xmeml/import").parseXmeml;
 }
 
 export interface SequenceMembers {
@@ -235,7 +235,7 @@ export function createSequenceMembers(host: SequenceHost): SequenceMembers {
   async function importXmeml(text: string): Promise<void> {
     const binding = bound();
     if (!binding || !editable()) return;
-    const parse = host.parseXmeml ?? (await import("../interchange/xmemlImport")).parseXmeml;
+    const parse = host.parseXmeml ?? (await import("../interchange/xmeml/import")).parseXmeml;
     const parsed = parse(text);
     if ("error" in parsed) {
       showToast(`Premiere XML import failed: ${parsed.error.message}`, "error");

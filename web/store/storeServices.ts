@@ -5,7 +5,7 @@ import { playbackServices } from "../playback/playbackServices";
 import { createTimelineGestures } from "../timeline/gestures";
 import { defaultTimelinePrefs } from "../timeline/prefs";
 import { mediaStoreServices } from "../media/mediaServices";
-import type { StoreServices } from "./serviceTypes";
+import type { StoreServices } from "./ports";
 
 export function defaultStoreServices(): StoreServices {
   return {

@@ -27,9 +27,9 @@ import { createAssistantState } from "./assistant/chatCore";
 import { exportWithHost } from "./inspectors/DeliverablesPanel";
 import { MarkerEditor } from "./markers/MarkerEditor";
 import { ProjectExportMenu } from "../export/ProjectExportMenu";
-import { createAutoOpen } from "./inspectors/transitionCard";
+import { createAutoOpen } from "./inspectors/transitionCardModel";
 import { useSelectedTransition } from "./inspectors/TransitionCard";
-import { panelContents, panelTitle, PANEL_FLOAT_CLASS, PANEL_FOCUS, NATIVE_POPOUT_PANELS } from "./workspacePanels";
+import { panelContents, panelTitle, PANEL_FLOAT_CLASS, PANEL_FOCUS, NATIVE_POPOUT_PANELS } from "./WorkspacePanels";
 import { createWorkspaceKeys } from "./workspaceKeys";
 
 export type { SettingsTab };

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { blackTakesSilentAudio, EventRecord, inRecordOrder, mergeChannels, type EdlEvent } from "./cmxEvents";
+import { blackTakesSilentAudio, EventRecord, inRecordOrder, mergeChannels, type EdlEvent } from "./events";
 
 /** An event on `channel` over record [recIn, recOut), showing the reel from source `srcIn`. */
 const ev = (channel: string, reel: string, recIn: number, recOut: number, srcIn = 0): EdlEvent =>

@@ -1,9 +1,9 @@
 // The text of an edit decision list: its header and each event's lines.
 // Reels, channel codes, timecodes and record ranges repeat from line to
 // line, so each is made once and kept.
-import { formatTimecode, type Rational } from "../model";
-import { TextChunks } from "./common";
-import { CMX_CHANNEL_CODES, type EdlEvent } from "./cmxEvents";
+import { formatTimecode, type Rational } from "../../model";
+import { TextChunks } from "../common";
+import { CMX_CHANNEL_CODES, type EdlEvent } from "./events";
 
 // Printable ASCII words separated by single spaces: already clean.
 const CLEAN_EDL_TEXT = /^(?:[\x21-\x7E]+(?: [\x21-\x7E]+)*)?$/;

@@ -1,6 +1,6 @@
 // The one video layer an edit decision list can hold: the topmost clip of
 // each span between cut points.
-import { clipEnd, type Clip, type SequenceDoc } from "../model";
+import { clipEnd, type Clip, type SequenceDoc } from "../../model";
 
 export interface VideoRun {
   start: number;

@@ -2,28 +2,13 @@
 // media reference (made once per media), the clip itself, and the gaps
 // between clips. A child's range end is left for whatever follows it, so the
 // text after it can be joined with the next child's constant lead.
-import { CLIP_FIELDS, cloneKeyframes, type Clip, type Rational } from "../model";
-import { flatText, type TextChunks } from "./common";
-import { fileUrl } from "./names";
-import {
-  CHILD,
-  CHILD_SEP,
-  CLOSE,
-  FIRST_CHILD,
-  I6,
-  I7,
-  I8,
-  jsonAt,
-  key8,
-  num,
-  rangeParts,
-  SOURCE_RANGE,
-  sw,
-  SW_NAMESPACE,
-} from "./otioText";
-import { checkedFrameRate, otioRationalTime } from "./time";
-import type { ExportMediaMeta, WriterInput } from "./types";
-import type { ExportWarnings } from "./warnings";
+import { CLIP_FIELDS, cloneKeyframes, type Clip, type Rational } from "../../model";
+import { flatText, type TextChunks } from "../common";
+import { fileUrl } from "../names";
+import { CHILD, CHILD_SEP, CLOSE, FIRST_CHILD, I6, I7, I8, jsonAt, key8, num, rangeParts, SOURCE_RANGE, sw, SW_NAMESPACE } from "./text";
+import { checkedFrameRate, otioRationalTime } from "../time";
+import type { ExportMediaMeta, WriterInput } from "../types";
+import type { ExportWarnings } from "../warnings";
 
 const copy = <T>(v: T): T => (v == null ? v : JSON.parse(JSON.stringify(v)));
 

@@ -2,7 +2,7 @@
 // it, but without building the tree: the shapes every clip repeats are text
 // with the constant runs joined, and the rest goes through JSON.stringify at
 // its depth. These are the layout's pieces.
-import { flatText } from "./common";
+import { flatText } from "../common";
 
 export const SW_NAMESPACE = "splicewright";
 

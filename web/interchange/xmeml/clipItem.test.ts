@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
-import { clip, makeDoc, meta, videoInfo, writerInput } from "./testing/fixture";
-import { XmlOut } from "./xml";
-import { ClipFilters, LinkLines, MediaFiles } from "./xmemlClipItem";
-import { XmemlPlan } from "./xmemlPlan";
+import { clip, makeDoc, meta, videoInfo, writerInput } from "../testing/fixture";
+import { XmlOut } from "../xml";
+import { ClipFilters, LinkLines, MediaFiles } from "./clipItem";
+import { XmemlPlan } from "./plan";
 
 function setup() {
   const f = makeDoc({

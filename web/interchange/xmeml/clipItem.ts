@@ -2,15 +2,15 @@
 // the first clip item of a media, referred to by the others), its links,
 // filters, logging info and label. Clip items all sit at one depth, so the
 // lines they share are made once and joined with each item's own values.
-import { clipEnd, isIdentityTransform, mediaFrameCount, normalizeTransform, type Clip, type SequenceSettings } from "../model";
-import { decimalText, flatText } from "./common";
-import { fileUrlLocalhost } from "./names";
-import { toXmemlMotion } from "./placement";
-import type { ExportMediaMeta } from "./types";
-import type { XmemlDialect } from "./xmemlDialect";
-import { int, motion, motionEffect, parameter, rateOut, text, ticksText, timecodeOut } from "./xmemlElements";
-import { MAX_GAIN_DB, type EdgesUnderTransitions, type ItemPlan, type XmemlPlan } from "./xmemlPlan";
-import { fillTemplate, xmlAttr, xmlElement as el, XML_HOLE, XmlOut, xmlText } from "./xml";
+import { clipEnd, isIdentityTransform, mediaFrameCount, normalizeTransform, type Clip, type SequenceSettings } from "../../model";
+import { decimalText, flatText } from "../common";
+import { fileUrlLocalhost } from "../names";
+import { toXmemlMotion } from "../transformModels";
+import type { ExportMediaMeta } from "../types";
+import type { XmemlDialect } from "./dialect";
+import { int, motion, motionEffect, parameter, rateOut, text, ticksText, timecodeOut } from "./elements";
+import { MAX_GAIN_DB, type EdgesUnderTransitions, type ItemPlan, type XmemlPlan } from "./plan";
+import { fillTemplate, xmlAttr, xmlElement as el, XML_HOLE, XmlOut, xmlText } from "../xml";
 
 export function levelFromDb(gainDb: number): number {
   return Math.round(10 ** (gainDb / 20) * 1e6) / 1e6;

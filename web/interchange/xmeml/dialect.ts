@@ -1,6 +1,6 @@
 // The FCP7 interchange XML each target reads best: which optional elements
 // and conventions go in.
-import type { ExportTarget } from "./types";
+import type { ExportTarget } from "../types";
 
 export interface XmemlDialect {
   pproTicks: boolean;

@@ -1,9 +1,9 @@
 // The small pieces of FCP7 interchange XML every part of its writer uses:
 // numbers and flags as text, rates, timecodes, effect parameters and ticks.
-import type { Rational } from "../model";
-import { decimalText } from "./common";
-import { PREMIERE_TICKS_PER_SECOND, premiereTicks, timecodeAt, xmemlRate } from "./time";
-import { xmlElement as el, type XmlBuilderNode, type XmlOut } from "./xml";
+import type { Rational } from "../../model";
+import { decimalText } from "../common";
+import { PREMIERE_TICKS_PER_SECOND, premiereTicks, timecodeAt, xmemlRate } from "../time";
+import { xmlElement as el, type XmlBuilderNode, type XmlOut } from "../xml";
 
 export const int = (v: number) => String(Math.trunc(v) || 0);
 export const flag = (v: boolean) => (v ? "TRUE" : "FALSE");

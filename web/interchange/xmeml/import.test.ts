@@ -1,6 +1,6 @@
 import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
-import type { SequenceDoc } from "../model";
+import type { SequenceDoc } from "../../model";
 import {
   clip,
   counterIds,
@@ -14,10 +14,10 @@ import {
   transition,
   videoInfo,
   writerInput,
-} from "./testing/fixture";
-import type { ExportMediaMeta, ExportTarget } from "./types";
-import { sequenceToXmeml } from "./xmeml";
-import { parseXmeml, type XmemlImport } from "./xmemlImport";
+} from "../testing/fixture";
+import type { ExportMediaMeta, ExportTarget } from "../types";
+import { sequenceToXmeml } from "../xmeml";
+import { parseXmeml, type XmemlImport } from "./import";
 
 function ok(text: string): XmemlImport {
   const r = parseXmeml(text, { idFactory: counterIds("x") });

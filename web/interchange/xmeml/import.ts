@@ -12,25 +12,14 @@ import {
   type SequenceSettings,
   type Track,
   type TransitionRecord,
-} from "../model";
-import { ExportWarnings, type ExportWarning } from "./warnings";
-import { XmlNode } from "./xmlnode";
-import { ClipItemReader } from "./xmemlReadClips";
-import { FileTable, offlineMedia, type XmemlLocator } from "./xmemlReadFiles";
-import {
-  childText,
-  flagOf,
-  int,
-  markerColor,
-  num,
-  path,
-  positive,
-  readTimecodeFrames,
-  readXmemlRate,
-  transitionSpan,
-} from "./xmemlReadValues";
+} from "../../model";
+import { ExportWarnings, type ExportWarning } from "../warnings";
+import { XmlNode } from "../xmlnode";
+import { ClipItemReader } from "./readClips";
+import { FileTable, offlineMedia, type XmemlLocator } from "./readFiles";
+import { childText, flagOf, int, markerColor, num, path, positive, readTimecodeFrames, readXmemlRate, transitionSpan } from "./readValues";
 
-export type { XmemlFileInfo, XmemlLocator } from "./xmemlReadFiles";
+export type { XmemlFileInfo, XmemlLocator } from "./readFiles";
 
 export interface XmemlImport {
   doc: SequenceDoc;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { clip, makeDoc, meta, transition, videoInfo, writerInput } from "./testing/fixture";
-import { edgesUnderTransitions, XmemlPlan } from "./xmemlPlan";
+import { clip, makeDoc, meta, transition, videoInfo, writerInput } from "../testing/fixture";
+import { edgesUnderTransitions, XmemlPlan } from "./plan";
 
 describe("XmemlPlan", () => {
   it("numbers media in the order first used, video tracks first, and clip items in track order", () => {

@@ -12,12 +12,12 @@ import {
   type Rational,
   type SequenceDoc,
   type Track,
-} from "../model";
-import { cutLookup, poolMediaOf, sameRate, sequenceToMediaFrames, warnDeliverables } from "./common";
-import { checkedFrameRate, xmemlRate } from "./time";
-import type { ExportMediaMeta, WriterInput } from "./types";
-import type { ExportWarnings } from "./warnings";
-import { stripXmlControlChars } from "./xml";
+} from "../../model";
+import { cutLookup, poolMediaOf, sameRate, sequenceToMediaFrames, warnDeliverables } from "../common";
+import { checkedFrameRate, xmemlRate } from "../time";
+import type { ExportMediaMeta, WriterInput } from "../types";
+import type { ExportWarnings } from "../warnings";
+import { stripXmlControlChars } from "../xml";
 
 export const MAX_GAIN_DB = 12;
 

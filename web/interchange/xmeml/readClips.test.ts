@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { linkGroups, PlacedRanges } from "./xmemlReadClips";
+import { linkGroups, PlacedRanges } from "./readClips";
 
 describe("PlacedRanges", () => {
   const placed = new PlacedRanges();

@@ -1,24 +1,13 @@
 // Clip items of an FCP7 interchange XML track as timeline clips: the file
 // they play, their record range (with the media under a neighbouring
 // transition made a cut with handles), their effects, and their links.
-import type { Clip, Rational, Track, Transform } from "../model";
-import { sequenceToMediaFrames } from "./common";
-import { fromXmemlMotion } from "./placement";
-import type { ExportWarnings } from "./warnings";
-import type { XmlNode } from "./xmlnode";
-import type { FileTable, XmemlFileInfo } from "./xmemlReadFiles";
-import {
-  childText,
-  dbFromLevel,
-  flagOf,
-  int,
-  num,
-  paramValue,
-  parameterOf,
-  path,
-  readXmemlRate,
-  type TransitionSpan,
-} from "./xmemlReadValues";
+import type { Clip, Rational, Track, Transform } from "../../model";
+import { sequenceToMediaFrames } from "../common";
+import { fromXmemlMotion } from "../transformModels";
+import type { ExportWarnings } from "../warnings";
+import type { XmlNode } from "../xmlnode";
+import type { FileTable, XmemlFileInfo } from "./readFiles";
+import { childText, dbFromLevel, flagOf, int, num, paramValue, parameterOf, path, readXmemlRate, type TransitionSpan } from "./readValues";
 
 /** The ranges placed on each track, sorted by start, for the overlap check. Ranges on one track never overlap. */
 export class PlacedRanges {

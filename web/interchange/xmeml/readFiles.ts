@@ -1,10 +1,10 @@
 // The `<file>` definitions of an FCP7 interchange XML document, and what each
 // one used by a clip item says of its media.
-import type { MediaInfo, PoolMedia, MediaRef, Rational, Clip } from "../model";
-import { fileUrlToPath } from "./names";
-import type { ExportWarnings } from "./warnings";
-import type { XmlNode } from "./xmlnode";
-import { childText, int, num, path, positive, readTimecodeFrames, readXmemlRate } from "./xmemlReadValues";
+import type { MediaInfo, PoolMedia, MediaRef, Rational, Clip } from "../../model";
+import { fileUrlToPath } from "../names";
+import type { ExportWarnings } from "../warnings";
+import type { XmlNode } from "../xmlnode";
+import { childText, int, num, path, positive, readTimecodeFrames, readXmemlRate } from "./readValues";
 
 export interface XmemlFileInfo {
   id: string;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { XmlNode } from "./xmlnode";
-import { markerColor, transitionSpan } from "./xmemlReadValues";
+import { XmlNode } from "../xmlnode";
+import { markerColor, transitionSpan } from "./readValues";
 
 const node = (xml: string) => XmlNode.parse(xml)!;
 

@@ -2,9 +2,9 @@
 // numbers and flags of child elements, rates, timecodes, effect parameters,
 // transition spans and marker colours. A value that is missing or not a
 // number reads as the default the caller gives.
-import { makeRate, type Rational } from "../model";
-import { parseTimecodeAt } from "./time";
-import type { XmlNode } from "./xmlnode";
+import { makeRate, type Rational } from "../../model";
+import { parseTimecodeAt } from "../time";
+import type { XmlNode } from "../xmlnode";
 
 export function childText(node: XmlNode | null, name: string): string | undefined {
   const c = node?.child(name);

@@ -7,7 +7,7 @@ import type { NleStore } from "../../store/types";
 import { apiFetch } from "../../server/apiFetch";
 import { reportError } from "../../telemetry/reportError";
 import { showToast } from "../../telemetry/toasts";
-import { IconGlyph } from "../layout/panelUi";
+import { IconGlyph } from "../layout/PanelUi";
 import { renderChatMarkdown } from "./chatMarkdown";
 import type { AgentActivity, AssistantState, ChatMutationContext } from "./chatCore";
 import {

@@ -6,7 +6,7 @@ import { BIN_LABEL_COLORS, binLabelHex, mediaDurationLabel } from "../../model/b
 import { assetRowTitle, dragIdsOf, tileTitle } from "./binPanelModel";
 import { depthBorder, indent, type BinRowContext } from "./binRowContext";
 import { BinThumbnail } from "./BinThumbnail";
-import { FIELD } from "../layout/panelUi";
+import { FIELD } from "../layout/PanelUi";
 
 const UPLOAD_TEXT = { queued: "queued", uploading: "uploading…", done: "on project", error: "upload failed" } as const;
 

@@ -6,9 +6,9 @@ import { apiPath } from "../../server/apiPath";
 import { apiRequest } from "../../server/apiRequest";
 import { HEADER_BUTTON, MENU, usePressOutside } from "./ProjectSwitcher";
 import Plus from "lucide-solid/icons/plus";
-import { IconGlyph } from "../layout/panelUi";
+import { IconGlyph } from "../layout/PanelUi";
 import { showToast } from "../../telemetry/toasts";
-import { formatSequenceLength, relativeTime } from "./switcherView";
+import { formatSequenceLength, relativeTime } from "./switcherModel";
 import type { NleStore } from "../../store";
 
 export interface Checkpoint {

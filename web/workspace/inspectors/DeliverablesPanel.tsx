@@ -3,8 +3,8 @@
 import { For, Show, createMemo, createSignal } from "solid-js";
 import { aspectLabel, deliverableAudioPresets, deliverableFramePresets, framePresetGroups, type Deliverable } from "../../model";
 import type { EditOp } from "../../ops";
-import { addAudioPresetOp, addFramePresetOp, deliverableLine, matchingFramePreset, progressLine, reframedCount } from "./deliverablesView";
-import { BUTTON, FIELD, button, groupLabel } from "../layout/panelUi";
+import { addAudioPresetOp, addFramePresetOp, deliverableLine, matchingFramePreset, progressLine, reframedCount } from "./deliverablesModel";
+import { BUTTON, FIELD, button, groupLabel } from "../layout/PanelUi";
 import type { NleStore } from "../../store";
 
 export interface HostExport {

@@ -5,7 +5,7 @@ import { cornerFraming, effectiveOpacity, effectiveTransform, splitFraming, type
 import type { NleStore } from "../../store";
 import { applyFraming, applyFramingOpacity, resetFraming } from "./applyFraming";
 import { CROP_FIELDS, PIP_CORNERS, SPLIT_PRESETS, TRANSFORM_SLIDERS, clampToRange, inheritsMaster } from "./inspectorModel";
-import { BUTTON, FIELD, CARD, CardHeader, Slider, button } from "../layout/panelUi";
+import { BUTTON, FIELD, CARD, CardHeader, Slider, button } from "../layout/PanelUi";
 import { useInspected } from "./useInspected";
 
 const FIT_TITLES: Record<Fit, string> = {

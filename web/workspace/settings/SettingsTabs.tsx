@@ -6,7 +6,7 @@ import type { KeyOverrides } from "../../commands/overrides";
 import type { TimelinePrefs } from "../../store";
 import { ACCENT_COLORS, DEFAULT_ACCENT, contrastInk, normalizeHex } from "../../model/accents";
 import { LayoutsSection, type LayoutsProps } from "./LayoutsSection";
-import { BUTTON, FIELD, button } from "../layout/panelUi";
+import { BUTTON, FIELD, button } from "../layout/PanelUi";
 import { clampTrackHeight } from "../../timeline/geometry";
 import {
   AUDIO_STYLE_OPTIONS,
