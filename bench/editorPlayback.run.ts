@@ -11,7 +11,7 @@
 // own first play, and the second beside its second.
 //
 // A frame counts as shown when the X server showed it: the media carry their
-// frame number burnt in (e2e/frameStamp.ts), and ffmpeg records the picture's
+// frame number burnt in (e2e/testing/frameStamp.ts), and ffmpeg records the picture's
 // stamp band off the screen 60 times a second while it plays. The page's own
 // draw calls are printed beside it. Processor time is read per thread from
 // /proc and divided by the frames shown: the decoder's threads and the page's
@@ -32,9 +32,9 @@ import { existsSync, mkdirSync, renameSync } from "node:fs";
 import { cpus, loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, it } from "vitest";
-import { recordStamps, shownFrames, stampFilter, type ScreenRect } from "../e2e/frameStamp";
-import { BINARY, Driver, privateEnv, removeDir, type Session, until } from "../e2e/harness";
-import { putLocalSnapshot, snapshotOf } from "../e2e/localProject";
+import { recordStamps, shownFrames, stampFilter, type ScreenRect } from "../e2e/testing/frameStamp";
+import { BINARY, Driver, privateEnv, removeDir, type Session, until } from "../e2e/testing/harness";
+import { putLocalSnapshot, snapshotOf } from "../e2e/testing/localProject";
 import { openWebKitPage, PAGE_MAIN_THREAD, threadTicksOf, type WebKitPage } from "./webkitPage";
 
 const DIR = join(tmpdir(), "splicewright-editor-playback-bench");

@@ -11,9 +11,9 @@ import { execFileSync } from "node:child_process";
 import { loadavg } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
-import { Driver, privateEnv, removeDir, until } from "../e2e/harness";
-import { restoreClipProject } from "../e2e/localProject";
-import { buildXInput, xInput } from "../e2e/xinput";
+import { Driver, privateEnv, removeDir, until } from "../e2e/testing/harness";
+import { restoreClipProject } from "../e2e/testing/localProject";
+import { buildXInput, xInput } from "../e2e/testing/xinput";
 
 const W = 1280;
 const H = 720;

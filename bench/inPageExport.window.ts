@@ -17,10 +17,10 @@ import { join } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { deserializeSequence, MediaPool } from "../web/model";
 import { buildRenderPlan } from "../web/export/renderPlan";
-import { startXvfb, stopXvfb } from "../e2e/display";
-import { Driver, privateEnv, removeDir, Session, until } from "../e2e/harness";
-import { restoreSnapshot, snapshotOf } from "../e2e/localProject";
-import { buildXInput, xInput } from "../e2e/xinput";
+import { startXvfb, stopXvfb } from "../e2e/testing/display";
+import { Driver, privateEnv, removeDir, Session, until } from "../e2e/testing/harness";
+import { restoreSnapshot, snapshotOf } from "../e2e/testing/localProject";
+import { buildXInput, xInput } from "../e2e/testing/xinput";
 
 const W = 1920;
 const H = 1080;

@@ -8,8 +8,8 @@ import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { basename, join } from "node:path";
 import { afterAll, beforeAll, it } from "vitest";
-import { Driver, privateEnv, processesOf, removeDir, Session, sleep, until } from "../e2e/harness";
-import { restoreClipProject } from "../e2e/localProject";
+import { Driver, privateEnv, processesOf, removeDir, Session, sleep, until } from "../e2e/testing/harness";
+import { restoreClipProject } from "../e2e/testing/localProject";
 
 const SAMPLES = 5;
 const SETTLE_MAX_MS = 60_000;

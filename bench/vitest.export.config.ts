@@ -4,7 +4,7 @@ export default defineConfig({
   test: {
     include: ["bench/inPageExport.window.ts"],
     environment: "node",
-    setupFiles: ["e2e/display.ts"],
+    setupFiles: ["e2e/testing/display.ts"],
     testTimeout: 3_600_000,
     hookTimeout: 300_000,
   },

@@ -7,10 +7,10 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { Driver, privateEnv, removeDir, request, Session, sleep, until } from "./harness";
-import { StandIn, useServer } from "./standIn";
-import { UserInput } from "./ui";
-import { buildXInput } from "./xinput";
+import { Driver, privateEnv, removeDir, request, Session, sleep, until } from "./testing/harness";
+import { StandIn, useServer } from "./testing/standIn";
+import { UserInput } from "./testing/ui";
+import { buildXInput } from "./testing/xinput";
 
 const ACCOUNT = "assistant@example.com";
 const STORE = `const store = window.__splicewrightStore; if (!store) return null;`;

@@ -9,11 +9,11 @@ import { join } from "node:path";
 import { PNG } from "pngjs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { Driver, privateEnv, removeDir, Session, until } from "./harness";
-import { restoreSnapshot, snapshotOf } from "./localProject";
-import { meanDiff } from "./pictures";
-import { UserInput } from "./ui";
-import { buildXInput } from "./xinput";
+import { Driver, privateEnv, removeDir, Session, until } from "./testing/harness";
+import { restoreSnapshot, snapshotOf } from "./testing/localProject";
+import { meanDiff } from "./testing/pictures";
+import { UserInput } from "./testing/ui";
+import { buildXInput } from "./testing/xinput";
 
 const W = 320;
 const H = 180;

@@ -7,9 +7,9 @@ import { existsSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { Driver, privateEnv, removeDir, Session, until } from "./harness";
-import { audioDeliverable, restoreClipProject } from "./localProject";
-import { buildXInput, xInput } from "./xinput";
+import { Driver, privateEnv, removeDir, Session, until } from "./testing/harness";
+import { audioDeliverable, restoreClipProject } from "./testing/localProject";
+import { buildXInput, xInput } from "./testing/xinput";
 
 const W = 320;
 const H = 180;

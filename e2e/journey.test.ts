@@ -7,8 +7,8 @@ import { join } from "node:path";
 import { PNG } from "pngjs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { Driver, privateEnv, removeDir, Session, sleep, until } from "./harness";
-import { buildXInput, xInput } from "./xinput";
+import { Driver, privateEnv, removeDir, Session, sleep, until } from "./testing/harness";
+import { buildXInput, xInput } from "./testing/xinput";
 
 const RATE = 30;
 

@@ -10,9 +10,9 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { Driver, freePort, privateEnv, removeDir, request, sleep, until, type Session } from "./harness";
-import { UserInput } from "./ui";
-import { buildXInput } from "./xinput";
+import { Driver, freePort, privateEnv, removeDir, request, sleep, until, type Session } from "./testing/harness";
+import { UserInput } from "./testing/ui";
+import { buildXInput } from "./testing/xinput";
 
 const SERVICE = resolve("scripts", "service");
 

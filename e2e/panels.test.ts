@@ -7,10 +7,10 @@ import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
-import { BINARY, Driver, privateEnv, removeDir, Session, sleep, until } from "./harness";
-import { restoreSnapshot, savedLocalSnapshot, snapshotOf } from "./localProject";
-import { UserInput } from "./ui";
-import { buildXInput } from "./xinput";
+import { BINARY, Driver, privateEnv, removeDir, Session, sleep, until } from "./testing/harness";
+import { restoreSnapshot, savedLocalSnapshot, snapshotOf } from "./testing/localProject";
+import { UserInput } from "./testing/ui";
+import { buildXInput } from "./testing/xinput";
 
 const RATE = { num: 30, den: 1 };
 

@@ -8,9 +8,9 @@ import { join } from "node:path";
 import { PNG } from "pngjs";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
-import { Driver, privateEnv, removeDir, Session, sleep, until } from "./harness";
-import { ffmpegFrame, meanDiff } from "./pictures";
-import { buildXInput, xInput, xScreenPixels } from "./xinput";
+import { Driver, privateEnv, removeDir, Session, sleep, until } from "./testing/harness";
+import { ffmpegFrame, meanDiff } from "./testing/pictures";
+import { buildXInput, xInput, xScreenPixels } from "./testing/xinput";
 
 const W = 320;
 const H = 180;

@@ -8,8 +8,8 @@ import { join } from "node:path";
 import { PNG } from "pngjs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { Driver, privateEnv, removeDir, Session, sleep, until } from "./harness";
-import { buildXInput, xInput, xScreenPixels } from "./xinput";
+import { Driver, privateEnv, removeDir, Session, sleep, until } from "./testing/harness";
+import { buildXInput, xInput, xScreenPixels } from "./testing/xinput";
 
 const W = 320;
 const H = 180;

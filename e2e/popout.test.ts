@@ -9,9 +9,9 @@ import { shortcutLabel } from "../web/commands/display";
 import { INSERT_TITLE, OVERWRITE_TITLE } from "../web/host/panels/sourceWindowTexts";
 import { serializeSequence } from "../web/model";
 import { parseTimeline } from "../web/ops/testing/notation";
-import { BINARY, Driver, privateEnv, removeDir, Session, until } from "./harness";
-import { putLocalSnapshot, snapshotOf } from "./localProject";
-import { buildXInput, xInput } from "./xinput";
+import { BINARY, Driver, privateEnv, removeDir, Session, until } from "./testing/harness";
+import { putLocalSnapshot, snapshotOf } from "./testing/localProject";
+import { buildXInput, xInput } from "./testing/xinput";
 
 const W = 320;
 const H = 180;

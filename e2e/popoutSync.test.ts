@@ -6,12 +6,12 @@ import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { BINARY, Driver, privateEnv, removeDir, Session, sleep, until } from "./harness";
-import { savedLocalSnapshot } from "./localProject";
-import { StandIn } from "./standIn";
-import { UserInput } from "./ui";
-import { ffmpegFrame } from "./pictures";
-import { buildXInput, xInput, xScreenPixels } from "./xinput";
+import { BINARY, Driver, privateEnv, removeDir, Session, sleep, until } from "./testing/harness";
+import { savedLocalSnapshot } from "./testing/localProject";
+import { StandIn } from "./testing/standIn";
+import { UserInput } from "./testing/ui";
+import { ffmpegFrame } from "./testing/pictures";
+import { buildXInput, xInput, xScreenPixels } from "./testing/xinput";
 
 const W = 640;
 const H = 360;

@@ -5,7 +5,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { MediaPool, type MediaInfo, type SequenceDoc, type Transform } from "../web/model";
 import { parseTimeline } from "../web/ops/testing/notation";
 import { buildRenderPlan } from "../web/export/renderPlan";
-import { Driver, privateEnv, removeDir, Session, until } from "./harness";
+import { Driver, privateEnv, removeDir, Session, until } from "./testing/harness";
 
 const W = 320;
 const H = 180;

@@ -7,11 +7,11 @@ import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
-import { alive, BINARY, Driver, privateEnv, removeDir, Session, until } from "./harness";
-import { restoreSnapshot, savedLocalSnapshot, snapshotOf } from "./localProject";
-import { UserInput } from "./ui";
-import { ffmpegFrame, meanDiff } from "./pictures";
-import { buildXInput, xInput, xScreenPixels } from "./xinput";
+import { alive, BINARY, Driver, privateEnv, removeDir, Session, until } from "./testing/harness";
+import { restoreSnapshot, savedLocalSnapshot, snapshotOf } from "./testing/localProject";
+import { UserInput } from "./testing/ui";
+import { ffmpegFrame, meanDiff } from "./testing/pictures";
+import { buildXInput, xInput, xScreenPixels } from "./testing/xinput";
 
 const W = 320;
 const H = 180;

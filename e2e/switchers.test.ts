@@ -7,10 +7,10 @@ import { existsSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
-import { BINARY, Driver, privateEnv, removeDir, Session, sleep, until } from "./harness";
-import { StandIn } from "./standIn";
-import { UserInput } from "./ui";
-import { buildXInput } from "./xinput";
+import { BINARY, Driver, privateEnv, removeDir, Session, sleep, until } from "./testing/harness";
+import { StandIn } from "./testing/standIn";
+import { UserInput } from "./testing/ui";
+import { buildXInput } from "./testing/xinput";
 
 const ACCOUNT = "switchers@example.com";
 

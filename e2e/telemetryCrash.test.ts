@@ -6,11 +6,11 @@ import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { alive, Driver, privateEnv, removeDir, Session, sleep, until } from "./harness";
-import { restoreClipProject } from "./localProject";
-import { StandIn, useServer } from "./standIn";
-import { UserInput } from "./ui";
-import { buildXInput } from "./xinput";
+import { alive, Driver, privateEnv, removeDir, Session, sleep, until } from "./testing/harness";
+import { restoreClipProject } from "./testing/localProject";
+import { StandIn, useServer } from "./testing/standIn";
+import { UserInput } from "./testing/ui";
+import { buildXInput } from "./testing/xinput";
 
 const DATA_DIR = "com.larkspurworks.splicewright";
 // Long enough that the render is still running when the test kills the program.
