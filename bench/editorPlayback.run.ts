@@ -27,8 +27,7 @@
 // frame at most 1.2× the bare page's. A round in which the empty page
 // repaints under 30 Hz says nothing about playback: it is said so, and done
 // again (at most ROUNDS more times).
-import { execFileSync, spawn, type ChildProcess } from "node:child_process";
-import { existsSync, mkdirSync, renameSync } from "node:fs";
+import { spawn, type ChildProcess } from "node:child_process";
 import { cpus, loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, it } from "vitest";
@@ -36,6 +35,7 @@ import { recordStamps, shownFrames, stampFilter, type ScreenRect } from "../e2e/
 import { BINARY, Driver, privateEnv, removeDir, type Session, until } from "../e2e/testing/harness";
 import { putLocalSnapshot, snapshotOf } from "../e2e/testing/localProject";
 import { openWebKitPage, PAGE_MAIN_THREAD, threadTicksOf, type WebKitPage } from "./webkitPage";
+import { keptFile, makeClip } from "../e2e/testing/media";
 
 const DIR = join(tmpdir(), "splicewright-editor-playback-bench");
 const SECONDS = 10;
@@ -55,44 +55,19 @@ const DECODER_THREAD = /decoder|avdec|h264|libav/i;
 
 function clipFile(size: Size): string {
   const path = join(DIR, `stamped-${size.name}.mp4`);
-  if (existsSync(path)) return path;
-  mkdirSync(DIR, { recursive: true });
-  const temp = `${path}.${process.pid}.mp4`;
-  execFileSync("ffmpeg", [
-    "-hide_banner",
-    "-loglevel",
-    "error",
-    "-y",
-    "-f",
-    "lavfi",
-    "-i",
-    `testsrc2=size=${size.width}x${size.height}:rate=30:duration=${MEDIA_FRAMES / 30}`,
-    "-f",
-    "lavfi",
-    "-i",
-    `sine=frequency=440:sample_rate=48000:duration=${MEDIA_FRAMES / 30}`,
-    "-filter_complex",
-    stampFilter(size.width, size.height),
-    "-map",
-    "[v]",
-    "-map",
-    "1:a",
-    "-c:v",
-    "libx264",
-    "-preset",
-    "veryfast",
-    "-g",
-    "30",
-    "-pix_fmt",
-    "yuv420p",
-    "-c:a",
-    "aac",
-    "-b:a",
-    "96k",
-    temp,
-  ]);
-  renameSync(temp, path);
-  return path;
+  return keptFile(path, (temp) => {
+    makeClip(temp, {
+      width: size.width,
+      height: size.height,
+      rate: 30,
+      seconds: MEDIA_FRAMES / 30,
+      tone: 440,
+      filterComplex: stampFilter(size.width, size.height),
+      preset: "veryfast",
+      gop: 30,
+      aac: { bitrate: "96k" },
+    });
+  });
 }
 
 /**

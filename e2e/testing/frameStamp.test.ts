@@ -1,52 +1,23 @@
 // The burnt-in frame number reads back from a scaled, graded picture, and a
 // row that holds no whole stamp reads as none.
-import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { expect, it } from "vitest";
 
 import { readStamp, STAMP_BAND, stampFilter } from "./frameStamp";
+import { ffmpegRaw, makeClip } from "./media";
 
 it("reads every frame's number back from ffmpeg's decode of the stamped clip, shown smaller and graded", () => {
   const dir = mkdtempSync(join(tmpdir(), "sw-stamp-"));
   try {
     const clip = join(dir, "stamped.mp4");
     const frames = 70;
-    execFileSync("ffmpeg", [
-      "-hide_banner",
-      "-loglevel",
-      "error",
-      "-y",
-      "-f",
-      "lavfi",
-      "-i",
-      `testsrc2=size=640x360:rate=30:duration=${frames / 30}`,
-      "-filter_complex",
-      stampFilter(640, 360),
-      "-map",
-      "[v]",
-      "-c:v",
-      "libx264",
-      "-preset",
-      "veryfast",
-      clip,
-    ]);
+    makeClip(clip, { width: 640, height: 360, rate: 30, seconds: frames / 30, filterComplex: stampFilter(640, 360), preset: "veryfast" });
     // Shown at 437 px wide (an odd scale), brighter and with more contrast, as a graded monitor shows it.
     const width = 437;
     const row = Math.round(246 * STAMP_BAND * 0.5);
-    const raw = execFileSync("ffmpeg", [
-      "-hide_banner",
-      "-loglevel",
-      "error",
-      "-i",
-      clip,
-      "-vf",
-      `scale=${width}:246,eq=brightness=0.06:contrast=1.1,crop=${width}:2:0:${row},format=gray`,
-      "-f",
-      "rawvideo",
-      "-",
-    ]);
+    const raw = ffmpegRaw(clip, ["-vf", `scale=${width}:246,eq=brightness=0.06:contrast=1.1,crop=${width}:2:0:${row},format=gray`]);
     const read: (number | null)[] = [];
     for (let i = 0; i + width * 2 <= raw.length; i += width * 2)
       read.push(readStamp(new Uint8Array(raw.buffer, raw.byteOffset + i, width), width));

@@ -1,5 +1,5 @@
 // Reference pictures from ffmpeg and how far a shown picture is from one.
-import { execFileSync } from "node:child_process";
+import { readFrame } from "./media";
 
 /**
  * ffmpeg's RGB picture of frame n at w × h: stretched to it, or with `fit`
@@ -9,28 +9,7 @@ export function ffmpegFrame(path: string, n: number, w: number, h: number, optio
   const scale = options.fit
     ? `scale=w=${w}:h=${h}:force_original_aspect_ratio=decrease:flags=bilinear:in_color_matrix=bt709:out_range=full,pad=${w}:${h}:(ow-iw)/2:(oh-ih)/2:black`
     : `scale=${w}:${h}:in_color_matrix=bt709:out_range=full:flags=bilinear`;
-  return new Uint8Array(
-    execFileSync(
-      "ffmpeg",
-      [
-        "-hide_banner",
-        "-loglevel",
-        "error",
-        "-i",
-        path,
-        "-vf",
-        `select=eq(n\\,${n}),${scale}`,
-        "-frames:v",
-        "1",
-        "-f",
-        "rawvideo",
-        "-pix_fmt",
-        "rgb24",
-        "-",
-      ],
-      { maxBuffer: 64 << 20 },
-    ),
-  );
+  return readFrame(path, n, { filter: scale });
 }
 
 /** Mean absolute difference per channel of two pictures of the same size. */
