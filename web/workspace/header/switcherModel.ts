@@ -34,3 +34,19 @@ export function relativeTime(iso: string, now = Date.now()): string {
   const days = Math.floor(hours / 24);
   return days === 1 ? "yesterday" : `${days}d ago`;
 }
+
+export interface Checkpoint {
+  id: string;
+  revision: number;
+  createdAt: string;
+  note?: string;
+}
+
+/** The checkpoints in the service's answer; none when it holds no list. */
+export function checkpointsOf(body: unknown): Checkpoint[] {
+  const data = (body as { data?: unknown } | null)?.data;
+  return Array.isArray(data) ? (data as Checkpoint[]) : [];
+}
+
+/** A rename that changes something: not blank and not the name it has. */
+export const isNewName = (text: string, current: string): boolean => text.trim() !== "" && text !== current;
