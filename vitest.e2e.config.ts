@@ -1,8 +1,8 @@
+// The end-to-end tests of the real shell binary through WebKitWebDriver.
 import { availableParallelism } from "node:os";
 import { defineConfig } from "vitest/config";
 
-// End-to-end tests of the real shell binary through WebKitWebDriver. Each file
-// has its own Xvfb (e2e/testing/display.ts), ports and private HOME, so files run side
+// Each file has its own Xvfb (e2e/testing/display.ts), ports and private HOME, so files run side
 // by side: two at a time on two cores, three on more; E2E_JOBS overrides.
 const jobs = Number(process.env.E2E_JOBS) || (availableParallelism() > 2 ? 3 : 2);
 

@@ -1,3 +1,4 @@
+// The in-page export against the desktop render (inPageExport.window.ts): not part of `make test`.
 import { defineConfig } from "vitest/config";
 
 export default defineConfig({

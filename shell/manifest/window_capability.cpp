@@ -1,3 +1,4 @@
+// The capability of the main and pop-out windows: which services they may call and which URLs they may reach.
 #include "application_context.hpp"
 #include "swfw/operations.hpp"
 

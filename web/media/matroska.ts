@@ -1,3 +1,4 @@
+// The Matroska and WebM reader: tracks, codec strings and every frame's position, size and time.
 import type { ByteSource } from "./byteSource";
 import type { DemuxedAudio, DemuxedVideo, DemuxResult } from "./demuxTypes";
 import { ChunkedReader, ID, readElement, readFloat, readText, readUint, type ElementHeader } from "./ebml";

@@ -1,3 +1,4 @@
+// The pieces of a segmented render: transition fades, concat lines and segment file names.
 #include <algorithm>
 #include <cstdio>
 
