@@ -1,3 +1,4 @@
+// The page's build: SolidJS and Tailwind into web/dist, and the development server.
 import { defineConfig } from "vite";
 import solid from "vite-plugin-solid";
 import tailwindcss from "@tailwindcss/vite";

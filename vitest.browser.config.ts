@@ -1,6 +1,6 @@
+// The browser tests, which drive Debian's Chromium through playwright-core.
 import { defineConfig } from "vitest/config";
 
-// Tests that drive Debian's Chromium through playwright-core.
 export default defineConfig({
   test: {
     include: ["web/**/*.browser.test.ts"],

@@ -1,3 +1,4 @@
+// The page's unit tests: Node for pure modules, jsdom for components.
 import { defineConfig } from "vitest/config";
 import { readdirSync, readFileSync, realpathSync } from "node:fs";
 import { availableParallelism } from "node:os";

@@ -20,45 +20,20 @@
 // figure beyond the spread. None paid (≥ 10 % beyond the spread): all three
 // follow the plain algorithm now; a fractional frame still answers null at once.
 // Run: xvfb-run -a -s "-screen 0 1920x1080x24" npx vitest bench --run --config bench/vitest.decodeLoop.config.ts
-import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, renameSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, bench, describe } from "vitest";
 import { openWebKitPage, type WebKitPage } from "./webkitPage";
+import { keptFile, makeClip } from "../e2e/testing/media";
 
 const DIR = join(tmpdir(), "splicewright-decode-loop-bench");
 
 function clip(out: string, size: string, gop: number): string {
   const path = join(DIR, out);
-  if (existsSync(path)) return path;
-  mkdirSync(DIR, { recursive: true });
-  const temp = `${path}.${process.pid}.mp4`;
-  execFileSync("ffmpeg", [
-    "-hide_banner",
-    "-loglevel",
-    "error",
-    "-y",
-    "-f",
-    "lavfi",
-    "-i",
-    `testsrc2=size=${size}:rate=30:duration=10`,
-    "-c:v",
-    "libx264",
-    "-preset",
-    "veryfast",
-    "-g",
-    String(gop),
-    "-keyint_min",
-    String(gop),
-    "-sc_threshold",
-    "0",
-    "-pix_fmt",
-    "yuv420p",
-    temp,
-  ]);
-  renameSync(temp, path);
-  return path;
+  return keptFile(path, (temp) => {
+    const [width, height] = size.split("x").map(Number);
+    makeClip(temp, { width, height, rate: 30, seconds: 10, preset: "veryfast", gop, fixedGop: true });
+  });
 }
 
 const FILES: Record<string, [string, number]> = {

@@ -11,7 +11,7 @@
 // own first play, and the second beside its second.
 //
 // A frame counts as shown when the X server showed it: the media carry their
-// frame number burnt in (e2e/frameStamp.ts), and ffmpeg records the picture's
+// frame number burnt in (e2e/testing/frameStamp.ts), and ffmpeg records the picture's
 // stamp band off the screen 60 times a second while it plays. The page's own
 // draw calls are printed beside it. Processor time is read per thread from
 // /proc and divided by the frames shown: the decoder's threads and the page's
@@ -27,15 +27,15 @@
 // frame at most 1.2× the bare page's. A round in which the empty page
 // repaints under 30 Hz says nothing about playback: it is said so, and done
 // again (at most ROUNDS more times).
-import { execFileSync, spawn, type ChildProcess } from "node:child_process";
-import { existsSync, mkdirSync, renameSync } from "node:fs";
+import { spawn, type ChildProcess } from "node:child_process";
 import { cpus, loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, it } from "vitest";
-import { recordStamps, shownFrames, stampFilter, type ScreenRect } from "../e2e/frameStamp";
-import { BINARY, Driver, privateEnv, removeDir, type Session, until } from "../e2e/harness";
-import { putLocalSnapshot, snapshotOf } from "../e2e/localProject";
+import { recordStamps, shownFrames, stampFilter, type ScreenRect } from "../e2e/testing/frameStamp";
+import { BINARY, Driver, privateEnv, removeDir, type Session, until } from "../e2e/testing/harness";
+import { putLocalSnapshot, snapshotOf } from "../e2e/testing/localProject";
 import { openWebKitPage, PAGE_MAIN_THREAD, threadTicksOf, type WebKitPage } from "./webkitPage";
+import { keptFile, makeClip } from "../e2e/testing/media";
 
 const DIR = join(tmpdir(), "splicewright-editor-playback-bench");
 const SECONDS = 10;
@@ -55,44 +55,19 @@ const DECODER_THREAD = /decoder|avdec|h264|libav/i;
 
 function clipFile(size: Size): string {
   const path = join(DIR, `stamped-${size.name}.mp4`);
-  if (existsSync(path)) return path;
-  mkdirSync(DIR, { recursive: true });
-  const temp = `${path}.${process.pid}.mp4`;
-  execFileSync("ffmpeg", [
-    "-hide_banner",
-    "-loglevel",
-    "error",
-    "-y",
-    "-f",
-    "lavfi",
-    "-i",
-    `testsrc2=size=${size.width}x${size.height}:rate=30:duration=${MEDIA_FRAMES / 30}`,
-    "-f",
-    "lavfi",
-    "-i",
-    `sine=frequency=440:sample_rate=48000:duration=${MEDIA_FRAMES / 30}`,
-    "-filter_complex",
-    stampFilter(size.width, size.height),
-    "-map",
-    "[v]",
-    "-map",
-    "1:a",
-    "-c:v",
-    "libx264",
-    "-preset",
-    "veryfast",
-    "-g",
-    "30",
-    "-pix_fmt",
-    "yuv420p",
-    "-c:a",
-    "aac",
-    "-b:a",
-    "96k",
-    temp,
-  ]);
-  renameSync(temp, path);
-  return path;
+  return keptFile(path, (temp) => {
+    makeClip(temp, {
+      width: size.width,
+      height: size.height,
+      rate: 30,
+      seconds: MEDIA_FRAMES / 30,
+      tone: 440,
+      filterComplex: stampFilter(size.width, size.height),
+      preset: "veryfast",
+      gop: 30,
+      aac: { bitrate: "96k" },
+    });
+  });
 }
 
 /**

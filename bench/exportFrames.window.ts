@@ -7,7 +7,7 @@
 // only the second composed, from a BT.709 and a BT.601 source: both shots must
 // decode to the same colour.
 // Run: xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" npx vitest run --config bench/vitest.exportFrames.config.ts
-import { execFileSync } from "node:child_process";
+import { makeClip, readFrame } from "../e2e/testing/media";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -21,61 +21,25 @@ const FRAMES = 300;
 let dir = "";
 let page: WebKitPage;
 
-const ffmpeg = (args: string[]) => execFileSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-y", ...args]);
-
 beforeAll(async () => {
   dir = mkdtempSync(join(tmpdir(), "sw-export-frames-"));
-  ffmpeg([
-    "-f",
-    "lavfi",
-    "-i",
-    `testsrc2=size=${W}x${H}:rate=30`,
-    "-frames:v",
-    String(FRAMES),
-    "-c:v",
-    "libx264",
-    "-preset",
-    "veryfast",
-    "-g",
-    "30",
-    "-pix_fmt",
-    "yuv420p",
-    join(dir, "clip.mp4"),
-  ]);
-  ffmpeg([
-    "-f",
-    "lavfi",
-    "-i",
-    `testsrc=size=${W}x${H}:rate=30`,
-    "-frames:v",
-    String(FRAMES),
-    "-c:v",
-    "libx264",
-    "-preset",
-    "veryfast",
-    "-g",
-    "30",
-    "-pix_fmt",
-    "yuv420p",
-    join(dir, "second.mp4"),
-  ]);
-  const flat = (name: string, tags: string[]) =>
-    ffmpeg([
-      "-f",
-      "lavfi",
-      "-i",
-      "color=c=0xC02040:size=320x180:rate=30",
-      "-frames:v",
-      "10",
-      ...tags,
-      "-c:v",
-      "libx264",
-      "-pix_fmt",
-      "yuv420p",
-      join(dir, name),
-    ]);
-  flat("bt709.mp4", ["-vf", "scale=out_color_matrix=bt709", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"]);
-  flat("bt601.mp4", []);
+  for (const [name, pattern] of [
+    ["clip.mp4", "testsrc2"],
+    ["second.mp4", "testsrc"],
+  ])
+    makeClip(join(dir, name), { width: W, height: H, rate: 30, pattern, frames: { count: FRAMES }, preset: "veryfast", gop: 30 });
+  const flat = (name: string, bt709: boolean) =>
+    makeClip(join(dir, name), {
+      width: 320,
+      height: 180,
+      rate: 30,
+      pattern: "color",
+      patternOptions: ":c=0xC02040",
+      frames: { count: 10 },
+      convertBt709: bt709,
+    });
+  flat("bt709.mp4", true);
+  flat("bt601.mp4", false);
   page = await openWebKitPage({
     "clip.mp4": join(dir, "clip.mp4"),
     "second.mp4": join(dir, "second.mp4"),
@@ -125,21 +89,7 @@ it("keeps one colour across a passed-through and a composed shot", async () => {
     const { file } = await run({ name, frames: 10, width: 320, height: 180, scale: 0.9, twoShots: true, keep: true });
     const path = join(dir, `two-${name}`);
     writeFileSync(path, Buffer.from(file!, "base64"));
-    const centre = (n: number) => [
-      ...ffmpeg([
-        "-i",
-        path,
-        "-vf",
-        `select=eq(n\\,${n}),crop=2:2:160:90`,
-        "-frames:v",
-        "1",
-        "-f",
-        "rawvideo",
-        "-pix_fmt",
-        "rgb24",
-        "-",
-      ]).subarray(0, 3),
-    ];
+    const centre = (n: number) => [...readFrame(path, n, { filter: "crop=2:2:160:90" }).subarray(0, 3)];
     const [a, b] = [centre(0), centre(7)];
     console.log(`${name}: first shot ${a.join(",")}, second (composed) ${b.join(",")}; source 192,32,64`);
     a.forEach((v, i) => expect(Math.abs(v - b[i])).toBeLessThanOrEqual(3));

@@ -7,13 +7,13 @@
 // audio engine's first buffers) and from there to the moment the webview's
 // sound output plays it (its audio context starting up), and the two together.
 // Run: npx vitest run --config bench/vitest.firstPlay.config.ts (SW_ROUNDS, default 5)
-import { execFileSync } from "node:child_process";
 import { loadavg } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
-import { Driver, privateEnv, removeDir, until } from "../e2e/harness";
-import { restoreClipProject } from "../e2e/localProject";
-import { buildXInput, xInput } from "../e2e/xinput";
+import { Driver, privateEnv, removeDir, until } from "../e2e/testing/harness";
+import { restoreClipProject } from "../e2e/testing/localProject";
+import { buildXInput, xInput } from "../e2e/testing/xinput";
+import { makeClip } from "../e2e/testing/media";
 
 const W = 1280;
 const H = 720;
@@ -29,37 +29,16 @@ beforeAll(() => {
   ({ dir } = privateEnv());
   helper = buildXInput(dir);
   clip = join(dir, "clip.mp4");
-  execFileSync("ffmpeg", [
-    "-hide_banner",
-    "-loglevel",
-    "error",
-    "-y",
-    "-f",
-    "lavfi",
-    "-i",
-    `testsrc2=size=${W}x${H}:rate=30`,
-    "-f",
-    "lavfi",
-    "-i",
-    "sine=frequency=440:sample_rate=48000",
-    "-frames:v",
-    String(FRAMES),
-    "-t",
-    "10",
-    "-c:v",
-    "libx264",
-    "-preset",
-    "veryfast",
-    "-g",
-    "30",
-    "-pix_fmt",
-    "yuv420p",
-    "-c:a",
-    "aac",
-    "-ac",
-    "2",
-    clip,
-  ]);
+  makeClip(clip, {
+    width: W,
+    height: H,
+    rate: 30,
+    tone: 440,
+    frames: { count: FRAMES, seconds: 10 },
+    preset: "veryfast",
+    gop: 30,
+    aac: { channels: 2 },
+  });
 });
 afterAll(() => {
   if (dir) removeDir(dir);

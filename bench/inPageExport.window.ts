@@ -17,10 +17,11 @@ import { join } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { deserializeSequence, MediaPool } from "../web/model";
 import { buildRenderPlan } from "../web/export/renderPlan";
-import { startXvfb, stopXvfb } from "../e2e/display";
-import { Driver, privateEnv, removeDir, Session, until } from "../e2e/harness";
-import { restoreSnapshot, snapshotOf } from "../e2e/localProject";
-import { buildXInput, xInput } from "../e2e/xinput";
+import { startXvfb, stopXvfb } from "../e2e/testing/display";
+import { Driver, privateEnv, removeDir, Session, until } from "../e2e/testing/harness";
+import { restoreSnapshot, snapshotOf } from "../e2e/testing/localProject";
+import { buildXInput, xInput } from "../e2e/testing/xinput";
+import { makeClip } from "../e2e/testing/media";
 
 const W = 1920;
 const H = 1080;
@@ -153,37 +154,17 @@ beforeAll(async () => {
     [clip, "testsrc2"],
     [second, "testsrc"],
   ]) {
-    execFileSync("ffmpeg", [
-      "-hide_banner",
-      "-loglevel",
-      "error",
-      "-y",
-      "-f",
-      "lavfi",
-      "-i",
-      `${source}=size=${W}x${H}:rate=30`,
-      "-f",
-      "lavfi",
-      "-i",
-      "sine=frequency=440:sample_rate=48000",
-      "-frames:v",
-      String(FRAMES),
-      "-t",
-      "10",
-      "-c:v",
-      "libx264",
-      "-preset",
-      "veryfast",
-      "-g",
-      "30",
-      "-pix_fmt",
-      "yuv420p",
-      "-c:a",
-      "aac",
-      "-ac",
-      "2",
-      path,
-    ]);
+    makeClip(path, {
+      width: W,
+      height: H,
+      rate: 30,
+      pattern: source,
+      tone: 440,
+      frames: { count: FRAMES, seconds: 10 },
+      preset: "veryfast",
+      gop: 30,
+      aac: { channels: 2 },
+    });
   }
   programs.push(await startProgram("page", own.env));
   if (BASELINE) {

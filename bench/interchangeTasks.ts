@@ -10,7 +10,7 @@ import { sequenceToOtio } from "../web/interchange/otio";
 import { clip, makeDoc, meta, track, transition, videoInfo, writerInput } from "../web/interchange/testing/docs";
 import type { ExportMediaMeta } from "../web/interchange/types";
 import { sequenceToXmeml } from "../web/interchange/xmeml";
-import { parseXmeml } from "../web/interchange/xmemlImport";
+import { parseXmeml } from "../web/interchange/xmeml/import";
 
 /** `clips` clips over two video and two audio tracks, linked pairs, dissolves every tenth cut, markers. */
 export function bigFixture(clips: number) {

@@ -3,60 +3,38 @@
 // Run: npx vitest bench --run bench/mp4Probe.bench.ts
 // Targets: warm probes within 1.2× mp4box's own parse of the same index (which
 // alone takes about 1.4–1.7 ms per 1,000 samples here); bytes read within 1.5× the index.
-import { execFile } from "node:child_process";
-import { existsSync, mkdirSync, openSync, readSync, renameSync, statSync } from "node:fs";
+import { openSync, readSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { promisify } from "node:util";
 import { createFile, MP4BoxBuffer } from "mp4box";
 import { afterAll, beforeAll, bench, describe } from "vitest";
 import type { ByteSource } from "../web/media/byteSource";
 import { listTopBoxes } from "../web/media/mp4Boxes";
 import { probeMedia } from "../web/media/probeMedia";
+import { ffmpegWrite, keptFile, makeClip } from "../e2e/testing/media";
 
-const run = promisify(execFile);
 const DIR = join(tmpdir(), "splicewright-media-bench");
 
-async function ffmpeg(args: string[], out: string): Promise<string> {
-  if (existsSync(out)) return out;
-  const temp = `${out}.${process.pid}.mp4`;
-  await run("/usr/bin/ffmpeg", ["-hide_banner", "-loglevel", "error", "-y", ...args, temp], { maxBuffer: 1 << 24 });
-  renameSync(temp, out);
-  return out;
-}
-
 /** One minute encoded, then looped 60 times without re-encoding. */
-async function hourFiles(): Promise<{ front: string; end: string }> {
-  mkdirSync(DIR, { recursive: true });
-  const minute = await ffmpeg(
-    [
-      "-f",
-      "lavfi",
-      "-i",
-      "testsrc2=size=32x32:rate=30:duration=60",
-      "-f",
-      "lavfi",
-      "-i",
-      "sine=frequency=440:sample_rate=48000:duration=60",
-      "-c:v",
-      "libx264",
-      "-preset",
-      "ultrafast",
-      "-g",
-      "30",
-      "-c:a",
-      "aac",
-      "-b:a",
-      "32k",
-    ],
-    join(DIR, "minute.mp4"),
+function hourFiles(): { front: string; end: string } {
+  const minute = keptFile(join(DIR, "minute.mp4"), (temp) =>
+    makeClip(temp, {
+      width: 32,
+      height: 32,
+      rate: 30,
+      seconds: 60,
+      tone: 440,
+      preset: "ultrafast",
+      gop: 30,
+      pixelFormat: false,
+      aac: { bitrate: "32k" },
+    }),
   );
   const loop = ["-stream_loop", "59", "-i", minute, "-c", "copy"];
-  const [front, end] = await Promise.all([
-    ffmpeg([...loop, "-movflags", "+faststart"], join(DIR, "hour-front.mp4")),
-    ffmpeg(loop, join(DIR, "hour-end.mp4")),
-  ]);
-  return { front, end };
+  return {
+    front: keptFile(join(DIR, "hour-front.mp4"), (temp) => ffmpegWrite(temp, [...loop, "-movflags", "+faststart"])),
+    end: keptFile(join(DIR, "hour-end.mp4"), (temp) => ffmpegWrite(temp, loop)),
+  };
 }
 
 /** A ByteSource over a file on disk that counts the bytes it reads. */
@@ -88,7 +66,7 @@ let frontIndex = new Uint8Array(0);
 const figures: string[] = [];
 
 beforeAll(async () => {
-  Object.assign(files, await hourFiles());
+  Object.assign(files, hourFiles());
   for (const [label, path] of Object.entries(files)) {
     const src = new CountingFileSource(path);
     const boxes = await listTopBoxes(src);

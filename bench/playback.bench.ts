@@ -13,26 +13,17 @@
 // page thread's gaps while a bare loop decodes, a bare loop that keeps as many
 // frames open as a full cache (the throughput figure), and the decoder's
 // calls timed through sequential reads.
-import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, renameSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, bench, describe } from "vitest";
 import { openBrowserPage } from "../web/playback/testing/chromium";
 import { twoHourToneFile } from "../web/playback/testing/longAudio";
 import { openWebKitPage } from "./webkitPage";
+import { ffmpegWrite, keptFile, makeClip } from "../e2e/testing/media";
 
 const DIR = join(tmpdir(), "splicewright-playback-bench");
 
-function ffmpeg(out: string, args: string[]): string {
-  const path = join(DIR, out);
-  if (existsSync(path)) return path;
-  mkdirSync(DIR, { recursive: true });
-  const temp = `${path}.${process.pid}${out.slice(out.lastIndexOf("."))}`;
-  execFileSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-y", ...args, temp]);
-  renameSync(temp, path);
-  return path;
-}
+const kept = (out: string, args: string[]): string => keptFile(join(DIR, out), (temp) => ffmpegWrite(temp, args));
 
 type Evaluate = <A, R>(fn: (arg: A) => R | Promise<R>, arg: A) => Promise<R>;
 let page: { evaluate: Evaluate; close(): Promise<void>; residentBytes?: () => number } | undefined;
@@ -63,21 +54,10 @@ const call = (fn: string, ...args: unknown[]) =>
   );
 
 beforeAll(async () => {
-  const hd = ffmpeg("hd10.mp4", [
-    "-f",
-    "lavfi",
-    "-i",
-    "testsrc2=size=1920x1080:rate=30:duration=10",
-    "-c:v",
-    "libx264",
-    "-preset",
-    "veryfast",
-    "-g",
-    "30",
-    "-pix_fmt",
-    "yuv420p",
-  ]);
-  const minute = ffmpeg("tone60.m4a", [
+  const hd = keptFile(join(DIR, "hd10.mp4"), (temp) =>
+    makeClip(temp, { width: 1920, height: 1080, rate: 30, seconds: 10, preset: "veryfast", gop: 30 }),
+  );
+  const minute = kept("tone60.m4a", [
     "-f",
     "lavfi",
     "-i",
@@ -89,7 +69,7 @@ beforeAll(async () => {
     "-b:a",
     "96k",
   ]);
-  const hour = ffmpeg("tone3600.m4a", ["-stream_loop", "59", "-i", minute, "-c", "copy"]);
+  const hour = kept("tone3600.m4a", ["-stream_loop", "59", "-i", minute, "-c", "copy"]);
   const files = { "hd10.mp4": hd, "tone3600.m4a": hour, "long.m4a": twoHourToneFile() };
   if (process.env.PLAYBACK_BROWSER === "chromium") {
     const b = await openBrowserPage(files);

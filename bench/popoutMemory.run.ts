@@ -4,12 +4,12 @@
 // PSS shares the common libraries out between the processes, so its sum is
 // the memory the program takes; RSS counts them once per process.
 // Run: see bench/vitest.popout.config.ts.
-import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { basename, join } from "node:path";
 import { afterAll, beforeAll, it } from "vitest";
-import { Driver, privateEnv, processesOf, removeDir, Session, sleep, until } from "../e2e/harness";
-import { restoreClipProject } from "../e2e/localProject";
+import { Driver, privateEnv, processesOf, removeDir, Session, sleep, until } from "../e2e/testing/harness";
+import { restoreClipProject } from "../e2e/testing/localProject";
+import { makeClip } from "../e2e/testing/media";
 
 const SAMPLES = 5;
 const SETTLE_MAX_MS = 60_000;
@@ -30,35 +30,17 @@ let clip = "";
 beforeAll(async () => {
   ({ dir, env } = privateEnv());
   clip = join(dir, "clip.mp4");
-  execFileSync("ffmpeg", [
-    "-hide_banner",
-    "-loglevel",
-    "error",
-    "-y",
-    "-f",
-    "lavfi",
-    "-i",
-    `testsrc2=size=${W}x${H}:rate=24:duration=${FRAMES / 24}`,
-    "-f",
-    "lavfi",
-    "-i",
-    `sine=frequency=440:sample_rate=48000:duration=${FRAMES / 24}`,
-    "-c:v",
-    "libx264",
-    "-preset",
-    "fast",
-    "-g",
-    "24",
-    "-pix_fmt",
-    "yuv420p",
-    "-c:a",
-    "aac",
-    "-b:a",
-    "128k",
-    "-threads",
-    "2",
-    clip,
-  ]);
+  makeClip(clip, {
+    width: W,
+    height: H,
+    rate: 24,
+    seconds: FRAMES / 24,
+    tone: 440,
+    preset: "fast",
+    gop: 24,
+    aac: { bitrate: "128k" },
+    threads: 2,
+  });
   driver = new Driver(env);
 }, 120_000);
 afterAll(async () => {

@@ -43,7 +43,8 @@ double children_cpu() {
   return sec(ru.ru_utime) + sec(ru.ru_stime);
 }
 
-// Wall seconds; the CPU seconds of the ffmpeg children go to `cpu` (shows how much a busy machine distorts the wall figures).
+// Wall seconds; the CPU seconds of the ffmpeg children go to `cpu` (shows how much a busy machine distorts the wall
+// figures).
 double seconds_of(const std::function<void()>& f, double& cpu) {
   const double c0 = children_cpu();
   const auto t0 = std::chrono::steady_clock::now();
@@ -66,8 +67,11 @@ json shot(int clip, double start) {
           {"conformed", false},
           {"opacity", 1},
           {"color",
-           {{"exposure", 0.1 * (clip % 3)}, {"contrast", 1.1}, {"saturation", 0.9 + 0.05 * (clip % 4)},
-            {"temperature", 10.0 * (clip % 5) - 20}, {"tint", 5}}}};
+           {{"exposure", 0.1 * (clip % 3)},
+            {"contrast", 1.1},
+            {"saturation", 0.9 + 0.05 * (clip % 4)},
+            {"temperature", 10.0 * (clip % 5) - 20},
+            {"tint", 5}}}};
 }
 
 // Clips of 45 frames; the edits after clips 6 and 13 are dissolves of 15 frames taken from both neighbours.
@@ -78,20 +82,28 @@ json make_plan() {
     const double src = 30.0 * (c / kSources);  // each source is used at several offsets
     const bool dissolve_in = c == 7 || c == 14;
     const bool dissolve_out = c == 6 || c == 13;
-    const int body = kClipFrames - (dissolve_in ? kDissolveFrames / 2 + 1 : 0) - (dissolve_out ? kDissolveFrames / 2 : 0);
+    const int body =
+        kClipFrames - (dissolve_in ? kDissolveFrames / 2 + 1 : 0) - (dissolve_out ? kDissolveFrames / 2 : 0);
     const double body_start = src + (dissolve_in ? kDissolveFrames / 2 + 1 : 0);
     json layer = shot(c, body_start);
     video.push_back({{"tlStart", t}, {"tlEnd", t + body}, {"layers", json::array({layer})}});
     t += body;
     if (dissolve_out) {
       json out = shot(c, body_start + body);
-      out["transition"] = {{"progressStart", 0}, {"progressEnd", 1}, {"incoming", shot(c + 1, 30.0 * ((c + 1) / kSources))}};
+      out["transition"] = {
+          {"progressStart", 0}, {"progressEnd", 1}, {"incoming", shot(c + 1, 30.0 * ((c + 1) / kSources))}};
       video.push_back({{"tlStart", t}, {"tlEnd", t + kDissolveFrames}, {"layers", json::array({out})}});
       t += kDissolveFrames;
     }
   }
-  return {{"v", 1},           {"frameRate", {{"num", 30}, {"den", 1}}}, {"width", 1920}, {"height", 1080},
-          {"fit", "letterbox"}, {"durationFrames", t},                   {"video", video}, {"audio", json::array()},
+  return {{"v", 1},
+          {"frameRate", {{"num", 30}, {"den", 1}}},
+          {"width", 1920},
+          {"height", 1080},
+          {"fit", "letterbox"},
+          {"durationFrames", t},
+          {"video", video},
+          {"audio", json::array()},
           {"output", {{"sampleRate", 48000}}}};
 }
 
@@ -111,7 +123,8 @@ std::vector<std::string> one_process_args(const sw::RenderPlan& plan, const sw::
     const auto& seg = plan.video[k];
     const double frames = seg.tlEnd - seg.tlStart, secs = frames / fps;
     const std::string p = "s" + std::to_string(k);
-    inputs.insert(inputs.end(), {"-f", "lavfi", "-i", "color=c=black:s=1920x1080:r=30/1:d=" + std::to_string(secs + 1)});
+    inputs.insert(inputs.end(),
+                  {"-f", "lavfi", "-i", "color=c=black:s=1920x1080:r=30/1:d=" + std::to_string(secs + 1)});
     chains.push_back("[" + std::to_string(input++) + ":v]format=rgba[" + p + "base]");
     std::string base = p + "base";
     sw::BuildContext ctx{plan, secs, path, input};
@@ -125,13 +138,14 @@ std::vector<std::string> one_process_args(const sw::RenderPlan& plan, const sw::
       } else {
         const unsigned i2 = sw::add_media_input(ctx, *layer.transition->incoming, inputs).value();
         chains.push_back(sw::layer_chain(plan, layer.shot, std::to_string(i) + ":v", l + "a").value());
-        chains.push_back(sw::layer_chain(plan, *layer.transition->incoming, std::to_string(i2) + ":v", l + "b").value());
-        chains.push_back("[" + l + "b]" +
-                         join(sw::transition_fade(false, layer.transition->progressStart,
-                                                  layer.transition->progressEnd, secs)
-                                  .value(),
-                              ",") +
-                         "[" + l + "bp]");
+        chains.push_back(
+            sw::layer_chain(plan, *layer.transition->incoming, std::to_string(i2) + ":v", l + "b").value());
+        chains.push_back(
+            "[" + l + "b]" +
+            join(sw::transition_fade(false, layer.transition->progressStart, layer.transition->progressEnd, secs)
+                     .value(),
+                 ",") +
+            "[" + l + "bp]");
         chains.push_back("[" + base + "][" + l + "a]overlay=0:0:format=auto[" + l + "sa]");
         chains.push_back("[" + l + "sa][" + l + "bp]overlay=0:0:format=auto[" + l + "s]");
       }
@@ -160,7 +174,8 @@ std::vector<std::string> melt_args(const json& map, const std::string& output, u
     const bool dissolve_in = c == 7 || c == 14;
     const bool dissolve_out = c == 6 || c == 13;
     // Each dissolve overlaps its two clips by the dissolve's length.
-    const int length = kClipFrames + (dissolve_in ? kDissolveFrames / 2 + 1 : 0) + (dissolve_out ? kDissolveFrames / 2 : 0);
+    const int length =
+        kClipFrames + (dissolve_in ? kDissolveFrames / 2 + 1 : 0) + (dissolve_out ? kDissolveFrames / 2 : 0);
     const double in = dissolve_in ? 30.0 * (c / kSources) : src;
     args.push_back(map["s" + std::to_string(c % kSources)].get<std::string>());
     args.push_back("in=" + sw::num_str(in));
@@ -180,8 +195,7 @@ std::vector<std::string> melt_args(const json& map, const std::string& output, u
     if (dissolve_in) args.insert(args.end(), {"-mix", std::to_string(kDissolveFrames), "-mixer", "luma"});
   }
   args.insert(args.end(), {"-profile", "atsc_1080p_30", "-consumer", "avformat:" + output, "vcodec=libx264",
-                           "preset=veryfast", "crf=18", "an=1", "real_time=-" + std::to_string(threads),
-                           "-silent"});
+                           "preset=veryfast", "crf=18", "an=1", "real_time=-" + std::to_string(threads), "-silent"});
   return args;
 }
 
@@ -211,8 +225,10 @@ int main(int argc, char** argv) {
   const bool user_tunables = std::getenv("GLIBC_TUNABLES") != nullptr;
   const auto as_the_program = [&](bool on) {
     if (user_tunables) return;
-    if (on) sw::prefer_large_pages_for_children();
-    else ::unsetenv("GLIBC_TUNABLES");
+    if (on)
+      sw::prefer_large_pages_for_children();
+    else
+      ::unsetenv("GLIBC_TUNABLES");
   };
   const std::string ffmpeg = argc > 1 ? argv[1] : "/usr/bin/ffmpeg";
   const fs::path dir = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "sw-render-bench";
@@ -237,19 +253,24 @@ int main(int argc, char** argv) {
   const unsigned cpus = sw::usable_processors();
   const unsigned workers = sw::worker_count(cpus);
   const sw::MediaMap& mm = read.media_map;
-  const auto one_args = one_process_args(read.plan, [&](const std::string& id) { return mm.at(id); },
-                                         (dir / "one-process.mp4").string());
+  const auto one_args = one_process_args(
+      read.plan, [&](const std::string& id) { return mm.at(id); }, (dir / "one-process.mp4").string());
 
   std::vector<Phase> phases;
-  phases.push_back({"render", [&] {
+  phases.push_back({"render",
+                    [&] {
                       as_the_program(true);
                       must(sw::render_blocking(plan_text, map_text, (dir / "render.mp4").string(), info, workers));
                       as_the_program(false);
-                    }, {}, {}, {}});
+                    },
+                    {},
+                    {},
+                    {}});
   phases.push_back({"one process", [&] { must(sw::run_ffmpeg(ffmpeg, one_args)); }, {}, {}, {}});
   if (!melt.empty()) {
     const auto args = melt_args(map, (dir / "melt.mp4").string(), cpus);
-    phases.push_back({"melt", [&, args] {
+    phases.push_back({"melt",
+                      [&, args] {
                         std::string cmd = "'" + melt + "'";
                         for (const auto& a : args) cmd += " '" + a + "'";
                         cmd += " >/dev/null 2>&1";
@@ -257,7 +278,10 @@ int main(int argc, char** argv) {
                           std::cerr << "melt failed: " << cmd << "\n";
                           std::exit(1);
                         }
-                      }, {}, {}, {}});
+                      },
+                      {},
+                      {},
+                      {}});
   }
   for (int r = 0; r < rounds; ++r) {
     for (std::size_t k = 0; k < phases.size(); ++k) {

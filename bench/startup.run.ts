@@ -12,7 +12,7 @@ import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, it } from "vitest";
-import { BINARY, Driver, privateEnv, processesOf, removeDir, Session, until } from "../e2e/harness";
+import { BINARY, Driver, privateEnv, processesOf, removeDir, Session, until } from "../e2e/testing/harness";
 
 const BARE = join(BINARY, "..", "splicewright-bare");
 const BASELINE = process.env.SW_BASELINE ?? "";

@@ -1,3 +1,4 @@
+// The decode-loop benchmark (decodeLoop.bench.ts) in the program's webview: not part of `make test`.
 import { defineConfig } from "vitest/config";
 
 export default defineConfig({

@@ -7,7 +7,7 @@ export default defineConfig({
   test: {
     include: ["bench/editorPlayback.run.ts"],
     environment: "node",
-    setupFiles: ["e2e/display.ts"],
+    setupFiles: ["e2e/testing/display.ts"],
     testTimeout: 1_800_000,
     hookTimeout: 900_000,
   },

@@ -1,3 +1,4 @@
+// Where an in-page export's frame goes (exportFrames.window.ts): not part of `make test`.
 import { defineConfig } from "vitest/config";
 
 export default defineConfig({

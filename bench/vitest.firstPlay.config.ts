@@ -6,7 +6,7 @@ export default defineConfig({
   test: {
     include: ["bench/firstPlay.run.ts"],
     environment: "node",
-    setupFiles: ["e2e/display.ts"],
+    setupFiles: ["e2e/testing/display.ts"],
     testTimeout: 1_800_000,
     hookTimeout: 300_000,
   },

@@ -1,3 +1,4 @@
+// The interchange benchmark in the program's webview (interchange.window.ts): not part of `make test`.
 import { defineConfig } from "vitest/config";
 
 export default defineConfig({

@@ -1,3 +1,4 @@
+// The playback benchmark (playback.bench.ts) in the program's webview or Chromium: not part of `make test`.
 import { defineConfig } from "vitest/config";
 
 export default defineConfig({

@@ -6,7 +6,7 @@ export default defineConfig({
   test: {
     include: ["bench/startup.run.ts"],
     environment: "node",
-    setupFiles: ["e2e/display.ts"],
+    setupFiles: ["e2e/testing/display.ts"],
     testTimeout: 3600000,
     hookTimeout: 120000,
   },

@@ -4,7 +4,7 @@
 // they are, as the Chromium pages do. `make build` makes the development
 // build beside the release one (build/shell/splicewright-dev).
 import { existsSync, readdirSync, readFileSync } from "node:fs";
-import { DEV_BINARY, Driver, privateEnv, processesOf, removeDir, type Session } from "../e2e/harness";
+import { DEV_BINARY, Driver, privateEnv, processesOf, removeDir, type Session } from "../e2e/testing/harness";
 import { serveRepository } from "../web/playback/testing/chromium";
 
 // The origin a development build trusts.

@@ -7,10 +7,10 @@ import { join } from "node:path";
 import { spawnSync } from "node:child_process";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { BINARY, Driver, privateEnv, removeDir, Session, sleep, until } from "./harness";
-import { StandIn, useServer } from "./standIn";
-import { UserInput } from "./ui";
-import { buildXInput } from "./xinput";
+import { BINARY, Driver, privateEnv, removeDir, Session, sleep, until } from "./testing/harness";
+import { StandIn, useServer } from "./testing/standIn";
+import { UserInput } from "./testing/ui";
+import { buildXInput } from "./testing/xinput";
 
 const DATA_DIR = "com.larkspurworks.splicewright";
 const ACCOUNT = "editor@example.com";

@@ -4,8 +4,8 @@ import { dirname, join } from "node:path";
 import { PNG } from "pngjs";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 
-import { alive, BINARY, Driver, privateEnv, removeDir, Session, until } from "./harness";
-import { buildXInput, windowIcons } from "./xinput";
+import { alive, BINARY, Driver, privateEnv, removeDir, Session, until } from "./testing/harness";
+import { buildXInput, windowIcons } from "./testing/xinput";
 
 describe("the shell", () => {
   let dir = "";

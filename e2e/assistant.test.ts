@@ -2,15 +2,15 @@
 // signing in, a marker added by a plain request (its tool step shown before
 // the reply, the marker drawn on the timeline), a clip shown by name, and the
 // conversation deleted from the history.
-import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { Driver, privateEnv, removeDir, request, Session, sleep, until } from "./harness";
-import { StandIn, useServer } from "./standIn";
-import { UserInput } from "./ui";
-import { buildXInput } from "./xinput";
+import { Driver, privateEnv, removeDir, request, Session, sleep, until } from "./testing/harness";
+import { StandIn, useServer } from "./testing/standIn";
+import { UserInput } from "./testing/ui";
+import { buildXInput } from "./testing/xinput";
+import { makeClip } from "./testing/media";
 
 const ACCOUNT = "assistant@example.com";
 const STORE = `const store = window.__splicewrightStore; if (!store) return null;`;
@@ -52,25 +52,7 @@ describe("the assistant panel", () => {
     ({ dir, env } = privateEnv());
     // Two clips of one uploaded file cut on V1: "Pier wide" from frame 0, "Boat close" from frame 48.
     const file = join(dir, "harbour.mp4");
-    execFileSync("ffmpeg", [
-      "-hide_banner",
-      "-loglevel",
-      "error",
-      "-y",
-      "-f",
-      "lavfi",
-      "-i",
-      "testsrc2=size=320x180:rate=24",
-      "-frames:v",
-      "96",
-      "-c:v",
-      "libx264",
-      "-preset",
-      "ultrafast",
-      "-pix_fmt",
-      "yuv420p",
-      file,
-    ]);
+    makeClip(file, { width: 320, height: 180, rate: 24, frames: { count: 96 }, preset: "ultrafast" });
     const bytes = readFileSync(file);
     const info = {
       durationSec: 4,

@@ -10,11 +10,11 @@ import { existsSync, renameSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
-import { alive, BINARY, Driver, privateEnv, removeDir, type Session, until } from "./harness";
-import { ffmpegFrame, meanDiff } from "./pictures";
-import { StandIn } from "./standIn";
-import { UserInput } from "./ui";
-import { buildXInput, xInput, xScreenPixels } from "./xinput";
+import { alive, BINARY, Driver, privateEnv, removeDir, type Session, until } from "./testing/harness";
+import { ffmpegFrame, meanDiff } from "./testing/pictures";
+import { StandIn } from "./testing/standIn";
+import { UserInput } from "./testing/ui";
+import { buildXInput, xInput, xScreenPixels } from "./testing/xinput";
 
 const ACCOUNT = "editor@example.com";
 const W = 160;

@@ -5,18 +5,18 @@
 // (the X server's pixels against ffmpeg's frame), the Inspector floating, and
 // no error on screen. Then a file renamed away while the program was closed:
 // the bin marks it offline and nothing else is lost.
-import { execFileSync } from "node:child_process";
 import { createRequire } from "node:module";
 import { createHash } from "node:crypto";
 import { appendFileSync, createReadStream, existsSync, readFileSync, renameSync, statSync, truncateSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
-import { alive, BINARY, Driver, privateEnv, removeDir, type Session, until } from "./harness";
-import { ffmpegFrame, meanDiff } from "./pictures";
-import { StandIn } from "./standIn";
-import { UserInput } from "./ui";
-import { buildXInput, xInput, xScreenPixels } from "./xinput";
+import { alive, BINARY, Driver, privateEnv, removeDir, type Session, until } from "./testing/harness";
+import { ffmpegFrame, meanDiff } from "./testing/pictures";
+import { StandIn } from "./testing/standIn";
+import { UserInput } from "./testing/ui";
+import { buildXInput, xInput, xScreenPixels } from "./testing/xinput";
+import { makeClip } from "./testing/media";
 
 const ACCOUNT = "editor@example.com";
 const DATA_DIR = "com.larkspurworks.splicewright";
@@ -35,38 +35,19 @@ interface BinRow {
 
 /** A clip of its own pattern, so each file's pictures tell it apart. */
 function clip(out: string, pattern: string): string {
-  execFileSync("ffmpeg", [
-    "-hide_banner",
-    "-loglevel",
-    "error",
-    "-y",
-    "-f",
-    "lavfi",
-    "-i",
-    `${pattern}=size=${W}x${H}:rate=24:duration=${FRAMES / 24}`,
-    "-f",
-    "lavfi",
-    "-i",
-    `sine=frequency=440:sample_rate=48000:duration=${FRAMES / 24}`,
-    "-c:v",
-    "libx264",
-    "-preset",
-    "ultrafast",
-    "-g",
-    "24",
-    "-pix_fmt",
-    "yuv420p",
-    "-colorspace",
-    "bt709",
-    "-color_primaries",
-    "bt709",
-    "-color_trc",
-    "bt709",
-    "-c:a",
-    "aac",
-    "-shortest",
-    out,
-  ]);
+  makeClip(out, {
+    width: W,
+    height: H,
+    rate: 24,
+    seconds: FRAMES / 24,
+    pattern,
+    tone: 440,
+    preset: "ultrafast",
+    gop: 24,
+    bt709: true,
+    aac: {},
+    shortest: true,
+  });
   return out;
 }
 

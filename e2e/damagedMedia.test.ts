@@ -10,9 +10,9 @@ import { tmpdir } from "node:os";
 import { basename, join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { Driver, privateEnv, processesOf, removeDir, sleep, until, type Session } from "./harness";
-import { UserInput } from "./ui";
-import { buildXInput, xInput } from "./xinput";
+import { Driver, privateEnv, processesOf, removeDir, sleep, until, type Session } from "./testing/harness";
+import { UserInput } from "./testing/ui";
+import { buildXInput, xInput } from "./testing/xinput";
 
 /** What a probe of a damaged file under 10 MB may add to the page's process. */
 const GROWTH_BOUND_MB = 64;

@@ -9,11 +9,12 @@ import { join } from "node:path";
 import { PNG } from "pngjs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { Driver, privateEnv, removeDir, Session, until } from "./harness";
-import { restoreSnapshot, snapshotOf } from "./localProject";
-import { meanDiff } from "./pictures";
-import { UserInput } from "./ui";
-import { buildXInput } from "./xinput";
+import { Driver, privateEnv, removeDir, Session, until } from "./testing/harness";
+import { restoreSnapshot, snapshotOf } from "./testing/localProject";
+import { meanDiff } from "./testing/pictures";
+import { UserInput } from "./testing/ui";
+import { buildXInput } from "./testing/xinput";
+import { ffmpegRaw, makeClip, readFrame } from "./testing/media";
 
 const W = 320;
 const H = 180;
@@ -37,45 +38,19 @@ function makeShot(path: string, source: string): void {
   const counter = existsSync(font)
     ? `,drawtext=fontfile=${font}:text=%{n}:x=8:y=6:fontsize=40:fontcolor=white:box=1:boxcolor=black`
     : ",drawbox=x=0:y=0:w=iw:h=ih/5:color=white:t=fill";
-  execFileSync("ffmpeg", [
-    "-hide_banner",
-    "-loglevel",
-    "error",
-    "-y",
-    "-f",
-    "lavfi",
-    "-i",
-    `${source}=size=${W}x${H}:rate=24${counter}`,
-    "-f",
-    "lavfi",
-    "-i",
-    "sine=frequency=440:sample_rate=48000",
-    "-frames:v",
-    String(SHOT + 12),
-    "-t",
-    String((SHOT + 12) / 24),
-    "-vf",
-    "scale=out_color_matrix=bt709",
-    "-colorspace",
-    "bt709",
-    "-color_primaries",
-    "bt709",
-    "-color_trc",
-    "bt709",
-    "-c:v",
-    "libx264",
-    "-preset",
-    "ultrafast",
-    "-g",
-    "24",
-    "-pix_fmt",
-    "yuv420p",
-    "-c:a",
-    "aac",
-    "-ac",
-    "2",
-    path,
-  ]);
+  makeClip(path, {
+    width: W,
+    height: H,
+    rate: 24,
+    pattern: source,
+    patternOptions: counter,
+    tone: 440,
+    frames: { count: SHOT + 12, seconds: (SHOT + 12) / 24 },
+    convertBt709: true,
+    preset: "ultrafast",
+    gop: 24,
+    aac: { channels: 2 },
+  });
 }
 
 /** The project: one sequence of the two shots on V1 and A1, the playhead on the still's frame. */
@@ -122,28 +97,7 @@ function cutOf(a: string, b: string) {
  * webview's encoder tags what it writes).
  */
 function frameOf(path: string, n: number, w: number, h: number, filter = ""): Uint8Array {
-  return new Uint8Array(
-    execFileSync(
-      "ffmpeg",
-      [
-        "-hide_banner",
-        "-loglevel",
-        "error",
-        "-i",
-        path,
-        "-vf",
-        `select=eq(n\\,${n}),${filter}scale=${w}:${h}:out_range=full:flags=area`,
-        "-frames:v",
-        "1",
-        "-f",
-        "rawvideo",
-        "-pix_fmt",
-        "rgb24",
-        "-",
-      ],
-      { maxBuffer: 64 << 20 },
-    ),
-  );
+  return readFrame(path, n, { filter: `${filter}scale=${w}:${h}:out_range=full:flags=area` });
 }
 
 describe("deliverable exports in the program's own webview", () => {
@@ -183,28 +137,7 @@ describe("deliverable exports in the program's own webview", () => {
     expect([png.width, png.height]).toEqual(crop ? [SQUARE, SQUARE] : [W, H]);
     const [shot, at] = sourceAt(STILL_AT);
     const [w, h] = crop ? [CMP_SQUARE, CMP_SQUARE] : [CMP.w, CMP.h];
-    const got = new Uint8Array(
-      execFileSync(
-        "ffmpeg",
-        [
-          "-hide_banner",
-          "-loglevel",
-          "error",
-          "-i",
-          path,
-          "-vf",
-          `scale=${w}:${h}:flags=area`,
-          "-frames:v",
-          "1",
-          "-f",
-          "rawvideo",
-          "-pix_fmt",
-          "rgb24",
-          "-",
-        ],
-        { maxBuffer: 64 << 20 },
-      ),
-    );
+    const got = ffmpegRaw(path, ["-vf", `scale=${w}:${h}:flags=area`, "-frames:v", "1", "-pix_fmt", "rgb24"]);
     const centre = crop ? `crop=${H}:${H}:${(W - H) / 2}:0,` : "";
     expect(meanDiff(got, frameOf(shot, at, w, h, centre))).toBeLessThan(UPRIGHT);
     expect(meanDiff(got, frameOf(shot, at, w, h, `${centre}vflip,`))).toBeGreaterThan(FLIPPED);

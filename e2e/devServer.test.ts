@@ -6,7 +6,7 @@ import { createConnection } from "node:net";
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
-import { BINARY, DEV_BINARY, Driver, privateEnv, removeDir, request, sleep, until, type Session } from "./harness";
+import { BINARY, DEV_BINARY, Driver, privateEnv, removeDir, request, sleep, until, type Session } from "./testing/harness";
 
 const DEV_ORIGIN = "http://localhost:5183";
 

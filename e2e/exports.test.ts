@@ -7,9 +7,10 @@ import { existsSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { Driver, privateEnv, removeDir, Session, until } from "./harness";
-import { audioDeliverable, restoreClipProject } from "./localProject";
-import { buildXInput, xInput } from "./xinput";
+import { Driver, privateEnv, removeDir, Session, until } from "./testing/harness";
+import { audioDeliverable, restoreClipProject } from "./testing/localProject";
+import { buildXInput, xInput } from "./testing/xinput";
+import { makeClip } from "./testing/media";
 
 const W = 320;
 const H = 180;
@@ -53,37 +54,16 @@ describe("exports from the editor", () => {
     helper = buildXInput(dir);
     execFileSync("mkdir", ["-p", join(dir, "out")]);
     const clip = join(dir, "clip.mp4");
-    execFileSync("ffmpeg", [
-      "-hide_banner",
-      "-loglevel",
-      "error",
-      "-y",
-      "-f",
-      "lavfi",
-      "-i",
-      `testsrc2=size=${W}x${H}:rate=30000/1001`,
-      "-f",
-      "lavfi",
-      "-i",
-      "sine=frequency=440:sample_rate=48000",
-      "-frames:v",
-      String(FRAMES),
-      "-t",
-      "10.01",
-      "-c:v",
-      "libx264",
-      "-preset",
-      "ultrafast",
-      "-g",
-      "30",
-      "-pix_fmt",
-      "yuv420p",
-      "-c:a",
-      "aac",
-      "-ac",
-      "2",
-      clip,
-    ]);
+    makeClip(clip, {
+      width: W,
+      height: H,
+      rate: "30000/1001",
+      tone: 440,
+      frames: { count: FRAMES, seconds: 10.01 },
+      preset: "ultrafast",
+      gop: 30,
+      aac: { channels: 2 },
+    });
     const answers = join(dir, "answers.json");
     writeFileSync(answers, JSON.stringify({ save: ["master.mp4", "voice.wav", "voice.m4a", "still.png", "cut.edl", "cut.xml"].map(out) }));
     driver = new Driver(env);

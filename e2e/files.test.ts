@@ -4,7 +4,7 @@ import { existsSync, mkdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 
-import { Driver, privateEnv, removeDir, Session, until } from "./harness";
+import { Driver, privateEnv, removeDir, Session, until } from "./testing/harness";
 
 const SIZE = 32 * 1024 * 1024;
 // Odd on purpose: offsets fall off word boundaries and the last chunk is short.

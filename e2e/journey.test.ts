@@ -7,39 +7,26 @@ import { join } from "node:path";
 import { PNG } from "pngjs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { Driver, privateEnv, removeDir, Session, sleep, until } from "./harness";
-import { buildXInput, xInput } from "./xinput";
+import { Driver, privateEnv, removeDir, Session, sleep, until } from "./testing/harness";
+import { buildXInput, xInput } from "./testing/xinput";
+import { makeClip } from "./testing/media";
 
 const RATE = 30;
 
-function makeClip(path: string, source: string, seconds: number, tone: number) {
-  execFileSync("ffmpeg", [
-    "-v",
-    "error",
-    "-y",
-    "-f",
-    "lavfi",
-    "-i",
-    `${source}=size=320x180:rate=${RATE}:duration=${seconds}`,
-    "-f",
-    "lavfi",
-    "-i",
-    `sine=frequency=${tone}:sample_rate=48000:duration=${seconds}`,
-    "-c:v",
-    "libx264",
-    "-preset",
-    "veryfast",
-    "-pix_fmt",
-    "yuv420p",
-    "-g",
-    "15",
-    "-c:a",
-    "aac",
-    "-shortest",
-    "-movflags",
-    "+faststart",
-    path,
-  ]);
+function clipOf(path: string, source: string, seconds: number, tone: number) {
+  makeClip(path, {
+    width: 320,
+    height: 180,
+    rate: RATE,
+    seconds,
+    pattern: source,
+    tone,
+    preset: "veryfast",
+    gop: 15,
+    aac: {},
+    shortest: true,
+    faststart: true,
+  });
 }
 
 function probe(path: string) {
@@ -126,8 +113,8 @@ describe("a newcomer's first cut", () => {
   beforeAll(async () => {
     ({ dir, env } = privateEnv());
     helper = buildXInput(dir);
-    makeClip(clipA(), "testsrc2", 2, 440);
-    makeClip(clipB(), "smptebars", 2, 660);
+    clipOf(clipA(), "testsrc2", 2, 440);
+    clipOf(clipB(), "smptebars", 2, 660);
     writeFileSync(
       join(dir, "answers.json"),
       JSON.stringify({ open: [[clipA(), clipB()], layoutFile()], save: [exported(), layoutFile()], message: [] }),

@@ -10,9 +10,10 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { Driver, freePort, privateEnv, removeDir, request, sleep, until, type Session } from "./harness";
-import { UserInput } from "./ui";
-import { buildXInput } from "./xinput";
+import { Driver, freePort, privateEnv, removeDir, request, sleep, until, type Session } from "./testing/harness";
+import { UserInput } from "./testing/ui";
+import { buildXInput } from "./testing/xinput";
+import { ffmpegWrite, makeClip } from "./testing/media";
 
 const SERVICE = resolve("scripts", "service");
 
@@ -25,18 +26,8 @@ interface BinRow {
   path: string;
 }
 
-function ffmpeg(out: string, ...args: string[]): string {
-  execFileSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-y", ...args, out]);
-  return out;
-}
-
-const clip = (out: string, seconds: number, size = "160x90") =>
-  ffmpeg(
-    out,
-    ...["-f", "lavfi", "-i", `testsrc2=size=${size}:rate=24:duration=${seconds}`],
-    ...["-f", "lavfi", "-i", `sine=frequency=440:sample_rate=48000:duration=${seconds}`],
-    ...["-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"],
-  );
+const clip = (out: string, seconds: number, [width, height] = [160, 90]) =>
+  makeClip(out, { width, height, rate: 24, seconds, tone: 440, preset: "ultrafast", aac: {}, shortest: true });
 
 const STORE = `const store = window.__splicewrightStore; if (!store) return null;`;
 
@@ -86,14 +77,13 @@ describe("media import", () => {
     files.a = clip(join(media, "Harbour A.mp4"), 2);
     files.b = clip(join(media, "Harbour B.mp4"), 3);
     files.dropped = clip(join(media, "Dropped.mp4"), 1);
-    files.backup = clip(join(media, "Backup.mp4"), 2, "192x108");
+    files.backup = clip(join(media, "Backup.mp4"), 2, [192, 108]);
     // 10-bit VP9: the probe reads it, this webview's decoder refuses it (it
     // decodes every HEVC profile ffmpeg writes).
-    files.hevc = ffmpeg(
-      join(media, "Night VP9.webm"),
+    files.hevc = ffmpegWrite(join(media, "Night VP9.webm"), [
       ...["-f", "lavfi", "-i", "testsrc2=size=160x90:rate=24:duration=1"],
       ...["-c:v", "libvpx-vp9", "-pix_fmt", "yuv420p10le", "-deadline", "realtime"],
-    );
+    ]);
     await start([[files.a, files.b], [files.hevc]]);
   });
 

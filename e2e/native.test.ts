@@ -2,8 +2,8 @@
 import { spawn } from "node:child_process";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { Driver, privateEnv, removeDir, Session, until } from "./harness";
-import { buildXInput } from "./xinput";
+import { Driver, privateEnv, removeDir, Session, until } from "./testing/harness";
+import { buildXInput } from "./testing/xinput";
 
 describe("native input", () => {
   let dir = "";

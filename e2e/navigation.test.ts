@@ -8,9 +8,9 @@ import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "n
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
-import { BINARY, Driver, privateEnv, removeDir, type Session, until } from "./harness";
-import { UserInput } from "./ui";
-import { buildXInput } from "./xinput";
+import { BINARY, Driver, privateEnv, removeDir, type Session, until } from "./testing/harness";
+import { UserInput } from "./testing/ui";
+import { buildXInput } from "./testing/xinput";
 
 describe("navigation policy", () => {
   let dir = "";

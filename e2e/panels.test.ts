@@ -2,42 +2,30 @@
 // the inspectors, the markers panel and marker editor, the deliverables panel,
 // the bin, the keymap editor and the settings tabs. Each step is checked in
 // what the panel shows and in the sequence the page saves.
-import { execFileSync } from "node:child_process";
 import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
-import { BINARY, Driver, privateEnv, removeDir, Session, sleep, until } from "./harness";
-import { restoreSnapshot, savedLocalSnapshot, snapshotOf } from "./localProject";
-import { UserInput } from "./ui";
-import { buildXInput } from "./xinput";
+import { BINARY, Driver, privateEnv, removeDir, Session, sleep, until } from "./testing/harness";
+import { restoreSnapshot, savedLocalSnapshot, snapshotOf } from "./testing/localProject";
+import { UserInput } from "./testing/ui";
+import { buildXInput } from "./testing/xinput";
+import { makeClip } from "./testing/media";
 
 const RATE = { num: 30, den: 1 };
 
-function makeClip(path: string, source: string) {
-  execFileSync("ffmpeg", [
-    "-v",
-    "error",
-    "-y",
-    "-f",
-    "lavfi",
-    "-i",
-    `${source}=size=320x180:rate=30:duration=2`,
-    "-f",
-    "lavfi",
-    "-i",
-    "sine=frequency=440:sample_rate=48000:duration=2",
-    "-c:v",
-    "libx264",
-    "-preset",
-    "veryfast",
-    "-pix_fmt",
-    "yuv420p",
-    "-c:a",
-    "aac",
-    "-shortest",
-    path,
-  ]);
+function clipOf(path: string, source: string) {
+  makeClip(path, {
+    width: 320,
+    height: 180,
+    rate: 30,
+    seconds: 2,
+    pattern: source,
+    tone: 440,
+    preset: "veryfast",
+    aac: {},
+    shortest: true,
+  });
 }
 
 interface SavedClip {
@@ -97,8 +85,8 @@ describe("the panels in the window", () => {
     expect(existsSync(BINARY), "build the shell first (make build)").toBe(true);
     ({ dir, env } = privateEnv());
     const helper = buildXInput(dir);
-    makeClip(join(dir, "harbour.mp4"), "testsrc2");
-    makeClip(join(dir, "bridge.mp4"), "smptebars");
+    clipOf(join(dir, "harbour.mp4"), "testsrc2");
+    clipOf(join(dir, "bridge.mp4"), "smptebars");
     const project = { width: 320, height: 180, rate: RATE, frames: 60 };
     const a = snapshotOf({ ...project, clip: join(dir, "harbour.mp4") });
     const b = snapshotOf({ ...project, clip: join(dir, "bridge.mp4") });

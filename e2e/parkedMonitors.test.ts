@@ -2,15 +2,15 @@
 // ever played, as the X server shows the window: two clips imported and
 // placed with the real pointer and keyboard, a double-click in the bin, a
 // click on the ruler.
-import { execFileSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { PNG } from "pngjs";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
-import { Driver, privateEnv, removeDir, Session, sleep, until } from "./harness";
-import { ffmpegFrame, meanDiff } from "./pictures";
-import { buildXInput, xInput, xScreenPixels } from "./xinput";
+import { Driver, privateEnv, removeDir, Session, sleep, until } from "./testing/harness";
+import { ffmpegFrame, meanDiff } from "./testing/pictures";
+import { buildXInput, xInput, xScreenPixels } from "./testing/xinput";
+import { makeClip } from "./testing/media";
 
 const W = 320;
 const H = 180;
@@ -19,41 +19,21 @@ const SECONDS = 6;
 /** The clip's own frame 3 s in. */
 const RULER_FRAME = 3 * RATE;
 
-function makeClip(path: string, source: string, tone: number) {
-  execFileSync("ffmpeg", [
-    "-hide_banner",
-    "-loglevel",
-    "error",
-    "-y",
-    "-f",
-    "lavfi",
-    "-i",
-    `${source}=size=${W}x${H}:rate=${RATE}:duration=${SECONDS}`,
-    "-f",
-    "lavfi",
-    "-i",
-    `sine=frequency=${tone}:sample_rate=48000:duration=${SECONDS}`,
-    "-c:v",
-    "libx264",
-    "-preset",
-    "veryfast",
-    "-g",
-    "30",
-    "-pix_fmt",
-    "yuv420p",
-    "-colorspace",
-    "bt709",
-    "-color_primaries",
-    "bt709",
-    "-color_trc",
-    "bt709",
-    "-c:a",
-    "aac",
-    "-shortest",
-    "-threads",
-    "1",
-    path,
-  ]);
+function clipOf(path: string, source: string, tone: number) {
+  makeClip(path, {
+    width: W,
+    height: H,
+    rate: RATE,
+    seconds: SECONDS,
+    pattern: source,
+    tone,
+    preset: "veryfast",
+    gop: 30,
+    bt709: true,
+    aac: {},
+    shortest: true,
+    threads: 1,
+  });
 }
 
 describe("parked monitors before any playback", () => {
@@ -127,8 +107,8 @@ describe("parked monitors before any playback", () => {
   beforeAll(async () => {
     ({ dir, env } = privateEnv());
     helper = buildXInput(dir);
-    makeClip(clipA(), "testsrc2", 440);
-    makeClip(clipB(), "smptebars", 660);
+    clipOf(clipA(), "testsrc2", 440);
+    clipOf(clipB(), "smptebars", 660);
     writeFileSync(join(dir, "answers.json"), JSON.stringify({ open: [[clipA(), clipB()]] }));
     driver = new Driver(env);
     s = await driver.start([`--dialog-answers=${join(dir, "answers.json")}`]);

@@ -2,14 +2,14 @@
 // frames in the source monitor against ffmpeg's, play that keeps the page's
 // clock and shows the frame its playhead reports, and the waveform peaks of
 // its tone.
-import { execFileSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { PNG } from "pngjs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { Driver, privateEnv, removeDir, Session, sleep, until } from "./harness";
-import { buildXInput, xInput, xScreenPixels } from "./xinput";
+import { Driver, privateEnv, removeDir, Session, sleep, until } from "./testing/harness";
+import { buildXInput, xInput, xScreenPixels } from "./testing/xinput";
+import { ffmpegRaw, makeClip, readFrame, readSamples } from "./testing/media";
 
 const W = 320;
 const H = 180;
@@ -22,53 +22,13 @@ const TONE_AMPLITUDE = 0.5;
  */
 const TRAIL_FRAMES = 12;
 
+const BT709_TO_RGB = "scale=in_color_matrix=bt709:out_range=full";
+
 /** ffmpeg's RGB picture of frame n. */
-function ffmpegFrame(path: string, n: number): Uint8Array {
-  return new Uint8Array(
-    execFileSync("ffmpeg", [
-      "-hide_banner",
-      "-loglevel",
-      "error",
-      "-i",
-      path,
-      "-vf",
-      `select=eq(n\\,${n}),scale=in_color_matrix=bt709:out_range=full`,
-      "-frames:v",
-      "1",
-      "-f",
-      "rawvideo",
-      "-pix_fmt",
-      "rgb24",
-      "-",
-    ]),
-  );
-}
+const ffmpegFrame = (path: string, n: number): Uint8Array => readFrame(path, n, { filter: BT709_TO_RGB });
 
 /** ffmpeg's RGB pictures of every frame, one after another. */
-function ffmpegFrames(path: string): Uint8Array {
-  return new Uint8Array(
-    execFileSync(
-      "ffmpeg",
-      [
-        "-hide_banner",
-        "-loglevel",
-        "error",
-        "-i",
-        path,
-        "-vf",
-        "scale=in_color_matrix=bt709:out_range=full",
-        "-f",
-        "rawvideo",
-        "-pix_fmt",
-        "rgb24",
-        "-",
-      ],
-      {
-        maxBuffer: W * H * 3 * FRAMES + 1024,
-      },
-    ),
-  );
-}
+const ffmpegFrames = (path: string): Uint8Array => ffmpegRaw(path, ["-vf", BT709_TO_RGB, "-pix_fmt", "rgb24"]);
 
 /** The frame in from..to whose ffmpeg picture is nearest the given RGB pixels. */
 function nearestFrame(pixels: Uint8Array, all: Uint8Array, from: number, to: number): { frame: number; diff: number } {
@@ -148,45 +108,20 @@ describe("playback in the window", () => {
     ({ dir, env } = privateEnv());
     helper = buildXInput(dir);
     clip = join(dir, "clip.mp4");
-    execFileSync("ffmpeg", [
-      "-hide_banner",
-      "-loglevel",
-      "error",
-      "-y",
-      "-f",
-      "lavfi",
-      "-i",
-      `testsrc2=size=${W}x${H}:rate=30:duration=${FRAMES / 30}`,
-      "-f",
-      "lavfi",
-      "-i",
-      `sine=frequency=440:sample_rate=48000:duration=${FRAMES / 30}`,
-      "-af",
-      `volume=${TONE_AMPLITUDE * 8}`,
-      "-c:v",
-      "libx264",
-      "-preset",
-      "fast",
-      "-g",
-      "30",
-      "-bf",
-      "2",
-      "-pix_fmt",
-      "yuv420p",
-      "-colorspace",
-      "bt709",
-      "-color_primaries",
-      "bt709",
-      "-color_trc",
-      "bt709",
-      "-c:a",
-      "aac",
-      "-b:a",
-      "128k",
-      "-threads",
-      "1",
-      clip,
-    ]);
+    makeClip(clip, {
+      width: W,
+      height: H,
+      rate: 30,
+      seconds: FRAMES / 30,
+      tone: 440,
+      volume: TONE_AMPLITUDE * 8,
+      preset: "fast",
+      gop: 30,
+      bframes: 2,
+      bt709: true,
+      aac: { bitrate: "128k" },
+      threads: 1,
+    });
     all = ffmpegFrames(clip);
     const answers = join(dir, "answers.json");
     writeFileSync(answers, JSON.stringify({ open: [[clip]] }));
@@ -222,11 +157,7 @@ describe("playback in the window", () => {
     );
     // Against ffmpeg's decode of the same AAC: the encoder overshoots the tone a
     // little, and the webview's decoder lands a few hundredths from ffmpeg's there.
-    const decoded = new Float32Array(
-      new Uint8Array(
-        execFileSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-i", clip, "-vn", "-f", "f32le", "-"], { maxBuffer: 1 << 26 }),
-      ).buffer,
-    );
+    const decoded = readSamples(clip);
     const level = decoded.reduce((m, v) => Math.max(m, Math.abs(v)), 0);
     expect(Math.abs(peakMax(new Uint8Array(bytes)) - Math.round(level * 127))).toBeLessThanOrEqual(5);
   });

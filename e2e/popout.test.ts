@@ -1,7 +1,6 @@
 // A panel popped out into its own window: an edit made there with the real
 // pointer changes the main window's document, the main window's undo reaches
 // the pop-out, and closing the pop-out docks the panel again.
-import { execFileSync } from "node:child_process";
 import { existsSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
@@ -9,9 +8,10 @@ import { shortcutLabel } from "../web/commands/display";
 import { INSERT_TITLE, OVERWRITE_TITLE } from "../web/host/panels/sourceWindowTexts";
 import { serializeSequence } from "../web/model";
 import { parseTimeline } from "../web/ops/testing/notation";
-import { BINARY, Driver, privateEnv, removeDir, Session, until } from "./harness";
-import { putLocalSnapshot, snapshotOf } from "./localProject";
-import { buildXInput, xInput } from "./xinput";
+import { BINARY, Driver, privateEnv, removeDir, Session, until } from "./testing/harness";
+import { putLocalSnapshot, snapshotOf } from "./testing/localProject";
+import { buildXInput, xInput } from "./testing/xinput";
+import { makeClip } from "./testing/media";
 
 const W = 320;
 const H = 180;
@@ -90,33 +90,7 @@ describe("a pop-out panel window", () => {
     ({ dir, env } = privateEnv());
     helper = buildXInput(dir);
     const clip = join(dir, "clip.mp4");
-    execFileSync("ffmpeg", [
-      "-hide_banner",
-      "-loglevel",
-      "error",
-      "-y",
-      "-f",
-      "lavfi",
-      "-i",
-      `testsrc2=size=${W}x${H}:rate=24:duration=${FRAMES / 24}`,
-      "-f",
-      "lavfi",
-      "-i",
-      `sine=frequency=440:sample_rate=48000:duration=${FRAMES / 24}`,
-      "-c:v",
-      "libx264",
-      "-preset",
-      "fast",
-      "-g",
-      "24",
-      "-pix_fmt",
-      "yuv420p",
-      "-c:a",
-      "aac",
-      "-threads",
-      "1",
-      clip,
-    ]);
+    makeClip(clip, { width: W, height: H, rate: 24, seconds: FRAMES / 24, tone: 440, preset: "fast", gop: 24, aac: {}, threads: 1 });
     driver = new Driver(env);
     s = await driver.start();
     await until(

@@ -2,16 +2,16 @@
 // real X input: the bin window lists what the main window imports, a file
 // dropped on the bin window reaches the main window's bin and project, and a
 // take from the service plays in the program window.
-import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { BINARY, Driver, privateEnv, removeDir, Session, sleep, until } from "./harness";
-import { savedLocalSnapshot } from "./localProject";
-import { StandIn } from "./standIn";
-import { UserInput } from "./ui";
-import { ffmpegFrame } from "./pictures";
-import { buildXInput, xInput, xScreenPixels } from "./xinput";
+import { BINARY, Driver, privateEnv, removeDir, Session, sleep, until } from "./testing/harness";
+import { savedLocalSnapshot } from "./testing/localProject";
+import { StandIn } from "./testing/standIn";
+import { UserInput } from "./testing/ui";
+import { ffmpegFrame } from "./testing/pictures";
+import { buildXInput, xInput, xScreenPixels } from "./testing/xinput";
+import { makeClip } from "./testing/media";
 
 const W = 640;
 const H = 360;
@@ -20,40 +20,20 @@ const ACCOUNT = "popouts@example.com";
 const POP_OUT = `button[title="Open in its own window (drag to another monitor)"]`;
 const STORE = `const store = window.__splicewrightStore;`;
 
-function makeClip(path: string, source: string) {
-  execFileSync("ffmpeg", [
-    "-hide_banner",
-    "-loglevel",
-    "error",
-    "-y",
-    "-f",
-    "lavfi",
-    "-i",
-    `${source}=size=${W}x${H}:rate=24:duration=${FRAMES / 24}`,
-    "-f",
-    "lavfi",
-    "-i",
-    `sine=frequency=440:sample_rate=48000:duration=${FRAMES / 24}`,
-    "-c:v",
-    "libx264",
-    "-preset",
-    "fast",
-    "-g",
-    "24",
-    "-pix_fmt",
-    "yuv420p",
-    "-colorspace",
-    "bt709",
-    "-color_primaries",
-    "bt709",
-    "-color_trc",
-    "bt709",
-    "-c:a",
-    "aac",
-    "-threads",
-    "1",
-    path,
-  ]);
+function clipOf(path: string, source: string) {
+  makeClip(path, {
+    width: W,
+    height: H,
+    rate: 24,
+    seconds: FRAMES / 24,
+    pattern: source,
+    tone: 440,
+    preset: "fast",
+    gop: 24,
+    bt709: true,
+    aac: {},
+    threads: 1,
+  });
 }
 
 /** Mean difference per channel over the picture, leaving out a margin where scalers differ most. */
@@ -119,9 +99,9 @@ describe("pop-out windows in step with the main window", () => {
     files.imported = join(dir, "Harbour.mp4");
     files.dropped = join(dir, "Dropped.mp4");
     files.take = join(dir, "take.mp4");
-    makeClip(files.imported, "testsrc2");
-    makeClip(files.dropped, "smptebars");
-    makeClip(files.take, "testsrc2");
+    clipOf(files.imported, "testsrc2");
+    clipOf(files.dropped, "smptebars");
+    clipOf(files.take, "testsrc2");
 
     await service.start();
     token = service.cli("--new-token", ACCOUNT);

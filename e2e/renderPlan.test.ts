@@ -5,15 +5,12 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { MediaPool, type MediaInfo, type SequenceDoc, type Transform } from "../web/model";
 import { parseTimeline } from "../web/ops/testing/notation";
 import { buildRenderPlan } from "../web/export/renderPlan";
-import { Driver, privateEnv, removeDir, Session, until } from "./harness";
+import { Driver, privateEnv, removeDir, Session, until } from "./testing/harness";
+import { makeClip, readFrame } from "./testing/media";
 
 const W = 320;
 const H = 180;
 const RATE = { num: 30000, den: 1001 };
-
-function ffmpeg(args: string[]) {
-  execFileSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-y", ...args]);
-}
 
 function probe(file: string) {
   const out = execFileSync("ffprobe", [
@@ -41,21 +38,7 @@ function probe(file: string) {
 
 /** RGB of one pixel of frame n. */
 function pixel(file: string, n: number, x: number, y: number): number[] {
-  const raw = execFileSync("ffmpeg", [
-    "-v",
-    "error",
-    "-i",
-    file,
-    "-vf",
-    `select=eq(n\\,${n}),crop=2:2:${x}:${y}`,
-    "-frames:v",
-    "1",
-    "-f",
-    "rawvideo",
-    "-pix_fmt",
-    "rgb24",
-    "pipe:1",
-  ]);
+  const raw = readFrame(file, n, { filter: `crop=2:2:${x}:${y}` });
   return [raw[0], raw[1], raw[2]];
 }
 
@@ -109,28 +92,18 @@ describe("render plans through the desktop render", () => {
     ({ dir, env } = privateEnv());
     const colour = (name: string, c: string) => {
       media[name] = join(dir, `${name}.mp4`);
-      ffmpeg([
-        "-f",
-        "lavfi",
-        "-i",
-        `color=c=${c}:s=${W}x${H}:r=30000/1001:d=4`,
-        "-f",
-        "lavfi",
-        "-i",
-        "sine=frequency=440:sample_rate=48000:duration=4",
-        "-c:v",
-        "libx264",
-        "-preset",
-        "ultrafast",
-        "-pix_fmt",
-        "yuv420p",
-        "-c:a",
-        "aac",
-        "-ac",
-        "2",
-        "-shortest",
-        media[name],
-      ]);
+      makeClip(media[name], {
+        width: W,
+        height: H,
+        rate: "30000/1001",
+        seconds: 4,
+        pattern: "color",
+        patternOptions: `:c=${c}`,
+        tone: 440,
+        preset: "ultrafast",
+        aac: { channels: 2 },
+        shortest: true,
+      });
       pool.add({ id: name, info: info(119, true), ptsTable: null });
     };
     colour("red", "0xff0000");

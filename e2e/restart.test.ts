@@ -2,16 +2,16 @@
 // playhead and the program monitor's picture come back as they were left.
 // Then, in the restarted window, the on-picture rotate knob of a full-frame
 // clip and the header's "shortcut only" buttons.
-import { execFileSync } from "node:child_process";
 import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
-import { alive, BINARY, Driver, privateEnv, removeDir, Session, until } from "./harness";
-import { restoreSnapshot, savedLocalSnapshot, snapshotOf } from "./localProject";
-import { UserInput } from "./ui";
-import { ffmpegFrame, meanDiff } from "./pictures";
-import { buildXInput, xInput, xScreenPixels } from "./xinput";
+import { alive, BINARY, Driver, privateEnv, removeDir, Session, until } from "./testing/harness";
+import { restoreSnapshot, savedLocalSnapshot, snapshotOf } from "./testing/localProject";
+import { UserInput } from "./testing/ui";
+import { ffmpegFrame, meanDiff } from "./testing/pictures";
+import { buildXInput, xInput, xScreenPixels } from "./testing/xinput";
+import { makeClip } from "./testing/media";
 
 const W = 320;
 const H = 180;
@@ -71,37 +71,18 @@ describe("a restart after the window manager's close", () => {
     ({ dir, env } = privateEnv());
     helper = buildXInput(dir);
     clip = join(dir, "clip.mp4");
-    execFileSync("ffmpeg", [
-      "-v",
-      "error",
-      "-y",
-      "-f",
-      "lavfi",
-      "-i",
-      `testsrc2=size=${W}x${H}:rate=30:duration=${FRAMES / 30}`,
-      "-f",
-      "lavfi",
-      "-i",
-      `sine=frequency=440:sample_rate=48000:duration=${FRAMES / 30}`,
-      "-c:v",
-      "libx264",
-      "-preset",
-      "veryfast",
-      "-g",
-      "30",
-      "-pix_fmt",
-      "yuv420p",
-      "-colorspace",
-      "bt709",
-      "-color_primaries",
-      "bt709",
-      "-color_trc",
-      "bt709",
-      "-c:a",
-      "aac",
-      "-shortest",
-      clip,
-    ]);
+    makeClip(clip, {
+      width: W,
+      height: H,
+      rate: 30,
+      seconds: FRAMES / 30,
+      tone: 440,
+      preset: "veryfast",
+      gop: 30,
+      bt709: true,
+      aac: {},
+      shortest: true,
+    });
     driver = new Driver(env);
     s = await driver.start();
     ui = new UserInput(s, helper, env);

@@ -7,7 +7,7 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 
-import { Driver, freePort, privateEnv, removeDir, request, sleep, until } from "./harness";
+import { Driver, freePort, privateEnv, removeDir, request, sleep, until } from "./testing/harness";
 
 const SERVICE = resolve("scripts", "service");
 const DATA_DIR = "com.larkspurworks.splicewright";

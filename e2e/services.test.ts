@@ -5,7 +5,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 
-import { Driver, privateEnv, removeDir, Session, until } from "./harness";
+import { Driver, privateEnv, removeDir, Session, until } from "./testing/harness";
 
 describe("framework services", () => {
   let dir = "";

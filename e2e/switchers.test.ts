@@ -2,15 +2,15 @@
 // bind a project from the header, open another sequence, rename one (Escape
 // renames nothing), restore a checkpoint of a sequence that is not open, and
 // switch projects with the bin's selection kept.
-import { execFileSync } from "node:child_process";
 import { existsSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
-import { BINARY, Driver, privateEnv, removeDir, Session, sleep, until } from "./harness";
-import { StandIn } from "./standIn";
-import { UserInput } from "./ui";
-import { buildXInput } from "./xinput";
+import { BINARY, Driver, privateEnv, removeDir, Session, sleep, until } from "./testing/harness";
+import { StandIn } from "./testing/standIn";
+import { UserInput } from "./testing/ui";
+import { buildXInput } from "./testing/xinput";
+import { makeClip } from "./testing/media";
 
 const ACCOUNT = "switchers@example.com";
 
@@ -63,22 +63,7 @@ describe("the switchers", () => {
       [clips[0], "testsrc2"],
       [clips[1], "smptebars"],
     ]) {
-      execFileSync("ffmpeg", [
-        "-v",
-        "error",
-        "-y",
-        "-f",
-        "lavfi",
-        "-i",
-        `${source}=size=160x90:rate=30:duration=1`,
-        "-c:v",
-        "libx264",
-        "-preset",
-        "veryfast",
-        "-pix_fmt",
-        "yuv420p",
-        clip,
-      ]);
+      makeClip(clip, { width: 160, height: 90, rate: 30, seconds: 1, pattern: source, preset: "veryfast" });
     }
     const answers = join(dir, "answers.json");
     writeFileSync(answers, JSON.stringify({ open: clips.map((c) => [c]) }));

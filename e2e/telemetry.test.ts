@@ -7,10 +7,10 @@ import { createServer } from "node:net";
 import { join, resolve } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { Driver, freePort, privateEnv, removeDir, Session, sleep, until } from "./harness";
-import { StandIn, useServer } from "./standIn";
-import { UserInput } from "./ui";
-import { buildXInput } from "./xinput";
+import { Driver, freePort, privateEnv, removeDir, Session, sleep, until } from "./testing/harness";
+import { StandIn, useServer } from "./testing/standIn";
+import { UserInput } from "./testing/ui";
+import { buildXInput } from "./testing/xinput";
 
 const DATA_DIR = "com.larkspurworks.splicewright";
 // The stand-in's own SQLite driver, to read what it received.

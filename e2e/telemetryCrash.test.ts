@@ -1,16 +1,16 @@
 // An export the program dies in: killed with SIGKILL while the movie renders,
 // the next start reports it to the service as "app.crash".
-import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { alive, Driver, privateEnv, removeDir, Session, sleep, until } from "./harness";
-import { restoreClipProject } from "./localProject";
-import { StandIn, useServer } from "./standIn";
-import { UserInput } from "./ui";
-import { buildXInput } from "./xinput";
+import { alive, Driver, privateEnv, removeDir, Session, sleep, until } from "./testing/harness";
+import { restoreClipProject } from "./testing/localProject";
+import { StandIn, useServer } from "./testing/standIn";
+import { UserInput } from "./testing/ui";
+import { buildXInput } from "./testing/xinput";
+import { makeClip } from "./testing/media";
 
 const DATA_DIR = "com.larkspurworks.splicewright";
 // Long enough that the render is still running when the test kills the program.
@@ -47,37 +47,16 @@ describe("an export the program dies in", () => {
     helper = buildXInput(dir);
     mkdirSync(join(dir, "out"));
     const clip = join(dir, "clip.mp4");
-    execFileSync("ffmpeg", [
-      "-hide_banner",
-      "-loglevel",
-      "error",
-      "-y",
-      "-f",
-      "lavfi",
-      "-i",
-      `testsrc2=size=${W}x${H}:rate=30`,
-      "-f",
-      "lavfi",
-      "-i",
-      "sine=frequency=440:sample_rate=48000",
-      "-frames:v",
-      String(FRAMES),
-      "-t",
-      String(FRAMES / 30),
-      "-c:v",
-      "libx264",
-      "-preset",
-      "ultrafast",
-      "-g",
-      "30",
-      "-pix_fmt",
-      "yuv420p",
-      "-c:a",
-      "aac",
-      "-ac",
-      "2",
-      clip,
-    ]);
+    makeClip(clip, {
+      width: W,
+      height: H,
+      rate: 30,
+      tone: 440,
+      frames: { count: FRAMES, seconds: FRAMES / 30 },
+      preset: "ultrafast",
+      gop: 30,
+      aac: { channels: 2 },
+    });
     answers = join(dir, "answers.json");
     writeFileSync(answers, JSON.stringify({ save: [join(dir, "out", "master.mp4")] }));
     driver = new Driver(env);

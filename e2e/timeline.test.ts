@@ -1,15 +1,15 @@
 // The timeline in the real window, worked with the real pointer: a clip
 // dragged 100 px moves by the frames the zoom gives, an edge ripple-trimmed
 // with the trim tool, a clip bladed; each undone from the header.
-import { putLocalSnapshot, savedLocalSnapshot } from "./localProject";
+import { putLocalSnapshot, savedLocalSnapshot } from "./testing/localProject";
 import { existsSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { serializeSequence } from "../web/model";
 import { TEST_MEDIA } from "../web/ops/testing/media";
 import { parseTimeline } from "../web/ops/testing/notation";
-import { BINARY, Driver, privateEnv, removeDir, Session, until } from "./harness";
-import { buildXInput, xInput } from "./xinput";
+import { BINARY, Driver, privateEnv, removeDir, Session, until } from "./testing/harness";
+import { buildXInput, xInput } from "./testing/xinput";
 
 // V1 at lane rows 24..72 of the canvas; zoom 2: 2 px per frame.
 const START = "V1: A0-40 B120-160";

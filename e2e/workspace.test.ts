@@ -6,8 +6,8 @@ import pixelmatch from "pixelmatch";
 import { PNG } from "pngjs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { Driver, privateEnv, removeDir, Session, until } from "./harness";
-import { buildXInput, xInput } from "./xinput";
+import { Driver, privateEnv, removeDir, Session, until } from "./testing/harness";
+import { buildXInput, xInput } from "./testing/xinput";
 
 describe("the workspace", () => {
   let dir = "";

@@ -9,12 +9,12 @@ import { existsSync, mkdirSync, readFileSync, renameSync, writeFileSync } from "
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
-import { alive, BINARY, Driver, privateEnv, removeDir, type Session, until } from "./harness";
-import { ffmpegFrame, meanDiff } from "./pictures";
-import { StandIn } from "./standIn";
-import { UserInput } from "./ui";
-import { buildXInput, xInput, xScreenPixels } from "./xinput";
-import { JOB_MEDIA, jobXml, pathUrl, timecodeOf, v1Clips, writeJobMedia, type JobClip } from "./xmemlJob";
+import { alive, BINARY, Driver, privateEnv, removeDir, type Session, until } from "./testing/harness";
+import { ffmpegFrame, meanDiff } from "./testing/pictures";
+import { StandIn } from "./testing/standIn";
+import { UserInput } from "./testing/ui";
+import { buildXInput, xInput, xScreenPixels } from "./testing/xinput";
+import { JOB_MEDIA, jobXml, pathUrl, timecodeOf, v1Clips, writeJobMedia, type JobClip } from "./testing/xmemlJob";
 
 const ACCOUNT = "conform@example.com";
 const STORE = `const store = window.__splicewrightStore; if (!store) return null;`;

@@ -1,3 +1,4 @@
+// The page's entry: mounts the page root with the stylesheet.
 import { render } from "solid-js/web";
 import { AppRoot } from "./host/AppRoot";
 import "./styles/app.css";

@@ -1,3 +1,4 @@
+// Record ids and secrets.
 import { randomBytes, randomUUID } from "node:crypto";
 
 export const newId = (prefix: string): string => `${prefix}_${randomUUID().replace(/-/g, "").slice(0, 20)}`;

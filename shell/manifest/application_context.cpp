@@ -28,8 +28,7 @@ swfw::Config application_config() {
   config.identifier = "com.larkspurworks.splicewright";
   config.windows = {main};
   config.dev_url = "http://localhost:5183/";
-  config.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
-                  "icons/icon.ico"};
+  config.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico"};
   config.deep_link_schemes = {"lwkwrenly"};
   return config;
 }

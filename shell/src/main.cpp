@@ -1,3 +1,4 @@
+// The executable: the program's allocator settings for its children, then the application.
 #include "app.hpp"
 #include "child_memory.hpp"
 

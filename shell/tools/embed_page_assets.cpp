@@ -22,14 +22,14 @@ std::string mime_for(const fs::path& file) {
   std::string ext = file.extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
   static const std::pair<const char*, const char*> table[] = {
-      {".html", "text/html"},        {".js", "text/javascript"},  {".mjs", "text/javascript"},
-      {".css", "text/css"},          {".json", "application/json"}, {".map", "application/json"},
-      {".svg", "image/svg+xml"},     {".png", "image/png"},       {".jpg", "image/jpeg"},
-      {".jpeg", "image/jpeg"},       {".gif", "image/gif"},       {".webp", "image/webp"},
-      {".ico", "image/x-icon"},      {".woff", "font/woff"},      {".woff2", "font/woff2"},
-      {".ttf", "font/ttf"},          {".otf", "font/otf"},        {".wasm", "application/wasm"},
-      {".txt", "text/plain"},        {".xml", "application/xml"}, {".webmanifest", "application/manifest+json"},
-      {".mp4", "video/mp4"},         {".webm", "video/webm"},     {".wav", "audio/wav"},
+      {".html", "text/html"},    {".js", "text/javascript"},    {".mjs", "text/javascript"},
+      {".css", "text/css"},      {".json", "application/json"}, {".map", "application/json"},
+      {".svg", "image/svg+xml"}, {".png", "image/png"},         {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},   {".gif", "image/gif"},         {".webp", "image/webp"},
+      {".ico", "image/x-icon"},  {".woff", "font/woff"},        {".woff2", "font/woff2"},
+      {".ttf", "font/ttf"},      {".otf", "font/otf"},          {".wasm", "application/wasm"},
+      {".txt", "text/plain"},    {".xml", "application/xml"},   {".webmanifest", "application/manifest+json"},
+      {".mp4", "video/mp4"},     {".webm", "video/webm"},       {".wav", "audio/wav"},
   };
   for (auto& [e, m] : table)
     if (ext == e) return m;
@@ -63,10 +63,9 @@ std::string literal(std::string_view bytes) {
 std::string compress(const std::string& data, bool text) {
   std::string out(BrotliEncoderMaxCompressedSize(data.size()) + 16, '\0');
   std::size_t out_size = out.size();
-  bool ok = BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW,
-                                  text ? BROTLI_MODE_TEXT : BROTLI_MODE_GENERIC, data.size(),
-                                  reinterpret_cast<const uint8_t*>(data.data()), &out_size,
-                                  reinterpret_cast<uint8_t*>(out.data()));
+  bool ok = BrotliEncoderCompress(
+      BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, text ? BROTLI_MODE_TEXT : BROTLI_MODE_GENERIC, data.size(),
+      reinterpret_cast<const uint8_t*>(data.data()), &out_size, reinterpret_cast<uint8_t*>(out.data()));
   if (!ok) throw std::runtime_error("brotli compression failed");
   out.resize(out_size);
   return out;

@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
          "#include \"application_context.hpp\"\n\nnamespace sw {\n\nswfw::Icon default_window_icon() {\n"
          "  static const unsigned char rgba[] = {";
   for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 32 * 4; ++x) cpp << (y || x ? "," : "") << (x % 32 == 0 ? "\n    " : "") << int(px[y * stride + x]);
+    for (int x = 0; x < 32 * 4; ++x)
+      cpp << (y || x ? "," : "") << (x % 32 == 0 ? "\n    " : "") << int(px[y * stride + x]);
   cpp << "};\n  swfw::Icon icon;\n  icon.width = 32;\n  icon.height = 32;\n"
          "  icon.rgba.assign(rgba, rgba + sizeof rgba);\n  return icon;\n}\n\n}  // namespace sw\n";
   g_object_unref(small);

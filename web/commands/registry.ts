@@ -27,6 +27,8 @@ const rows: Record<CommandCategory, Row[]> = {
     ["zoom-to-fit", "Zoom to Fit", N, "Fit the whole sequence to the viewport."],
   ],
   Navigation: [
+    // The two clip commands step the playhead one frame (timelineHandler.ts);
+    // their descriptions keep the product's wording.
     ["prev-clip", "Previous Clip", N, "Move focus to the previous clip."],
     ["next-clip", "Next Clip", N, "Move focus to the next clip."],
     ["prev-track", "Previous Track", N, "Move focus to the track above."],

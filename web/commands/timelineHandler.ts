@@ -98,6 +98,7 @@ const actions: Record<string, Action> = {
   "timeline:stop": stop,
 
   "timeline:step-back": (ctx) => ctx.scrubTo(ctx.playhead() - 1),
+  // One frame, as the steps: "Previous/Next Clip" do not jump between clips.
   "timeline:prev-clip": (ctx) => ctx.scrubTo(ctx.playhead() - 1),
   "timeline:step-forward": (ctx) => ctx.scrubTo(ctx.playhead() + 1),
   "timeline:next-clip": (ctx) => ctx.scrubTo(ctx.playhead() + 1),

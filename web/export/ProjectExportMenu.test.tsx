@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { parseTimeline } from "../ops/testing/notation";
 import { testPool } from "../ops/testing/media";
 import type { NleStore } from "../store/types";
-import type { NativeAdapter, ResolverEntry, SaveFileOptions } from "../store/serviceTypes";
+import type { NativeAdapter, ResolverEntry, SaveFileOptions } from "../store/ports";
 import { setDiagSink } from "../telemetry/diagLog";
 import { TOAST_EVENT, type ToastMessage } from "../telemetry/toasts";
 import { exportFormats, exportMenuGroups, interchangeFileName, loadInterchangeWriter } from "./formats";

@@ -1,7 +1,7 @@
 // The header's "Send to…" menu: hands the open sequence to another editor or
 // to an interchange format.
 import { For, Show, createSignal, onCleanup, onMount, type Accessor } from "solid-js";
-import type { ResolverEntry } from "../media/resolverTypes";
+import type { ResolverEntry } from "../media/ports";
 import type { MediaPool } from "../model";
 import type { EditSession } from "../ops";
 import type { NativeAdapter } from "../storage/nativeAdapter";

@@ -4,7 +4,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { MediaPool } from "../model";
 import { parseTimeline } from "../ops/testing/notation";
-import type { SourceManager } from "../store/serviceTypes";
+import type { SourceManager } from "../store/ports";
 
 const drawnOn: unknown[] = [];
 vi.mock("./compositor", async (actual) => ({

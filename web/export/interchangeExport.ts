@@ -3,7 +3,7 @@
 import { parseTimecode, type MediaInfo, type MediaPool, type SequenceDoc } from "../model";
 import type { ExportMediaMeta } from "../interchange/types";
 import { materialWarnings, type ExportWarning } from "../interchange/warnings";
-import type { ResolverEntry } from "../media/resolverTypes";
+import type { ResolverEntry } from "../media/ports";
 import type { NativeAdapter } from "../storage/nativeAdapter";
 import { diagLog } from "../telemetry/diagLog";
 import { reportError } from "../telemetry/reportError";

@@ -6,7 +6,7 @@
 import { dbToGain, type MediaPool, type SequenceDoc } from "../model";
 import { audioSpans, spanFadeGain, spanGainDb } from "../playback/layers";
 import { mixInto, remixChannels, silentPcm, type PcmBuffer } from "../playback/pcm";
-import type { PcmCache } from "../playback/types";
+import type { PcmCache } from "../playback/ports";
 import { throwIfCancelled } from "./runExport";
 import type { RenderProgress } from "./types";
 

@@ -1,6 +1,6 @@
 // What the page's own renderers take and give.
 import type { Deliverable, Fit, MediaPool, SequenceDoc } from "../model";
-import type { PcmCache, SourceManager } from "../playback/types";
+import type { PcmCache, SourceManager } from "../playback/ports";
 import type { ExportPhase } from "./runExport";
 
 export interface RenderProgress {

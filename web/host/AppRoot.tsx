@@ -21,7 +21,7 @@ import { installDiagLogSink } from "../telemetry/hostFunctions";
 import { hostExportMovie, runSidecarRender } from "./hostExport";
 import { nativeAdapter } from "./nativeAdapter";
 import { importableDroppedPaths, popoutPanelOf } from "./pageRoot";
-import { createRootExtras } from "./rootExtras";
+import { createRootExtras } from "./RootExtras";
 import { startTelemetry } from "./startTelemetry";
 import { desktopHubPlatform } from "./panels/desktop";
 import { createPanelHub } from "./panels/hub";

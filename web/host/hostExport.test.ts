@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { makeStore } from "../store/testing/storeFixture";
-import type { AssetRecord } from "../store/serviceTypes";
+import type { AssetRecord } from "../store/ports";
 import { EXPORT_FAILED_TOAST_MS, hostExportMovie, type HostExportDeps } from "./hostExport";
 
 function setup(timeline: string, origins: Record<string, AssetRecord["origin"]>, overrides: Partial<HostExportDeps> = {}) {

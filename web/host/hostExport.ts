@@ -2,7 +2,7 @@
 // every media file is a local file, else by the page's own export.
 import type { MediaPool, SequenceDoc } from "../model";
 import { shellCall } from "../platform/shellCommands";
-import type { MediaResolver } from "../store/serviceTypes";
+import type { MediaResolver } from "../store/ports";
 
 /** The shell's render of a plan. No flight of its own: the export action wraps it. */
 export function runSidecarRender(plan: unknown, mediaMap: unknown, output: string): Promise<string> {

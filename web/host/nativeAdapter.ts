@@ -1,6 +1,6 @@
 // The editor store's door to the shell: local files read in ranges, the file
 // dialogs, the ffmpeg transcode, file writes and uploads.
-import type { NativeAdapter, NativeFileBlob as NativeFileBlobShape, PickFileOptions, SaveFileOptions } from "../store/serviceTypes";
+import type { NativeAdapter, NativeFileBlob as NativeFileBlobShape, PickFileOptions, SaveFileOptions } from "../store/ports";
 import { baseName, withFlight } from "../telemetry/entryPoints";
 import { openDialog, saveDialog } from "../platform/dialogs";
 import { shellCall, shellCallRaw } from "../platform/shellCommands";
@@ -51,6 +51,9 @@ export async function pickPaths(): Promise<string[] | null> {
   const answer = await openDialog(IMPORT_DIALOG);
   if (answer === null || answer === undefined) return null;
   const picks = typeof answer === "string" ? [answer] : answer;
+  // Two round trips that do little here (a path stays a path; this shell
+  // issues no bookmarks) but keep the page's import the same on platforms whose
+  // dialogs answer URLs and whose picked files stay readable only by bookmark.
   const paths = await Promise.all(picks.map((picked) => shellCall("adopt_picked_file", { picked })));
   void saveBookmarks(paths);
   return paths;

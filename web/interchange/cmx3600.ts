@@ -1,20 +1,20 @@
 // CMX3600 edit decision list: one flattened video layer (topmost wins) and up
 // to four audio channels, as cuts and dissolves. Events are made here, from
 // the flattened video and the audio tracks; their channels are merged and
-// ordered by cmxEvents and written by cmxLines.
+// ordered by cmx/events and written by cmx/lines.
 import { clipEnd, hasKeyframes, type Clip, type Rational, type SequenceDoc, type TransitionRecord } from "../model";
 import { cutLookup, warnDeliverables } from "./common";
-import { blackTakesSilentAudio, EventRecord, inRecordOrder, mergeChannels, type EdlEvent } from "./cmxEvents";
-import { EdlLines, sanitizeEdlText } from "./cmxLines";
-import { flattenVideoRuns } from "./cmxRuns";
+import { blackTakesSilentAudio, EventRecord, inRecordOrder, mergeChannels, type EdlEvent } from "./cmx/events";
+import { EdlLines, sanitizeEdlText } from "./cmx/lines";
+import { flattenVideoRuns } from "./cmx/runs";
 import { sanitizeReel } from "./names";
 import { checkedFrameRate } from "./time";
 import type { ExportMediaMeta, ExportTarget, WriterInput, WriterResult } from "./types";
 import { ExportWarnings } from "./warnings";
 
-export { CMX_CHANNEL_CODES, type EdlEvent } from "./cmxEvents";
-export { sanitizeEdlText } from "./cmxLines";
-export { flattenVideoRuns, type VideoRun } from "./cmxRuns";
+export { CMX_CHANNEL_CODES, type EdlEvent } from "./cmx/events";
+export { sanitizeEdlText } from "./cmx/lines";
+export { flattenVideoRuns, type VideoRun } from "./cmx/runs";
 
 export interface CmxDialect {
   reelLength: number;

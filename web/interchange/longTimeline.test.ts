@@ -30,7 +30,7 @@ import {
 import { clip as modelClip } from "../model/testing/fixtures";
 import type { ExportMediaMeta, ExportTarget } from "./types";
 import { sequenceToXmeml } from "./xmeml";
-import { parseXmeml } from "./xmemlImport";
+import { parseXmeml } from "./xmeml/import";
 import { XmlNode } from "./xmlnode";
 
 const RATES: Array<[string, Rational]> = [

@@ -1,16 +1,16 @@
 // OpenTimelineIO JSON: the full track structure, with this system's own
 // fields under metadata.splicewright. Clips and gaps are written by
-// otioClips, the layout's pieces are otioText's; this file writes the
+// otio/clips, the layout's pieces are otio/text's; this file writes the
 // timeline, its tracks, transitions and markers around them.
 import { clipEnd, transitionHeadTail, type Marker, type Rational, type SequenceDoc, type Track, type TransitionRecord } from "../model";
 import { flatText, parseHexColor, TextChunks, warnDeliverables } from "./common";
-import { ChildSeparators, ClipChildren, MediaRefs, otioRange, type After } from "./otioClips";
-import { CHILD, CLOSE, I3, I4, I5, I6, I7, I8, indent, jsonAt, key8, num, sw, SW_NAMESPACE } from "./otioText";
+import { ChildSeparators, ClipChildren, MediaRefs, otioRange, type After } from "./otio/clips";
+import { CHILD, CLOSE, I3, I4, I5, I6, I7, I8, indent, jsonAt, key8, num, sw, SW_NAMESPACE } from "./otio/text";
 import { checkedFrameRate, otioRationalTime } from "./time";
 import type { WriterInput, WriterResult } from "./types";
 import { ExportWarnings } from "./warnings";
 
-export { SW_NAMESPACE } from "./otioText";
+export { SW_NAMESPACE } from "./otio/text";
 
 export const OTIO_MARKER_COLORS: ReadonlyArray<[string, [number, number, number]]> = [
   ["PINK", [255, 192, 203]],

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { clip, demoFixture, makeDoc, meta, track, transition, videoInfo, writerInput } from "./testing/fixture";
 import { premiereTicks } from "./time";
 import { levelFromDb, sequenceToXmeml } from "./xmeml";
-import { parseXmeml } from "./xmemlImport";
+import { parseXmeml } from "./xmeml/import";
 
 const codes = (ws: Array<{ code: string; subject?: string }>) => ws.map((w) => (w.subject ? `${w.code} ${w.subject}` : w.code));
 

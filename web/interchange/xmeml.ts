@@ -7,13 +7,13 @@ import { checkedFrameRate } from "./time";
 import type { WriterInput, WriterResult } from "./types";
 import { ExportWarnings } from "./warnings";
 import { xmlProlog, XmlOut } from "./xml";
-import { ClipItems } from "./xmemlClipItem";
-import { xmemlDialects, type XmemlDialect } from "./xmemlDialect";
-import { flag, int, rateOut, timecodeOut } from "./xmemlElements";
-import { edgesUnderTransitions, warnXmemlLosses, XmemlPlan, type EdgesUnderTransitions } from "./xmemlPlan";
+import { ClipItems } from "./xmeml/clipItem";
+import { xmemlDialects, type XmemlDialect } from "./xmeml/dialect";
+import { flag, int, rateOut, timecodeOut } from "./xmeml/elements";
+import { edgesUnderTransitions, warnXmemlLosses, XmemlPlan, type EdgesUnderTransitions } from "./xmeml/plan";
 
-export { levelFromDb } from "./xmemlClipItem";
-export { xmemlDialects, type XmemlDialect } from "./xmemlDialect";
+export { levelFromDb } from "./xmeml/clipItem";
+export { xmemlDialects, type XmemlDialect } from "./xmeml/dialect";
 
 const NIL_UUID = "00000000-0000-0000-0000-000000000000";
 

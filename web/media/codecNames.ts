@@ -1,3 +1,4 @@
+// Which codecs the webview decodes, and the readable names of the others for import errors.
 import { MediaImportError } from "./mediaImportError";
 
 export const DECODABLE_VIDEO_FOURCCS: ReadonlySet<string> = new Set([

@@ -1,3 +1,4 @@
+// Tracks and samples of a media file, from whichever container reader fits it.
 import type { ByteSource } from "./byteSource";
 import type { DemuxResult } from "./demuxTypes";
 import { containerError, sniffFile } from "./sniff";

@@ -1,3 +1,4 @@
+// What the container readers give: a file's video and audio tracks and their samples.
 import type { Rational } from "../model";
 
 /** One coded frame or audio packet; times are relative to the track's start. */

@@ -1,3 +1,4 @@
+// EBML, Matroska's binary element format: a buffered reader over a source and its variable-size numbers.
 import type { ByteSource } from "./byteSource";
 import { MATROSKA_LABEL, MediaImportError } from "./mediaImportError";
 

@@ -1,3 +1,4 @@
+// A video track's frame rate from its sample times: variable-rate detection and snapping to the common rates.
 import type { Rational } from "../model";
 import type { SampleEntry } from "./demuxTypes";
 

@@ -1,3 +1,4 @@
+// The Matroska and WebM reader: tracks, codec strings and every frame's position, size and time.
 import type { ByteSource } from "./byteSource";
 import { checkDemux } from "./demuxSanity";
 import type { DemuxedAudio, DemuxedVideo, DemuxResult } from "./demuxTypes";

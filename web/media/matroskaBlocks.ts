@@ -1,3 +1,4 @@
+// Matroska Block and SimpleBlock headers and their lacing.
 import { readEbmlSize } from "./ebml";
 
 /** How many bytes of a block are read to find its header and lace sizes. */

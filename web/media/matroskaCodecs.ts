@@ -1,3 +1,4 @@
+// WebCodecs codec strings of Matroska tracks, from their codec private data and first frames.
 import { unsupportedCodecError } from "./codecNames";
 import { MATROSKA_LABEL } from "./mediaImportError";
 import { gcd, type Rational } from "../model";

@@ -1,3 +1,4 @@
+// One Matroska TrackEntry as the reader collects it.
 import type { SampleEntry } from "./demuxTypes";
 
 /** One TrackEntry of a Matroska file, with its defaults. */

@@ -1,3 +1,4 @@
+// The typed error of media that cannot be imported, and the containers' names in its messages.
 export type MediaImportErrorCode =
   "empty-file" | "unknown-format" | "unsupported-container" | "unsupported-codec" | "malformed" | "truncated" | "no-tracks";
 

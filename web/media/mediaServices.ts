@@ -1,5 +1,5 @@
 // What the media subsystem gives the editor store's services.
-import type { MediaServices } from "./resolverTypes";
+import type { MediaServices } from "./ports";
 import { probeOffThread } from "./probeOffThread";
 import { createResolver } from "./resolver";
 

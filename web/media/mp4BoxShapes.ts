@@ -1,3 +1,4 @@
+// The shapes of the mp4box objects the MP4 reader uses.
 import type { DataStream } from "mp4box";
 
 // The parts of mp4box's boxes this probe reads. Everything is optional because

@@ -1,3 +1,4 @@
+// The top-level boxes of an MP4 file, read from their headers alone.
 import { readRange, type ByteSource } from "./byteSource";
 
 export interface TopBox {

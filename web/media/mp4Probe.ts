@@ -1,3 +1,4 @@
+// The MP4 reader: the index boxes fed to mp4box, and its movie turned into tracks and samples.
 import { createFile, MP4BoxBuffer } from "mp4box";
 import { readRange, type ByteSource } from "./byteSource";
 import { checkDemux } from "./demuxSanity";

@@ -1,3 +1,4 @@
+// An MP4 movie's tracks: their sample descriptions, codecs and whether the webview can decode them.
 import { DataStream, Endianness } from "mp4box";
 import { DECODABLE_AUDIO_FOURCCS, DECODABLE_VIDEO_FOURCCS, unsupportedCodecError } from "./codecNames";
 import type { SampleEntry } from "./demuxTypes";

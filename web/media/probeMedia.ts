@@ -1,3 +1,4 @@
+// Describes a media file for the bin from its index alone: kind, size, rates, duration and codecs.
 import { mediaInfoSchema, type MediaInfo, type Rational } from "../model";
 import type { ByteSource } from "./byteSource";
 import { demuxFile } from "./demux";

@@ -1,3 +1,4 @@
+// Reads runs of samples' bytes in as few range reads as the gaps between them allow.
 import { readRange, type ByteSource } from "./byteSource";
 import type { SampleEntry } from "./demuxTypes";
 

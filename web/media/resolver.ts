@@ -7,7 +7,7 @@ import { redactedError } from "../server/redact";
 import { deleteFileHandle, ensureHandleReadPermission, loadFileHandle, saveFileHandle, type HandlePermission } from "../storage/database";
 import type { AssetOrigin, AssetRecord, MediaBytes } from "../model/assets";
 import type { MediaInfo } from "../model/media";
-import type { Availability, MediaResolver, RelinkMatch, RemoteUrlLookup, ResolverEntry } from "./resolverTypes";
+import type { Availability, MediaResolver, RelinkMatch, RemoteUrlLookup, ResolverEntry } from "./ports";
 import { baseName } from "../telemetry/entryPoints";
 import { reportError } from "../telemetry/reportError";
 import type { ByteSource } from "./byteSource";

@@ -1,3 +1,4 @@
+// Recognises a file's container from its first bytes and says whether the editor takes it.
 import { readRange, type ByteSource } from "./byteSource";
 import { MediaImportError } from "./mediaImportError";
 

@@ -7,7 +7,7 @@ export * from "./frameTable"; // presentation-time table lookups
 export * from "./timing"; // conform, source-frame mapping, handles
 export * from "./timecode"; // formatTimecode, parseTimecode
 export * from "./marks"; // in and out marks
-export * from "./placement"; // resolvePlacement
+export * from "./threePoint"; // resolvePlacement
 export * from "./types"; // the document's records
 export * from "./ids"; // newRecordId
 export * from "./records"; // clipEnd, transitionZone, keyframe copies, defaultTracks

@@ -122,7 +122,7 @@ describe("fast reader against the schema", () => {
       "a sparse list",
       (() => {
         const v = JSON.parse(JSON.stringify(serializeSequence(randomSequence(makeRng(3), { clips: 3 }))));
-        v.markers = [, { id: "a", frame: 1, label: "", color: "" }]; // eslint-disable-line no-sparse-arrays
+        v.markers = [, { id: "a", frame: 1, label: "", color: "" }];
         return v;
       })(),
     ],

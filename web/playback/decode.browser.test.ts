@@ -1,87 +1,31 @@
 // Decoding a generated H.264 file in Chromium and comparing chosen frames with
 // ffmpeg's decode of the same frames; the compositor's grade against the JS reference.
-import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { gradePixel } from "./grade";
 import { meanAbsDiff, openBrowserPage, type BrowserPage } from "./testing/chromium";
+import { ffmpegWrite, keptFile, makeClip, readFrame, readSamples } from "../../e2e/testing/media";
 
 // The page's own module loader: an import() written here would be rewritten for Node.
-type Loader = { __load(path: string): Promise<any> }; // eslint-disable-line @typescript-eslint/no-explicit-any
+type Loader = { __load(path: string): Promise<any> };
 const DIR = join(tmpdir(), "splicewright-playback-fixtures");
 const W = 320;
 const H = 180;
-const COLOUR = ["-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"];
 
-function makeClip(): string {
-  mkdirSync(DIR, { recursive: true });
-  const path = join(DIR, "gop30-bframes-v2.mp4");
-  if (!existsSync(path)) {
-    const tmp = `${path}.${process.pid}.mp4`;
-    execFileSync("ffmpeg", [
-      "-hide_banner",
-      "-loglevel",
-      "error",
-      "-y",
-      "-f",
-      "lavfi",
-      "-i",
-      `testsrc2=size=${W}x${H}:rate=30:duration=3`,
-      "-c:v",
-      "libx264",
-      "-preset",
-      "fast",
-      "-g",
-      "30",
-      "-bf",
-      "2",
-      "-pix_fmt",
-      "yuv420p",
-      ...COLOUR,
-      "-threads",
-      "1",
-      tmp,
-    ]);
-    execFileSync("mv", [tmp, path]);
-  }
-  return path;
-}
+const clipFile = () =>
+  keptFile(join(DIR, "gop30-bframes-v2.mp4"), (temp) =>
+    makeClip(temp, { width: W, height: H, rate: 30, seconds: 3, preset: "fast", gop: 30, bframes: 2, bt709: true, threads: 1 }),
+  );
 
 /** ffmpeg's RGBA picture of frame n. */
-function ffmpegFrame(path: string, n: number): Uint8Array {
-  return new Uint8Array(
-    execFileSync("ffmpeg", [
-      "-hide_banner",
-      "-loglevel",
-      "error",
-      "-i",
-      path,
-      "-vf",
-      `select=eq(n\\,${n}),scale=in_color_matrix=bt709:out_range=full`,
-      "-frames:v",
-      "1",
-      "-f",
-      "rawvideo",
-      "-pix_fmt",
-      "rgba",
-      "-",
-    ]),
-  );
-}
+const ffmpegFrame = (path: string, n: number): Uint8Array =>
+  readFrame(path, n, { filter: "scale=in_color_matrix=bt709:out_range=full", pixelFormat: "rgba" });
 
 /** A 2-second 440 Hz tone at half scale, AAC in MP4. */
-function makeTone(): string {
-  mkdirSync(DIR, { recursive: true });
-  const path = join(DIR, "tone-aac.mp4");
-  if (!existsSync(path)) {
-    const tmp = `${path}.${process.pid}.mp4`;
-    execFileSync("ffmpeg", [
-      "-hide_banner",
-      "-loglevel",
-      "error",
-      "-y",
+const toneFile = () =>
+  keptFile(join(DIR, "tone-aac.mp4"), (temp) =>
+    ffmpegWrite(temp, [
       "-f",
       "lavfi",
       "-i",
@@ -92,12 +36,8 @@ function makeTone(): string {
       "aac",
       "-b:a",
       "128k",
-      tmp,
-    ]);
-    execFileSync("mv", [tmp, path]);
-  }
-  return path;
-}
+    ]),
+  );
 
 const pixels = (base64: string) => new Uint8Array(Buffer.from(base64, "base64"));
 
@@ -106,8 +46,8 @@ let clip = "";
 let tone = "";
 
 beforeAll(async () => {
-  clip = makeClip();
-  tone = makeTone();
+  clip = clipFile();
+  tone = toneFile();
   b = await openBrowserPage({ "clip.mp4": clip, "tone.mp4": tone });
 });
 afterAll(async () => {
@@ -183,9 +123,7 @@ describe("audio decoding in Chromium", () => {
     // AAC adds its priming and pads the last frame.
     expect(got.frames).toBeGreaterThanOrEqual(96000);
     expect(got.frames).toBeLessThan(96000 + 3 * 1024);
-    const reference = new Float32Array(
-      new Uint8Array(execFileSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-i", tone, "-f", "f32le", "-"])).buffer,
-    );
+    const reference = readSamples(tone);
     const want = reference.reduce((m, v) => Math.max(m, Math.abs(v)), 0);
     expect(Math.abs(got.peak - want)).toBeLessThan(0.01);
   });

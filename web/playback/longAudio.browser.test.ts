@@ -10,7 +10,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { openBrowserPage, type BrowserPage } from "./testing/chromium";
 import { LONG_SECONDS, LONG_TONE_HZ, twoHourToneFile } from "./testing/longAudio";
 
-type Loader = { __load(path: string): Promise<any> }; // eslint-disable-line @typescript-eslint/no-explicit-any
+type Loader = { __load(path: string): Promise<any> };
 const BUDGET = 268_435_456;
 const FROM_SEC = 119 * 60;
 

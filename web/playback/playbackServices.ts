@@ -6,7 +6,7 @@ import { videoDecodeIssue } from "./frameSource";
 import { PcmCache } from "./pcmCache";
 import { MonitorPlayer } from "./player";
 import { SourceManager } from "./sourceManager";
-import type { PlaybackServices } from "./types";
+import type { PlaybackServices } from "./ports";
 
 export const playbackServices: PlaybackServices = {
   createSourceManager: ({ open }, options) => new SourceManager({ open }, options),

@@ -19,7 +19,7 @@ export const pairingsRestored = link.restored;
 export const listPairings = link.listPairings;
 export const activePairingIndex = link.activePairingIndex;
 export const activePairing = link.activePairing;
-// The account actions take this module whole as their link (host/account.tsx).
+// The account actions take this module whole as their link (host/PageAccount.tsx).
 /** @public */
 export const upsertPairing = link.upsertPairing;
 /** @public */

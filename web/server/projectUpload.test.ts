@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 vi.mock("../telemetry/reportError", () => ({ reportError: vi.fn() }));
 
 import { reportError } from "../telemetry/reportError";
-import type { AssetRecord } from "../store/serviceTypes";
+import type { AssetRecord } from "../store/ports";
 import {
   INSECURE_STORAGE_URL,
   assetFileName,

@@ -9,7 +9,7 @@ import { apiRequest } from "../server/apiRequest";
 import { reportError } from "../telemetry/reportError";
 import { rememberLocalMedia } from "./localMedia";
 import type { SaveStatus } from "./records";
-import type { MediaResolver } from "./serviceTypes";
+import type { MediaResolver } from "./ports";
 
 export const AUTOSAVE_MS = 1_500;
 export const CHECKPOINT_MS = 120_000;

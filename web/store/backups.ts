@@ -10,7 +10,7 @@ import { redactUrls } from "../server/redact";
 import { diagLog } from "../telemetry/diagLog";
 import { reportError } from "../telemetry/reportError";
 import { showToast } from "../telemetry/toasts";
-import type { DerivedStore, MediaResolver, NativeAdapter } from "./serviceTypes";
+import type { DerivedStore, MediaResolver, NativeAdapter } from "./ports";
 import type { ProjectBinding } from "./records";
 
 export interface UploadEntry {

@@ -4,7 +4,7 @@ import type { MediaPool, SequenceDoc } from "../model";
 import { pruneBinAssignments, type BinState } from "../model/binState";
 import { showToast } from "../telemetry/toasts";
 import { usedMediaIds } from "./mediaUse";
-import type { AssetRecord, MediaResolver } from "./serviceTypes";
+import type { AssetRecord, MediaResolver } from "./ports";
 
 export interface BinEditHost {
   resolver: MediaResolver;

@@ -4,7 +4,7 @@
 import { createSignal, type Accessor } from "solid-js";
 import { emptyBinState, type BinState } from "../model/binState";
 import type { TakeSlate } from "../model/binLabels";
-import type { MediaResolver, ResolverEntry } from "./serviceTypes";
+import type { MediaResolver, ResolverEntry } from "./ports";
 
 export interface Bins {
   bin: Accessor<ResolverEntry[]>;

@@ -10,7 +10,7 @@ import { reportError } from "../telemetry/reportError";
 import { PLACEHOLDER_MEDIA_INFO, hasNoFrameCount } from "./footage";
 import { boundBinItems, rememberBoundBin } from "./localMedia";
 import { usedMediaIds } from "./mediaUse";
-import type { AssetInfo, AssetRecord, DerivedStore, MediaBytes, MediaResolver, PcmCache } from "./serviceTypes";
+import type { AssetInfo, AssetRecord, DerivedStore, MediaBytes, MediaResolver, PcmCache } from "./ports";
 import type { WaitingDerived } from "./waitingDerived";
 
 export interface BoundBinHost {

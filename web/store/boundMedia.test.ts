@@ -10,7 +10,7 @@ import { parseTimeline } from "../ops/testing/notation";
 import { takeQueuedToasts } from "../telemetry/toasts";
 import { LOCAL_MEDIA_KEY } from "./localMedia";
 import type { StoredSequenceMedia } from "./sequences";
-import type { NativeAdapter } from "./serviceTypes";
+import type { NativeAdapter } from "./ports";
 import { useWrenlyNleStore } from "./store";
 import { AssetResolver } from "../media/resolver";
 import { fingerprintFile } from "../media/fingerprint";

@@ -5,7 +5,7 @@
 import type { SequenceDoc } from "../model";
 import type { ClipboardPayload } from "../ops";
 import { showToast } from "../telemetry/toasts";
-import type { CommandContext, EditorBehavior, GestureDeps, SegmentMode, SourceCommandContext, TargetTracks, Tool } from "./serviceTypes";
+import type { CommandContext, EditorBehavior, GestureDeps, SegmentMode, SourceMonitorContext, TargetTracks, Tool } from "./ports";
 import type { NleStore } from "./types";
 
 /** The members built over the finished store: the commands, the gestures and what reads the gestures. */
@@ -33,7 +33,7 @@ export interface CommandParts {
 
 // While no source monitor is built into this window, the commands see one
 // with nothing open.
-const CLOSED_SOURCE: SourceCommandContext = {
+const CLOSED_SOURCE: SourceMonitorContext = {
   assetId: () => null,
   doc: () => null,
   playhead: () => 0,
@@ -82,7 +82,7 @@ export function commandContext(store: CommandStore, parts: CommandParts): Comman
     matchFrame: (clipId) => store.matchClipToSource(clipId),
     focusedPanel: store.focusedPanel,
     setFocusedPanel: (panel) => store.setFocusedPanel(panel),
-    get source(): SourceCommandContext {
+    get source(): SourceMonitorContext {
       return store.source ?? CLOSED_SOURCE;
     },
     behavior: parts.behavior,

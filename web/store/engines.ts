@@ -15,7 +15,7 @@ import type {
   PcmCache,
   SourceManager,
   StoreServices,
-} from "./serviceTypes";
+} from "./ports";
 
 /** The service's media addresses by take or media id; a changed address is announced. */
 export class WatchedUrls extends Map<string, string> {

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { Deliverable } from "../model";
 import type { ExportContext, ExportRenderers, StillContext } from "../export/types";
 import { TOAST_EVENT, type ToastMessage } from "../telemetry/toasts";
-import type { NativeAdapter, SaveFileOptions } from "./serviceTypes";
+import type { NativeAdapter, SaveFileOptions } from "./ports";
 import { storeInternals } from "./store";
 import { deferred, fakeService } from "./testing/fakeService";
 import { makeStore } from "./testing/storeFixture";

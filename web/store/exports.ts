@@ -14,7 +14,7 @@ import {
 } from "../export/fileNames";
 import { createExportRunner, throwIfCancelled, type ExportProgress } from "../export/runExport";
 import type { ExportRenderers, StillFormat } from "../export/types";
-import type { MediaOpener, NativeAdapter, PcmCache, SourceManager, SourceManagerOptions } from "./serviceTypes";
+import type { MediaOpener, NativeAdapter, PcmCache, SourceManager, SourceManagerOptions } from "./ports";
 
 export interface ExportHost {
   doc(): SequenceDoc;

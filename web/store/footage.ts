@@ -3,7 +3,7 @@
 import type { MediaInfo, PoolMedia } from "../model";
 import type { FootageScene, FootageTimeline } from "../model/binState";
 import type { TakeSlate } from "../model/binLabels";
-import type { AssetInfo, AssetRecord } from "./serviceTypes";
+import type { AssetInfo, AssetRecord } from "./ports";
 
 /** What stands in for the media of a take that has not been analysed yet. */
 export const PLACEHOLDER_MEDIA_INFO: MediaInfo = {

@@ -19,7 +19,7 @@ import { trackLanes } from "../timeline/geometry";
 import { createTimelineGestures, NO_MODS } from "../timeline/gestures";
 import { takeQueuedToasts } from "../telemetry/toasts";
 import type { MediaMembers } from "./mediaMembers";
-import type { NativeAdapter } from "./serviceTypes";
+import type { NativeAdapter } from "./ports";
 import { useWrenlyNleStore } from "./store";
 import { fakeWorld, memoryProject, probingResolver } from "./testing/fakes";
 import { fakeService } from "./testing/fakeService";

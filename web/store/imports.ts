@@ -6,7 +6,7 @@ import { reportError } from "../telemetry/reportError";
 import { showToast } from "../telemetry/toasts";
 import { filePicker, isAbort } from "./filePickers";
 import type { RescueResult } from "./rescue";
-import type { AssetRecord, MediaResolver, NativeAdapter, ResolverEntry } from "./serviceTypes";
+import type { AssetRecord, MediaResolver, NativeAdapter, ResolverEntry } from "./ports";
 
 export interface ImportHost {
   native: NativeAdapter | null;

@@ -1,7 +1,7 @@
 // Public API of the editor store and its persistence.
 export { useWrenlyNleStore, storeInternals, clipReader, type StoreInternals } from "./store";
 export type * from "./types";
-export type * from "./serviceTypes";
+export type * from "./ports";
 export * from "../storage/storage";
 export * from "../storage/database";
 export { LocalProjectStore, NullProjectStore, isLocalSnapshot, LOCAL_PROJECT_KEY } from "./localProject";

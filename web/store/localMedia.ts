@@ -5,7 +5,7 @@
 // apart by its fingerprint.
 import { mediaInfoSchema, type SequenceDoc } from "../model";
 import { readStorageJson, writeStorageJson } from "../storage/storage";
-import type { AssetFingerprint, AssetInfo, AssetOrigin, AssetRecord, MediaResolver } from "./serviceTypes";
+import type { AssetFingerprint, AssetInfo, AssetOrigin, AssetRecord, MediaResolver } from "./ports";
 
 export const LOCAL_MEDIA_KEY = "tolvo-wrenly-local-media";
 /** Records kept; the oldest go first. */

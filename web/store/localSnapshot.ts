@@ -7,7 +7,7 @@ import { diagLog } from "../telemetry/diagLog";
 import { reportError } from "../telemetry/reportError";
 import type { BinState } from "../model/binState";
 import { hasNoFrameCount } from "./footage";
-import type { AssetRecord, DerivedStore, MediaResolver, PcmCache, TargetTracks } from "./serviceTypes";
+import type { AssetRecord, DerivedStore, MediaResolver, PcmCache, TargetTracks } from "./ports";
 import { clampPlayhead } from "./view";
 import type { LocalProjectStoreLike, LocalSnapshot } from "./records";
 import type { WaitingDerived } from "./waitingDerived";

@@ -8,7 +8,7 @@ import type { ProbedAsset } from "../media/probeMedia";
 import { takeQueuedToasts } from "../telemetry/toasts";
 import type { MediaInfo } from "../model";
 import { LOCAL_SAVE_MS } from "./persistence";
-import type { AssetRecord, NativeAdapter } from "./serviceTypes";
+import type { AssetRecord, NativeAdapter } from "./ports";
 import { useWrenlyNleStore } from "./store";
 import { fakeWorld, memoryProject, probingResolver } from "./testing/fakes";
 import { deferred, fakeService } from "./testing/fakeService";

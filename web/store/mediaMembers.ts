@@ -11,10 +11,10 @@ import { createBackups, type UploadEntry } from "./backups";
 import { createBinEdits } from "./binEdits";
 import { createImports } from "./imports";
 import type { Persistence } from "./persistence";
-import { createPlacement } from "./placement";
+import { createPlacement } from "./assetToTimeline";
 import { createRelink } from "./relink";
 import { createRescue, type RescueResult } from "./rescue";
-import type { AssetRecord, DerivedStore, MediaBytes, MediaResolver, NativeAdapter, PcmCache, ResolverEntry } from "./serviceTypes";
+import type { AssetRecord, DerivedStore, MediaBytes, MediaResolver, NativeAdapter, PcmCache, ResolverEntry } from "./ports";
 import type { SourceMonitor } from "./sourceMonitor";
 
 export type { RescueResult } from "./rescue";

@@ -5,7 +5,7 @@ import { createSignal, type Accessor } from "solid-js";
 import type { SequenceDoc } from "../model";
 import type { ClipboardPayload, EditSession } from "../ops";
 import { accentOrDefault, DEFAULT_ACCENT } from "../model/accents";
-import type { FocusedPanel, TargetTracks, TimelinePrefs } from "./serviceTypes";
+import type { FocusedPanel, TargetTracks, TimelinePrefs } from "./ports";
 
 export interface PanelState {
   focusedPanel: Accessor<FocusedPanel>;

@@ -8,7 +8,7 @@ import { LocalProjectStore } from "./localProject";
 import { storeInternals, useWrenlyNleStore } from "./store";
 import { fakeWorld, memoryProject } from "./testing/fakes";
 import { loadTimeline, makeStore } from "./testing/storeFixture";
-import type { AssetRecord } from "./serviceTypes";
+import type { AssetRecord } from "./ports";
 import type { LocalSnapshot } from "./types";
 
 beforeEach(() => {

@@ -13,7 +13,7 @@ import { createLocalSnapshots, type LocalSnapshotHost } from "./localSnapshot";
 import { createRefreshes } from "./refreshes";
 import type { BindingState } from "./projectBinding";
 import type { ProjectBinding, SaveStatus, SequenceSummary } from "./records";
-import type { AssetInfo, MediaBytes } from "./serviceTypes";
+import type { AssetInfo, MediaBytes } from "./ports";
 
 export { LOCAL_SAVE_MS } from "./localSnapshot";
 export { AUTOSAVE_MS, CHECKPOINT_MS } from "./autosave";

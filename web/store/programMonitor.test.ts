@@ -4,7 +4,7 @@ import { parseTimeline } from "../ops/testing/notation";
 import { PLAY_WATCH_MS } from "./defaults";
 import { createProgramMonitor } from "./programMonitor";
 import { FakePlayer } from "./testing/fakes";
-import type { AudioEngine, SourceManager } from "./serviceTypes";
+import type { AudioEngine, SourceManager } from "./ports";
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());

@@ -6,7 +6,7 @@ import type { Deliverable, MediaPool, SequenceDoc } from "../model";
 import { showToast } from "../telemetry/toasts";
 import { PLAYER_ERROR_TOAST_MS, PLAY_WATCH_MS } from "./defaults";
 import { playerAudio } from "./engines";
-import type { AudioEngine, MonitorPlayer, MonitorPlayerDeps, SourceManager } from "./serviceTypes";
+import type { AudioEngine, MonitorPlayer, MonitorPlayerDeps, SourceManager } from "./ports";
 import { clampPlayhead } from "./view";
 
 export interface ProgramMonitorHost {

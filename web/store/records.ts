@@ -3,7 +3,7 @@
 // and re-exported by its public shape.
 import type { Marks } from "../model";
 import type { BinState } from "../model/binState";
-import type { AssetRecord, TargetTracks } from "./serviceTypes";
+import type { AssetRecord, TargetTracks } from "./ports";
 
 /** The whole editor state kept in the browser while no project is bound. */
 export interface LocalSnapshot {

@@ -19,7 +19,7 @@ import {
   type ProjectFootage,
 } from "./footage";
 import { usedMediaIds } from "./mediaUse";
-import type { MediaResolver } from "./serviceTypes";
+import type { MediaResolver } from "./ports";
 import type { ProjectBinding } from "./records";
 import type { WaitingDerived } from "./waitingDerived";
 

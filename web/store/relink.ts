@@ -11,7 +11,7 @@ import { baseName } from "../telemetry/entryPoints";
 import { reportError } from "../telemetry/reportError";
 import { showToast } from "../telemetry/toasts";
 import { filePicker, isAbort, pickWithInput } from "./filePickers";
-import type { AssetRecord, MediaResolver, NativeAdapter, ResolverEntry } from "./serviceTypes";
+import type { AssetRecord, MediaResolver, NativeAdapter, ResolverEntry } from "./ports";
 import { folderOf, joinPath } from "./xmemlMedia";
 
 export interface RelinkHost {

@@ -4,7 +4,7 @@
 import { diagLog } from "../telemetry/diagLog";
 import { reportError } from "../telemetry/reportError";
 import { showToast } from "../telemetry/toasts";
-import type { AssetRecord, MediaBytes, MediaResolver, NativeAdapter, ResolverEntry } from "./serviceTypes";
+import type { AssetRecord, MediaBytes, MediaResolver, NativeAdapter, ResolverEntry } from "./ports";
 
 export type RescueResult = "clean" | "swapped" | "failed";
 

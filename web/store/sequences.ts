@@ -9,7 +9,7 @@ import { showToast } from "../telemetry/toasts";
 import { PLACEHOLDER_MEDIA_INFO } from "./footage";
 import type { Persistence } from "./persistence";
 import { knownLocalMedia } from "./localMedia";
-import type { AssetRecord, DerivedStore, MediaResolver, NativeAdapter, TargetTracks } from "./serviceTypes";
+import type { AssetRecord, DerivedStore, MediaResolver, NativeAdapter, TargetTracks } from "./ports";
 import { firstTargets } from "./panelState";
 import { placeXmemlMedia, readXmemlText, XMEML_DIALOG } from "./xmemlMedia";
 import type { ProjectBinding, SequenceSummary } from "./records";
@@ -60,7 +60,7 @@ export interface SequenceHost {
   documentChanged(changed?: readonly string[]): void;
   /** Pool, derived media and sound of an asset that came online. */
   addToEditor(record: AssetRecord): void;
-  parseXmeml?: typeof import("../interchange/xmemlImport").parseXmeml;
+  parseXmeml?: typeof import("../interchange/xmeml/import").parseXmeml;
 }
 
 export interface SequenceMembers {
@@ -256,7 +256,7 @@ export function createSequenceMembers(host: SequenceHost): SequenceMembers {
   async function importXmeml(text: string, options: { xmlPath?: string | null } = {}): Promise<void> {
     const binding = bound();
     if (!binding || !editable()) return;
-    const parse = host.parseXmeml ?? (await import("../interchange/xmemlImport")).parseXmeml;
+    const parse = host.parseXmeml ?? (await import("../interchange/xmeml/import")).parseXmeml;
     const parsed = parse(text);
     if ("error" in parsed) {
       showToast(`Premiere XML import failed: ${parsed.error.message}`, "error");

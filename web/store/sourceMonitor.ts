@@ -8,7 +8,7 @@ import { reportError } from "../telemetry/reportError";
 import { showToast } from "../telemetry/toasts";
 import { PLAYER_ERROR_TOAST_MS, PLAY_WATCH_MS } from "./defaults";
 import { playerAudio } from "./engines";
-import type { AudioEngine, FocusedPanel, MediaResolver, MonitorPlayer, MonitorPlayerDeps, SourceManager } from "./serviceTypes";
+import type { AudioEngine, FocusedPanel, MediaResolver, MonitorPlayer, MonitorPlayerDeps, SourceManager } from "./ports";
 import { clampPlayhead } from "./view";
 
 export interface SourceMonitor {

@@ -19,7 +19,7 @@ import { createBins } from "./bins";
 import type { ClipReaders } from "./clipReaders";
 import { commandContext, gestureDeps, type CommandMembers, type CommandParts, type CommandStore } from "./commandWiring";
 import { DEFAULT_SEQUENCE_SETTINGS } from "./defaults";
-import { defaultStoreServices } from "./defaultServices";
+import { defaultStoreServices } from "./storeServices";
 import { createDocumentState } from "./documentState";
 import { createEngines, createMonitorActivity } from "./engines";
 import { createExportMembers, type ExportMembers } from "./exports";
@@ -31,7 +31,7 @@ import { createPreviewDeliverable } from "./previewDeliverable";
 import { createProgramMonitor } from "./programMonitor";
 import { createBindingState } from "./projectBinding";
 import { createSequenceList, createSequenceMembers, type SequenceMembers } from "./sequences";
-import type { AudioEngine, MediaBytes, PcmCache, SourceManager } from "./serviceTypes";
+import type { AudioEngine, MediaBytes, PcmCache, SourceManager } from "./ports";
 import { createSourceMonitor } from "./sourceMonitor";
 import { createToolState } from "./toolState";
 import type { NleStore, NleStoreOptions } from "./types";
@@ -79,13 +79,13 @@ export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
   const native = options.native ?? null;
   const localProject = options.localProject ?? defaultLocalProjectStore();
 
-  // 1–2. Pool and session.
+  // Pool and session.
   const pool = new MediaPool();
   const session = new EditSession(new SequenceDoc({ settings: DEFAULT_SEQUENCE_SETTINGS }), pool);
   const doc = () => session.doc;
   const docLength = () => session.doc.durationFrames();
 
-  // 3–8. Remote URLs, the resolver, the opener, frame sources limited to the
+  // Remote URLs, the resolver, the opener, frame sources limited to the
   // previewed format, sound and derived media.
   const preview = createPreviewDeliverable(doc);
   const activity = createMonitorActivity();
@@ -118,7 +118,7 @@ export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
   activity.watch(program.playing);
   const fitIfOverflow = () => view.fitIfOverflow(docLength());
 
-  // 9. The source monitor and persistence (the export runner comes with the exports).
+  // The source monitor and persistence (the export runner comes with the exports).
   const waiting = createWaitingDerived({ pool, derived, doc });
   const source = createSourceMonitor({
     resolver,
@@ -391,7 +391,7 @@ export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
     },
   );
 
-  // 10. The dispatcher and the gestures, over the finished store.
+  // The dispatcher and the gestures, over the finished store.
   const finished: CommandStore = withSequences;
   const parts: CommandParts = {
     doc,

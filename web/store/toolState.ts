@@ -3,7 +3,7 @@
 // gesture overlays read again. View-only mode allows the select tool only.
 import { batch, createSignal, type Accessor } from "solid-js";
 import type { EditSession } from "../ops";
-import type { BehaviorProfile, EditorBehavior, SegmentMode, Tool } from "./serviceTypes";
+import type { BehaviorProfile, EditorBehavior, SegmentMode, Tool } from "./ports";
 
 export interface ToolState {
   tool: Accessor<Tool>;

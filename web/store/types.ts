@@ -20,8 +20,8 @@ import type {
   TimelineGestures,
   TimelinePrefs,
   Tool,
-} from "./serviceTypes";
-import type { TimelineStore } from "../timeline/storeView";
+} from "./ports";
+import type { TimelineStore } from "../timeline/ports";
 import type { MediaMembers } from "./mediaMembers";
 import type { LocalProjectStoreLike, SaveStatus, SequenceSummary } from "./records";
 import type { SourceMonitor } from "./sourceMonitor";

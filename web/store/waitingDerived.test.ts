@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { MediaPool, type MediaInfo } from "../model";
 import { parseTimeline } from "../ops/testing/notation";
-import type { DerivedStore } from "./serviceTypes";
+import type { DerivedStore } from "./ports";
 import { createWaitingDerived } from "./waitingDerived";
 
 const INFO = {

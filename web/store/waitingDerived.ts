@@ -3,7 +3,7 @@
 // media only for the few that are cut or viewed.
 import type { MediaPool, SequenceDoc } from "../model";
 import { usedMediaIds } from "./mediaUse";
-import type { DerivedStore } from "./serviceTypes";
+import type { DerivedStore } from "./ports";
 
 export interface WaitingDerived {
   add(mediaId: string): void;

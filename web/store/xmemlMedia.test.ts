@@ -9,7 +9,7 @@ import { fileUrlToPath } from "../interchange/names";
 import type { ProbedAsset } from "../media/probeMedia";
 import type { MediaInfo } from "../model";
 import { takeQueuedToasts } from "../telemetry/toasts";
-import type { NativeAdapter, PickFileOptions } from "./serviceTypes";
+import type { NativeAdapter, PickFileOptions } from "./ports";
 import { useWrenlyNleStore } from "./store";
 import { fakeWorld, memoryProject, probingResolver } from "./testing/fakes";
 import { fakeService } from "./testing/fakeService";

@@ -5,12 +5,12 @@
 // stay offline under the list's path and name, for a relink. Reels and
 // source timecodes stay with the media, so exports carry them.
 import { newRecordId, type MediaInfo, type MediaRef, type PoolMedia } from "../model";
-import type { XmemlImport, XmemlLocator } from "../interchange/xmemlImport";
+import type { XmemlImport, XmemlLocator } from "../interchange/xmeml/import";
 import { EMPTY_FINGERPRINT } from "../media/fingerprint";
 import { withListedTimecode } from "../media/probeMatch";
 import { diagLog } from "../telemetry/diagLog";
 import { baseName } from "../telemetry/entryPoints";
-import type { AssetRecord, MediaResolver, NativeAdapter } from "./serviceTypes";
+import type { AssetRecord, MediaResolver, NativeAdapter } from "./ports";
 
 /** The folder of a native path ("/" for a file at the root, "" for a bare name). */
 export function folderOf(path: string): string {

@@ -2,7 +2,7 @@
 // part, marks and playhead; dragging it scrubs the source.
 import { createEffect, createSignal, onCleanup, onMount } from "solid-js";
 import { rateToFps } from "../model";
-import type { TimelineStore } from "./storeView";
+import type { TimelineStore } from "./ports";
 import { drawScrubBar, SCRUB_BAR_HEIGHT_PX, scrubBarColors, scrubXToFrame } from "./scrubBar";
 import { pageCanvas2d } from "./canvas2d";
 

@@ -7,11 +7,11 @@
 import { createEffect, createMemo, createSignal, onCleanup, onMount } from "solid-js";
 import type { MediaPool } from "../model";
 import { pageCanvas2d } from "./canvas2d";
-import type { TimelineStore } from "./storeView";
+import type { TimelineStore } from "./ports";
 import { binLabelHex } from "../model/binLabels";
 import { BIN_DRAG_TYPE, BIN_HAND_DROP_EVENT, parseDroppedAssets, placeDroppedAssets, type BinHandDropDetail } from "./drops";
 import { frameToX, hitTest, RULER_HEIGHT_PX, timelineHeight, type Viewport } from "./geometry";
-import type { PointerMods } from "./gestures";
+import type { PointerMods } from "./ports";
 import type { PeaksData } from "../playback/peaks";
 import { drawPlayhead, drawTimeline, playheadSpan, timelineColors, type StripPictures, type TimelineScene } from "./timelineDraw";
 import { wheelZoomFactor } from "./zoom";

@@ -4,7 +4,7 @@
 import { For, Show } from "solid-js";
 import type { Track } from "../model";
 import type { EditOp } from "../ops";
-import type { TimelineStore } from "./storeView";
+import type { TimelineStore } from "./ports";
 import { showToast } from "../telemetry/toasts";
 import { RULER_HEIGHT_PX, TRACK_GAP_PX, trackLanes } from "./geometry";
 import { TIMELINE_ZOOM_STEP } from "./zoom";

@@ -4,9 +4,10 @@ import { batchEdit, EditSession, type EditOp } from "../ops";
 import { testPool } from "../ops/testing/media";
 import { parseTimeline, printTimeline } from "../ops/testing/notation";
 import { docJson } from "../ops/testing/opCase";
-import type { EditorBehavior, GestureDeps, Tool } from "../store/serviceTypes";
+import type { EditorBehavior, GestureDeps, Tool } from "../store/ports";
 import { behaviorOf } from "../store/testing/fakes";
-import { createTimelineGestures, snapTolerance, type PointerMods } from "./gestures";
+import { createTimelineGestures, snapTolerance } from "./gestures";
+import type { PointerMods } from "./ports";
 
 // Lanes at default heights, 48 px with a 2 px gap from y 24: the highest video
 // track on top, then V1, then A1 (one video track: V1 at 24..72, A1 at 74..122).

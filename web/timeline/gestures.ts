@@ -25,38 +25,16 @@ import {
   type EditOp,
   type SnapTargetOptions,
 } from "../ops";
-import type { GestureDeps } from "./types";
+import type { ActiveTrim, CursorName, GestureDeps, MarqueeRect, PointerMods, TrimMode } from "./ports";
 import { gainLane, hitTest, laneIn, trackClips, trackLanes, xToFrame, yToGain, type TimelineHit } from "./geometry";
 
 export const GESTURE_DRAG_THRESHOLD_PX = 4;
 export const SNAP_DISTANCE_PX = 8;
 export const AUTOMATION_TOLERANCE_DB = 0.5;
 
-export interface PointerMods {
-  alt: boolean;
-  shift: boolean;
-  ctrlMeta: boolean;
-}
-
 export const NO_MODS: Readonly<PointerMods> = Object.freeze({ alt: false, shift: false, ctrlMeta: false });
 
-/** First and last frame (f0 ≤ f1), top and bottom row (y0 ≤ y1). */
-export interface MarqueeRect {
-  f0: number;
-  f1: number;
-  y0: number;
-  y1: number;
-}
-
-export type TrimMode = "ripple" | "resize" | "roll";
 export type DropMode = "overwrite" | "insert" | "splice";
-
-export interface ActiveTrim {
-  clipId: string;
-  trackId: string;
-  edge: "in" | "out";
-  mode: TrimMode;
-}
 
 type ClipHit = Extract<TimelineHit, { kind: "clip" }>;
 
@@ -94,8 +72,6 @@ export type GestureState =
       targets: number[];
     }
   | { kind: "marquee"; startFrame: number; startY: number };
-
-export type CursorName = "default" | "grab" | "grabbing" | "col-resize" | "ew-resize" | "blade";
 
 /** Frames within which a value snaps at this zoom. */
 export function snapTolerance(zoom: number): number {

@@ -21,7 +21,7 @@ import {
   type SequenceDoc,
 } from "../model";
 import { accentPalette, rgbaString } from "../model/accents";
-import { markerSwatchColor } from "./markerView";
+import { markerSwatchColor } from "./markerModel";
 import {
   filmBands,
   filmCellWidth,
@@ -49,7 +49,7 @@ import {
   type TrackHeights,
   type Viewport,
 } from "./geometry";
-import type { ActiveTrim, MarqueeRect } from "./gestures";
+import type { ActiveTrim, MarqueeRect } from "./ports";
 import { peaksForRange, type PeaksData } from "../playback/peaks";
 import { showsClipName } from "./prefs";
 

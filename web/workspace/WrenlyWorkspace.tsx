@@ -27,9 +27,9 @@ import { createAssistantState } from "./assistant/chatCore";
 import { exportWithHost } from "./inspectors/DeliverablesPanel";
 import { MarkerEditor } from "./markers/MarkerEditor";
 import { ProjectExportMenu } from "../export/ProjectExportMenu";
-import { createAutoOpen } from "./inspectors/transitionCard";
+import { createAutoOpen } from "./inspectors/transitionCardModel";
 import { useSelectedTransition } from "./inspectors/TransitionCard";
-import { panelContents, panelTitle, PANEL_FLOAT_CLASS, PANEL_FOCUS, NATIVE_POPOUT_PANELS } from "./workspacePanels";
+import { panelContents, panelTitle, PANEL_FLOAT_CLASS, PANEL_FOCUS, NATIVE_POPOUT_PANELS } from "./WorkspacePanels";
 import { createWorkspaceKeys } from "./workspaceKeys";
 
 export type { SettingsTab };
@@ -64,12 +64,12 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
   const store = props.store;
   const fetchPrefs: PrefsFetch = props.fetch ?? ((input, init) => apiFetch(input, init));
 
-  // 1–2. Personality and key overrides.
+  // Personality and key overrides.
   const platform = usePlatform();
   const keys = createWorkspaceKeys(store, fetchPrefs, platform);
   const { overrides, handlers, shortcut, setProfile, setOverrides } = keys;
 
-  // 3–5. Layout, library, view.
+  // Layout, library, view.
   const [programZoom, setProgramZoom] = createSignal(1);
   const ws = createWorkspaceLayout({
     storage: pageStorage(),
@@ -97,19 +97,19 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
   const layout = ws.layout;
   createEffect(on(store.docVersion, () => ws.restorer.documentChanged(), { defer: true }));
 
-  // 6. The store follows the layout's accent and timeline preferences.
+  // The store follows the layout's accent and timeline preferences.
   createEffect(() => store.setAccent(layout().accent));
   createEffect(() => store.setTimelinePrefs(layout().timeline));
 
-  // 7. Toolbar preferences.
+  // Toolbar preferences.
   const [toolbarPrefs, setToolbarPrefsSignal] = createSignal<ToolbarPrefs>(parseToolbarPrefs(readStorage(TOOLBAR_STORAGE_KEY, null)));
   const setToolbarPrefs = (prefs: ToolbarPrefs) =>
     setToolbarPrefsSignal(saveToolbarPrefs(prefs, (key, text) => localStorage.setItem(key, text)));
 
-  // 8. Keys of the current personality.
+  // Keys of the current personality.
   useKeyBindings(keys.bindings, handlers);
 
-  // 9. Unload.
+  // Unload.
   const onUnload = () => {
     ws.writeLocal();
     ws.manager.flush();
@@ -128,7 +128,7 @@ export function WrenlyWorkspace(props: WrenlyWorkspaceProps) {
     ws.manager.dispose();
   });
 
-  // Restore and 10. account sync.
+  // Restore and account sync.
   onMount(() => {
     ws.restorer.restore(layout().view);
     void syncAccount();

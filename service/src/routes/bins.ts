@@ -1,3 +1,4 @@
+// Routes of a project's bin (/api/wrenly-bin).
 import { visibleProject } from "../access.ts";
 import { HttpError, queryText, text, type Route } from "../http.ts";
 

@@ -1,3 +1,4 @@
+// Routes of a project's media folders (/api/media-folder).
 import { visibleProject } from "../access.ts";
 import { nowIso } from "../db.ts";
 import { HttpError, queryText, text, type Route } from "../http.ts";

@@ -1,3 +1,4 @@
+// The model list (/api/image-models).
 import type { Route } from "../http.ts";
 
 // The stand-in's catalogue; the assistant issue gives these models their behaviour.

@@ -1,3 +1,4 @@
+// Routes of projects (/api/project) and their creation.
 import type { Db } from "../db.ts";
 import { nowIso } from "../db.ts";
 import { ensureAccount } from "../auth.ts";

@@ -40,18 +40,39 @@ Builder& Builder::single_instance(SecondInstanceHandler on_second_instance) {
   impl_->on_second_instance = std::move(on_second_instance);
   return *this;
 }
-Builder& Builder::dialog() { impl_->services.dialog = true; return *this; }
-Builder& Builder::http() { impl_->services.http = true; return *this; }
-Builder& Builder::deep_link() { impl_->services.deep_link = true; return *this; }
-Builder& Builder::opener() { impl_->services.opener = true; return *this; }
+Builder& Builder::dialog() {
+  impl_->services.dialog = true;
+  return *this;
+}
+Builder& Builder::http() {
+  impl_->services.http = true;
+  return *this;
+}
+Builder& Builder::deep_link() {
+  impl_->services.deep_link = true;
+  return *this;
+}
+Builder& Builder::opener() {
+  impl_->services.opener = true;
+  return *this;
+}
 
 Builder& Builder::manage_any(std::type_index type, std::shared_ptr<void> value) {
   impl_->states[type] = std::move(value);
   return *this;
 }
-Builder& Builder::setup(std::function<void(AppHandle&)> hook) { impl_->setup = std::move(hook); return *this; }
-Builder& Builder::commands(CommandHandler handler) { impl_->commands = std::move(handler); return *this; }
-Builder& Builder::args(std::vector<std::string> argv) { impl_->argv = std::move(argv); return *this; }
+Builder& Builder::setup(std::function<void(AppHandle&)> hook) {
+  impl_->setup = std::move(hook);
+  return *this;
+}
+Builder& Builder::commands(CommandHandler handler) {
+  impl_->commands = std::move(handler);
+  return *this;
+}
+Builder& Builder::args(std::vector<std::string> argv) {
+  impl_->argv = std::move(argv);
+  return *this;
+}
 
 namespace {
 
@@ -76,8 +97,10 @@ std::vector<std::string> process_args() {
 RunOptions options_from(const std::vector<std::string>& argv) {
   RunOptions o;
   for (std::size_t i = 1; i < argv.size(); ++i) {
-    if (argv[i] == "--automation") o.automation = true;
-    else if (argv[i].starts_with("--dialog-answers=")) o.dialog_answers = argv[i].substr(17);
+    if (argv[i] == "--automation")
+      o.automation = true;
+    else if (argv[i].starts_with("--dialog-answers="))
+      o.dialog_answers = argv[i].substr(17);
   }
   return o;
 }
@@ -99,8 +122,8 @@ std::expected<App, std::string> Builder::build(Context context) {
   FirstInstance first;
   if (impl.services.single_instance) {
     socket = single_instance_socket_path(context.config.identifier);
-    auto claimed = claim_single_instance(single_instance_lock_path(socket), socket,
-                                         HandOver{impl.argv, current_dir()}, std::chrono::seconds(30));
+    auto claimed = claim_single_instance(single_instance_lock_path(socket), socket, HandOver{impl.argv, current_dir()},
+                                         std::chrono::seconds(30));
     if (!claimed) {
       // A second running instance is never the way out.
       std::fprintf(stderr, "single instance: %s\n", claimed.error().c_str());
@@ -118,10 +141,9 @@ std::expected<App, std::string> Builder::build(Context context) {
       context.default_icon.rgba.size() == static_cast<std::size_t>(context.default_icon.width) *
                                               static_cast<std::size_t>(context.default_icon.height) * 4) {
     GBytesPtr bytes(g_bytes_new(context.default_icon.rgba.data(), context.default_icon.rgba.size()));
-    auto pixbuf = GRef<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                                                   context.default_icon.width,
-                                                                   context.default_icon.height,
-                                                                   context.default_icon.width * 4));
+    auto pixbuf = GRef<GdkPixbuf>::adopt(
+        gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, context.default_icon.width,
+                                  context.default_icon.height, context.default_icon.width * 4));
     gtk_window_set_default_icon(pixbuf.get());
   }
   if (!context.config.product_name.empty()) g_set_application_name(context.config.product_name.c_str());
@@ -132,10 +154,10 @@ std::expected<App, std::string> Builder::build(Context context) {
   runtime->set_states(std::move(impl.states));
   if (impl.services.single_instance) {
     auto* rt = runtime.get();
-    runtime->set_second_instance([rt, handler = std::move(impl.on_second_instance)](std::vector<std::string> args,
-                                                                                    std::string cwd) {
-      if (handler) handler(*rt, std::move(args), std::move(cwd));
-    });
+    runtime->set_second_instance(
+        [rt, handler = std::move(impl.on_second_instance)](std::vector<std::string> args, std::string cwd) {
+          if (handler) handler(*rt, std::move(args), std::move(cwd));
+        });
     runtime->listen_for_second_instances(std::move(first), socket);
   }
   auto app_impl = std::make_unique<App::Impl>();

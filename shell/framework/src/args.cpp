@@ -1,3 +1,4 @@
+// Readers of a service call's JSON arguments, with the messages of a missing or mistyped one.
 #include <stdexcept>
 
 #include "runtime.hpp"

@@ -40,15 +40,15 @@ std::string asset_key(std::string_view request_path) {
 std::string mime_for_path(std::string_view path) {
   auto dot = path.rfind('.');
   std::string_view ext = dot == std::string_view::npos ? "" : path.substr(dot + 1);
-  struct Entry { std::string_view ext, mime; };
+  struct Entry {
+    std::string_view ext, mime;
+  };
   static constexpr Entry table[] = {
-      {"html", "text/html"},        {"js", "text/javascript"},  {"mjs", "text/javascript"},
-      {"css", "text/css"},          {"json", "application/json"}, {"svg", "image/svg+xml"},
-      {"png", "image/png"},         {"jpg", "image/jpeg"},      {"jpeg", "image/jpeg"},
-      {"webp", "image/webp"},       {"ico", "image/x-icon"},    {"wasm", "application/wasm"},
-      {"woff", "font/woff"},        {"woff2", "font/woff2"},    {"ttf", "font/ttf"},
-      {"txt", "text/plain"},        {"map", "application/json"}, {"wav", "audio/wav"},
-      {"mp4", "video/mp4"},         {"webm", "video/webm"},
+      {"html", "text/html"},        {"js", "text/javascript"}, {"mjs", "text/javascript"}, {"css", "text/css"},
+      {"json", "application/json"}, {"svg", "image/svg+xml"},  {"png", "image/png"},       {"jpg", "image/jpeg"},
+      {"jpeg", "image/jpeg"},       {"webp", "image/webp"},    {"ico", "image/x-icon"},    {"wasm", "application/wasm"},
+      {"woff", "font/woff"},        {"woff2", "font/woff2"},   {"ttf", "font/ttf"},        {"txt", "text/plain"},
+      {"map", "application/json"},  {"wav", "audio/wav"},      {"mp4", "video/mp4"},       {"webm", "video/webm"},
   };
   for (auto& e : table)
     if (e.ext == ext) return std::string(e.mime);

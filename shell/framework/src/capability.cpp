@@ -42,8 +42,7 @@ std::optional<Canonical> canonical(std::string_view url) {
   if (colon == std::string_view::npos || colon == 0) return std::nullopt;
   std::string scheme = lower(url.substr(0, colon));
   for (char c : scheme)
-    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'))
-      return std::nullopt;
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')) return std::nullopt;
   if (url.substr(colon + 1, 2) != "//") return Canonical{scheme + ":", std::string(url.substr(colon + 1))};
   std::string_view after = url.substr(colon + 3);
   auto auth_end = after.find_first_of("/?#");
@@ -90,8 +89,8 @@ std::optional<std::string> check_operation(const Capability& capability, std::st
                                            std::string_view operation, bool own_page) {
   bool window_ok = std::any_of(capability.windows.begin(), capability.windows.end(),
                                [&](const std::string& p) { return label_matches(p, label); });
-  bool op_ok = std::find(capability.operations.begin(), capability.operations.end(), operation) !=
-               capability.operations.end();
+  bool op_ok =
+      std::find(capability.operations.begin(), capability.operations.end(), operation) != capability.operations.end();
   if (own_page && window_ok && op_ok) return std::nullopt;
   return std::string(operation) + " is not allowed for the window \"" + std::string(label) + "\"";
 }

@@ -18,8 +18,7 @@ bool valid_event_name(std::string_view name) {
 std::string event_arg(const Request& req) {
   std::string event = arg_string(req.args, "event");
   if (!valid_event_name(event))
-    throw std::invalid_argument("invalid event name \"" + event +
-                                "\": use letters, digits and - / : _ only");
+    throw std::invalid_argument("invalid event name \"" + event + "\": use letters, digits and - / : _ only");
   return event;
 }
 

@@ -15,11 +15,16 @@ enum class Set { C0, Fragment, Query, SpecialQuery, Path, Userinfo };
 bool in_set(unsigned char c, Set set) {
   if (c < 0x20 || c > 0x7e) return true;
   switch (set) {
-    case Set::C0: return false;
-    case Set::Fragment: return c == ' ' || c == '"' || c == '<' || c == '>' || c == '`';
-    case Set::Query: return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>';
-    case Set::SpecialQuery: return in_set(c, Set::Query) || c == '\'';
-    case Set::Path: return in_set(c, Set::Query) || c == '?' || c == '`' || c == '{' || c == '}' || c == '^';
+    case Set::C0:
+      return false;
+    case Set::Fragment:
+      return c == ' ' || c == '"' || c == '<' || c == '>' || c == '`';
+    case Set::Query:
+      return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>';
+    case Set::SpecialQuery:
+      return in_set(c, Set::Query) || c == '\'';
+    case Set::Path:
+      return in_set(c, Set::Query) || c == '?' || c == '`' || c == '{' || c == '}' || c == '^';
     case Set::Userinfo:
       return in_set(c, Set::Path) || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' ||
              (c >= '[' && c <= ']') || c == '|';
@@ -77,9 +82,8 @@ std::string remove_dot_segments(std::string_view path) {
 }
 
 bool forbidden_host_char(unsigned char c) {
-  return c == 0 || c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '#' || c == '/' || c == ':' ||
-         c == '<' || c == '>' || c == '?' || c == '@' || c == '[' || c == '\\' || c == ']' || c == '^' ||
-         c == '|';
+  return c == 0 || c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '#' || c == '/' || c == ':' || c == '<' ||
+         c == '>' || c == '?' || c == '@' || c == '[' || c == '\\' || c == ']' || c == '^' || c == '|';
 }
 
 }  // namespace
@@ -132,7 +136,8 @@ std::optional<std::string> normalize_url(std::string_view text) {
       authority = authority.substr(at + 1);
     }
     std::string_view host = authority, port;
-    if (auto pc = authority.rfind(':'); pc != std::string_view::npos && authority.find(']', pc) == std::string_view::npos) {
+    if (auto pc = authority.rfind(':');
+        pc != std::string_view::npos && authority.find(']', pc) == std::string_view::npos) {
       host = authority.substr(0, pc);
       port = authority.substr(pc + 1);
     }
@@ -143,8 +148,7 @@ std::optional<std::string> normalize_url(std::string_view text) {
     if (special) {
       if (host.empty()) return std::nullopt;
       for (char c : host) {
-        if (forbidden_host_char(static_cast<unsigned char>(c)) || c == '%' ||
-            static_cast<unsigned char>(c) >= 0x80)
+        if (forbidden_host_char(static_cast<unsigned char>(c)) || c == '%' || static_cast<unsigned char>(c) >= 0x80)
           return std::nullopt;
         host_text += to_lower(c);
       }
@@ -175,9 +179,7 @@ std::optional<std::string> normalize_url(std::string_view text) {
   return out;
 }
 
-std::string url_scheme(std::string_view normalized) {
-  return std::string(normalized.substr(0, normalized.find(':')));
-}
+std::string url_scheme(std::string_view normalized) { return std::string(normalized.substr(0, normalized.find(':'))); }
 
 std::optional<std::string> deep_link_in_args(const std::vector<std::string>& args,
                                              const std::vector<std::string>& schemes) {

@@ -85,15 +85,19 @@ bool scripted(Runtime& rt, const char* kind, const Responder& respond) {
 void file_dialog(Runtime& rt, const Request& req, Responder respond, bool save) {
   bool directory = !save && arg_bool(req.args, "directory", false);
   bool multiple = !save && arg_bool(req.args, "multiple", false);
-  std::string title = arg_opt_string(req.args, "title").value_or(save ? "Save" : directory ? "Choose a folder" : "Open");
+  std::string title = arg_opt_string(req.args, "title")
+                          .value_or(save        ? "Save"
+                                    : directory ? "Choose a folder"
+                                                : "Open");
   auto default_path = arg_opt_string(req.args, "defaultPath");
   if (scripted(rt, save ? "save" : "open", respond)) return;
 
-  GtkFileChooserAction action = save ? GTK_FILE_CHOOSER_ACTION_SAVE
-                                     : directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
-  GtkWidget* dialog = gtk_file_chooser_dialog_new(title.c_str(), parent_of(rt, req), action, "_Cancel",
-                                                  GTK_RESPONSE_CANCEL, save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT,
-                                                  nullptr);
+  GtkFileChooserAction action = save        ? GTK_FILE_CHOOSER_ACTION_SAVE
+                                : directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                            : GTK_FILE_CHOOSER_ACTION_OPEN;
+  GtkWidget* dialog =
+      gtk_file_chooser_dialog_new(title.c_str(), parent_of(rt, req), action, "_Cancel", GTK_RESPONSE_CANCEL,
+                                  save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
   auto* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_select_multiple(chooser, multiple);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, save);
@@ -114,15 +118,17 @@ void file_dialog(Runtime& rt, const Request& req, Responder respond, bool save) 
     std::unique_ptr<GSList, void (*)(GSList*)> files(gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d)),
                                                      [](GSList* l) { g_slist_free_full(l, g_free); });
     for (GSList* f = files.get(); f; f = f->next) picked.push_back(static_cast<char*>(f->data));
-    if (picked.empty()) respond(Reply::ok(nullptr));
-    else respond(Reply::ok(multiple ? picked : picked[0]));
+    if (picked.empty())
+      respond(Reply::ok(nullptr));
+    else
+      respond(Reply::ok(multiple ? picked : picked[0]));
   });
 }
 
 struct Button {
   std::string answer;  // what the page gets
   int response;
-  std::string label;   // what the user sees; the answer when empty
+  std::string label;  // what the user sees; the answer when empty
 };
 
 // The buttons of a message box and what each answers.
@@ -157,12 +163,16 @@ void message_box(Runtime& rt, const Request& req, Responder respond) {
   auto buttons = buttons_of(req.args);
   if (scripted(rt, "message", respond)) return;
 
-  GtkMessageType type = kind == "warning" ? GTK_MESSAGE_WARNING : kind == "error" ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO;
-  GtkWidget* dialog = gtk_message_dialog_new(parent_of(rt, req), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                             type, GTK_BUTTONS_NONE, "%s", message.c_str());
+  GtkMessageType type = kind == "warning" ? GTK_MESSAGE_WARNING
+                        : kind == "error" ? GTK_MESSAGE_ERROR
+                                          : GTK_MESSAGE_INFO;
+  GtkWidget* dialog = gtk_message_dialog_new(
+      parent_of(rt, req), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
+      GTK_BUTTONS_NONE, "%s", message.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
   for (auto& b : buttons) {
-    GtkWidget* button = gtk_dialog_add_button(GTK_DIALOG(dialog), (b.label.empty() ? b.answer : b.label).c_str(), b.response);
+    GtkWidget* button =
+        gtk_dialog_add_button(GTK_DIALOG(dialog), (b.label.empty() ? b.answer : b.label).c_str(), b.response);
     if (b.label.empty()) gtk_button_set_use_underline(GTK_BUTTON(button), FALSE);
   }
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), buttons.back().response);

@@ -14,12 +14,16 @@
 namespace swfw {
 namespace {
 
-constexpr std::size_t max_buffered = 4 << 20;   // the worker waits while this much is unread
-constexpr std::size_t max_chunk = 1 << 20;      // one fetch_read_body reply at most
+constexpr std::size_t max_buffered = 4 << 20;  // the worker waits while this much is unread
+constexpr std::size_t max_chunk = 1 << 20;     // one fetch_read_body reply at most
 constexpr int max_redirects = 20;
 
-struct CurlDeleter { void operator()(CURL* c) const { curl_easy_cleanup(c); } };
-struct SlistDeleter { void operator()(curl_slist* l) const { curl_slist_free_all(l); } };
+struct CurlDeleter {
+  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct SlistDeleter {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
 
 std::string lower(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -33,7 +37,9 @@ std::string origin_of(const std::string& url) {
   return lower(url.substr(0, url.find_first_of("/?#", sep + 3)));
 }
 
-bool is_redirect(long status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
+bool is_redirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
 
 }  // namespace
 
@@ -384,7 +390,8 @@ void register_http_service(Runtime& rt) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   auto* http = rt.http();
   rt.router().add(ops::http_fetch, [http](Request req, Responder respond) { http->fetch(fetch_spec(req), respond); });
-  rt.router().add(ops::http_fetch_send, [http](Request req, Responder respond) { http->send(rid_arg(req.args), respond); });
+  rt.router().add(ops::http_fetch_send,
+                  [http](Request req, Responder respond) { http->send(rid_arg(req.args), respond); });
   rt.router().add(ops::http_fetch_read_body,
                   [http](Request req, Responder respond) { http->read_body(rid_arg(req.args), respond); });
   rt.router().add(ops::http_fetch_cancel, [http](Request req, Responder respond) {

@@ -1,3 +1,4 @@
+// The per-user data, cache and log folders and the resource folder beside the executable.
 #include <glib.h>
 #include <unistd.h>
 

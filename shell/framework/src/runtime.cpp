@@ -63,8 +63,10 @@ unsigned usable_cores() {
 }
 
 void apply_painting_environment() {
-  for (const auto& [name, value] : kPaintingEnvironment) g_setenv(std::string(name).c_str(), std::string(value).c_str(), FALSE);
-  g_setenv(std::string(kCpuPaintingThreadsVariable).c_str(), std::to_string(cpu_painting_threads(usable_cores())).c_str(), FALSE);
+  for (const auto& [name, value] : kPaintingEnvironment)
+    g_setenv(std::string(name).c_str(), std::string(value).c_str(), FALSE);
+  g_setenv(std::string(kCpuPaintingThreadsVariable).c_str(),
+           std::to_string(cpu_painting_threads(usable_cores())).c_str(), FALSE);
 }
 
 void Runtime::init_web_context() {
@@ -77,23 +79,27 @@ void Runtime::init_web_context() {
   web_context_ = GRef<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(data_manager_.get()));
   webkit_web_context_register_uri_scheme(
       web_context_.get(), "app",
-      [](WebKitURISchemeRequest* request, gpointer self) { static_cast<Runtime*>(self)->handle_scheme_request(request); },
+      [](WebKitURISchemeRequest* request, gpointer self) {
+        static_cast<Runtime*>(self)->handle_scheme_request(request);
+      },
       this, nullptr);
   auto* security = webkit_web_context_get_security_manager(web_context_.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, "app");
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "app");
 
-  policies_ = GRef<WebKitWebsitePolicies>::adopt(webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
+  policies_ = GRef<WebKitWebsitePolicies>::adopt(
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
   settings_ = GRef<WebKitSettings>::adopt(webkit_settings_new());
   g_object_set(settings_.get(), "enable-webgl", TRUE, "javascript-can-access-clipboard", TRUE,
                "enable-developer-extras", TRUE, "enable-webaudio", TRUE, "enable-media-capabilities", TRUE,
                "enable-javascript", TRUE, nullptr);
   if (options_.automation) g_object_set(settings_.get(), "enable-write-console-messages-to-stdout", TRUE, nullptr);
-  std::unique_ptr<WebKitFeatureList, decltype(&webkit_feature_list_unref)> features(
-      webkit_settings_get_all_features(), &webkit_feature_list_unref);
+  std::unique_ptr<WebKitFeatureList, decltype(&webkit_feature_list_unref)> features(webkit_settings_get_all_features(),
+                                                                                    &webkit_feature_list_unref);
   for (gsize i = 0; i < webkit_feature_list_get_length(features.get()); ++i) {
     auto* feature = webkit_feature_list_get(features.get(), i);
-    if (auto on = feature_override(webkit_feature_get_identifier(feature))) webkit_settings_set_feature_enabled(settings_.get(), feature, *on);
+    if (auto on = feature_override(webkit_feature_get_identifier(feature)))
+      webkit_settings_set_feature_enabled(settings_.get(), feature, *on);
   }
 
   if (options_.automation) {
@@ -152,8 +158,8 @@ void Runtime::deliver(WindowEntry& entry, std::string_view event, const Json& pa
   if (!source.empty()) message["source"] = source;
   std::string script = "window.__SWFW_INTERNALS__&&window.__SWFW_INTERNALS__.dispatch(" +
                        message.dump(-1, ' ', true, Json::error_handler_t::replace) + ")";
-  webkit_web_view_evaluate_javascript(entry.view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                      nullptr, nullptr, nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(entry.view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
 }
 
 bool Runtime::focus_window(std::string_view label) {

@@ -66,7 +66,8 @@ std::optional<std::vector<unsigned char>> unbase64(std::string_view text) {
   for (char c : text)
     if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/' || c == '=')) return std::nullopt;
   std::vector<unsigned char> out(text.size() / 4 * 3);
-  int len = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  int len =
+      EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
   if (len < 0) return std::nullopt;
   std::size_t pad = 0;
   if (text.back() == '=') pad++;
@@ -115,7 +116,7 @@ std::expected<SecretKey, std::string> random_key() {
 bool session_bus_likely() {
   if (const char* addr = std::getenv("DBUS_SESSION_BUS_ADDRESS"); addr && *addr) return true;
   if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run) {
-    struct stat st{};
+    struct stat st {};
     return ::stat((std::string(run) + "/bus").c_str(), &st) == 0;
   }
   return false;
@@ -136,7 +137,8 @@ constexpr const char* kPurpose = "seal-key";
 std::expected<std::optional<SecretKey>, std::string> secret_service_lookup(const std::string& schema_name) {
   SecretSchema schema = schema_for(schema_name);
   GError* raw = nullptr;
-  std::unique_ptr<gchar, SecretTextFree> text(secret_password_lookup_sync(&schema, nullptr, &raw, "purpose", kPurpose, nullptr));
+  std::unique_ptr<gchar, SecretTextFree> text(
+      secret_password_lookup_sync(&schema, nullptr, &raw, "purpose", kPurpose, nullptr));
   std::unique_ptr<GError, GErrorFree> error(raw);
   if (error) return std::unexpected(std::string(error->message));
   if (!text) return std::optional<SecretKey>{};
@@ -152,7 +154,8 @@ std::expected<void, std::string> secret_service_store(const std::string& schema_
   gboolean ok = secret_password_store_sync(&schema, SECRET_COLLECTION_DEFAULT, "Key that seals saved sign-in tokens",
                                            text.s.c_str(), nullptr, &raw, "purpose", kPurpose, nullptr);
   std::unique_ptr<GError, GErrorFree> error(raw);
-  if (!ok) return std::unexpected(error ? std::string(error->message) : std::string("the Secret Service refused the key"));
+  if (!ok)
+    return std::unexpected(error ? std::string(error->message) : std::string("the Secret Service refused the key"));
   return {};
 }
 
@@ -175,8 +178,10 @@ std::expected<std::string, std::string> seal_secret(const SecretKey& key, std::s
   CipherCtx ctx(EVP_CIPHER_CTX_new());
   int len = 0;
   if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.bytes.data(), nonce) != 1 ||
-      EVP_EncryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(kAad.data()), static_cast<int>(kAad.size())) != 1 ||
-      EVP_EncryptUpdate(ctx.get(), body, &len, reinterpret_cast<const unsigned char*>(clear.data()), static_cast<int>(clear.size())) != 1 ||
+      EVP_EncryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(kAad.data()),
+                        static_cast<int>(kAad.size())) != 1 ||
+      EVP_EncryptUpdate(ctx.get(), body, &len, reinterpret_cast<const unsigned char*>(clear.data()),
+                        static_cast<int>(clear.size())) != 1 ||
       EVP_EncryptFinal_ex(ctx.get(), body + len, &len) != 1 ||
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTag, tag) != 1) {
     return std::unexpected("sealing failed");
@@ -196,12 +201,14 @@ std::expected<std::string, std::string> unseal_secret(const SecretKey& key, std:
   CipherCtx ctx(EVP_CIPHER_CTX_new());
   int len = 0, total = 0;
   if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.bytes.data(), nonce) != 1 ||
-      EVP_DecryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(kAad.data()), static_cast<int>(kAad.size())) != 1 ||
+      EVP_DecryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(kAad.data()),
+                        static_cast<int>(kAad.size())) != 1 ||
       EVP_DecryptUpdate(ctx.get(), out, &len, body, static_cast<int>(body_len)) != 1) {
     return std::unexpected(kDamaged);
   }
   total = len;
-  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTag, tag) != 1 || EVP_DecryptFinal_ex(ctx.get(), out + total, &len) != 1) {
+  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTag, tag) != 1 ||
+      EVP_DecryptFinal_ex(ctx.get(), out + total, &len) != 1) {
     return std::unexpected(kDamaged);
   }
   return std::string(clear.s);
@@ -213,7 +220,7 @@ std::expected<std::optional<SecretKey>, std::string> read_key_file(const std::fi
     if (errno == ENOENT) return std::optional<SecretKey>{};
     return std::unexpected("open " + path.string() + ": " + errno_text(errno));
   }
-  struct stat st{};
+  struct stat st {};
   if (::fstat(f.fd, &st) != 0) return std::unexpected("stat " + path.string() + ": " + errno_text(errno));
   if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
     return std::unexpected("the key file " + path.string() + " must be a file of this user with mode 0600");
@@ -250,8 +257,10 @@ std::expected<LoadedKey, std::string> load_or_create_secret_key(const SecretKeyO
   bool service = options.use_secret_service && !options.schema_name.empty() && session_bus_likely();
   if (service) {
     auto found = secret_service_lookup(options.schema_name);
-    if (!found) service = false;  // no Secret Service answers: the key file serves
-    else if (*found) return LoadedKey{**found, KeySource::SecretService};
+    if (!found)
+      service = false;  // no Secret Service answers: the key file serves
+    else if (*found)
+      return LoadedKey{**found, KeySource::SecretService};
   }
   // A key file that exists holds the key earlier tokens were sealed with.
   auto from_file = read_key_file(options.key_file);
@@ -290,8 +299,10 @@ std::expected<const SecretKey*, std::string> SecretService::key() {
 }
 
 Reply SecretService::call(std::string_view operation, const Json& args) {
-  if (operation != "protect" && operation != "unprotect") return Reply::fail("unknown secret operation " + std::string(operation));
-  if (!args.is_object() || !args.contains("text") || !args["text"].is_string()) return Reply::fail("text must be a string");
+  if (operation != "protect" && operation != "unprotect")
+    return Reply::fail("unknown secret operation " + std::string(operation));
+  if (!args.is_object() || !args.contains("text") || !args["text"].is_string())
+    return Reply::fail("text must be a string");
   auto key = this->key();
   if (!key) return Reply::fail(key.error());
   const auto& text = args["text"].get_ref<const std::string&>();

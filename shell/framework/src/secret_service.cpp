@@ -11,8 +11,10 @@ void add_secret_operations(ServiceRouter& router, std::shared_ptr<SecretService>
   for (auto [name, op] : {std::pair{ops::secret_protect, "protect"}, std::pair{ops::secret_unprotect, "unprotect"}}) {
     router.add(name, [service, run, op](Request req, Responder respond) {
       auto work = [service, op, args = std::move(req.args), respond] { respond(service->call(op, args)); };
-      if (run) run(std::move(work));
-      else work();
+      if (run)
+        run(std::move(work));
+      else
+        work();
     });
   }
 }

@@ -138,9 +138,10 @@ std::filesystem::path single_instance_lock_path(const std::filesystem::path& soc
   return lock;
 }
 
-std::expected<std::optional<FirstInstance>, std::string> claim_single_instance(
-    const std::filesystem::path& lock, const std::filesystem::path& socket, const HandOver& message,
-    std::chrono::milliseconds patience) {
+std::expected<std::optional<FirstInstance>, std::string> claim_single_instance(const std::filesystem::path& lock,
+                                                                               const std::filesystem::path& socket,
+                                                                               const HandOver& message,
+                                                                               std::chrono::milliseconds patience) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + patience;
   for (;;) {
@@ -158,8 +159,10 @@ std::expected<std::optional<FirstInstance>, std::string> claim_single_instance(
       // The lock's holder is the only live instance, so a socket left behind is stale.
       FirstInstance first;
       first.lock = std::move(fd);
-      if (auto listening = listen_single_instance(socket)) first.listening = std::move(*listening);
-      else first.warning = listening.error();
+      if (auto listening = listen_single_instance(socket))
+        first.listening = std::move(*listening);
+      else
+        first.warning = listening.error();
       return std::optional<FirstInstance>(std::move(first));
     }
     if (errno != EWOULDBLOCK && errno != EINTR) return std::unexpected("lock " + lock.string() + ": " + sys_error());
@@ -192,7 +195,7 @@ std::expected<Fd, std::string> listen_single_instance(const std::filesystem::pat
     }
     if (errno != EADDRINUSE || attempt > 0) break;
     // The file exists: a socket nobody answers on is stale; anything else is not ours to remove.
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode))
       return std::unexpected(path.string() + " exists and is not a socket");
     Fd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));

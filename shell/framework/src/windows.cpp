@@ -68,7 +68,8 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) 
 }
 
 gboolean on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
-  std::fprintf(stderr, "web process of %s ended (%s)\n", webkit_web_view_get_uri(view) ? webkit_web_view_get_uri(view) : "",
+  std::fprintf(stderr, "web process of %s ended (%s)\n",
+               webkit_web_view_get_uri(view) ? webkit_web_view_get_uri(view) : "",
                reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory");
   return FALSE;
 }
@@ -92,8 +93,8 @@ gboolean on_drag_motion(GtkWidget* view, GdkDragContext* context, gint, gint, gu
   return FALSE;  // WebKit handles the motion too
 }
 
-void on_drag_data_received(GtkWidget* view, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint,
-                           guint, gpointer self) {
+void on_drag_data_received(GtkWidget* view, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint, guint,
+                           gpointer self) {
   auto* rt = static_cast<Runtime*>(self);
   auto* entry = rt->find_view(WEBKIT_WEB_VIEW(view));
   if (!entry) return;
@@ -182,10 +183,10 @@ WebKitWebView* Runtime::new_view(const std::string& label, bool automation) {
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr),
       &webkit_user_script_unref);
   webkit_user_content_manager_add_script(content.get(), script.get());
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(), "settings",
-                                            settings_.get(), "user-content-manager", content.get(),
-                                            "website-policies", policies_.get(), "is-controlled-by-automation",
-                                            automation ? TRUE : FALSE, nullptr));
+  auto* view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(), "settings", settings_.get(),
+                                   "user-content-manager", content.get(), "website-policies", policies_.get(),
+                                   "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view, "close", G_CALLBACK(on_view_close), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
@@ -246,8 +247,10 @@ WindowEntry* Runtime::add_window(const std::string& label, GtkWidget* window, We
   }
   gtk_window_set_resizable(GTK_WINDOW(window), s.resizable);
   gtk_window_set_decorated(GTK_WINDOW(window), s.decorations);
-  if (s.centered) gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
-  else if (auto* parent = s.beside.empty() ? nullptr : find_window(s.beside)) place_beside(window, parent->window, s);
+  if (s.centered)
+    gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+  else if (auto* parent = s.beside.empty() ? nullptr : find_window(s.beside))
+    place_beside(window, parent->window, s);
   if (s.maximized) gtk_window_maximize(GTK_WINDOW(window));
   if (s.fullscreen) gtk_window_fullscreen(GTK_WINDOW(window));
   gtk_window_set_focus_on_map(GTK_WINDOW(window), s.focused);
@@ -300,7 +303,8 @@ WebKitWebView* Runtime::create_automation_view() {
 void Runtime::create_startup_windows() {
   for (auto& w : context_.config.windows) {
     if (!w.create_at_startup) continue;
-    if (auto made = create_window(w); !made) std::fprintf(stderr, "window %s: %s\n", w.label.c_str(), made.error().c_str());
+    if (auto made = create_window(w); !made)
+      std::fprintf(stderr, "window %s: %s\n", w.label.c_str(), made.error().c_str());
   }
 }
 
@@ -319,7 +323,8 @@ bool Runtime::close_requested(GtkWidget* window) {
         for (auto& [label, e] : rt->windows_)
           if (e->close_wait == id) {
             e->close_wait = 0;
-            std::fprintf(stderr, "window %s did not finish closing in %u ms; closing it\n", label.c_str(), close_wait_ms);
+            std::fprintf(stderr, "window %s did not finish closing in %u ms; closing it\n", label.c_str(),
+                         close_wait_ms);
             gtk_widget_destroy(e->window);
             break;
           }

@@ -3,8 +3,7 @@
 namespace sw {
 
 // The allocator settings this process passes on to the processes it starts.
-inline constexpr const char* kChildMallocTunables =
-    "glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432";
+inline constexpr const char* kChildMallocTunables = "glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432";
 
 // Asks glibc's allocator in every process started from here on (the ffmpeg
 // runs, the web process) for transparent huge pages, and to take blocks up to

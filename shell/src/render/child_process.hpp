@@ -11,7 +11,6 @@
 
 namespace sw {
 
-
 enum class Capture { standard_output, standard_error };
 
 struct Child {

@@ -13,7 +13,8 @@ class Decimals {
   std::string operator()(double x, int decimals) {
     auto text = fixed_decimal(x, decimals);
     if (text) return *text;
-    if (!error_) error_ = "the render plan gives a value that is not finite (" + num_str(x) + "): expected " + text.error();
+    if (!error_)
+      error_ = "the render plan gives a value that is not finite (" + num_str(x) + "): expected " + text.error();
     return {};
   }
   const std::optional<std::string>& error() const { return error_; }

@@ -21,8 +21,8 @@ std::string join(const std::vector<std::string>& parts, char sep) {
 }
 
 // Unwraps a step's result or leaves the builder with its message.
-#define SW_TRY(var, expr)                                  \
-  auto var##_result = (expr);                              \
+#define SW_TRY(var, expr)                                          \
+  auto var##_result = (expr);                                      \
   if (!var##_result) return std::unexpected(var##_result.error()); \
   auto var = std::move(*var##_result)
 
@@ -36,7 +36,8 @@ std::expected<RenderJob, std::string> build_job(const RenderPlan& plan, const Re
 
   Decimals fd;
   std::vector<std::string> args = base_args();
-  args.insert(args.end(), {"-f", "lavfi", "-i", "color=c=black:s=" + W + "x" + H + ":r=" + R + ":d=" + fd(secs + 1, 6)});
+  args.insert(args.end(),
+              {"-f", "lavfi", "-i", "color=c=black:s=" + W + "x" + H + ":r=" + R + ":d=" + fd(secs + 1, 6)});
   if (fd.error()) return std::unexpected(*fd.error());
 
   BuildContext ctx{plan, secs, settings.media_path};
@@ -85,7 +86,8 @@ std::expected<RenderJob, std::string> build_job(const RenderPlan& plan, const Re
   const std::string output = segment_file_name(k);
   const unsigned filter_threads = settings.filter_threads > 0 ? settings.filter_threads : settings.threads_per_job;
   if (filter_threads > 0) args.insert(args.end(), {"-filter_complex_threads", std::to_string(filter_threads)});
-  args.insert(args.end(), {"-filter_complex", join(graph, ';'), "-map", "[vout]", "-frames:v", num_str(frames), "-r", R});
+  args.insert(args.end(),
+              {"-filter_complex", join(graph, ';'), "-map", "[vout]", "-frames:v", num_str(frames), "-r", R});
   auto enc = encoder_args(settings.videotoolbox, settings.crf, "veryfast");
   args.insert(args.end(), enc.begin(), enc.end());
   if (settings.threads_per_job > 0) args.insert(args.end(), {"-threads", threads});

@@ -68,7 +68,8 @@ Read<T> record(const Json& v, const std::string& struct_name, const std::vector<
     if (v.size() < fields.size())
       return std::unexpected("invalid length " + size + ", expected " + struct_name + " with " +
                              std::to_string(fields.size()) + " elements");
-    if (v.size() > fields.size()) return std::unexpected("invalid length " + size + ", expected fewer elements in array");
+    if (v.size() > fields.size())
+      return std::unexpected("invalid length " + size + ", expected fewer elements in array");
     for (std::size_t i = 0; i < fields.size(); ++i) {
       if (fields[i].nullable && v[i].is_null()) continue;
       if (auto r = fields[i].read(v[i], out); !r) return std::unexpected(r.error());
@@ -94,7 +95,7 @@ Read<std::vector<T>> sequence(const Json& v, const std::function<Read<T>(const J
 // Binds a member to a reader of its value type.
 template <class T, class M>
 std::function<std::expected<void, std::string>(const Json&, T&)> into(M T::*member,
-                                                                     std::function<Read<M>(const Json&)> read) {
+                                                                      std::function<Read<M>(const Json&)> read) {
   return [member, read = std::move(read)](const Json& v, T& out) -> std::expected<void, std::string> {
     auto r = read(v);
     if (!r) return std::unexpected(r.error());

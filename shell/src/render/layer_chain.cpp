@@ -73,8 +73,7 @@ void add_placement(const RenderPlan& plan, const Geometry& g, double bw, double 
 }  // namespace
 
 std::expected<std::string, std::string> layer_chain(const RenderPlan& plan, const Shot& shot,
-                                                    const std::string& input_label,
-                                                    const std::string& output_label) {
+                                                    const std::string& input_label, const std::string& output_label) {
   Decimals fd;
   std::vector<std::string> f;
   const std::string W = num_str(plan.width), H = num_str(plan.height);

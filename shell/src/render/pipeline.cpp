@@ -116,23 +116,21 @@ std::expected<void, std::string> write_text_file(const std::string& path, const 
 
 }  // namespace
 
-std::expected<std::string, std::string> render_blocking(const std::string& plan_json,
-                                                        const std::string& media_map_json,
+std::expected<std::string, std::string> render_blocking(const std::string& plan_json, const std::string& media_map_json,
                                                         const std::string& output, const FfmpegInfo& ffmpeg,
                                                         unsigned workers) {
   auto read = read_render_plan(plan_json, media_map_json);
   if (!read) return std::unexpected(read.error());
   const MediaMap& media_map = read->media_map;
   // One job per segment; the workers share the processors among their jobs.
-  const unsigned threads =
-      std::max(1u, std::min<unsigned>(static_cast<unsigned>(read->plan.video.size()), workers));
+  const unsigned threads = std::max(1u, std::min<unsigned>(static_cast<unsigned>(read->plan.video.size()), workers));
   const unsigned cpus = usable_processors();
   const unsigned share = std::max(1u, cpus / threads);
   // Part of each job's filter work runs on one thread (frame copies, buffer set-up);
   // slice threads for every processor let the sliced filters of the other jobs (the
   // grade above all) use the cores such a step leaves idle.
-  RenderSettings settings{[&media_map](const std::string& id) { return media_map.at(id); }, 18.0,
-                          ffmpeg.videotoolbox, share, cpus};
+  RenderSettings settings{[&media_map](const std::string& id) { return media_map.at(id); }, 18.0, ffmpeg.videotoolbox,
+                          share, cpus};
   auto graph = build_render_graph(read->plan, settings);
   if (!graph) return std::unexpected(graph.error());
 
@@ -160,7 +158,8 @@ std::expected<std::string, std::string> render_blocking(const std::string& plan_
     for (const auto& c : graph->audio->chains) chains += (chains.empty() ? "" : ";") + c;
     args.insert(args.end(), {"-filter_complex", chains, "-map", "[aout]", "-c:a", "aac", "-b:a", "192k", audio});
     if (auto r = run_ffmpeg(ffmpeg.path, args); !r) return std::unexpected(r.error());
-    mux.insert(mux.end(), {"-i", video, "-i", audio, "-map", "0:v", "-map", "1:a", "-c", "copy", "-movflags", "+faststart"});
+    mux.insert(mux.end(),
+               {"-i", video, "-i", audio, "-map", "0:v", "-map", "1:a", "-c", "copy", "-movflags", "+faststart"});
   } else {
     mux.insert(mux.end(), {"-i", video, "-map", "0:v", "-c", "copy", "-movflags", "+faststart"});
   }

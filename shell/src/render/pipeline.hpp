@@ -21,8 +21,7 @@ unsigned usable_processors();
 // An existing entry of that name is never reused: the next number is tried.
 std::expected<std::filesystem::path, std::string> make_scratch_dir();
 
-std::expected<std::string, std::string> render_blocking(const std::string& plan_json,
-                                                        const std::string& media_map_json,
+std::expected<std::string, std::string> render_blocking(const std::string& plan_json, const std::string& media_map_json,
                                                         const std::string& output, const FfmpegInfo& ffmpeg,
                                                         unsigned workers);
 

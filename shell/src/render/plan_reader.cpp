@@ -1,3 +1,4 @@
+// Reads and checks the render plan the page sends, and the media map beside it.
 #include <set>
 
 #include "plan.hpp"

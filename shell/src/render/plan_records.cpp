@@ -46,14 +46,13 @@ Read<Segment> read_segment(const Json& v) {
 }
 
 Read<AudioSpan> read_audio_span(const Json& v) {
-  static const Fields<AudioSpan> fields = {
-      required<AudioSpan>("mediaId", into(&AudioSpan::mediaId, str)),
-      required<AudioSpan>("recStart", into(&AudioSpan::recStart, num)),
-      required<AudioSpan>("recDur", into(&AudioSpan::recDur, num)),
-      required<AudioSpan>("srcIn", into(&AudioSpan::srcIn, num)),
-      required<AudioSpan>("gainDb", into(&AudioSpan::gainDb, num)),
-      required<AudioSpan>("fadeInFrames", into(&AudioSpan::fadeInFrames, num)),
-      required<AudioSpan>("fadeOutFrames", into(&AudioSpan::fadeOutFrames, num))};
+  static const Fields<AudioSpan> fields = {required<AudioSpan>("mediaId", into(&AudioSpan::mediaId, str)),
+                                           required<AudioSpan>("recStart", into(&AudioSpan::recStart, num)),
+                                           required<AudioSpan>("recDur", into(&AudioSpan::recDur, num)),
+                                           required<AudioSpan>("srcIn", into(&AudioSpan::srcIn, num)),
+                                           required<AudioSpan>("gainDb", into(&AudioSpan::gainDb, num)),
+                                           required<AudioSpan>("fadeInFrames", into(&AudioSpan::fadeInFrames, num)),
+                                           required<AudioSpan>("fadeOutFrames", into(&AudioSpan::fadeOutFrames, num))};
   return record(v, "struct AudioSpan", fields);
 }
 
@@ -88,9 +87,7 @@ Read<Layer> read_one_layer(const Json& v) {
 
 }  // namespace
 
-Read<std::vector<Layer>> read_layer(const Json& layers) {
-  return sequence<Layer>(layers, read_one_layer);
-}
+Read<std::vector<Layer>> read_layer(const Json& layers) { return sequence<Layer>(layers, read_one_layer); }
 
 Read<Shot> read_shot(const Json& v) {
   static const Fields<Shot> fields = {
@@ -122,15 +119,14 @@ Read<Grade> read_grade(const Json& v) {
 }
 
 Read<Geometry> read_geometry(const Json& v) {
-  static const Fields<Geometry> fields = {
-      required<Geometry>("crop", into<Geometry, Crop>(&Geometry::crop, read_crop)),
-      required<Geometry>("width", into(&Geometry::width, num)),
-      required<Geometry>("height", into(&Geometry::height, num)),
-      required<Geometry>("mirrorX", into(&Geometry::mirrorX, flag)),
-      required<Geometry>("mirrorY", into(&Geometry::mirrorY, flag)),
-      required<Geometry>("centreX", into(&Geometry::centreX, num)),
-      required<Geometry>("centreY", into(&Geometry::centreY, num)),
-      required<Geometry>("rotation", into(&Geometry::rotation, num))};
+  static const Fields<Geometry> fields = {required<Geometry>("crop", into<Geometry, Crop>(&Geometry::crop, read_crop)),
+                                          required<Geometry>("width", into(&Geometry::width, num)),
+                                          required<Geometry>("height", into(&Geometry::height, num)),
+                                          required<Geometry>("mirrorX", into(&Geometry::mirrorX, flag)),
+                                          required<Geometry>("mirrorY", into(&Geometry::mirrorY, flag)),
+                                          required<Geometry>("centreX", into(&Geometry::centreX, num)),
+                                          required<Geometry>("centreY", into(&Geometry::centreY, num)),
+                                          required<Geometry>("rotation", into(&Geometry::rotation, num))};
   return record(v, "struct Geometry", fields);
 }
 
@@ -161,12 +157,12 @@ Read<RenderPlan> read_plan_records(const Json& v) {
       required<RenderPlan>("height", into(&RenderPlan::height, num)),
       required<RenderPlan>("fit", into<RenderPlan, Fit>(&RenderPlan::fit, read_fit_name)),
       required<RenderPlan>("durationFrames", into(&RenderPlan::durationFrames, num)),
-      required<RenderPlan>("video", into<RenderPlan, std::vector<Segment>>(
-                                        &RenderPlan::video,
-                                        [](const Json& j) { return sequence<Segment>(j, read_segment); })),
-      required<RenderPlan>("audio", into<RenderPlan, std::vector<AudioSpan>>(
-                                        &RenderPlan::audio,
-                                        [](const Json& j) { return sequence<AudioSpan>(j, read_audio_span); })),
+      required<RenderPlan>("video",
+                           into<RenderPlan, std::vector<Segment>>(
+                               &RenderPlan::video, [](const Json& j) { return sequence<Segment>(j, read_segment); })),
+      required<RenderPlan>(
+          "audio", into<RenderPlan, std::vector<AudioSpan>>(
+                       &RenderPlan::audio, [](const Json& j) { return sequence<AudioSpan>(j, read_audio_span); })),
       // Missing means empty; null is refused.
       Field<RenderPlan>{"media", false, false,
                         into<RenderPlan, std::map<std::string, MediaRate>>(&RenderPlan::media, read_media_table)},

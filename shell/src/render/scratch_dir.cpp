@@ -1,3 +1,4 @@
+// The render's private scratch folder and how many segment workers it runs.
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -1,3 +1,4 @@
+// The pieces of a segmented render: transition fades, concat lines and segment file names.
 #include <algorithm>
 #include <cstdio>
 
@@ -21,8 +22,7 @@ std::expected<unsigned, std::string> add_media_input(BuildContext& ctx, const Sh
   return ctx.next_input++;
 }
 
-std::expected<std::vector<std::string>, std::string> transition_fade(bool fade_out, double ps, double pe,
-                                                                     double secs) {
+std::expected<std::vector<std::string>, std::string> transition_fade(bool fade_out, double ps, double pe, double secs) {
   Decimals fd;
   std::vector<std::string> out;
   if (pe - ps <= 0) {

@@ -101,7 +101,8 @@ void write_crash(std::string_view message, std::string_view location) {
   struct timespec ts {};
   ::clock_gettime(CLOCK_REALTIME, &ts);
   const std::uint64_t ms =
-      ts.tv_sec < 0 ? 0 : static_cast<std::uint64_t>(ts.tv_sec) * 1000 + static_cast<std::uint64_t>(ts.tv_nsec) / 1'000'000;
+      ts.tv_sec < 0 ? 0
+                    : static_cast<std::uint64_t>(ts.tv_sec) * 1000 + static_cast<std::uint64_t>(ts.tv_nsec) / 1'000'000;
   char* p = path + len;
   *p++ = '/';
   p = append_number(p, ms, 1);
@@ -130,12 +131,18 @@ void write_crash(std::string_view message, std::string_view location) {
 
 std::string_view signal_message(int sig) {
   switch (sig) {
-    case SIGSEGV: return "fatal signal SIGSEGV";
-    case SIGBUS: return "fatal signal SIGBUS";
-    case SIGILL: return "fatal signal SIGILL";
-    case SIGFPE: return "fatal signal SIGFPE";
-    case SIGABRT: return "fatal signal SIGABRT";
-    default: return "fatal signal";
+    case SIGSEGV:
+      return "fatal signal SIGSEGV";
+    case SIGBUS:
+      return "fatal signal SIGBUS";
+    case SIGILL:
+      return "fatal signal SIGILL";
+    case SIGFPE:
+      return "fatal signal SIGFPE";
+    case SIGABRT:
+      return "fatal signal SIGABRT";
+    default:
+      return "fatal signal";
   }
 }
 
@@ -189,8 +196,7 @@ void on_signal(int sig, siginfo_t* info, void* ctx) {
         message = s;
       } catch (const char* s) {
         if (s) message = s;
-      } catch (...) {
-      }
+      } catch (...) {}
     }
     if (!recorded) write_crash(message, kUnknownLocation);
   }
@@ -201,9 +207,9 @@ void on_signal(int sig, siginfo_t* info, void* ctx) {
 // So that a stack overflow of the main thread can still be recorded.
 void install_alt_stack() {
   static char stack[64 * 1024];
-  stack_t current {};
+  stack_t current{};
   if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return;
-  stack_t ss {};
+  stack_t ss{};
   ss.ss_sp = stack;
   ss.ss_size = sizeof stack;
   ::sigaltstack(&ss, nullptr);

@@ -17,8 +17,7 @@ void install_crash_hook(swfw::AppHandle& app);
 // An unrecoverable error raised with sw::panic; its crash file is already written.
 class Panic : public std::runtime_error {
  public:
-  Panic(const std::string& message, std::source_location where)
-      : std::runtime_error(message), where_(where) {}
+  Panic(const std::string& message, std::source_location where) : std::runtime_error(message), where_(where) {}
   const std::source_location& where() const { return where_; }
 
  private:

@@ -153,12 +153,24 @@ std::string quote_text(std::string_view text) {
   std::string out = "\"";
   for (unsigned char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
       default:
         if (c < 0x20 || c == 0x7F) {
           char buf[12];
@@ -172,8 +184,8 @@ std::string quote_text(std::string_view text) {
   return out + "\"";
 }
 
-std::expected<void, std::string> telemetry_put(const swfw::AppHandle& app, std::string_view bucket,
-                                               std::string_view id, std::string_view text) {
+std::expected<void, std::string> telemetry_put(const swfw::AppHandle& app, std::string_view bucket, std::string_view id,
+                                               std::string_view text) {
   auto root = telemetry_dir(app);
   if (!root) return std::unexpected(root.error());
   auto entry = telemetry_entry_path(*root, bucket, id);

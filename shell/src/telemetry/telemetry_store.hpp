@@ -21,8 +21,8 @@ std::expected<std::filesystem::path, std::string> telemetry_dir(const swfw::AppH
 // Checks the bucket, creates its folder, then checks the id; the bucket folder
 // without an id, else the entry file "<id>.json".
 std::expected<std::filesystem::path, std::string> telemetry_entry_path(const std::filesystem::path& root,
-                                                                      std::string_view bucket,
-                                                                      std::optional<std::string_view> id);
+                                                                       std::string_view bucket,
+                                                                       std::optional<std::string_view> id);
 
 // "a.json" and "a.b.json" count; ".json", "a.JSON" and "a.json.tmp" do not.
 bool is_json_file(std::string_view file_name);
@@ -35,8 +35,8 @@ void sort_paths(std::vector<std::filesystem::path>& paths);
 // The id as a quoted text with backslash escapes, for messages.
 std::string quote_text(std::string_view text);
 
-std::expected<void, std::string> telemetry_put(const swfw::AppHandle& app, std::string_view bucket,
-                                               std::string_view id, std::string_view text);
+std::expected<void, std::string> telemetry_put(const swfw::AppHandle& app, std::string_view bucket, std::string_view id,
+                                               std::string_view text);
 // [[id, text, mtimeMs], ...] in ascending order of names; taken files are deleted.
 std::expected<swfw::Json, std::string> telemetry_take(const swfw::AppHandle& app, std::string_view bucket);
 std::expected<void, std::string> telemetry_remove(const swfw::AppHandle& app, std::string_view bucket,

@@ -26,21 +26,26 @@ Step step_at(std::string_view s, std::size_t i) {
   auto fail = [&](std::optional<std::size_t> n) { return Step{0, Utf8Error{i, n}}; };
   if (first < 0x80) return {1, std::nullopt};
   int width = 0;
-  if (first >= 0xC2 && first <= 0xDF) width = 2;
-  else if (first >= 0xE0 && first <= 0xEF) width = 3;
-  else if (first >= 0xF0 && first <= 0xF4) width = 4;
-  else return fail(1);
+  if (first >= 0xC2 && first <= 0xDF)
+    width = 2;
+  else if (first >= 0xE0 && first <= 0xEF)
+    width = 3;
+  else if (first >= 0xF0 && first <= 0xF4)
+    width = 4;
+  else
+    return fail(1);
 
   if (i + 1 >= s.size()) return fail(std::nullopt);
   const unsigned char second = at(i + 1);
   bool second_ok = false;
-  if (width == 2) second_ok = is_cont(second);
+  if (width == 2)
+    second_ok = is_cont(second);
   else if (width == 3)
-    second_ok = first == 0xE0 ? (second >= 0xA0 && second <= 0xBF)
+    second_ok = first == 0xE0   ? (second >= 0xA0 && second <= 0xBF)
                 : first == 0xED ? (second >= 0x80 && second <= 0x9F)
                                 : is_cont(second);
   else
-    second_ok = first == 0xF0 ? (second >= 0x90 && second <= 0xBF)
+    second_ok = first == 0xF0   ? (second >= 0x90 && second <= 0xBF)
                 : first == 0xF4 ? (second >= 0x80 && second <= 0x8F)
                                 : is_cont(second);
   if (!second_ok) return fail(1);

@@ -38,8 +38,8 @@ class DesktopEntry : public ::testing::Test {
     return exe;
   }
   int install(const fs::path& exe) {
-    std::string cmd = "XDG_DATA_HOME=" + quoted(root / "data") + " XDG_CONFIG_HOME=" + quoted(root / "config") +
-                      " " + quoted(kScript) + " " + quoted(exe) + " >/dev/null 2>&1";
+    std::string cmd = "XDG_DATA_HOME=" + quoted(root / "data") + " XDG_CONFIG_HOME=" + quoted(root / "config") + " " +
+                      quoted(kScript) + " " + quoted(exe) + " >/dev/null 2>&1";
     int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }

@@ -7,7 +7,10 @@ using namespace swfw;
 TEST(DeepLink, OnlyOneLinkOfTheSchemeCounts) {
   const std::vector<std::string> schemes{"lwkwrenly"};
   const std::string exe = "/opt/splicewright/splicewright";
-  struct Case { std::vector<std::string> args; std::optional<std::string> link; };
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> link;
+  };
   const Case cases[] = {
       {{exe}, std::nullopt},
       {{exe, "lwkwrenly://auth/callback?code=abc123"}, "lwkwrenly://auth/callback?code=abc123"},

@@ -68,20 +68,31 @@ class TestServer {
       std::string method = req.substr(0, req.find(' '));
       std::string path = req.substr(method.size() + 1, req.find(' ', method.size() + 1) - method.size() - 1);
       std::string body, extra, status = "200 OK";
-      if (path == "/hello") body = "hello";
-      else if (path == "/big") body = big_body();
-      else if (path == "/echo") body = method + ":" + req.substr(head_end);
-      else if (path == "/redirect-in") { status = "302 Found"; extra = "Location: /hello\r\n"; }
-      else if (path == "/redirect-out") { status = "302 Found"; extra = "Location: http://example.com/x\r\n"; }
-      else if (path == "/redirect-auth") { status = "307 Temporary Redirect"; extra = "Location: /auth\r\n"; }
-      else if (path == "/redirect-other") {
+      if (path == "/hello")
+        body = "hello";
+      else if (path == "/big")
+        body = big_body();
+      else if (path == "/echo")
+        body = method + ":" + req.substr(head_end);
+      else if (path == "/redirect-in") {
+        status = "302 Found";
+        extra = "Location: /hello\r\n";
+      } else if (path == "/redirect-out") {
+        status = "302 Found";
+        extra = "Location: http://example.com/x\r\n";
+      } else if (path == "/redirect-auth") {
+        status = "307 Temporary Redirect";
+        extra = "Location: /auth\r\n";
+      } else if (path == "/redirect-other") {
         status = "307 Temporary Redirect";
         extra = "Location: http://localhost:" + std::to_string(port_) + "/auth\r\n";
       } else if (path == "/auth") {
         auto p = req.find("Authorization: ");
         body = p == std::string::npos ? "none" : req.substr(p + 15, req.find("\r\n", p) - p - 15);
+      } else {
+        status = "404 Not Found";
+        body = "nope";
       }
-      else { status = "404 Not Found"; body = "nope"; }
       std::string out = "HTTP/1.1 " + status + "\r\nContent-Type: text/plain\r\nX-Test: yes\r\n" + extra +
                         "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
       std::string_view rest = out;
@@ -147,9 +158,9 @@ Fetched fetch_all(HttpService& http, HttpRequestSpec spec) {
 
 TEST(HttpScope, Cases) {
   UrlScope scope = http_scope();
-  for (const char* url : {"https://example.com/api/projects", "https://storage.example.com:8443/a/b?sig=1",
-                          "HTTPS://Example.com", "http://localhost:8787/api/me", "http://127.0.0.1:5183/x",
-                          "http://localhost/", "http://LOCALHOST:1/"})
+  for (const char* url :
+       {"https://example.com/api/projects", "https://storage.example.com:8443/a/b?sig=1", "HTTPS://Example.com",
+        "http://localhost:8787/api/me", "http://127.0.0.1:5183/x", "http://localhost/", "http://LOCALHOST:1/"})
     EXPECT_TRUE(scope_allows(scope, url)) << url;
   for (const char* url : {"http://example.com/", "http://localhost.evil.example:80/", "http://127.0.0.1.evil.example/",
                           "http://localhost:8787@evil.example/", "file:///etc/passwd", "ftp://example.com/x",
@@ -174,8 +185,9 @@ TEST(HttpService, StreamsHeadAndBody) {
   EXPECT_EQ(hello.head.json["status"], 200);
   EXPECT_EQ(hello.head.json["statusText"], "OK");
   EXPECT_EQ(hello.head.json["url"], server.url("/hello"));
-  EXPECT_NE(std::find(hello.head.json["headers"].begin(), hello.head.json["headers"].end(), Json::array({"x-test", "yes"})),
-            hello.head.json["headers"].end());
+  EXPECT_NE(
+      std::find(hello.head.json["headers"].begin(), hello.head.json["headers"].end(), Json::array({"x-test", "yes"})),
+      hello.head.json["headers"].end());
   EXPECT_EQ(hello.body, "hello");
 
   Fetched big = fetch_all(http, {"GET", server.url("/big"), {}, ""});
@@ -218,5 +230,6 @@ TEST(HttpService, CancelEndsTheTransfer) {
   http.cancel(rid);
   EXPECT_THROW(http.read_body(rid, [](Reply) {}), std::invalid_argument);
   Fetched unreachable = fetch_all(http, {"GET", "http://127.0.0.1:1/", {}, ""});
-  EXPECT_TRUE(unreachable.error.starts_with("error sending request for url (http://127.0.0.1:1/)")) << unreachable.error;
+  EXPECT_TRUE(unreachable.error.starts_with("error sending request for url (http://127.0.0.1:1/)"))
+      << unreachable.error;
 }

@@ -6,8 +6,9 @@ using namespace swfw;
 
 TEST(IpcRequest, RawBodyKeepsBytesAndHeaders) {
   std::string body("\x00\x01\xff payload", 11);
-  auto req = parse_ipc_request("/__ipc/write_file", "POST",
-                               {{"Content-Type", "application/octet-stream"}, {"Path", "%2Ffootage%2Fcut%201.mp4"}}, body);
+  auto req =
+      parse_ipc_request("/__ipc/write_file", "POST",
+                        {{"Content-Type", "application/octet-stream"}, {"Path", "%2Ffootage%2Fcut%201.mp4"}}, body);
   ASSERT_TRUE(req) << req.error();
   EXPECT_EQ(req->command, "write_file");
   EXPECT_EQ(req->body, body);
@@ -19,9 +20,9 @@ TEST(IpcRequest, RawBodyKeepsBytesAndHeaders) {
 }
 
 TEST(IpcRequest, JsonBodyBecomesArgs) {
-  auto req = parse_ipc_request("/__ipc/plugin%3Adialog%7Copen", "POST",
-                               {{"content-type", "application/json; charset=utf-8"}},
-                               R"({"multiple":true,"title":"Import footage"})");
+  auto req =
+      parse_ipc_request("/__ipc/plugin%3Adialog%7Copen", "POST", {{"content-type", "application/json; charset=utf-8"}},
+                        R"({"multiple":true,"title":"Import footage"})");
   ASSERT_TRUE(req) << req.error();
   EXPECT_EQ(req->command, "plugin:dialog|open");
   EXPECT_EQ(req->args["title"], "Import footage");
@@ -49,7 +50,12 @@ TEST(IpcRequest, AnyPayloadIsHandedOn) {
 
 TEST(IpcRequest, Refusals) {
   HeaderList json{{"Content-Type", "application/json"}};
-  struct Case { const char* path; const char* method; const char* body; const char* error; };
+  struct Case {
+    const char* path;
+    const char* method;
+    const char* body;
+    const char* error;
+  };
   for (auto c : std::initializer_list<Case>{
            {"/__ipc/stat_file", "GET", "{}", "IPC calls must use POST, not GET"},
            {"/__ipc/", "POST", "{}", "invalid command name in /__ipc/"},

@@ -39,7 +39,11 @@ TEST(ServiceRouter, CapabilityDecidesBeforeTheOperationRuns) {
       respond(Reply::ok(name));
     });
 
-  struct Case { const char* label; const char* op; const char* refusal; };
+  struct Case {
+    const char* label;
+    const char* op;
+    const char* refusal;
+  };
   const Case cases[] = {
       {"main", "dialog|open", nullptr},
       {"main", "dialog|message", nullptr},

@@ -146,11 +146,13 @@ TEST(SingleInstanceLock, TwoSimultaneousLaunchesLeaveOneInstance) {
     if (pid == 0) {
       char c;
       (void)::read(go[0], &c, 1);  // both start together
-      auto claimed = claim_single_instance(lock, sock, {{"app", "launch-" + std::to_string(k)}, "/"},
-                                           std::chrono::seconds(10));
+      auto claimed =
+          claim_single_instance(lock, sock, {{"app", "launch-" + std::to_string(k)}, "/"}, std::chrono::seconds(10));
       std::string line;
-      if (!claimed) line = "error " + claimed.error();
-      else if (!*claimed) line = "handed";
+      if (!claimed)
+        line = "error " + claimed.error();
+      else if (!*claimed)
+        line = "handed";
       else {
         auto got = serve((*claimed)->listening.get(), 1);
         line = "first " + (got.empty() ? std::string("-") : got[0].args.back());
@@ -170,10 +172,10 @@ TEST(SingleInstanceLock, TwoSimultaneousLaunchesLeaveOneInstance) {
   char buf[256];
   for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;) all.append(buf, static_cast<std::size_t>(n));
   ::close(report[0]);
-  const bool zero_first = all.find("launch-0 first launch-1") != std::string::npos &&
-                          all.find("launch-1 handed") != std::string::npos;
-  const bool one_first = all.find("launch-1 first launch-0") != std::string::npos &&
-                         all.find("launch-0 handed") != std::string::npos;
+  const bool zero_first =
+      all.find("launch-0 first launch-1") != std::string::npos && all.find("launch-1 handed") != std::string::npos;
+  const bool one_first =
+      all.find("launch-1 first launch-0") != std::string::npos && all.find("launch-0 handed") != std::string::npos;
   EXPECT_TRUE(zero_first || one_first) << all;
   std::filesystem::remove_all(dir);
 }

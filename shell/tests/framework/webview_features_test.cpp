@@ -16,8 +16,8 @@ using namespace swfw;
 
 // A misspelt identifier matches no feature and silently changes nothing.
 TEST(WebviewFeatures, EveryOverrideNamesAFeatureOfThisWebKit) {
-  std::unique_ptr<WebKitFeatureList, decltype(&webkit_feature_list_unref)> features(
-      webkit_settings_get_all_features(), &webkit_feature_list_unref);
+  std::unique_ptr<WebKitFeatureList, decltype(&webkit_feature_list_unref)> features(webkit_settings_get_all_features(),
+                                                                                    &webkit_feature_list_unref);
   std::set<std::string> ids;
   for (gsize i = 0; i < webkit_feature_list_get_length(features.get()); ++i)
     ids.insert(webkit_feature_get_identifier(webkit_feature_list_get(features.get(), i)));

@@ -80,8 +80,12 @@ TEST(DiagRead, Tails) {
 
 TEST(DiagRead, InvalidBytesBecomeReplacementCharacters) {
   FakeApp app;
-  ASSERT_TRUE(sw::diag_log(app, "a\xFF" "b\xC3"));
-  EXPECT_EQ(sw::diag_read(app, 100).value()[1], "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\n");
+  ASSERT_TRUE(sw::diag_log(app,
+                           "a\xFF"
+                           "b\xC3"));
+  EXPECT_EQ(sw::diag_read(app, 100).value()[1],
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD\n");
 }
 
 }  // namespace

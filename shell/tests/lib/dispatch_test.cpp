@@ -26,9 +26,9 @@ TEST(Dispatch, NamesThatAreNotCommandsAreLeftUnanswered) {
   FakeApp app;
   for (std::string name : {"no_such_command", "Stat_file", "stat_file ", "STAT_FILE", ""}) {
     bool answered = false;
-    EXPECT_FALSE(sw::dispatch_command(app, sw::test::json_request(name, Json::object()),
-                                      [&](Reply) { answered = true; }))
-        << name;
+    EXPECT_FALSE(sw::dispatch_command(app, sw::test::json_request(name, Json::object()), [&](Reply) {
+      answered = true;
+    })) << name;
     EXPECT_FALSE(answered) << name;
   }
 }
@@ -94,7 +94,8 @@ TEST(Dispatch, RefusedArgumentsAnswerTheArgumentMessage) {
   const Case cases[] = {
       {"stat_file", "{}", "invalid args `path` for command `stat_file`: command stat_file missing required key path"},
       {"stat_file", "[]", "invalid args `path` for command `stat_file`: command stat_file missing required key path"},
-      {"stat_file", "\"x\"", "invalid args `path` for command `stat_file`: command stat_file missing required key path"},
+      {"stat_file", "\"x\"",
+       "invalid args `path` for command `stat_file`: command stat_file missing required key path"},
       {"stat_file", R"({"path": null})",
        "invalid args `path` for command `stat_file`: invalid type: null, expected a string"},
       {"stat_file", R"({"path": 7})",
@@ -135,7 +136,8 @@ TEST(Dispatch, RefusedArgumentsAnswerTheArgumentMessage) {
        "invalid args `line` for command `diag_log`: invalid type: sequence, expected a string"},
       {"close_file", R"({"path": ["a"]})",
        "invalid args `path` for command `close_file`: invalid type: sequence, expected a string"},
-      {"diag_read", "{}", "invalid args `maxBytes` for command `diag_read`: command diag_read missing required key maxBytes"},
+      {"diag_read", "{}",
+       "invalid args `maxBytes` for command `diag_read`: command diag_read missing required key maxBytes"},
       {"telemetry_take", R"({"bucket": 1.0})",
        "invalid args `bucket` for command `telemetry_take`: invalid type: floating point `1.0`, expected a string"},
       {"telemetry_remove", R"({"bucket": "queue", "id": false})",
@@ -224,12 +226,12 @@ TEST(Dispatch, AsyncCommandsAnswerLaterFromTheirTask) {
   app.defer_tasks = true;
   std::atomic<int> replies{0};
   std::thread::id replied_on;
-  bool handled = sw::dispatch_command(app, sw::test::json_request("run_sidecar_transcode", Json::object()),
-                                      [&](Reply r) {
-                                        replied_on = std::this_thread::get_id();
-                                        EXPECT_EQ(r.kind, Reply::Kind::Error);
-                                        replies++;
-                                      });
+  bool handled =
+      sw::dispatch_command(app, sw::test::json_request("run_sidecar_transcode", Json::object()), [&](Reply r) {
+        replied_on = std::this_thread::get_id();
+        EXPECT_EQ(r.kind, Reply::Kind::Error);
+        replies++;
+      });
   // Handled at once; nothing is answered until the task runs.
   EXPECT_TRUE(handled);
   EXPECT_EQ(replies.load(), 0);

@@ -113,9 +113,7 @@ class FakeApp : public swfw::AppHandle {
   bool defer_tasks = false;
 
  protected:
-  void* state_ptr(std::type_index type) override {
-    return type == std::type_index(typeid(FilePool)) ? &pool : nullptr;
-  }
+  void* state_ptr(std::type_index type) override { return type == std::type_index(typeid(FilePool)) ? &pool : nullptr; }
 
  private:
   swfw::Paths paths_;
@@ -156,7 +154,8 @@ inline swfw::Request json_request(std::string command, swfw::Json args, std::str
   return r;
 }
 
-inline swfw::Request raw_request(std::string command, std::string body, std::map<std::string, std::string> headers = {}) {
+inline swfw::Request raw_request(std::string command, std::string body,
+                                 std::map<std::string, std::string> headers = {}) {
   swfw::Request r;
   r.command = std::move(command);
   r.window_label = "main";

@@ -30,9 +30,14 @@ TEST(FilePool, ReadsRangesAndStopsAtTheEnd) {
     std::string expected;
   };
   const Case cases[] = {
-      {900, 500, content.substr(900)}, {0, 10, content.substr(0, 10)}, {500, 1, content.substr(500, 1)},
-      {1000, 10, ""},                  {5000, 10, ""},                  {0, 0, ""},
-      {10, 0, ""},                     {0, 1000, content},
+      {900, 500, content.substr(900)},
+      {0, 10, content.substr(0, 10)},
+      {500, 1, content.substr(500, 1)},
+      {1000, 10, ""},
+      {5000, 10, ""},
+      {0, 0, ""},
+      {10, 0, ""},
+      {0, 1000, content},
   };
   for (const auto& c : cases) {
     auto r = pool.read_range(a, c.offset, c.len);
@@ -143,8 +148,7 @@ TEST(FilePool, AnExceptionUnderTheLockPoisonsIt) {
     auto guard = mu.lock();
     ASSERT_TRUE(guard);
     throw std::runtime_error("failed inside");
-  } catch (const std::runtime_error&) {
-  }
+  } catch (const std::runtime_error&) {}
   EXPECT_TRUE(mu.poisoned());
   EXPECT_FALSE(mu.lock());
   // A guard released normally does not poison.

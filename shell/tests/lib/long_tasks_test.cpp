@@ -53,9 +53,13 @@ TEST(LongTasks, SixTranscodesRunTogetherAndASecretAnswersMeanwhile) {
                         "#!/bin/sh\n"
                         "for a; do last=$a; done\n"
                         "case \" $* \" in *\" -encoders \"*) echo ' V....D libx264 H.264'; exit 0;; esac\n"
-                        ": > '" + marks.string() + "/started.'$$\n"
-                        "i=0; while [ ! -e '" + marks.string() + "/release' ] && [ $i -lt 6000 ]; do sleep 0.05; i=$((i+1)); done\n"
-                        ": > \"$last\"\n");
+                        ": > '" +
+                            marks.string() +
+                            "/started.'$$\n"
+                            "i=0; while [ ! -e '" +
+                            marks.string() +
+                            "/release' ] && [ $i -lt 6000 ]; do sleep 0.05; i=$((i+1)); done\n"
+                            ": > \"$last\"\n");
   ::chmod((bin / "ffmpeg").c_str(), 0755);
   app.mutable_paths().executable_dir = bin;
   app.mutable_paths().local_data = sw::test::fresh_dir("local");
@@ -64,7 +68,8 @@ TEST(LongTasks, SixTranscodesRunTogetherAndASecretAnswersMeanwhile) {
   std::condition_variable cv;
   std::vector<swfw::Reply> replies;
   for (int i = 0; i < kTranscodes; ++i) {
-    auto req = sw::test::json_request("run_sidecar_transcode", {{"input", "/footage/take-" + std::to_string(i) + ".mov"}});
+    auto req =
+        sw::test::json_request("run_sidecar_transcode", {{"input", "/footage/take-" + std::to_string(i) + ".mov"}});
     ASSERT_TRUE(sw::dispatch_command(app, std::move(req), [&](swfw::Reply r) {
       std::lock_guard lock(m);
       replies.push_back(std::move(r));
@@ -78,9 +83,9 @@ TEST(LongTasks, SixTranscodesRunTogetherAndASecretAnswersMeanwhile) {
   auto capability = sw::window_capability();
   swfw::ServiceRouter router(&capability);
   const fs::path keys = sw::test::fresh_dir("keys");
-  swfw::add_secret_operations(router,
-                              std::make_shared<swfw::SecretService>(swfw::SecretKeyOptions{keys / "secret.key", "", false}),
-                              [&](std::function<void()> work) { app.pools.services.spawn(std::move(work)); });
+  swfw::add_secret_operations(
+      router, std::make_shared<swfw::SecretService>(swfw::SecretKeyOptions{keys / "secret.key", "", false}),
+      [&](std::function<void()> work) { app.pools.services.spawn(std::move(work)); });
   std::promise<swfw::Reply> sealed;
   swfw::Request secret;
   secret.command = "plugin:secret|protect";

@@ -122,7 +122,8 @@ class TestHttpServer {
       take(buf, static_cast<std::size_t>(n));
     }
     std::string out = "HTTP/1.1 " + std::to_string(response_.status) + " " + response_.reason + "\r\n";
-    out += "Content-Length: " + std::to_string(response_.body.size() + response_.declared_extra) + "\r\nConnection: close\r\n";
+    out += "Content-Length: " + std::to_string(response_.body.size() + response_.declared_extra) +
+           "\r\nConnection: close\r\n";
     for (auto& h : response_.headers) out += h + "\r\n";
     out += "\r\n" + response_.body;
     {

@@ -17,8 +17,8 @@ using sw::test::write_bytes;
 class Upload : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* v : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
-                          "no_proxy", "NO_PROXY"})
+    for (const char* v :
+         {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
       ::unsetenv(v);
     dir_ = fresh_dir("upload");
   }
@@ -36,8 +36,9 @@ TEST_F(Upload, SendsTheExactBytesWithContentLength) {
   const std::string path = file("clip.mp4", content);
 
   sw::test::FakeApp app;
-  auto c = sw::test::call_json(app, "upload_file",
-                               {{"path", path}, {"url", server.url("/bucket/clip.mp4?sig=1")}, {"contentType", "video/mp4"}});
+  auto c = sw::test::call_json(
+      app, "upload_file",
+      {{"path", path}, {"url", server.url("/bucket/clip.mp4?sig=1")}, {"contentType", "video/mp4"}});
   ASSERT_EQ(c.reply.kind, swfw::Reply::Kind::Json) << c.reply.error;
   EXPECT_TRUE(c.reply.json.is_null());
 
@@ -86,7 +87,11 @@ TEST_F(Upload, RefusalsCarryStatusAndTheStartOfTheBody) {
        "storage refused the upload (403 Forbidden): caf\xC3\xA9"},
       {{403, "Forbidden", {"Content-Type: text/plain; charset=\"windows-1252\""}, "\x80"},
        "storage refused the upload (403 Forbidden): \xE2\x82\xAC"},
-      {{403, "Forbidden", {"Content-Type: text/plain; charset=iso-8859-1"}, "\xEF\xBB\xBF" "caf\xC3\xA9"},
+      {{403,
+        "Forbidden",
+        {"Content-Type: text/plain; charset=iso-8859-1"},
+        "\xEF\xBB\xBF"
+        "caf\xC3\xA9"},
        "storage refused the upload (403 Forbidden): caf\xC3\xA9"},
       {{403, "Forbidden", {}, std::string("\xFF\xFEh\0i\0", 6)}, "storage refused the upload (403 Forbidden): hi"},
       {{403, "Forbidden", {}, "bad \xFF byte"}, "storage refused the upload (403 Forbidden): bad \xEF\xBF\xBD byte"},
@@ -187,9 +192,7 @@ long rss_kib() {
 TEST_F(Upload, ALargeFileStreamsWithFlatMemory) {
   const fs::path big = dir_ / "sparse.bin";
   const std::uint64_t size = 2ull << 30;
-  {
-    std::ofstream f(big, std::ios::binary);
-  }
+  { std::ofstream f(big, std::ios::binary); }
   fs::resize_file(big, size);
   Server server({200, "OK"}, /*keep_body=*/false);
 

@@ -42,12 +42,9 @@ TEST(WriteFile, DecodesThePathHeader) {
     std::string header, file_name;
   };
   const Case cases[] = {
-      {"%2Fsub%20one", "sub one"},
-      {"%2fcaf%c3%a9.mp4", "caf\xC3\xA9.mp4"},
-      {"%2Fa+b.mp4", "a+b.mp4"},
-      {"%2Fend%", "end%"},
-      {"%2Fpct%zzx", "pct%zzx"},
-      {"%2Ftab\there", "tab\there"},
+      {"%2Fsub%20one", "sub one"}, {"%2fcaf%c3%a9.mp4", "caf\xC3\xA9.mp4"},
+      {"%2Fa+b.mp4", "a+b.mp4"},   {"%2Fend%", "end%"},
+      {"%2Fpct%zzx", "pct%zzx"},   {"%2Ftab\there", "tab\there"},
   };
   for (const auto& c : cases) {
     auto r = write(app, "data", {{"path", d + c.header}});
@@ -112,7 +109,8 @@ TEST(WriteFile, DataIsOnDiskWhenTheReplyComes) {
   EXPECT_EQ(write(app, body, {{"path", target}}).kind, Reply::Kind::Json);
   // Read back through read_range in 1 MiB blocks, as the page does.
   std::string back;
-  for (std::uint64_t off = 0; off < body.size(); off += 1 << 20) back += app.pool.read_range(target, off, 1 << 20).value();
+  for (std::uint64_t off = 0; off < body.size(); off += 1 << 20)
+    back += app.pool.read_range(target, off, 1 << 20).value();
   EXPECT_TRUE(back == body);
 }
 

@@ -18,12 +18,28 @@ const std::vector<std::string> kOtherLabels = {"settings", "Main", "mainx", "pan
 
 // Operations a page might try that the capability leaves out.
 const std::vector<std::string> kNotGranted = {
-    "window|set_title",      "window|set_size",       "window|set_position",   "window|minimize",
-    "window|maximize",       "window|unmaximize",     "window|show",           "window|hide",
-    "window|set_always_on_top", "window|set_fullscreen", "window|destroy",     "webview|create_webview",
-    "webview|close",         "deep-link|register",    "deep-link|is_registered", "deep-link|unregister",
-    "dialog|confirm",        "dialog|ask",            "http|fetch_all",        "opener|open_path",
-    "shell|execute",         "",
+    "window|set_title",
+    "window|set_size",
+    "window|set_position",
+    "window|minimize",
+    "window|maximize",
+    "window|unmaximize",
+    "window|show",
+    "window|hide",
+    "window|set_always_on_top",
+    "window|set_fullscreen",
+    "window|destroy",
+    "webview|create_webview",
+    "webview|close",
+    "deep-link|register",
+    "deep-link|is_registered",
+    "deep-link|unregister",
+    "dialog|confirm",
+    "dialog|ask",
+    "http|fetch_all",
+    "opener|open_path",
+    "shell|execute",
+    "",
 };
 
 TEST(WindowCapability, WindowsAndCountByService) {
@@ -41,9 +57,8 @@ TEST(WindowCapability, WindowsAndCountByService) {
     ++by_service[op.substr(0, bar)];
   }
   std::map<std::string, int> expected = {
-      {"app", 8},  {"event", 4}, {"window", 31}, {"webview", 5},   {"menu", 22}, {"tray", 12}, {"image", 5},
-      {"path", 8}, {"resources", 1}, {"dialog", 3}, {"http", 5}, {"deep-link", 1}, {"opener", 2},
-      {"secret", 2},
+      {"app", 8},  {"event", 4},     {"window", 31}, {"webview", 5}, {"menu", 22},     {"tray", 12},  {"image", 5},
+      {"path", 8}, {"resources", 1}, {"dialog", 3},  {"http", 5},    {"deep-link", 1}, {"opener", 2}, {"secret", 2},
   };
   EXPECT_EQ(by_service, expected);
 }
@@ -70,10 +85,10 @@ TEST(WindowCapability, OperationsOutsideTheListAreRefusedEverywhere) {
 
 TEST(WindowCapability, WhatThePageUsesIsGranted) {
   auto cap = sw::window_capability();
-  for (const char* op : {"dialog|open", "dialog|save", "dialog|message", "http|fetch", "opener|open_url",
-                         "opener|reveal_item_in_dir", "event|listen", "event|emit_to", "event|emit",
-                         "webview|create_webview_window", "window|set_focus", "window|close", "secret|protect",
-                         "secret|unprotect"})
+  for (const char* op :
+       {"dialog|open", "dialog|save", "dialog|message", "http|fetch", "opener|open_url", "opener|reveal_item_in_dir",
+        "event|listen", "event|emit_to", "event|emit", "webview|create_webview_window", "window|set_focus",
+        "window|close", "secret|protect", "secret|unprotect"})
     EXPECT_EQ(swfw::check_operation(cap, "panel-bin", op, true), std::nullopt) << op;
 }
 

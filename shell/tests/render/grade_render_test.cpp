@@ -115,10 +115,10 @@ TEST_P(GradeRender, EveryClipShowsItsGradedPicture) {
   ScopedTmpdir tmp(work / "tmp");
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
   const std::string src = (work / "mid.mp4").string();
-  auto made = run_ffmpeg(real_ffmpeg(), {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                         "testsrc2=s=" + size + ":r=24:d=2,lutrgb=r=val/2+64:g=val/2+64:b=val/2+64",
-                                         "-c:v", "libx264", "-preset", "ultrafast", "-crf", "4", "-pix_fmt",
-                                         "yuv420p", src});
+  auto made =
+      run_ffmpeg(real_ffmpeg(), {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                 "testsrc2=s=" + size + ":r=24:d=2,lutrgb=r=val/2+64:g=val/2+64:b=val/2+64", "-c:v",
+                                 "libx264", "-preset", "ultrafast", "-crf", "4", "-pix_fmt", "yuv420p", src});
   ASSERT_TRUE(made.has_value()) << made.error();
 
   json segments = json::array();
@@ -163,9 +163,11 @@ TEST_P(GradeRender, EveryClipShowsItsGradedPicture) {
     const Stats s = compare(rendered, source, c.g);
 
     for (int ch = 0; ch < 3; ++ch) {
-      EXPECT_LT(s.mad[ch], c.bound) << c.name << " at " << size << ", channel " << "RGB"[ch];
+      EXPECT_LT(s.mad[ch], c.bound) << c.name << " at " << size << ", channel "
+                                    << "RGB"[ch];
       // The pattern has structure in every channel; a flat frame has none.
-      EXPECT_GT(s.spread[ch], 0.5 * s.ref_spread[ch]) << c.name << " at " << size << ", channel " << "RGB"[ch];
+      EXPECT_GT(s.spread[ch], 0.5 * s.ref_spread[ch]) << c.name << " at " << size << ", channel "
+                                                      << "RGB"[ch];
     }
   }
 }

@@ -74,12 +74,13 @@ TEST(LayerChain, FramingGradeAndOpacityInOrder) {
   full.geometry = box(400, 300, 100, 50);
   full.geometry->crop.left = 0.1;
   full.geometry->mirrorX = true;
-  EXPECT_EQ(chain(small_plan(), full),
-            "[1:v]fps=30000/1001:round=near,crop=iw*0.900000:ih*1.000000:iw*0.100000:ih*0.000000,hflip,scale=400:300,"
-            "exposure=exposure=0.5000,format=yuv444p,lutyuv=y='clip((val-128)*1.2000+128,0,255)':u='clip((val-128)*"
-            "0.8000+128,0,255)':v='clip((val-128)*0.8000+128,0,255)',"
-            "colorbalance=rs=0.2131:gs=0.0072:bs=-0.1987:rm=0.2131:gm=0.0072:bm=-0.1987:rh=0.2131:gh=0.0072:bh=-0.1987,format=rgba,"
-            "crop=400:280:0:20,pad=640:360:220:0:color=black@0,colorchannelmixer=aa=0.7500[l0]");
+  EXPECT_EQ(
+      chain(small_plan(), full),
+      "[1:v]fps=30000/1001:round=near,crop=iw*0.900000:ih*1.000000:iw*0.100000:ih*0.000000,hflip,scale=400:300,"
+      "exposure=exposure=0.5000,format=yuv444p,lutyuv=y='clip((val-128)*1.2000+128,0,255)':u='clip((val-128)*"
+      "0.8000+128,0,255)':v='clip((val-128)*0.8000+128,0,255)',"
+      "colorbalance=rs=0.2131:gs=0.0072:bs=-0.1987:rm=0.2131:gm=0.0072:bm=-0.1987:rh=0.2131:gh=0.0072:bh=-0.1987,format=rgba,"
+      "crop=400:280:0:20,pad=640:360:220:0:color=black@0,colorchannelmixer=aa=0.7500[l0]");
 }
 
 TEST(LayerChain, CropMirrorAndGradeFilters) {
@@ -90,22 +91,29 @@ TEST(LayerChain, CropMirrorAndGradeFilters) {
   Shot s = plain_shot();
   s.geometry = box(640, 360);
   s.geometry->crop = {0.1, 0.1, 0, 0};
-  EXPECT_EQ(filters_of(s), "crop=iw*0.800000:ih*1.000000:iw*0.100000:ih*0.000000,scale=640:360,format=rgba,"
-                           "pad=640:360:0:0:color=black@0");
+  EXPECT_EQ(filters_of(s),
+            "crop=iw*0.800000:ih*1.000000:iw*0.100000:ih*0.000000,scale=640:360,format=rgba,"
+            "pad=640:360:0:0:color=black@0");
   s.geometry->crop = {0.25, 0, 0, 0};
   s.geometry->mirrorY = true;
-  EXPECT_EQ(filters_of(s), "crop=iw*0.750000:ih*1.000000:iw*0.250000:ih*0.000000,vflip,scale=640:360,format=rgba,"
-                           "pad=640:360:0:0:color=black@0");
+  EXPECT_EQ(filters_of(s),
+            "crop=iw*0.750000:ih*1.000000:iw*0.250000:ih*0.000000,vflip,scale=640:360,format=rgba,"
+            "pad=640:360:0:0:color=black@0");
 
   struct GradeCase {
     Grade g;
     const char* filter;
   } grades[] = {
-      {{0, 1, 1, 0, -20}, "colorbalance=rs=0.0000:gs=-0.0858:bs=0.0000:rm=0.0000:gm=-0.0858:bm=0.0000:rh=0.0000:gh=-0.0858:bh=0.0000"},
-      {{0, 1, 1, 49.95, 0}, "colorbalance=rs=0.2143:gs=0.0000:bs=-0.2143:rm=0.2143:gm=0.0000:bm=-0.2143:rh=0.2143:gh=0.0000:bh=-0.2143"},
-      {{0, 1, 1, -0.01, 0}, "colorbalance=rs=-0.0000:gs=0.0000:bs=0.0000:rm=-0.0000:gm=0.0000:bm=0.0000:rh=-0.0000:gh=0.0000:bh=0.0000"},
-      {{0, 1, 1, 33.3, 0}, "colorbalance=rs=0.1429:gs=0.0000:bs=-0.1429:rm=0.1429:gm=0.0000:bm=-0.1429:rh=0.1429:gh=0.0000:bh=-0.1429"},
-      {{0, 1, 1, 100, 0}, "colorbalance=rs=0.4290:gs=0.0000:bs=-0.4290:rm=0.4290:gm=0.0000:bm=-0.4290:rh=0.4290:gh=0.0000:bh=-0.4290"},
+      {{0, 1, 1, 0, -20},
+       "colorbalance=rs=0.0000:gs=-0.0858:bs=0.0000:rm=0.0000:gm=-0.0858:bm=0.0000:rh=0.0000:gh=-0.0858:bh=0.0000"},
+      {{0, 1, 1, 49.95, 0},
+       "colorbalance=rs=0.2143:gs=0.0000:bs=-0.2143:rm=0.2143:gm=0.0000:bm=-0.2143:rh=0.2143:gh=0.0000:bh=-0.2143"},
+      {{0, 1, 1, -0.01, 0},
+       "colorbalance=rs=-0.0000:gs=0.0000:bs=0.0000:rm=-0.0000:gm=0.0000:bm=0.0000:rh=-0.0000:gh=0.0000:bh=0.0000"},
+      {{0, 1, 1, 33.3, 0},
+       "colorbalance=rs=0.1429:gs=0.0000:bs=-0.1429:rm=0.1429:gm=0.0000:bm=-0.1429:rh=0.1429:gh=0.0000:bh=-0.1429"},
+      {{0, 1, 1, 100, 0},
+       "colorbalance=rs=0.4290:gs=0.0000:bs=-0.4290:rm=0.4290:gm=0.0000:bm=-0.4290:rh=0.4290:gh=0.0000:bh=-0.4290"},
       // Beyond what colorbalance takes, the shift is held at its limit rather than failing the job.
       {{0, 3, 1, 100, 0},
        "lutyuv=y='clip((val-128)*3.0000+128,0,255)':u='clip((val-128)*1.0000+128,0,255)':v='clip((val-128)*1.0000+"
@@ -117,7 +125,8 @@ TEST(LayerChain, CropMirrorAndGradeFilters) {
        "lutyuv=y='clip((val-128)*1.0000+128,0,255)':u='clip((val-128)*0.0000+128,0,255)':v='clip((val-128)*0.0000+"
        "128,0,255)'"},
       {{-1.25, 1, 1, 0, 0}, "exposure=exposure=-1.2500"},
-      {{-1.25, 1, 1, 0, 10}, "exposure=exposure=-1.2500,colorbalance=rs=0.0000:gs=0.0429:bs=0.0000:rm=0.0000:gm=0.0429:bm=0.0000:rh=0.0000:gh=0.0429:bh=0.0000"},
+      {{-1.25, 1, 1, 0, 10},
+       "exposure=exposure=-1.2500,colorbalance=rs=0.0000:gs=0.0429:bs=0.0000:rm=0.0000:gm=0.0429:bm=0.0000:rh=0.0000:gh=0.0429:bh=0.0000"},
       {{0.25, 1, 0.5, 0, 0},
        "exposure=exposure=0.2500,format=yuv444p,lutyuv=y='clip((val-128)*1.0000+128,0,255)':u='clip((val-128)*"
        "0.5000+128,0,255)':v='clip((val-128)*0.5000+128,0,255)'"},
@@ -151,10 +160,12 @@ TEST(LayerChain, RotationAndPlacement) {
       {box(401, 300, 0, 0, 90),
        "scale=401:300,format=rgba,rotate=1.570796327:c=none:ow=501:oh=501,crop=501:360:0:70,pad=640:360:70:0:"
        "color=black@0"},
-      {box(200, 100, 0, 0, -45), "scale=200:100,format=rgba,rotate=-0.785398163:c=none:ow=224:oh=224,pad=640:360:208:68:"
-                                 "color=black@0"},
-      {box(100, 50, 0, 0, 90), "scale=100:50,format=rgba,rotate=1.570796327:c=none:ow=112:oh=112,pad=640:360:264:124:"
-                               "color=black@0"},
+      {box(200, 100, 0, 0, -45),
+       "scale=200:100,format=rgba,rotate=-0.785398163:c=none:ow=224:oh=224,pad=640:360:208:68:"
+       "color=black@0"},
+      {box(100, 50, 0, 0, 90),
+       "scale=100:50,format=rgba,rotate=1.570796327:c=none:ow=112:oh=112,pad=640:360:264:124:"
+       "color=black@0"},
       {box(200, 100, 420), "scale=200:100,format=rgba,scale=640:360,colorchannelmixer=aa=0"},
       {box(200, 100, -300), "scale=200:100,format=rgba,crop=120:100:80:0,pad=640:360:0:130:color=black@0"},
       {box(0.4, -3), "scale=1:1,format=rgba,pad=640:360:320:180:color=black@0"},
@@ -253,19 +264,62 @@ TEST(BuildRenderGraph, SegmentJobArguments) {
   ASSERT_EQ(graph.jobs.size(), 2u);
   EXPECT_EQ(graph.jobs[0].output, "part-0000.mp4");
   EXPECT_EQ(graph.jobs[0].args,
-            (Args{"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                  "color=c=black:s=1920x1080:r=24/1:d=3.000000", "-ss", "4.166667", "-t", "3.000000", "-i", "/media/m",
+            (Args{"-hide_banner",
+                  "-loglevel",
+                  "error",
+                  "-y",
+                  "-f",
+                  "lavfi",
+                  "-i",
+                  "color=c=black:s=1920x1080:r=24/1:d=3.000000",
+                  "-ss",
+                  "4.166667",
+                  "-t",
+                  "3.000000",
+                  "-i",
+                  "/media/m",
                   "-filter_complex",
                   "[0:v]format=rgba[base0];[1:v]scale=1920:1080:force_original_aspect_ratio=decrease,format=rgba,"
                   "pad=1920:1080:(ow-iw)/2:(oh-ih)/2:color=black@0,format=rgba[l0];[base0][l0]overlay=0:0:format=auto"
                   "[stack0];[stack0]format=yuv420p[vout]",
-                  "-map", "[vout]", "-frames:v", "48", "-r", "24/1", "-c:v", "libx264", "-preset", "veryfast", "-crf",
-                  "18", "-an", "part-0000.mp4"}));
-  EXPECT_EQ(graph.jobs[1].args,
-            (Args{"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                  "color=c=black:s=1920x1080:r=24/1:d=1.500000", "-filter_complex",
-                  "[0:v]format=rgba[base0];[base0]format=yuv420p[vout]", "-map", "[vout]", "-frames:v", "12", "-r",
-                  "24/1", "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-an", "part-0001.mp4"}));
+                  "-map",
+                  "[vout]",
+                  "-frames:v",
+                  "48",
+                  "-r",
+                  "24/1",
+                  "-c:v",
+                  "libx264",
+                  "-preset",
+                  "veryfast",
+                  "-crf",
+                  "18",
+                  "-an",
+                  "part-0000.mp4"}));
+  EXPECT_EQ(graph.jobs[1].args, (Args{"-hide_banner",
+                                      "-loglevel",
+                                      "error",
+                                      "-y",
+                                      "-f",
+                                      "lavfi",
+                                      "-i",
+                                      "color=c=black:s=1920x1080:r=24/1:d=1.500000",
+                                      "-filter_complex",
+                                      "[0:v]format=rgba[base0];[base0]format=yuv420p[vout]",
+                                      "-map",
+                                      "[vout]",
+                                      "-frames:v",
+                                      "12",
+                                      "-r",
+                                      "24/1",
+                                      "-c:v",
+                                      "libx264",
+                                      "-preset",
+                                      "veryfast",
+                                      "-crf",
+                                      "18",
+                                      "-an",
+                                      "part-0001.mp4"}));
   EXPECT_EQ(graph.concat_list, "file 'part-0000.mp4'\nfile 'part-0001.mp4'\n");
   EXPECT_FALSE(graph.audio.has_value());
 
@@ -273,18 +327,39 @@ TEST(BuildRenderGraph, SegmentJobArguments) {
   RenderSettings shared = settings();
   shared.threads_per_job = 2;
   const auto shared_graph = build_render_graph(plan, shared).value();
-  EXPECT_EQ(shared_graph.jobs[1].args,
-            (Args{"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                  "color=c=black:s=1920x1080:r=24/1:d=1.500000", "-filter_complex_threads", "2", "-filter_complex",
-                  "[0:v]format=rgba[base0];[base0]format=yuv420p[vout]", "-map", "[vout]", "-frames:v", "12", "-r",
-                  "24/1", "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-threads", "2", "-an",
-                  "part-0001.mp4"}));
+  EXPECT_EQ(shared_graph.jobs[1].args, (Args{"-hide_banner",
+                                             "-loglevel",
+                                             "error",
+                                             "-y",
+                                             "-f",
+                                             "lavfi",
+                                             "-i",
+                                             "color=c=black:s=1920x1080:r=24/1:d=1.500000",
+                                             "-filter_complex_threads",
+                                             "2",
+                                             "-filter_complex",
+                                             "[0:v]format=rgba[base0];[base0]format=yuv420p[vout]",
+                                             "-map",
+                                             "[vout]",
+                                             "-frames:v",
+                                             "12",
+                                             "-r",
+                                             "24/1",
+                                             "-c:v",
+                                             "libx264",
+                                             "-preset",
+                                             "veryfast",
+                                             "-crf",
+                                             "18",
+                                             "-threads",
+                                             "2",
+                                             "-an",
+                                             "part-0001.mp4"}));
   // The decoder's threads stand before its input; the filter graph may get its own count.
   shared.filter_threads = 4;
   const Args media = build_render_graph(plan, shared).value().jobs[0].args;
-  EXPECT_EQ(Args(media.begin() + 8, media.begin() + 18),
-            (Args{"-threads", "2", "-ss", "4.166667", "-t", "3.000000", "-i", "/media/m", "-filter_complex_threads",
-                  "4"}));
+  EXPECT_EQ(Args(media.begin() + 8, media.begin() + 18), (Args{"-threads", "2", "-ss", "4.166667", "-t", "3.000000",
+                                                               "-i", "/media/m", "-filter_complex_threads", "4"}));
 
   RenderSettings hw = settings();
   hw.videotoolbox = true;
@@ -310,16 +385,22 @@ TEST(BuildRenderGraph, DissolvesWireTheirLabels) {
   const std::string fit = "scale=640:360:force_original_aspect_ratio=increase,crop=640:360,format=rgba";
   const auto at = std::find(job.args.begin(), job.args.end(), "-filter_complex");
   ASSERT_NE(at, job.args.end());
-  EXPECT_EQ(*(at + 1), "[0:v]format=rgba[base0];[1:v]" + fit + "[l0];[base0][l0]overlay=0:0:format=auto[stack0];"
-                       "[2:v]" + fit + "[l1a];[3:v]" + fit + "[l1b];"
-                       "[l1b]setpts=PTS+1.000000/TB,fade=t=in:st=0:d=2.000000:alpha=1,setpts=PTS-1.000000/TB[l1bp];"
-                       "[stack0][l1a]overlay=0:0:format=auto[stack1a];[stack1a][l1bp]overlay=0:0:format=auto[stack1];"
-                       "[4:v]" + fit + "[l2a];[l2a]fade=t=in:st=0:d=2.000000:alpha=1[l2];"
-                       "[stack1][l2]overlay=0:0:format=auto[stack2];[stack2]format=yuv420p[vout]");
+  EXPECT_EQ(*(at + 1),
+            "[0:v]format=rgba[base0];[1:v]" + fit +
+                "[l0];[base0][l0]overlay=0:0:format=auto[stack0];"
+                "[2:v]" +
+                fit + "[l1a];[3:v]" + fit +
+                "[l1b];"
+                "[l1b]setpts=PTS+1.000000/TB,fade=t=in:st=0:d=2.000000:alpha=1,setpts=PTS-1.000000/TB[l1bp];"
+                "[stack0][l1a]overlay=0:0:format=auto[stack1a];[stack1a][l1bp]overlay=0:0:format=auto[stack1];"
+                "[4:v]" +
+                fit +
+                "[l2a];[l2a]fade=t=in:st=0:d=2.000000:alpha=1[l2];"
+                "[stack1][l2]overlay=0:0:format=auto[stack2];[stack2]format=yuv420p[vout]");
   const Args inputs(job.args.begin() + 8, at);
-  EXPECT_EQ(inputs, (Args{"-ss", "0.000000", "-t", "2.000000", "-i", "/media/a", "-ss", "0.000000", "-t", "2.000000",
-                          "-i", "/media/b", "-ss", "0.000000", "-t", "2.000000", "-i", "/media/c", "-ss", "0.000000",
-                          "-t", "2.000000", "-i", "/media/d"}));
+  EXPECT_EQ(inputs, (Args{"-ss", "0.000000", "-t",  "2.000000", "-i",  "/media/a", "-ss", "0.000000",
+                          "-t",  "2.000000", "-i",  "/media/b", "-ss", "0.000000", "-t",  "2.000000",
+                          "-i",  "/media/c", "-ss", "0.000000", "-t",  "2.000000", "-i",  "/media/d"}));
 }
 
 TEST(BuildRenderGraph, AudioMix) {

@@ -42,8 +42,8 @@ std::vector<std::string> runs(const TempDir& dir) {
 }
 
 TEST(WorkerCount, HalfTheProcessorsFromOneToFour) {
-  const std::pair<unsigned, unsigned> cases[] = {{0, 2}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {5, 2},
-                                                 {6, 3}, {7, 3}, {8, 4}, {64, 4}};
+  const std::pair<unsigned, unsigned> cases[] = {{0, 2}, {1, 1}, {2, 1}, {3, 1}, {4, 2},
+                                                 {5, 2}, {6, 3}, {7, 3}, {8, 4}, {64, 4}};
   for (auto [p, n] : cases) EXPECT_EQ(worker_count(p), n) << p;
 }
 
@@ -76,7 +76,7 @@ TEST(ScratchDir, FreshPrivateAndNeverAnExistingEntry) {
   const std::string name = first->filename().string();
   ASSERT_TRUE(name.starts_with(prefix));
   const unsigned long n = std::stoul(name.substr(prefix.size()));
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(first->c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
@@ -98,7 +98,8 @@ TEST(RenderBlocking, AScratchDirectoryThatCannotBeMadeStartsNoFfmpeg) {
   const auto fake = logging_ffmpeg(dir);
   auto r = render_blocking(plan(kSegments), "{}", (dir / "m.mp4").string(), FfmpegInfo{fake.string(), false}, 2);
   ASSERT_FALSE(r.has_value());
-  const std::regex message("create " + (dir / "file" / "tmp").string() + "/wrenly-render-[0-9]+-[0-9]+: Not a directory");
+  const std::regex message("create " + (dir / "file" / "tmp").string() +
+                           "/wrenly-render-[0-9]+-[0-9]+: Not a directory");
   EXPECT_TRUE(std::regex_match(r.error(), message)) << r.error();
   EXPECT_FALSE(fs::exists(dir / "runs"));
 }
@@ -120,13 +121,16 @@ TEST(RenderBlocking, RunsAfterTheEncodesWithoutAudio) {
   std::string first_encode = lines[0].find("part-0000") != std::string::npos ? lines[0] : lines[1];
   ASSERT_TRUE(std::regex_match(first_encode, m, scratch_re)) << first_encode;
   const std::string s = m[1];
-  EXPECT_EQ(lines[2], "-hide_banner -loglevel error -y -f concat -safe 0 -i " + s + "/concat.txt -c copy " + s +
-                          "/video.mp4");
-  const std::regex mux_re("-hide_banner -loglevel error -y -i " + s + "/video\\.mp4 -map 0:v -c copy -movflags "
-                          "\\+faststart " + dir.path().string() + "/\\.movie\\.mp4\\.wrenly-[0-9]+-[0-9]+\\.mp4");
+  EXPECT_EQ(lines[2],
+            "-hide_banner -loglevel error -y -f concat -safe 0 -i " + s + "/concat.txt -c copy " + s + "/video.mp4");
+  const std::regex mux_re("-hide_banner -loglevel error -y -i " + s +
+                          "/video\\.mp4 -map 0:v -c copy -movflags "
+                          "\\+faststart " +
+                          dir.path().string() + "/\\.movie\\.mp4\\.wrenly-[0-9]+-[0-9]+\\.mp4");
   EXPECT_TRUE(std::regex_match(lines[3], mux_re)) << lines[3];
   EXPECT_FALSE(fs::exists(s));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 4);  // ffmpeg, runs, tmp, movie
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()),
+            4);  // ffmpeg, runs, tmp, movie
 }
 
 TEST(RenderBlocking, AudioRunAndMuxWithTwoInputs) {
@@ -141,10 +145,12 @@ TEST(RenderBlocking, AudioRunAndMuxWithTwoInputs) {
   auto lines = runs(dir);
   ASSERT_EQ(lines.size(), 4u);
   const std::string s = lines[1].substr(lines[1].rfind(' ') + 1, lines[1].rfind('/') - lines[1].rfind(' ') - 1);
-  EXPECT_EQ(lines[2], "-hide_banner -loglevel error -y -ss 0.000000 -t 2.500000 -i /m/tone.wav -filter_complex "
-                      "[0:a]aresample=48000,aformat=sample_fmts=fltp:channel_layouts=stereo,atrim=0:2.000000,"
-                      "asetpts=PTS-STARTPTS,adelay=0|0[a0];[a0]amix=inputs=1:duration=longest:normalize=0,"
-                      "atrim=0:2.000000,asetpts=PTS-STARTPTS[aout] -map [aout] -c:a aac -b:a 192k " + s + "/audio.m4a");
+  EXPECT_EQ(lines[2],
+            "-hide_banner -loglevel error -y -ss 0.000000 -t 2.500000 -i /m/tone.wav -filter_complex "
+            "[0:a]aresample=48000,aformat=sample_fmts=fltp:channel_layouts=stereo,atrim=0:2.000000,"
+            "asetpts=PTS-STARTPTS,adelay=0|0[a0];[a0]amix=inputs=1:duration=longest:normalize=0,"
+            "atrim=0:2.000000,asetpts=PTS-STARTPTS[aout] -map [aout] -c:a aac -b:a 192k " +
+                s + "/audio.m4a");
   EXPECT_TRUE(lines[3].starts_with("-hide_banner -loglevel error -y -i " + s + "/video.mp4 -i " + s +
                                    "/audio.m4a -map 0:v -map 1:a -c copy -movflags +faststart "))
       << lines[3];
@@ -182,13 +188,14 @@ TEST(RenderBlocking, AFailedMuxLeavesNoPartialFile) {
   TempDir dir;
   ScopedTmpdir scoped(dir / "tmp");
   // Writes a piece of the output, then fails, as a mux that breaks half-way does.
-  const auto fake = write_script(dir / "ffmpeg", "for last; do :; done\n"
-                                                 "case \"$*\" in *faststart*) echo half > \"$last\"; exit 1;; esac\n"
-                                                 ": > \"$last\"\n");
+  const auto fake = write_script(dir / "ffmpeg",
+                                 "for last; do :; done\n"
+                                 "case \"$*\" in *faststart*) echo half > \"$last\"; exit 1;; esac\n"
+                                 ": > \"$last\"\n");
   fs::create_directories(dir / "out");
   write_file(dir / "out" / "movie.mp4", "earlier render");
-  auto r = render_blocking(plan(kSegments), "{}", (dir / "out" / "movie.mp4").string(),
-                           FfmpegInfo{fake.string(), false}, 2);
+  auto r =
+      render_blocking(plan(kSegments), "{}", (dir / "out" / "movie.mp4").string(), FfmpegInfo{fake.string(), false}, 2);
   ASSERT_FALSE(r.has_value());
   EXPECT_TRUE(r.error().starts_with("ffmpeg exited 1: ")) << r.error();
   EXPECT_EQ(read_file(dir / "out" / "movie.mp4"), "earlier render");

@@ -71,19 +71,34 @@ TEST(ReadRenderPlan, RecordRefusalsNameTheFault) {
        malformed("unknown variant `Crop`, expected `letterbox` or `crop`")},
       {plan_text([](Json& p) { p["fit"] = nullptr; }), malformed("invalid type: null, expected enum Fit")},
       {plan_text([](Json& p) { p["media"] = nullptr; }), malformed("invalid type: null, expected a map")},
-      {plan_text([](Json& p) { p.erase("output"); p.erase("audio"); }), malformed("missing field `audio`")},
+      {plan_text([](Json& p) {
+         p.erase("output");
+         p.erase("audio");
+       }),
+       malformed("missing field `audio`")},
       {layer([](Json& l) { l["sourceStartFrame"] = "12"; }), malformed("invalid type: string \"12\", expected f64")},
       {layer([](Json& l) { l["conformed"] = 0; }), malformed("invalid type: integer `0`, expected a boolean")},
       {layer([](Json& l) { l["opacity"] = nullptr; }), malformed("invalid type: null, expected f64")},
-      {layer([](Json& l) { l.erase("mediaId"); l["transition"] = {{"progressStart", 0}, {"progressEnd", 1}}; }),
+      {layer([](Json& l) {
+         l.erase("mediaId");
+         l["transition"] = {{"progressStart", 0}, {"progressEnd", 1}};
+       }),
        malformed("missing field `mediaId`")},
-      {layer([](Json& l) { l["transition"] = {{"progressStart", 0}, {"progressEnd", 1}, {"edge", "both"}}; }),
+      {layer([](Json& l) {
+         l["transition"] = {{"progressStart", 0}, {"progressEnd", 1}, {"edge", "both"}};
+       }),
        malformed("unknown variant `both`, expected `in` or `out`")},
-      {layer([](Json& l) { l["transition"] = {{"progressStart", 0}, {"progressEnd", 1}, {"edge", "In"}}; }),
+      {layer([](Json& l) {
+         l["transition"] = {{"progressStart", 0}, {"progressEnd", 1}, {"edge", "In"}};
+       }),
        malformed("unknown variant `In`, expected `in` or `out`")},
-      {layer([](Json& l) { l["transition"] = {{"progressStart", 0}, {"progressEnd", 1}, {"edge", {{"out", 1}}}}; }),
+      {layer([](Json& l) {
+         l["transition"] = {{"progressStart", 0}, {"progressEnd", 1}, {"edge", {{"out", 1}}}};
+       }),
        malformed("invalid type: integer `1`, expected unit variant")},
-      {layer([](Json& l) { l["transition"] = {{"progressStart", 0}, {"progressEnd", 1}, {"edge", Json::object()}}; }),
+      {layer([](Json& l) {
+         l["transition"] = {{"progressStart", 0}, {"progressEnd", 1}, {"edge", Json::object()}};
+       }),
        malformed("invalid value: map, expected map with a single key")},
       {layer([](Json& l) { l["transition"] = Json::parse(R"([0, 1, ["a", 0, false, 1, null], null])"); }),
        malformed("invalid length 5, expected struct Shot with 6 elements")},
@@ -91,11 +106,15 @@ TEST(ReadRenderPlan, RecordRefusalsNameTheFault) {
        malformed("invalid length 7, expected fewer elements in array")},
       {layer([](Json& l) { l["transition"] = Json::parse(R"([0, 1])"); }),
        malformed("invalid length 2, expected struct Transition with 4 elements")},
-      {layer([](Json& l) { l["geometry"] = Json::parse(R"({"crop": null, "width": 1, "height": 1, "mirrorX": false,
-           "mirrorY": false, "centreX": 0, "centreY": 0, "rotation": 0})"); }),
+      {layer([](Json& l) {
+         l["geometry"] = Json::parse(R"({"crop": null, "width": 1, "height": 1, "mirrorX": false,
+           "mirrorY": false, "centreX": 0, "centreY": 0, "rotation": 0})");
+       }),
        malformed("invalid type: null, expected struct Crop")},
-      {layer([](Json& l) { l["geometry"] = Json::parse(R"({"crop": [0,0,0,0], "width": 1, "height": 1,
-           "mirrorX": false, "mirrorY": false, "centreY": 0, "rotation": 0})"); }),
+      {layer([](Json& l) {
+         l["geometry"] = Json::parse(R"({"crop": [0,0,0,0], "width": 1, "height": 1,
+           "mirrorX": false, "mirrorY": false, "centreY": 0, "rotation": 0})");
+       }),
        malformed("missing field `centreX`")},
       {layer([](Json& l) { l["color"] = 5; }), malformed("invalid type: integer `5`, expected struct Grade")},
       {plan_text([](Json& p) { p["video"][0]["layers"][0] = Json::array(); }),
@@ -141,7 +160,8 @@ TEST(ReadRenderPlan, MediaMapRefusals) {
             "render: cannot read the media map: trailing characters at line 1 column 13");
   EXPECT_EQ(refusal(plan_text(), R"({"a": "/x")"),
             "render: cannot read the media map: EOF while parsing an object at line 1 column 1");
-  EXPECT_EQ(refusal(plan_text(), ""), "render: cannot read the media map: EOF while parsing a value at line 1 column 1");
+  EXPECT_EQ(refusal(plan_text(), ""),
+            "render: cannot read the media map: EOF while parsing a value at line 1 column 1");
   auto map = sw::read_media_map("  {\"a\": \"/x\\u00e9\", \"a\": \"/y\"}\n ");
   ASSERT_TRUE(map.has_value()) << map.error();
   EXPECT_EQ(map->at("a"), "/y");
@@ -159,11 +179,9 @@ TEST(ReadRenderPlan, EveryReferencedMediaIdMustBeMapped) {
                                   "fadeInFrames": 0, "fadeOutFrames": 0}])");
     p["media"] = {{"z", {{"frameRate", {{"num", 25}, {"den", 1}}}, {"isVfr", false}}}};
   });
-  EXPECT_EQ(refusal(text, R"({"b": "/b"})"),
-            "media not mapped: a, c — every mediaId the plan references needs a file");
+  EXPECT_EQ(refusal(text, R"({"b": "/b"})"), "media not mapped: a, c — every mediaId the plan references needs a file");
   const std::string incoming = plan_text([](Json& p) {
-    p["video"][0]["layers"][0]["transition"] =
-        Json::parse(R"({"progressStart": 0, "progressEnd": 1, "incoming":
+    p["video"][0]["layers"][0]["transition"] = Json::parse(R"({"progressStart": 0, "progressEnd": 1, "incoming":
                        {"mediaId": "q", "sourceStartFrame": 0, "conformed": false, "opacity": 1}})");
   });
   EXPECT_EQ(refusal(incoming), "media not mapped: q — every mediaId the plan references needs a file");

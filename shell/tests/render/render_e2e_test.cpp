@@ -24,21 +24,24 @@ class RealRender : public ::testing::Test {
       auto r = run_ffmpeg(real_ffmpeg(), args);
       ASSERT_TRUE(r.has_value()) << r.error();
     };
-    const std::vector<std::string> enc = {"-threads", "1", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"};
-    auto red = std::vector<std::string>{"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                        "color=c=red:s=160x90:r=25:d=2", "-f", "lavfi", "-i",
-                                        "sine=frequency=440:sample_rate=44100:duration=2"};
+    const std::vector<std::string> enc = {"-threads", "1",         "-c:v",     "libx264",
+                                          "-preset",  "ultrafast", "-pix_fmt", "yuv420p"};
+    auto red = std::vector<std::string>{
+        "-hide_banner", "-loglevel", "error", "-y",
+        "-f",           "lavfi",     "-i",    "color=c=red:s=160x90:r=25:d=2",
+        "-f",           "lavfi",     "-i",    "sine=frequency=440:sample_rate=44100:duration=2"};
     red.insert(red.end(), enc.begin(), enc.end());
     red.insert(red.end(), {"-c:a", "aac", "-shortest", (*media / "red.mp4").string()});
     make(red);
-    auto blue = std::vector<std::string>{"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                         "color=c=blue:s=160x90:r=30:d=2", "-f", "lavfi", "-i",
-                                         "sine=frequency=880:sample_rate=48000:duration=2"};
+    auto blue = std::vector<std::string>{
+        "-hide_banner", "-loglevel", "error", "-y",
+        "-f",           "lavfi",     "-i",    "color=c=blue:s=160x90:r=30:d=2",
+        "-f",           "lavfi",     "-i",    "sine=frequency=880:sample_rate=48000:duration=2"};
     blue.insert(blue.end(), enc.begin(), enc.end());
     blue.insert(blue.end(), {"-c:a", "aac", "-ac", "2", "-shortest", (*media / "blue.mp4").string()});
     make(blue);
-    auto pattern = std::vector<std::string>{"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                            "testsrc2=s=192x108:r=25:d=2"};
+    auto pattern = std::vector<std::string>{"-hide_banner", "-loglevel", "error", "-y",
+                                            "-f",           "lavfi",     "-i",    "testsrc2=s=192x108:r=25:d=2"};
     pattern.insert(pattern.end(), enc.begin(), enc.end());
     pattern.push_back((*media / "pattern.mp4").string());
     make(pattern);
@@ -67,8 +70,8 @@ class RealRender : public ::testing::Test {
   // A 2x2 block of frame n as RGB (chroma subsampling needs even sizes); the first pixel is read.
   static std::string pixel(const std::string& file, int n) {
     return run_output(real_ffmpeg(), {"-v", "error", "-threads", "1", "-i", file, "-vf",
-                                      "select=eq(n\\," + std::to_string(n) + "),crop=2:2:80:44", "-frames:v", "1",
-                                      "-f", "rawvideo", "-pix_fmt", "rgb24", "pipe:1"});
+                                      "select=eq(n\\," + std::to_string(n) + "),crop=2:2:80:44", "-frames:v", "1", "-f",
+                                      "rawvideo", "-pix_fmt", "rgb24", "pipe:1"});
   }
 
   static std::string framemd5(const std::string& file) {

@@ -51,14 +51,16 @@ TEST(ChildMemory, ChildrenGetTheAllocatorSettingsAndAUsersOwnStays) {
   prefer_large_pages_for_children();
   EXPECT_STREQ(std::getenv("GLIBC_TUNABLES"), "glibc.malloc.perturb=0");
 
-  if (saved) ::setenv("GLIBC_TUNABLES", saved->c_str(), 1);
-  else ::unsetenv("GLIBC_TUNABLES");
+  if (saved)
+    ::setenv("GLIBC_TUNABLES", saved->c_str(), 1);
+  else
+    ::unsetenv("GLIBC_TUNABLES");
 }
 
 TEST(RunFfmpeg, FailureKeepsTheLast40LinesWithEitherLineEnd) {
   TempDir dir;
-  const auto many = write_script(dir / "many",
-                                 "i=1; while [ $i -le 100 ]; do echo \"line $i\" >&2; echo >&2; i=$((i+1)); done\nexit 1\n");
+  const auto many = write_script(
+      dir / "many", "i=1; while [ $i -le 100 ]; do echo \"line $i\" >&2; echo >&2; i=$((i+1)); done\nexit 1\n");
   auto r = run_ffmpeg(many.string(), {"-i", "a b.mov", "out"});
   ASSERT_FALSE(r.has_value());
   std::string expected = "ffmpeg exited 1: " + many.string() + " -i a b.mov out\n";
@@ -101,16 +103,17 @@ TEST(RenderWorker, FirstErrorStopsFurtherClaims) {
   const fs::path log = dir / "log";
   // $1: job number. Job 2 fails once jobs 0, 1 and 3 are running; job 3 fails well after it; the others
   // succeed then. Each waits for what it follows in the log, so a slow machine cannot reorder them.
-  const auto fake = write_script(dir / "ffmpeg",
-                                 "log=" + log.string() + "\n"
-                                 "echo \"start $1\" >> $log\n"
-                                 "after() { while ! grep -q \"$1\" $log; do sleep 0.01; done; }\n"
-                                 "case $1 in\n"
-                                 "  2) after 'start 0'; after 'start 1'; after 'start 3';\n"
-                                 "     echo 'job 2 failed' >&2; echo 'failed 2' >> $log; exit 1;;\n"
-                                 "  3) after 'failed 2'; sleep 2; echo 'job 3 failed' >&2; exit 1;;\n"
-                                 "  *) after 'failed 2'; sleep 2; exit 0;;\n"
-                                 "esac\n");
+  const auto fake =
+      write_script(dir / "ffmpeg", "log=" + log.string() +
+                                       "\n"
+                                       "echo \"start $1\" >> $log\n"
+                                       "after() { while ! grep -q \"$1\" $log; do sleep 0.01; done; }\n"
+                                       "case $1 in\n"
+                                       "  2) after 'start 0'; after 'start 1'; after 'start 3';\n"
+                                       "     echo 'job 2 failed' >&2; echo 'failed 2' >> $log; exit 1;;\n"
+                                       "  3) after 'failed 2'; sleep 2; echo 'job 3 failed' >&2; exit 1;;\n"
+                                       "  *) after 'failed 2'; sleep 2; exit 0;;\n"
+                                       "esac\n");
   std::vector<RenderJob> jobs;
   for (int i = 0; i < 6; ++i) jobs.push_back({"part.mp4", {std::to_string(i), "part.mp4"}});
   WorkerContext ctx;
@@ -122,7 +125,8 @@ TEST(RenderWorker, FirstErrorStopsFurtherClaims) {
     for (int t = 0; t < 4; ++t) workers.emplace_back([&ctx] { render_worker(ctx); });
   }
   ASSERT_TRUE(ctx.first_error.has_value());
-  EXPECT_EQ(*ctx.first_error, "ffmpeg exited 1: " + fake.string() + " 2 " + (dir / "part.mp4").string() + "\njob 2 failed");
+  EXPECT_EQ(*ctx.first_error,
+            "ffmpeg exited 1: " + fake.string() + " 2 " + (dir / "part.mp4").string() + "\njob 2 failed");
   const std::string started = read_file(log);
   for (int i = 0; i < 4; ++i) EXPECT_NE(started.find("start " + std::to_string(i)), std::string::npos) << started;
   EXPECT_EQ(started.find("start 4"), std::string::npos) << started;

@@ -104,7 +104,8 @@ TEST_F(Transcode, HevcMovBecomesH264AndASilentSourceStaysSilent) {
   TempDir dir;
   const std::string hevc = (dir / "A001.MXF.mov").string();
   make({"-f", "lavfi", "-i", "testsrc2=s=128x72:r=25:d=1", "-f", "lavfi", "-i", "sine=duration=1", "-c:v", "libx265",
-        "-preset", "ultrafast", "-x265-params", "log-level=none", "-pix_fmt", "yuv420p10le", "-c:a", "pcm_s16le", hevc});
+        "-preset", "ultrafast", "-x265-params", "log-level=none", "-pix_fmt", "yuv420p10le", "-c:a", "pcm_s16le",
+        hevc});
   const std::string silent = (dir / "silent.mov").string();
   make({"-f", "lavfi", "-i", "testsrc2=s=64x36:r=25:d=1", "-c:v", "mpeg4", silent});
 
@@ -124,9 +125,11 @@ TEST_F(Transcode, FailuresLeaveNoFile) {
   const fs::path folder = dir / "transcodes";
   auto r = transcode_job("", folder, ffmpeg);
   ASSERT_FALSE(r.has_value());
-  EXPECT_TRUE(r.error().starts_with("ffmpeg exited 1: " + real_ffmpeg() + " -hide_banner -y -i  -map 0:v:0 -map 0:a:0? "
+  EXPECT_TRUE(r.error().starts_with("ffmpeg exited 1: " + real_ffmpeg() +
+                                    " -hide_banner -y -i  -map 0:v:0 -map 0:a:0? "
                                     "-c:v libx264 -preset fast -crf 18 -pix_fmt yuv420p -c:a aac -b:a 192k "
-                                    "-movflags +faststart " + folder.string() + "/.clip-"))
+                                    "-movflags +faststart " +
+                                    folder.string() + "/.clip-"))
       << r.error();
   EXPECT_TRUE(fs::is_empty(folder));
 

@@ -40,8 +40,8 @@ TEST(SecretRouting, ProtectThenUnprotectRoundTripsForGrantedWindows) {
   Dir dir;
   auto capability = sw::window_capability();
   swfw::ServiceRouter router(&capability);
-  swfw::add_secret_operations(router,
-                              std::make_shared<swfw::SecretService>(swfw::SecretKeyOptions{dir.path / "secret.key", "", false}));
+  swfw::add_secret_operations(
+      router, std::make_shared<swfw::SecretService>(swfw::SecretKeyOptions{dir.path / "secret.key", "", false}));
 
   auto sealed = call(router, "main", "plugin:secret|protect", {{"text", "tok-abc"}});
   ASSERT_EQ(sealed.kind, swfw::Reply::Kind::Json) << sealed.error;

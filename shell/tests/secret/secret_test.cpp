@@ -42,8 +42,10 @@ class NoSecretService {
     setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/swfw-test-bus", 1);
   }
   ~NoSecretService() {
-    if (old_bus_) setenv("DBUS_SESSION_BUS_ADDRESS", old_bus_->c_str(), 1);
-    else unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (old_bus_)
+      setenv("DBUS_SESSION_BUS_ADDRESS", old_bus_->c_str(), 1);
+    else
+      unsetenv("DBUS_SESSION_BUS_ADDRESS");
   }
 
  private:
@@ -54,7 +56,7 @@ class NoSecretService {
 };
 
 mode_t mode_of(const fs::path& p) {
-  struct stat st{};
+  struct stat st {};
   EXPECT_EQ(::stat(p.c_str(), &st), 0);
   return st.st_mode & 0777;
 }
@@ -63,7 +65,8 @@ mode_t mode_of(const fs::path& p) {
 
 TEST(SecretSeal, RoundTripsTextsAndNeverRepeatsACiphertext) {
   SecretKey key = key_of(7);
-  for (std::string text : {std::string(), std::string("swt_abc-DEF_123"), std::string("naïve — ünïcode ✓"), std::string(5000, 'x')}) {
+  for (std::string text :
+       {std::string(), std::string("swt_abc-DEF_123"), std::string("naïve — ünïcode ✓"), std::string(5000, 'x')}) {
     auto sealed = swfw::seal_secret(key, text);
     ASSERT_TRUE(sealed) << sealed.error();
     if (!text.empty()) {

@@ -96,15 +96,13 @@ TEST(CrashHook, PanicsOnWorkerThreadsAreNumberedAndNamed) {
     std::thread([] {
       try {
         sw::panic("first failure");
-      } catch (const sw::Panic&) {
-      }
+      } catch (const sw::Panic&) {}
     }).join();
     std::thread([] {
       pthread_setname_np(pthread_self(), "encoder");
       try {
         sw::panic("second failure");
-      } catch (const sw::Panic&) {
-      }
+      } catch (const sw::Panic&) {}
     }).join();
   });
   ASSERT_TRUE(WIFEXITED(status));
@@ -205,8 +203,8 @@ TEST(CrashHook, FailuresCaughtInLongTasksAndThePoolAreRecorded) {
   int status = in_child([&dir] {
     PathsFail app;
     // Never opened: the commands fail before they reach their files.
-    auto render = sw::test::call_json(app, "run_sidecar_render",
-                                      {{"planJson", "{}"}, {"mediaMapJson", "{}"}, {"output", (dir / "x.mp4").string()}});
+    auto render = sw::test::call_json(
+        app, "run_sidecar_render", {{"planJson", "{}"}, {"mediaMapJson", "{}"}, {"output", (dir / "x.mp4").string()}});
     if (render.reply.kind != swfw::Reply::Kind::Error || render.reply.error != "export stopped: paths went away")
       ::_exit(3);
     auto transcode = sw::test::call_json(app, "run_sidecar_transcode", {{"input", (dir / "in.mov").string()}});
@@ -236,8 +234,7 @@ TEST(CrashHook, TheFolderIsCreatedAgainWhenDeleted) {
     fs::remove_all(dir.parent_path());  // the whole telemetry root
     try {
       sw::panic("after delete");
-    } catch (const sw::Panic&) {
-    }
+    } catch (const sw::Panic&) {}
   });
   ASSERT_TRUE(WIFEXITED(status));
   auto files = crash_files(dir);

@@ -89,8 +89,9 @@ TEST(TelemetryStore, PutTakeRemove) {
   EXPECT_EQ(taken[0][1], "caf\xC3\xA9 second");
   EXPECT_EQ(taken[1][0], "9-a");
   EXPECT_EQ(taken[1][1], "{\"n\":9}");
-  auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    std::chrono::system_clock::now().time_since_epoch()).count();
+  auto now_ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   EXPECT_LE(std::llabs(static_cast<long long>(taken[0][2].get<std::uint64_t>()) - now_ms), 60'000);
   EXPECT_TRUE(names_in(dir).empty());
   EXPECT_EQ(sw::telemetry_take(app, "flights").value().dump(), "[]");
@@ -125,8 +126,8 @@ TEST(TelemetryStore, TakeSkipsWhatIsNoEntryAndLeavesBadText) {
   EXPECT_EQ(taken[1][0], "a.b");
   EXPECT_EQ(taken[2][0], "old");
   EXPECT_EQ(taken[2][2], 0);
-  EXPECT_EQ(names_in(dir), (std::vector<std::string>{".json", "a.json.tmp", "bad.json", "folder.json", "left.tmp",
-                                                     "upper.JSON"}));
+  EXPECT_EQ(names_in(dir),
+            (std::vector<std::string>{".json", "a.json.tmp", "bad.json", "folder.json", "left.tmp", "upper.JSON"}));
   // Bad text stays for good.
   EXPECT_EQ(sw::telemetry_take(app, "crashes").value().dump(), "[]");
   EXPECT_TRUE(fs::exists(dir / "bad.json"));
@@ -177,7 +178,8 @@ TEST(TelemetryStore, WriteFailureNamesTheTemporaryFile) {
 
 TEST(TelemetryIdentity, VersionBuildOsAndDevice) {
   auto dir = sw::test::fresh_dir("os");
-  write_bytes(dir / "os-release", "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\n");
+  write_bytes(dir / "os-release",
+              "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\n");
   write_bytes(dir / "plain", "PRETTY_NAME= Plain Name \n");
   write_bytes(dir / "none", "NAME=x\n");
   auto id = sw::telemetry_identity(dir / "os-release");

@@ -37,7 +37,10 @@ TEST(Utf8, DescribesTheFirstBadSequence) {
 }
 
 TEST(Utf8, LossyReplacesEachBadSequenceOnce) {
-  EXPECT_EQ(sw::utf8_lossy("a\xFF\xFE" "b"), "a\xEF\xBF\xBD\xEF\xBF\xBD" "b");
+  EXPECT_EQ(sw::utf8_lossy("a\xFF\xFE"
+                           "b"),
+            "a\xEF\xBF\xBD\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(sw::utf8_lossy("x\xE2\x82y"), "x\xEF\xBF\xBDy");
   EXPECT_EQ(sw::utf8_lossy("\x82\xAC!"), "\xEF\xBF\xBD\xEF\xBF\xBD!");
   EXPECT_EQ(sw::utf8_lossy("end\xF0\x9F"), "end\xEF\xBF\xBD");

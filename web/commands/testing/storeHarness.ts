@@ -4,7 +4,7 @@
 import { emptyMarks, SequenceDoc, type Marks } from "../../model";
 import { TEST_MEDIA, TEST_SETTINGS } from "../../ops/testing/media";
 import { parseTimeline } from "../../ops/testing/notation";
-import type { SourceCommandContext } from "../../store/serviceTypes";
+import type { SourceMonitorContext } from "../../store/ports";
 import { storeInternals, useWrenlyNleStore } from "../../store/store";
 import { fakeWorld, memoryProject } from "../../store/testing/fakes";
 import type { NleStore } from "../../store/types";
@@ -104,7 +104,7 @@ export function storeHarness(timeline: string, options: { profile?: string; labe
 
   const source: SourceState = { assetId: null, doc: null, playhead: 0, playing: false, playRate: 0, marks: emptyMarks() };
   const clamp = (f: number) => Math.min(Math.max(0, (source.doc?.durationFrames() ?? 1) - 1), Math.max(0, Math.floor(f + 0.5)));
-  const monitor: SourceCommandContext = {
+  const monitor: SourceMonitorContext = {
     assetId: () => source.assetId,
     doc: () => source.doc,
     playhead: () => source.playhead,
@@ -127,7 +127,7 @@ export function storeHarness(timeline: string, options: { profile?: string; labe
       store.setFocusedPanel("timeline");
     },
   };
-  (store as unknown as { source: SourceCommandContext }).source = monitor;
+  (store as unknown as { source: SourceMonitorContext }).source = monitor;
   takeQueuedToasts();
 
   return {

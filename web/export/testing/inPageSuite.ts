@@ -10,8 +10,9 @@ import { join } from "node:path";
 import { PNG } from "pngjs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { meanAbsDiff } from "../../playback/testing/chromium";
+import { makeClip, readFrame } from "../../../e2e/testing/media";
 
-type Loader = { __load(path: string): Promise<any> }; // eslint-disable-line @typescript-eslint/no-explicit-any
+type Loader = { __load(path: string): Promise<any> };
 
 /** A page that imports the repository's modules through `window.__load` and serves files under /__files/. */
 export interface ModulePage {
@@ -156,24 +157,7 @@ function probeVideo(path: string) {
  * (Chromium BT.709 full range, WebKitGTK BT.601 from composed pictures).
  */
 export function rgba(file: string, n: number, filter = ""): Uint8Array {
-  return new Uint8Array(
-    execFileSync("ffmpeg", [
-      "-hide_banner",
-      "-loglevel",
-      "error",
-      "-i",
-      file,
-      "-vf",
-      `select=eq(n\\,${n}),${filter}scale=out_range=full`,
-      "-frames:v",
-      "1",
-      "-f",
-      "rawvideo",
-      "-pix_fmt",
-      "rgba",
-      "-",
-    ]),
-  );
+  return readFrame(file, n, { filter: `${filter}scale=out_range=full`, pixelFormat: "rgba" });
 }
 
 /** The in-page export's tests in the page `open` gives, named by `where`. */
@@ -200,35 +184,7 @@ export function inPageExportSuite(where: string, open: (files: Record<string, st
     beforeAll(async () => {
       dir = mkdtempSync(join(tmpdir(), "sw-inpage-"));
       clip = join(dir, "clip.mp4");
-      execFileSync("ffmpeg", [
-        "-hide_banner",
-        "-loglevel",
-        "error",
-        "-y",
-        "-f",
-        "lavfi",
-        "-i",
-        `testsrc2=size=${W}x${H}:rate=30000/1001:duration=3`,
-        "-vf",
-        "scale=out_color_matrix=bt709",
-        "-colorspace",
-        "bt709",
-        "-color_primaries",
-        "bt709",
-        "-color_trc",
-        "bt709",
-        "-c:v",
-        "libx264",
-        "-preset",
-        "fast",
-        "-g",
-        "30",
-        "-pix_fmt",
-        "yuv420p",
-        "-threads",
-        "1",
-        clip,
-      ]);
+      makeClip(clip, { width: W, height: H, rate: "30000/1001", seconds: 3, convertBt709: true, preset: "fast", gop: 30, threads: 1 });
       // The webview's page may wait its turn for the development server's port.
       b = await open({ "clip.mp4": clip });
     }, 900_000);

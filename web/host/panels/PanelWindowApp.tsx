@@ -15,7 +15,7 @@ import { accentCssVariables } from "../../model/accents";
 import { LAYOUT_STORAGE_KEY } from "../../workspace/layout/layout";
 import { loadStoredLayout } from "../../workspace/layout/workspaceLayout";
 import { showToast } from "../../telemetry/toasts";
-import { panelContents } from "../../workspace/workspacePanels";
+import { panelContents } from "../../workspace/WorkspacePanels";
 import { emitTo, listen } from "../../platform/events";
 import { nativeAdapter } from "../nativeAdapter";
 import { connectPanelWindow, snapshotProject } from "./panelWindow";

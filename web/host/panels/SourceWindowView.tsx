@@ -2,7 +2,7 @@
 // and the buttons that mark it and cut it into the main window's timeline.
 import { Show, onMount } from "solid-js";
 import { SourceScrubBar } from "../../timeline/SourceScrubBar";
-import { BUTTON } from "../../workspace/layout/panelUi";
+import { BUTTON } from "../../workspace/layout/PanelUi";
 import { marksBadge, SourceTransport } from "../../workspace/monitors/SourceMonitorView";
 import type { NleStore } from "../../store";
 import { INSERT_TITLE, OVERWRITE_TITLE, withShortcut } from "./sourceWindowTexts";

@@ -3,7 +3,7 @@ import { createRoot } from "solid-js";
 import { READ_ONLY_MESSAGE } from "../../ops";
 import { makeDispatcher } from "../../commands/dispatcher";
 import { TEST_MEDIA } from "../../ops/testing/media";
-import type { AssetRecord } from "../../store/serviceTypes";
+import type { AssetRecord } from "../../store/ports";
 import { makeStore } from "../../store/testing/storeFixture";
 import { storeInternals } from "../../store";
 import type { EventMessage } from "../../platform/events";

@@ -2,8 +2,8 @@
 // against the header, every sector chain (no loops, no sector shared, no
 // sector left unowned), the mini stream, and each storage's sibling tree
 // (sorted in order, valid red-black colouring, every entry reached once).
-// The writer runs it over its own output so that a fault in the writer
-// surfaces as an error instead of a file other programs reject.
+// The tests run it over the writer's output, so that a fault in the writer
+// shows as a failed test instead of a file other programs reject.
 
 import * as constants from "./constants";
 

@@ -10,7 +10,7 @@
 // own text; a clip with children, connected items, markers or a grade is
 // written element by element.
 import type { Clip, Rational, SequenceSettings, Track } from "../../model";
-import { toFcpxmlTransform } from "../placement";
+import { toFcpxmlTransform } from "../transformModels";
 import { pad, xmlAttr, xmlElement as el, XmlOut, type XmlAttrValue, type XmlBuilderNode } from "../xml";
 import { anchorTime, CLIP, isItem, TRANSITION, type Item, type MediaRec, type Place } from "./items";
 import { COLOR_ADJUSTMENTS, type FcpxmlResources } from "./resources";

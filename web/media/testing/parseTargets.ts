@@ -4,7 +4,7 @@
 import { describeContainer, containerError, sniffFile } from "../sniff";
 import { MediaImportError } from "../mediaImportError";
 import { probeMedia } from "../probeMedia";
-import { parseXmeml } from "../../interchange/xmemlImport";
+import { parseXmeml } from "../../interchange/xmeml/import";
 import { MemorySource } from "./memorySource";
 
 export type ParseTarget = "probe" | "sniff" | "xmeml";

@@ -9,7 +9,7 @@
 import { addClip } from "../docShare";
 import { editOk } from "../editResult";
 import { cutStep } from "../kernel/cut";
-import { makeClip, placementRoles, validatePlacement } from "../kernel/placement";
+import { makeClip, placementRoles, validatePlacement } from "../kernel/clipRoles";
 import { rippleFrom } from "../kernel/ripple";
 import { pruneTransitions } from "../kernel/tail";
 import { isFailure, writableTrack } from "../kernel/tracks";

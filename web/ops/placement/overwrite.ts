@@ -11,7 +11,7 @@ import type { MediaPool, Rational, SequenceDoc } from "../../model";
 import { addClip } from "../docShare";
 import { editOk, type EditResult } from "../editResult";
 import { clearRange } from "../kernel/cut";
-import { makeClip, placementRoles, validatePlacement } from "../kernel/placement";
+import { makeClip, placementRoles, validatePlacement } from "../kernel/clipRoles";
 import { linkCleanup, pruneTransitions } from "../kernel/tail";
 import { isFailure, writableTrack } from "../kernel/tracks";
 import { placementArgsSchema, type PlacementArgs } from "../schemas";

@@ -2,15 +2,15 @@
 // whichever browser page it is given (Chromium in the browser suite, the
 // program's own webview in the e2e suite): a shot scaled up 200 % keeps the
 // detail of its full-size source.
-import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { rgba, type ModulePage } from "../../export/testing/inPageSuite";
 import { meanAbsDiff } from "../../playback/testing/chromium";
+import { makeClip } from "../../../e2e/testing/media";
 
-type Loader = { __load(path: string): Promise<any> }; // eslint-disable-line @typescript-eslint/no-explicit-any
+type Loader = { __load(path: string): Promise<any> };
 // The source is twice the output size, so at 200 % the output shows its centre at one pixel per pixel.
 const SW = 640;
 const SH = 360;
@@ -106,37 +106,17 @@ export function storeExportSuite(where: string, open: (files: Record<string, str
     beforeAll(async () => {
       dir = mkdtempSync(join(tmpdir(), "sw-store-export-"));
       clip = join(dir, "big.mp4");
-      execFileSync("ffmpeg", [
-        "-hide_banner",
-        "-loglevel",
-        "error",
-        "-y",
-        "-f",
-        "lavfi",
-        "-i",
-        `testsrc2=size=${SW}x${SH}:rate=30:duration=${FRAMES / 30}`,
-        "-vf",
-        "scale=out_color_matrix=bt709",
-        "-colorspace",
-        "bt709",
-        "-color_primaries",
-        "bt709",
-        "-color_trc",
-        "bt709",
-        "-c:v",
-        "libx264",
-        "-preset",
-        "fast",
-        "-crf",
-        "12",
-        "-g",
-        "30",
-        "-pix_fmt",
-        "yuv420p",
-        "-threads",
-        "1",
-        clip,
-      ]);
+      makeClip(clip, {
+        width: SW,
+        height: SH,
+        rate: 30,
+        seconds: FRAMES / 30,
+        convertBt709: true,
+        preset: "fast",
+        crf: 12,
+        gop: 30,
+        threads: 1,
+      });
       // The webview's page may wait its turn for the development server's port.
       b = await open({ "big.mp4": clip });
     }, 900_000);

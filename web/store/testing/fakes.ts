@@ -21,7 +21,7 @@ import type {
   SourceManagerOptions,
   StoreServices,
   TimelineGestures,
-} from "../serviceTypes";
+} from "../ports";
 import type { SequenceDoc } from "../../model";
 import { fingerprintFile } from "../../media/fingerprint";
 import { AssetResolver, type ResolverDeps } from "../../media/resolver";

@@ -2,7 +2,7 @@
 import { parseTimeline } from "../../ops/testing/notation";
 import { TEST_MEDIA } from "../../ops/testing/media";
 import { storeInternals, useWrenlyNleStore } from "../store";
-import type { StoreServices } from "../serviceTypes";
+import type { StoreServices } from "../ports";
 import type { NleStore, NleStoreOptions } from "../types";
 import { fakeWorld, memoryProject } from "./fakes";
 

@@ -5,7 +5,7 @@ import { testPool } from "../../ops/testing/media";
 import type { Keyframe, Marks, Selection } from "../../model";
 import { createPeaksBuilder, type PeaksData } from "../../playback/peaks";
 import { frameToX, timelineHeight } from "../geometry";
-import type { ActiveTrim, MarqueeRect } from "../gestures";
+import type { ActiveTrim, MarqueeRect } from "../ports";
 import { defaultTimelinePrefs, type TimelinePrefs } from "../prefs";
 import { drawPlayhead, drawTimeline, timelineColors, type StripPictures, type TimelineScene } from "../timelineDraw";
 

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { createRoot } from "solid-js";
-import type { ResolverEntry } from "../../store/serviceTypes";
+import type { ResolverEntry } from "../../store/ports";
 import {
   applyChatMutation,
   assistantBinContext,

@@ -1,7 +1,7 @@
 // The assistant chat's state, request, stream reading and the editor's
 // following of what the service changed.
 import { createSignal, type Accessor, type Setter } from "solid-js";
-import type { ResolverEntry } from "../../store/serviceTypes";
+import type { ResolverEntry } from "../../store/ports";
 import type { MediaInfo } from "../../model/media";
 
 export interface AgentActivity {

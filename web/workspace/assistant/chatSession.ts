@@ -1,6 +1,6 @@
 // Sending a message and handling the conversation list, apart from the view
 // so the flows can be driven with a fake service.
-import type { ResolverEntry } from "../../store/serviceTypes";
+import type { ResolverEntry } from "../../store/ports";
 import {
   applyChatMutation,
   buildChatRequest,

@@ -4,8 +4,8 @@ import { createSignal, For, onMount, Show, type JSX } from "solid-js";
 import { apiFetch } from "../../server/apiFetch";
 import { apiRequest } from "../../server/apiRequest";
 import { accentCssVariables } from "../../model/accents";
-import { clipCountText, folderIcon, folderLine, readFolders, type MediaFolder } from "./backupDialog";
-import { FIELD, BUTTON } from "../layout/panelUi";
+import { clipCountText, folderIcon, folderLine, readFolders, type MediaFolder } from "./backupDialogModel";
+import { FIELD, BUTTON } from "../layout/PanelUi";
 
 export interface BackupDialogProps {
   projectId: string;

@@ -6,7 +6,7 @@ import { BIN_LABEL_COLORS, binLabelHex, mediaDurationLabel } from "../../model/b
 import { assetRowTitle, dragIdsOf, tileTitle } from "./binPanelModel";
 import { depthBorder, indent, type BinRowContext } from "./binRowContext";
 import { BinThumbnail } from "./BinThumbnail";
-import { FIELD } from "../layout/panelUi";
+import { FIELD } from "../layout/PanelUi";
 
 /** A backed-up clip whose file on this disk is gone or changed plays the project's copy. */
 export const FROM_BACKUP_TEXT = "project copy";

@@ -5,7 +5,7 @@ import { depthBorder, indent, type BinRowContext } from "./binRowContext";
 import Folder from "lucide-solid/icons/folder";
 import FolderOpen from "lucide-solid/icons/folder-open";
 import Plus from "lucide-solid/icons/plus";
-import { FIELD, IconGlyph } from "../layout/panelUi";
+import { FIELD, IconGlyph } from "../layout/PanelUi";
 
 export function FolderRow(p: { bin: BinRowContext; folder: BinFolder; depth: number; collapsed: boolean }) {
   const {

@@ -1,7 +1,7 @@
 // The label colours offered for a clip, at the pointer, with "No label".
 import { For } from "solid-js";
 import { BIN_LABEL_COLORS } from "../../model/binLabels";
-import { button } from "../layout/panelUi";
+import { button } from "../layout/PanelUi";
 
 export interface BinLabelMenuProps {
   x: number;

@@ -1,6 +1,7 @@
 // The project's media list in nested bins: filing by drag or cut and paste,
 // labels, renames, removal, the source monitor, sequences and backups.
 import { For, Match, Show, Switch, createEffect, createMemo, createSignal, on, onCleanup } from "solid-js";
+import { isTextEntry } from "../../commands/keyEvents";
 import { usePlatform } from "../../commands/keyHooks";
 import { randomUuid } from "../../model/binLabels";
 import {
@@ -29,9 +30,6 @@ import { BIN_DRAG_TYPE, BIN_HAND_DROP_EVENT, type BinHandDropDetail } from "../.
 export { BIN_VIEW_KEY } from "./binListState";
 
 export type { BinPanelProps, BinSequence } from "./binRowContext";
-
-const isField = (el: EventTarget | null) =>
-  el instanceof HTMLElement && (el.tagName === "INPUT" || el.tagName === "TEXTAREA" || el.tagName === "SELECT" || el.isContentEditable);
 
 export function BinPanel(props: BinPanelProps) {
   const store = props.store;
@@ -205,7 +203,7 @@ export function BinPanel(props: BinPanelProps) {
 
   // ---- Keyboard scope ----
   const onKeyDown = (e: KeyboardEvent) => {
-    if (isField(e.target) || ro()) return;
+    if (isTextEntry(e.target) || ro()) return;
     const action = binKeyAction(
       { key: e.key, mod: e.metaKey || e.ctrlKey },
       { selected: store.selectedBinId(), multi: multi(), cutCount: cut().length },
@@ -293,7 +291,7 @@ export function BinPanel(props: BinPanelProps) {
       classList={{ "select-none": hand()?.started === true }}
       data-panel="bin"
       onPointerDown={(e) => {
-        if (!isField(e.target)) root.focus();
+        if (!isTextEntry(e.target)) root.focus();
       }}
       onKeyDown={onKeyDown}
     >

@@ -2,9 +2,9 @@
 import { For, Show, createMemo } from "solid-js";
 import { markerDisplayName, sortMarkers } from "../../model";
 import { depthBorder, indent, type BinRowContext } from "./binRowContext";
-import { markerSwatchColor } from "../../timeline/markerView";
+import { markerSwatchColor } from "../../timeline/markerModel";
 import Clapperboard from "lucide-solid/icons/clapperboard";
-import { IconGlyph } from "../layout/panelUi";
+import { IconGlyph } from "../layout/PanelUi";
 
 export function SequenceRow(p: { bin: BinRowContext; itemId: string; depth: number }) {
   const { store, props, isCut, itemHandlers, sequenceOf, openMarkers, toggleMarkers } = p.bin;

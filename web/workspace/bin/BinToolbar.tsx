@@ -2,7 +2,7 @@
 import { Show } from "solid-js";
 import Plus from "lucide-solid/icons/plus";
 import type { PlatformStyle } from "../../commands/display";
-import { button, IconGlyph } from "../layout/panelUi";
+import { button, IconGlyph } from "../layout/PanelUi";
 import { backupTitle, cutTitle } from "./binPanelModel";
 import type { BinView } from "./binListState";
 

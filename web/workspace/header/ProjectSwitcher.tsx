@@ -1,6 +1,6 @@
 // The header's project menu: lists the pairing's projects and binds one.
 import { For, Show, createSignal, onCleanup, onMount } from "solid-js";
-import { projectLabel, type ProjectEntry } from "./switcherView";
+import { projectLabel, type ProjectEntry } from "./switcherModel";
 
 export interface ProjectBindingProps {
   projects: () => ProjectEntry[];

@@ -7,7 +7,7 @@ import type { SequenceSummary } from "../../store";
 import { fakeService } from "../../store/testing/fakeService";
 import { ProjectSwitcher } from "./ProjectSwitcher";
 import { SequenceSwitcher } from "./SequenceSwitcher";
-import { formatSequenceLength, relativeTime } from "./switcherView";
+import { formatSequenceLength, relativeTime } from "./switcherModel";
 import { panelStore } from "../testing/panelStore";
 import { showToast, type ToastMessage } from "../../telemetry/toasts";
 import { serializeSequence } from "../../model";

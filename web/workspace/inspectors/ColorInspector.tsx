@@ -4,7 +4,7 @@ import { NEUTRAL_GRADE, isReversed, type Clip } from "../../model";
 import type { EditOp } from "../../ops";
 import type { NleStore } from "../../store";
 import { GRADE_SLIDERS, SPEED_PRESETS, activeSpeedPreset, presetSpeed, reversedSpeed, speedLabel } from "./inspectorModel";
-import { BUTTON, button, CARD, CardHeader, Slider } from "../layout/panelUi";
+import { BUTTON, button, CARD, CardHeader, Slider } from "../layout/PanelUi";
 import { useInspected } from "./useInspected";
 
 export function ColorInspector(props: { store: NleStore }) {

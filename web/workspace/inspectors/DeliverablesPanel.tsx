@@ -1,74 +1,31 @@
 // The formats of the cut: the master and its deliverables, which one the
 // program monitor previews, and the exports.
-import { For, Show, createMemo, createSignal } from "solid-js";
-import { aspectLabel, deliverableAudioPresets, deliverableFramePresets, framePresetGroups, type Deliverable } from "../../model";
-import type { EditOp } from "../../ops";
-import { addAudioPresetOp, addFramePresetOp, deliverableLine, matchingFramePreset, progressLine, reframedCount } from "./deliverablesView";
-import { BUTTON, FIELD, button, groupLabel } from "../layout/panelUi";
+import { For, Show } from "solid-js";
+import { aspectLabel, deliverableAudioPresets, framePresetGroups } from "../../model";
+import { matchingFramePreset, progressLine, progressPercent } from "./deliverablesModel";
+import { createDeliverablesState, type HostExport } from "./deliverablesState";
+import { cardClass, DeliverableCard } from "./DeliverableCard";
+import { BUTTON, FIELD, button, groupLabel } from "../layout/PanelUi";
 import type { NleStore } from "../../store";
 
-export interface HostExport {
-  run: () => unknown;
-  busy: () => boolean;
-}
-
-/** The host export for the master; the store's in-page export for a deliverable. */
-export function exportWithHost(store: NleStore, hostExport: HostExport | undefined, deliverableId?: string | null): void {
-  const master = deliverableId === null || (deliverableId === undefined && store.previewDeliverableId() === null);
-  if (master && hostExport) {
-    void hostExport.run();
-    return;
-  }
-  void store.exportMovie(deliverableId);
-}
-
-const CARD_BASE = "w-full rounded border px-2 py-1.5 text-left";
-const cardClass = (on: boolean) =>
-  `${CARD_BASE} ${on ? "border-accent-60 bg-accent-15" : "border-white/[0.06] bg-[#17171c] hover:bg-white/[0.04]"}`;
+export { exportWithHost, type HostExport } from "./deliverablesState";
 
 export function DeliverablesPanel(props: { store: NleStore; hostExport?: HostExport }) {
   const store = props.store;
-  const [adding, setAdding] = createSignal(false);
-  const doc = createMemo(
-    () => {
-      store.docVersion();
-      return store.session.doc;
-    },
-    undefined,
-    { equals: false },
-  );
-  const deliverables = () => doc().deliverables;
-  const settings = () => doc().settings;
-  const ro = () => store.readOnly();
-  const progress = () => store.exporting();
-  const busy = () => progress() !== null || (props.hostExport?.busy() ?? false);
-  // Results are ignored: a refused operation changes nothing and says nothing.
-  const run = (op: EditOp) => void store.runOps([op]);
-
-  const choosePreset = (value: string) => {
-    const frame = deliverableFramePresets.find((p) => `frame:${p.id}` === value);
-    const audio = deliverableAudioPresets.find((p) => `audio:${p.id}` === value);
-    if (frame) run(addFramePresetOp(frame));
-    else if (audio) run(addAudioPresetOp(audio));
-    else return;
-    setAdding(false);
-  };
-
-  const rename = (d: Deliverable) => {
-    const answer = window.prompt("Deliverable name", d.name);
-    if (answer) run({ name: "rename_deliverable", args: { deliverableId: d.id, name: answer } });
-  };
+  const state = createDeliverablesState(store, () => props.hostExport);
+  const { adding, deliverables, settings, progress, busy } = state;
+  const ro = state.readOnly;
 
   return (
     <div class="flex h-full min-h-0 flex-col gap-1.5 p-2 text-[12px] text-zinc-300" data-panel="deliverables">
       <Show when={!ro()}>
         <div class="flex">
-          <button type="button" class={button(adding())} disabled={busy()} onClick={() => setAdding(!adding())}>
+          <button type="button" class={button(adding())} disabled={busy()} onClick={state.toggleAdding}>
             {adding() ? "Cancel" : "+ Add a format"}
           </button>
         </div>
         <Show when={adding()}>
-          <select class={`${FIELD} w-full`} aria-label="Format" onChange={(e) => choosePreset(e.currentTarget.value)}>
+          <select class={`${FIELD} w-full`} aria-label="Format" onChange={(e) => state.choosePreset(e.currentTarget.value)}>
             <option value="">Choose a format…</option>
             <For each={framePresetGroups()}>
               {(g) => (
@@ -96,86 +53,7 @@ export function DeliverablesPanel(props: { store: NleStore; hostExport?: HostExp
           </div>
           <div class="text-[11px] text-zinc-500">{`${settings().width}×${settings().height}`}</div>
         </button>
-        <For each={deliverables()}>
-          {(d) => {
-            const previewed = () => store.previewDeliverableId() === d.id;
-            const count = () => reframedCount(d);
-            return (
-              <>
-                <button
-                  type="button"
-                  class={cardClass(previewed())}
-                  data-deliverable={d.id}
-                  onClick={() => store.setPreviewDeliverableId(d.id)}
-                >
-                  <div class="flex items-center">
-                    <span class="truncate font-medium text-zinc-100">{d.name}</span>
-                    <span class="ml-auto text-[11px] text-zinc-400">{d.kind === "audio" ? "audio" : aspectLabel(d.width, d.height)}</span>
-                  </div>
-                  <div class="text-[11px] text-zinc-500">
-                    {deliverableLine(d)}
-                    <Show when={d.kind !== "audio" && count() > 0}>
-                      {" · "}
-                      <span class="text-accent-soft" title="Clips reframed for this format">{`${count()} reframed`}</span>
-                    </Show>
-                  </div>
-                </button>
-                <Show when={previewed()}>
-                  <div class="flex flex-wrap gap-1 pl-2" data-actions={d.id}>
-                    <button type="button" class={BUTTON} disabled={busy()} onClick={() => exportWithHost(store, props.hostExport, d.id)}>
-                      Export
-                    </button>
-                    <Show when={!ro()}>
-                      <button
-                        type="button"
-                        class={BUTTON}
-                        onClick={() => run({ name: "duplicate_deliverable", args: { deliverableId: d.id } })}
-                      >
-                        Duplicate
-                      </button>
-                      <button type="button" class={BUTTON} onClick={() => rename(d)}>
-                        Rename
-                      </button>
-                      <button
-                        type="button"
-                        class={BUTTON}
-                        title="Toggle how clips with no framing of their own meet this frame"
-                        onClick={() =>
-                          run({
-                            name: "set_deliverable_format",
-                            args: { deliverableId: d.id, fit: d.fit === "crop" ? "letterbox" : "crop" },
-                          })
-                        }
-                      >
-                        {d.fit === "crop" ? "→ letterbox" : "→ crop"}
-                      </button>
-                      <Show when={count() > 0}>
-                        <button
-                          type="button"
-                          class={BUTTON}
-                          title="Return every clip in this format to its master framing"
-                          onClick={() => run({ name: "clear_deliverable_overrides", args: { deliverableId: d.id } })}
-                        >
-                          Unframe all
-                        </button>
-                      </Show>
-                      <button
-                        type="button"
-                        class={`${BUTTON} text-red-300`}
-                        onClick={() => {
-                          store.setPreviewDeliverableId(null);
-                          run({ name: "remove_deliverable", args: { deliverableId: d.id } });
-                        }}
-                      >
-                        Remove
-                      </button>
-                    </Show>
-                  </div>
-                </Show>
-              </>
-            );
-          }}
-        </For>
+        <For each={deliverables()}>{(d) => <DeliverableCard d={d} store={store} state={state} />}</For>
       </div>
       <Show when={store.previewDeliverableId() === null}>
         <label class="flex items-center gap-1.5">
@@ -185,10 +63,7 @@ export function DeliverablesPanel(props: { store: NleStore; hostExport?: HostExp
             aria-label="Master frame size"
             disabled={ro()}
             value={matchingFramePreset(settings().width, settings().height)?.id ?? "custom"}
-            onChange={(e) => {
-              const p = deliverableFramePresets.find((x) => x.id === e.currentTarget.value);
-              if (p) run({ name: "set_sequence_size", args: { width: p.width, height: p.height } });
-            }}
+            onChange={(e) => state.setMasterSize(e.currentTarget.value)}
           >
             <option value="custom">{`Custom · ${settings().width}×${settings().height}`}</option>
             <For each={framePresetGroups()}>
@@ -202,7 +77,7 @@ export function DeliverablesPanel(props: { store: NleStore; hostExport?: HostExp
         </label>
       </Show>
       <div class="flex flex-wrap gap-1 border-t border-white/5 pt-1.5">
-        <button type="button" class={button(true)} disabled={busy()} onClick={() => exportWithHost(store, props.hostExport)}>
+        <button type="button" class={button(true)} disabled={busy()} onClick={() => state.exportOne()}>
           Export current
         </button>
         <Show when={deliverables().length > 0}>
@@ -237,10 +112,7 @@ export function DeliverablesPanel(props: { store: NleStore; hostExport?: HostExp
             </div>
             <div class="mt-1 text-[11px] text-zinc-400">{progressLine(p().phase, p().frame, p().totalFrames)}</div>
             <div class="mt-1 h-1 overflow-hidden rounded bg-white/10">
-              <div
-                class="h-full bg-accent"
-                style={{ width: `${p().totalFrames > 0 ? Math.round((p().frame / p().totalFrames) * 100) : 0}%` }}
-              />
+              <div class="h-full bg-accent" style={{ width: `${progressPercent(p().frame, p().totalFrames)}%` }} />
             </div>
           </div>
         )}

@@ -5,7 +5,7 @@ import type { EditOp } from "../../ops";
 import type { NleStore } from "../../store";
 import { showToast } from "../../telemetry/toasts";
 import { INTERPOLATION_CHOICES, formatChannelNumber, keyframePositionLabel, readOffset, visibleChannels } from "./inspectorModel";
-import { BUTTON, CARD, CardHeader, FIELD } from "../layout/panelUi";
+import { BUTTON, CARD, CardHeader, FIELD } from "../layout/PanelUi";
 import { useInspected } from "./useInspected";
 
 export function KeyframeEditor(props: { store: NleStore }) {

@@ -1,22 +1,20 @@
 // Framing of the inspected video clip: in the previewed deliverable, or the
 // clip's own when the master is previewed.
-import { For, Show, createSignal } from "solid-js";
-import { cornerFraming, effectiveOpacity, effectiveTransform, splitFraming, type Clip, type Fit, type Transform } from "../../model";
+import { For, Show } from "solid-js";
+import { type Clip } from "../../model";
 import type { NleStore } from "../../store";
-import { applyFraming, applyFramingOpacity, resetFraming } from "./applyFraming";
-import { CROP_FIELDS, PIP_CORNERS, SPLIT_PRESETS, TRANSFORM_SLIDERS, clampToRange, inheritsMaster } from "./inspectorModel";
-import { BUTTON, FIELD, CARD, CardHeader, Slider, button } from "../layout/panelUi";
+import { TRANSFORM_SLIDERS, clampToRange } from "./inspectorModel";
+import { BUTTON, CARD, CardHeader, Slider, button } from "../layout/PanelUi";
 import { useInspected } from "./useInspected";
-
-const FIT_TITLES: Record<Fit, string> = {
-  letterbox: "Fit the whole picture inside its box, bars if the shapes differ",
-  crop: "Fill the box and trim the overhang",
-};
+import { CropFields } from "./CropFields";
+import { FramingPresets } from "./FramingPresets";
+import { FIT_TITLES, FITS, framingBadge, percentShown } from "./transformInspectorModel";
+import { createTransformInspectorState } from "./transformInspectorState";
 
 export function TransformInspector(props: { store: NleStore }) {
   const { clip, deliverable } = useInspected(props.store);
-  // Kept for the component's life, not per clip.
-  const [lockAspect, setLockAspect] = createSignal(true);
+  const state = createTransformInspectorState(props.store);
+  const { lockAspect, setLockAspect } = state;
   const ro = () => props.store.readOnly();
   const video = () => {
     const c = clip();
@@ -25,23 +23,14 @@ export function TransformInspector(props: { store: NleStore }) {
   return (
     <Show when={video()}>
       {(c) => {
-        const t = () => effectiveTransform(c(), deliverable());
-        const opacity = () => effectiveOpacity(c(), deliverable());
-        const frame = (partial: Partial<Transform>, coalesce = false) => void applyFraming(props.store, c() as Clip, partial, coalesce);
-        const drag = (make: (v: number) => Partial<Transform>) => ({
-          onMove: (v: number) => frame(make(v), true),
-          onCommit: (v: number) => frame(make(v), false),
-        });
-        const badge = () => {
-          const d = deliverable();
-          if (!d) return null;
-          return inheritsMaster(d, c().id) ? `${d.name} — inheriting master` : d.name;
-        };
+        const f = state.forClip(c as () => Clip, deliverable);
+        const { transform: t, opacity, frame, drag } = f;
+        const badge = () => framingBadge(deliverable(), c().id);
         return (
           <section class={CARD} data-inspector="transform">
             <CardHeader title="Transform">
               <Show when={!ro()}>
-                <button type="button" class={BUTTON} onClick={() => void resetFraming(props.store, c().id)}>
+                <button type="button" class={BUTTON} onClick={f.reset}>
                   Reset
                 </button>
               </Show>
@@ -73,9 +62,9 @@ export function TransformInspector(props: { store: NleStore }) {
               max={4}
               step={0.01}
               value={clampToRange(t().scaleX, 0.02, 4)}
-              shown={`${(t().scaleX * 100).toFixed(0)}%`}
+              shown={percentShown(t().scaleX)}
               disabled={ro()}
-              {...drag((v) => (lockAspect() ? { scaleX: v, scaleY: v } : { scaleX: v }))}
+              {...drag(f.scale)}
             />
             <Show when={!lockAspect()}>
               <Slider
@@ -84,7 +73,7 @@ export function TransformInspector(props: { store: NleStore }) {
                 max={4}
                 step={0.01}
                 value={clampToRange(t().scaleY, 0.02, 4)}
-                shown={`${(t().scaleY * 100).toFixed(0)}%`}
+                shown={percentShown(t().scaleY)}
                 disabled={ro()}
                 {...drag((v) => ({ scaleY: v }))}
               />
@@ -122,12 +111,12 @@ export function TransformInspector(props: { store: NleStore }) {
               value={opacity()}
               shown={opacity().toFixed(2)}
               disabled={ro()}
-              onMove={(v) => void applyFramingOpacity(props.store, c().id, v, true)}
-              onCommit={(v) => void applyFramingOpacity(props.store, c().id, v, false)}
+              onMove={(v) => f.setOpacity(v, true)}
+              onCommit={(v) => f.setOpacity(v, false)}
             />
             <div class="mt-1 flex items-center gap-1">
               <span class="w-[72px] text-[11px] text-zinc-400">Fit</span>
-              <For each={["letterbox", "crop"] as Fit[]}>
+              <For each={FITS}>
                 {(fit) => (
                   <button
                     type="button"
@@ -141,59 +130,9 @@ export function TransformInspector(props: { store: NleStore }) {
                 )}
               </For>
             </div>
-            <div class="mt-1 flex items-start gap-1">
-              <span class="w-[72px] shrink-0 py-0.5 text-[11px] text-zinc-400">Crop</span>
-              {/* Two by two, so "0.00" fits at the panel's narrowest. */}
-              <div class="grid min-w-0 flex-1 grid-cols-2 gap-x-1.5 gap-y-1">
-                <For each={CROP_FIELDS}>
-                  {(f) => (
-                    <label class="flex min-w-0 items-center gap-1 text-[11px] text-zinc-500">
-                      <span class="w-2 shrink-0">{f.label}</span>
-                      <input
-                        type="number"
-                        class={`${FIELD} w-full min-w-0 font-mono text-[11px] [appearance:textfield] [&::-webkit-inner-spin-button]:appearance-none`}
-                        min={0}
-                        max={0.9}
-                        step={0.01}
-                        title={`Crop ${f.label}`}
-                        value={t()[f.key].toFixed(2)}
-                        disabled={ro()}
-                        onChange={(e) => {
-                          const v = Number(e.currentTarget.value);
-                          if (Number.isFinite(v)) frame({ [f.key]: v });
-                        }}
-                      />
-                    </label>
-                  )}
-                </For>
-              </div>
-            </div>
+            <CropFields framing={f} readOnly={ro()} />
             <Show when={!ro()}>
-              <div class="mt-1.5 flex items-center gap-1">
-                <span class="w-[72px] shrink-0 text-[11px] leading-3 text-zinc-400">Picture in picture</span>
-                <For each={PIP_CORNERS}>
-                  {(p) => (
-                    <button
-                      type="button"
-                      class={BUTTON}
-                      title={`Quarter-size inset, ${p.corner.replace("-", " ")}`}
-                      onClick={() => frame(cornerFraming(0.28, p.corner))}
-                    >
-                      {p.glyph}
-                    </button>
-                  )}
-                </For>
-              </div>
-              <div class="mt-1 flex items-center gap-1">
-                <span class="w-[72px] text-[11px] text-zinc-400">Split screen</span>
-                <For each={SPLIT_PRESETS}>
-                  {(p) => (
-                    <button type="button" class={BUTTON} title={p.title} onClick={() => frame(splitFraming(p.pane, p.of, p.orientation))}>
-                      {p.glyph}
-                    </button>
-                  )}
-                </For>
-              </div>
+              <FramingPresets framing={f} />
             </Show>
           </section>
         );

@@ -3,9 +3,9 @@ import { For, Show, createMemo } from "solid-js";
 import type { EditOp } from "../../ops";
 import type { TransitionRecord } from "../../model";
 import { showToast } from "../../telemetry/toasts";
-import { BUTTON, CARD, CardHeader, FIELD, button } from "../layout/panelUi";
+import { BUTTON, CARD, CardHeader, FIELD, button } from "../layout/PanelUi";
 import type { NleStore } from "../../store";
-import { describeTransition, selectedTransition, typedDuration } from "./transitionCard";
+import { describeTransition, selectedTransition, typedDuration } from "./transitionCardModel";
 
 const ALIGNMENTS: { value: TransitionRecord["alignment"]; label: string; tip: string }[] = [
   { value: "end", label: "End at cut", tip: "The whole transition happens before the cut." },

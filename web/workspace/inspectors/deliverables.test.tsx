@@ -155,7 +155,7 @@ describe("DeliverablesPanel", () => {
 
 describe("groupLabel", () => {
   it("escapes the markup characters only for the webview's native menu", async () => {
-    const { groupLabel } = await import("../layout/panelUi");
+    const { groupLabel } = await import("../layout/PanelUi");
     expect(groupLabel("Scope & flat <2K>", true)).toBe("Scope &amp; flat &lt;2K&gt;");
     expect(groupLabel("Scope & flat", false)).toBe("Scope & flat");
   });

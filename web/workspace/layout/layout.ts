@@ -2,7 +2,7 @@
 // file the user saves and loads and the copy kept in the page's storage.
 import { reportError } from "../../telemetry/reportError";
 import { parseTimelinePrefs, defaultTimelinePrefs } from "../../timeline/prefs";
-import type { TimelinePrefs } from "../../store/serviceTypes";
+import type { TimelinePrefs } from "../../store/ports";
 import { roundHalfUp } from "../../model/rational";
 import { MAX_ZOOM, MIN_ZOOM } from "../../store/view";
 import { accentOrDefault, DEFAULT_ACCENT } from "../../model/accents";

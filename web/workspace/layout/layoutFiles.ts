@@ -2,7 +2,7 @@
 // application both go through the shell's dialogs (the webview has no
 // download shelf); a plain browser downloads and uses a file chooser.
 import { openDialog } from "../../platform/dialogs";
-import type { NativeAdapter } from "../../store/serviceTypes";
+import type { NativeAdapter } from "../../store/ports";
 import { layoutFileName, layoutToText, type WorkspaceLayout } from "./layout";
 import type { LayoutFileLoad } from "./workspaceLayout";
 import { showToast } from "../../telemetry/toasts";

@@ -19,7 +19,7 @@ import {
 import { createLayoutManager, type LayoutManager } from "./layoutManager";
 import type { AccountLibrary } from "./layoutLibrary";
 import { captureViewState, createViewRestorer, type ViewTarget } from "./viewRestorer";
-import type { TimelinePrefs } from "../../store/serviceTypes";
+import type { TimelinePrefs } from "../../store/ports";
 import { reportError } from "../../telemetry/reportError";
 import { readStorageJson, writeStorageJson } from "../../storage/storage";
 

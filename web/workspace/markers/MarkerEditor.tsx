@@ -4,9 +4,9 @@ import { MARKER_COLORS, markerDisplayName, type Marker } from "../../model";
 import type { EditOp } from "../../ops";
 import type { NleStore } from "../../store";
 import { showToast } from "../../telemetry/toasts";
-import { markerSwatchColor, offeredMarkerColor } from "../../timeline/markerView";
+import { markerSwatchColor, offeredMarkerColor } from "../../timeline/markerModel";
 import { safeTimecode } from "../inspectors/inspectorModel";
-import { BUTTON, FIELD, NO_SELECT } from "../layout/panelUi";
+import { BUTTON, FIELD, NO_SELECT } from "../layout/PanelUi";
 
 export function MarkerEditor(props: { store: NleStore }) {
   const store = props.store;

@@ -2,8 +2,8 @@
 import { For, Show, createMemo } from "solid-js";
 import { markerDisplayName, sortMarkers, type Marker } from "../../model";
 import { showToast } from "../../telemetry/toasts";
-import { addMarkerTitle, markerSwatchColor } from "../../timeline/markerView";
-import { BUTTON, CARD, CardHeader } from "../layout/panelUi";
+import { addMarkerTitle, markerSwatchColor } from "../../timeline/markerModel";
+import { BUTTON, CARD, CardHeader } from "../layout/PanelUi";
 import { safeTimecode } from "../inspectors/inspectorModel";
 import type { NleStore } from "../../store";
 

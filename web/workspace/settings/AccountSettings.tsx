@@ -1,10 +1,13 @@
 // The settings tab "Account": the pairings on this machine, the project
 // picker, sign-in, pairing and hand-off codes, the server field and the
 // service's account pages.
-import { For, Show, createMemo, type Accessor } from "solid-js";
+import { For, Show, type Accessor } from "solid-js";
+import { connectHeading } from "./accountSettingsModel";
+import { createAccountSettingsState } from "./accountSettingsState";
+import { PairingRow, smallButton } from "./PairingRow";
 import { projectLabel, type ProjectSummary } from "../../server/accountActions";
 import { SignInPanel, fieldClass, keepKeysHere } from "./SignInPanel";
-import { accountLinks, describePairing, displayHost, type SignInFetch } from "../../server/signIn";
+import { accountLinks, displayHost, type SignInFetch } from "../../server/signIn";
 import type { Pairing } from "../../server/serverLink";
 
 export interface AccountSettingsProps {
@@ -31,17 +34,12 @@ export interface AccountSettingsProps {
   activePairingIndex: () => number;
 }
 
-const smallButton = "rounded border border-white/10 bg-white/5 px-2 py-0.5 text-[11px] text-gray-200 hover:bg-white/10";
 const section = "flex flex-col gap-2";
 const heading = "text-[11px] font-semibold uppercase tracking-wide text-gray-400";
 
 export function AccountSettings(props: AccountSettingsProps) {
-  const pairings = createMemo(() => {
-    props.version();
-    return { list: props.listPairings(), active: props.activePairingIndex() };
-  });
-  const activePairing = () => pairings().list[pairings().active] ?? null;
-  const showPicker = () => !activePairing()?.projectId && !props.currentProjectId() && props.projects().length > 0;
+  const state = createAccountSettingsState(props);
+  const { pairings, showPicker } = state;
 
   return (
     <div class="flex flex-col gap-5 text-[12px] text-gray-300" data-testid="account-settings">
@@ -57,53 +55,16 @@ export function AccountSettings(props: AccountSettingsProps) {
         >
           <ul class="flex flex-col gap-1">
             <For each={pairings().list}>
-              {(pairing, index) => {
-                const row = () => describePairing(pairing, props.projectName);
-                const isActive = () => index() === pairings().active;
-                return (
-                  <li
-                    class={`flex items-center gap-2 rounded border px-2 py-1.5 ${isActive() ? "border-accent-60 bg-accent-10" : "border-white/10"}`}
-                    data-testid="pairing-row"
-                  >
-                    <div class="min-w-0 flex-1">
-                      <div class="flex items-center gap-1.5">
-                        <span class="truncate font-medium text-gray-100" title={pairing.serverUrl}>
-                          {row().title}
-                        </span>
-                        <span
-                          class={`rounded px-1 text-[10px] ${row().kind === "Signed in" ? "bg-green-900/60 text-green-300" : "bg-white/10 text-gray-400"}`}
-                        >
-                          {row().kind}
-                        </span>
-                      </div>
-                      <div class="truncate text-[11px] text-gray-500">{row().detail}</div>
-                    </div>
-                    <Show
-                      when={isActive()}
-                      fallback={
-                        <button
-                          type="button"
-                          class={smallButton}
-                          title="Work through this connection instead"
-                          onClick={() => props.switchAccount(index())}
-                        >
-                          Use
-                        </button>
-                      }
-                    >
-                      <span class="text-[11px] text-accent-soft">In use</span>
-                    </Show>
-                    <button
-                      type="button"
-                      class={smallButton}
-                      title={`${row().forget} — removes this connection from this machine only`}
-                      onClick={() => props.forgetAccount(index())}
-                    >
-                      {row().forget}
-                    </button>
-                  </li>
-                );
-              }}
+              {(pairing, index) => (
+                <PairingRow
+                  pairing={pairing}
+                  index={index()}
+                  active={index() === pairings().active}
+                  projectName={props.projectName}
+                  switchAccount={props.switchAccount}
+                  forgetAccount={props.forgetAccount}
+                />
+              )}
             </For>
           </ul>
         </Show>
@@ -122,7 +83,7 @@ export function AccountSettings(props: AccountSettingsProps) {
       </section>
 
       <section class={section}>
-        <h3 class={heading}>{pairings().list.length > 0 ? "Add a connection" : "Connect"}</h3>
+        <h3 class={heading}>{connectHeading(pairings().list.length)}</h3>
         <SignInPanel
           signingIn={props.signingIn}
           onProvider={props.onProviderSignIn}
@@ -142,20 +103,8 @@ export function AccountSettings(props: AccountSettingsProps) {
               value={props.codeInput()}
               data-testid="pairing-code"
               onInput={(e) => props.setCodeInput(e.currentTarget.value)}
-              on:keydown={(e: KeyboardEvent) => {
-                keepKeysHere(e);
-                if (e.key === "Enter") {
-                  e.preventDefault();
-                  props.useCode((e.currentTarget as HTMLInputElement).value);
-                }
-              }}
-              on:paste={(e: ClipboardEvent) => {
-                const text = e.clipboardData?.getData("text") ?? "";
-                if (text.trim() === "") return;
-                e.preventDefault();
-                props.setCodeInput(text.trim());
-                props.useCode(text.trim());
-              }}
+              on:keydown={state.onCodeKey}
+              on:paste={state.onCodePaste}
             />
             <button type="button" class={smallButton + " shrink-0"} onClick={() => props.useCode(props.codeInput())}>
               Pair

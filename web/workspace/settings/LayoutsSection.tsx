@@ -1,6 +1,6 @@
 // The layout library in the settings: switch, rename, delete and add layouts.
 import { For, Show, createSignal, type Accessor } from "solid-js";
-import { BUTTON, FIELD } from "../layout/panelUi";
+import { BUTTON, FIELD } from "../layout/PanelUi";
 
 export interface LayoutEntry {
   id: string;

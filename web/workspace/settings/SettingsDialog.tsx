@@ -10,8 +10,8 @@ import type { TimelinePrefs } from "../../store";
 import { reportError } from "../../telemetry/reportError";
 import { accentCssVariables } from "../../model/accents";
 import type { LayoutsProps } from "./LayoutsSection";
-import { NO_SELECT } from "../layout/panelUi";
-import { AssistantTab, EditorTab, TimelineTab, ToolbarTab, WorkspaceTab } from "./settingsTabs";
+import { NO_SELECT } from "../layout/PanelUi";
+import { AssistantTab, EditorTab, TimelineTab, ToolbarTab, WorkspaceTab } from "./SettingsTabs";
 import { showToast } from "../../telemetry/toasts";
 import type { ToolbarPrefs } from "./toolbarPrefs";
 

@@ -1,9 +1,9 @@
 // The workspace's layout library on the account's preferences. The GET that
 // reads them is the keymap's (fetchServedPreferences).
-import { PREFERENCES_PATH } from "../../commands/keymapPrefs";
+import { PREFERENCES_PATH, type PrefsFetch } from "../../commands/keymapPrefs";
 import type { AccountLibrary } from "../layout/layoutLibrary";
 
-export type PrefsFetch = (input: string, init?: RequestInit) => Promise<Response>;
+export type { PrefsFetch };
 
 /** Sends the library; true when the service accepted it. Kept alive past the page. */
 export async function putAccountLayouts(fetch: PrefsFetch, library: AccountLibrary): Promise<boolean> {

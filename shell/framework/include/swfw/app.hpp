@@ -41,7 +41,7 @@ struct Config {
   std::string version;
   std::string identifier;
   std::vector<WindowSettings> windows;
-  std::string dev_url;                          // used only by development builds
+  std::string dev_url;  // used only by development builds
   std::vector<std::string> icons;
   std::vector<std::string> deep_link_schemes;
 };
@@ -62,10 +62,10 @@ struct UrlScope {
 
 struct Capability {
   std::string identifier;
-  std::vector<std::string> windows;      // label patterns, "*" as a wildcard
-  std::vector<std::string> operations;   // "<service>|<operation>", e.g. "dialog|open"
-  UrlScope http;                         // applies to every http operation
-  UrlScope opener;                       // applies to opener|open_url
+  std::vector<std::string> windows;     // label patterns, "*" as a wildcard
+  std::vector<std::string> operations;  // "<service>|<operation>", e.g. "dialog|open"
+  UrlScope http;                        // applies to every http operation
+  UrlScope opener;                      // applies to opener|open_url
 };
 
 struct Icon {
@@ -112,8 +112,7 @@ class App {
   std::unique_ptr<Impl> impl_;
 };
 
-using SecondInstanceHandler =
-    std::function<void(AppHandle&, std::vector<std::string> args, std::string cwd)>;
+using SecondInstanceHandler = std::function<void(AppHandle&, std::vector<std::string> args, std::string cwd)>;
 
 class Builder {
  public:

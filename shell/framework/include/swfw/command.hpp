@@ -40,9 +40,24 @@ struct Reply {
   std::string bytes;
   std::string error;
 
-  static Reply ok(Json value) { Reply r; r.kind = Kind::Json; r.json = std::move(value); return r; }
-  static Reply raw(std::string data) { Reply r; r.kind = Kind::Bytes; r.bytes = std::move(data); return r; }
-  static Reply fail(std::string message) { Reply r; r.kind = Kind::Error; r.error = std::move(message); return r; }
+  static Reply ok(Json value) {
+    Reply r;
+    r.kind = Kind::Json;
+    r.json = std::move(value);
+    return r;
+  }
+  static Reply raw(std::string data) {
+    Reply r;
+    r.kind = Kind::Bytes;
+    r.bytes = std::move(data);
+    return r;
+  }
+  static Reply fail(std::string message) {
+    Reply r;
+    r.kind = Kind::Error;
+    r.error = std::move(message);
+    return r;
+  }
 };
 
 // Call exactly once, from any thread; the framework finishes the request on the GTK main thread.

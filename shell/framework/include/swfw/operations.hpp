@@ -26,7 +26,7 @@ inline constexpr std::string_view window_set_focus = "window|set_focus";
 inline constexpr std::string_view window_close = "window|close";
 inline constexpr std::string_view window_set_title = "window|set_title";
 
-inline constexpr std::string_view dialog_open = "dialog|open";        // files or, with directory: true, a folder
+inline constexpr std::string_view dialog_open = "dialog|open";  // files or, with directory: true, a folder
 inline constexpr std::string_view dialog_save = "dialog|save";
 inline constexpr std::string_view dialog_message = "dialog|message";  // message box, answers the chosen button
 
@@ -44,22 +44,42 @@ inline constexpr std::string_view opener_reveal_item_in_dir = "opener|reveal_ite
 inline constexpr std::string_view secret_protect = "secret|protect";
 inline constexpr std::string_view secret_unprotect = "secret|unprotect";
 
+// clang-format off: grouped by service, by hand
 inline constexpr std::array offered = {
-    app_name, app_version, app_identifier,
-    event_listen, event_unlisten, event_emit, event_emit_to,
-    webview_create_webview_window, window_get_all_windows, window_set_focus, window_close, window_set_title,
-    dialog_open, dialog_save, dialog_message,
-    http_fetch, http_fetch_send, http_fetch_read_body, http_fetch_cancel, http_fetch_cancel_body,
+    app_name,
+    app_version,
+    app_identifier,
+    event_listen,
+    event_unlisten,
+    event_emit,
+    event_emit_to,
+    webview_create_webview_window,
+    window_get_all_windows,
+    window_set_focus,
+    window_close,
+    window_set_title,
+    dialog_open,
+    dialog_save,
+    dialog_message,
+    http_fetch,
+    http_fetch_send,
+    http_fetch_read_body,
+    http_fetch_cancel,
+    http_fetch_cancel_body,
     deep_link_get_current,
-    opener_open_url, opener_reveal_item_in_dir,
-    secret_protect, secret_unprotect,
+    opener_open_url,
+    opener_reveal_item_in_dir,
+    secret_protect,
+    secret_unprotect,
 };
+// clang-format on
 
 // The names of the framework's whole operation catalogue, for capabilities
 // that list operations the framework does not offer (they answer as unknown).
 // 107 names, grouped by service. "window|set_title" and the secret operations
 // are offered but are not part of this catalogue: a capability must name them
 // itself to grant them.
+// clang-format off
 inline constexpr std::array catalogue = {
     // application information (8)
     std::string_view("app|name"), std::string_view("app|version"), std::string_view("app|identifier"),
@@ -124,6 +144,7 @@ inline constexpr std::array catalogue = {
     // opener (2)
     std::string_view("opener|open_url"), std::string_view("opener|reveal_item_in_dir"),
 };
+// clang-format on
 static_assert(catalogue.size() == 107);
 
 }  // namespace swfw::ops
@@ -131,8 +152,8 @@ static_assert(catalogue.size() == 107);
 namespace swfw::events {
 
 // Emitted to every webview that listens.
-inline constexpr std::string_view window_created = "window://created";      // {"label"}
-inline constexpr std::string_view window_destroyed = "window://destroyed";  // {"label"}
+inline constexpr std::string_view window_created = "window://created";        // {"label"}
+inline constexpr std::string_view window_destroyed = "window://destroyed";    // {"label"}
 inline constexpr std::string_view deep_link_new_url = "deep-link://new-url";  // [url]
 // Emitted to the webview of a window the window manager asked to close, when it listens: the
 // window stays until the page closes it ("window|close") or the framework's bounded wait ends.

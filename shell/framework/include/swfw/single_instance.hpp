@@ -36,7 +36,11 @@ class Fd {
   Fd& operator=(Fd&& o) noexcept;
   ~Fd();
   int get() const { return fd_; }
-  int release() { int f = fd_; fd_ = -1; return f; }
+  int release() {
+    int f = fd_;
+    fd_ = -1;
+    return f;
+  }
   explicit operator bool() const { return fd_ >= 0; }
 
  private:
@@ -72,9 +76,10 @@ struct FirstInstance {
 // every other launch hands its message over, waiting up to `patience` for a
 // first instance that is still starting. nullopt: handed over. Error: another
 // instance holds the lock but did not take the hand-over in time.
-std::expected<std::optional<FirstInstance>, std::string> claim_single_instance(
-    const std::filesystem::path& lock, const std::filesystem::path& socket, const HandOver& message,
-    std::chrono::milliseconds patience);
+std::expected<std::optional<FirstInstance>, std::string> claim_single_instance(const std::filesystem::path& lock,
+                                                                               const std::filesystem::path& socket,
+                                                                               const HandOver& message,
+                                                                               std::chrono::milliseconds patience);
 
 // Becomes the first instance: replaces a stale socket file and listens.
 std::expected<Fd, std::string> listen_single_instance(const std::filesystem::path& path);

@@ -92,9 +92,9 @@ int run(std::vector<std::string> argv) {
 
   swfw::Context context = create_context_on_its_thread(page_assets());
 
-  std::expected<swfw::App, std::string> app =
-      kStartFault == StartFault::Build ? std::unexpected(std::string("fault switch: application build"))
-                                       : builder.build(std::move(context));
+  std::expected<swfw::App, std::string> app = kStartFault == StartFault::Build
+                                                  ? std::unexpected(std::string("fault switch: application build"))
+                                                  : builder.build(std::move(context));
   if (!app) fail_startup("error while running Splicewright: " + app.error());
 
   return app->run();

@@ -22,15 +22,24 @@ std::string float_text(double d) {
 // What was found, in the JSON reader's words.
 std::string found(const swfw::Json& v) {
   switch (v.type()) {
-    case swfw::Json::value_t::null: return "null";
-    case swfw::Json::value_t::boolean: return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
-    case swfw::Json::value_t::number_unsigned: return "integer `" + std::to_string(v.get<std::uint64_t>()) + "`";
-    case swfw::Json::value_t::number_integer: return "integer `" + std::to_string(v.get<std::int64_t>()) + "`";
-    case swfw::Json::value_t::number_float: return "floating point `" + float_text(v.get<double>()) + "`";
-    case swfw::Json::value_t::string: return "string " + v.dump();
-    case swfw::Json::value_t::array: return "sequence";
-    case swfw::Json::value_t::object: return "map";
-    default: return "bytes";
+    case swfw::Json::value_t::null:
+      return "null";
+    case swfw::Json::value_t::boolean:
+      return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
+    case swfw::Json::value_t::number_unsigned:
+      return "integer `" + std::to_string(v.get<std::uint64_t>()) + "`";
+    case swfw::Json::value_t::number_integer:
+      return "integer `" + std::to_string(v.get<std::int64_t>()) + "`";
+    case swfw::Json::value_t::number_float:
+      return "floating point `" + float_text(v.get<double>()) + "`";
+    case swfw::Json::value_t::string:
+      return "string " + v.dump();
+    case swfw::Json::value_t::array:
+      return "sequence";
+    case swfw::Json::value_t::object:
+      return "map";
+    default:
+      return "bytes";
   }
 }
 

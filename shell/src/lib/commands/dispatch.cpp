@@ -30,8 +30,8 @@ Reply value(const std::expected<T, std::string>& r) {
 }
 
 // Takes the arguments in order; the first one refused answers the call.
-#define SW_ARG(var, expr)                                \
-  auto var = (expr);                                     \
+#define SW_ARG(var, expr) \
+  auto var = (expr);      \
   if (!var) return Reply::fail(std::move(var.error()))
 
 Reply diag_log_cmd(AppHandle& app, const Request& req) {
@@ -205,9 +205,8 @@ bool dispatch_command(swfw::AppHandle& app, swfw::Request req, swfw::Responder r
     return true;
   }
   // Arguments are taken inside the task; the reply comes from there.
-  app.spawn_blocking([&app, cmd, req = std::move(req), respond = std::move(respond)]() {
-    respond(run_body(*cmd, app, req));
-  });
+  app.spawn_blocking(
+      [&app, cmd, req = std::move(req), respond = std::move(respond)]() { respond(run_body(*cmd, app, req)); });
   return true;
 }
 

@@ -18,8 +18,7 @@ class FilePool {
   FilePool() = default;
 
   // The bytes of `path` from `offset` on, at most `len` (fewer at the end of the file).
-  std::expected<std::string, std::string> read_range(const std::string& path, std::uint64_t offset,
-                                                     std::uint64_t len);
+  std::expected<std::string, std::string> read_range(const std::string& path, std::uint64_t offset, std::uint64_t len);
   // Closes the pooled handle of `path`, if any.
   std::expected<void, std::string> close(const std::string& path);
 

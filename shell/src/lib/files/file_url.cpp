@@ -30,8 +30,20 @@ bool is_double_dot(std::string_view s) {
 bool forbidden_domain_char(unsigned char c) {
   if (c <= 0x1F || c == 0x7F) return true;
   switch (c) {
-    case ' ': case '#': case '/': case ':': case '<': case '>': case '?': case '@':
-    case '[': case '\\': case ']': case '^': case '|': case '%':
+    case ' ':
+    case '#':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '|':
+    case '%':
       return true;
     default:
       return false;

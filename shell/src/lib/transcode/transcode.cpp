@@ -63,9 +63,9 @@ std::expected<std::string, std::string> transcode_job(const std::string& input, 
   const std::string output = join_path_string(folder, name);
   // Each run writes its own file and moves it into place when complete, so two
   // transcodes of one source never write the same file and a failed one leaves nothing.
-  const std::string partial = join_path_string(folder, "." + name + "." + std::to_string(::getpid()) + "-" +
-                                                           std::to_string(partial_counter.fetch_add(1)) +
-                                                           ".partial.mp4");
+  const std::string partial =
+      join_path_string(folder, "." + name + "." + std::to_string(::getpid()) + "-" +
+                                   std::to_string(partial_counter.fetch_add(1)) + ".partial.mp4");
   std::vector<std::string> args = {"-hide_banner", "-y", "-i", input, "-map", "0:v:0", "-map", "0:a:0?"};
   const auto enc = encoder_args(ffmpeg.videotoolbox, 18, "fast");
   args.insert(args.end(), enc.begin(), enc.end());
