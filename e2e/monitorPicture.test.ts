@@ -23,7 +23,7 @@ interface Compared {
 // Waits for a picture drawn at the size the canvas is laid out at, then compares it.
 const COMPARE = `
   const m = window.__monitor;
-  const { averagedDown, meanDifference, detail } = await window.__load("/web/playback/testing/monitorPicture.ts");
+  const { averagedDown, meanDifference, detail } = await window.__load("/e2e/monitorPicturePage.ts");
   const want = m.shown();
   const w = Math.min(m.output.width, Math.round(want.width));
   const h = Math.min(m.output.height, Math.round(want.height));
@@ -72,7 +72,7 @@ describe("the monitor's picture at the size it is shown at", () => {
 
   it("draws the shown pixels, looks like the export's picture scaled down, and is drawn again when the panel or the window resizes", async () => {
     await page.session.run(`
-      const { openMonitor } = await window.__load("/web/playback/testing/monitorPicture.ts");
+      const { openMonitor } = await window.__load("/e2e/monitorPicturePage.ts");
       window.__monitor = await openMonitor("clip.mp4", "26vw", 12);`);
 
     // Shown at about half the output size: minified, through a mip level.

@@ -1,14 +1,14 @@
-// Page half of the monitor-picture test: a monitor player on a canvas of the
+// Page half of e2e/monitorPicture.test.ts: a monitor player on a canvas of the
 // page, shown at a CSS size, and the same frame drawn the way an export draws
 // it (at the output size), scaled down by averaging to the size the monitor
 // draws at. Runs in the program's webview on files served under /__files/.
-import { demuxFile } from "../../media/demux";
-import { MediaPool } from "../../model/mediaPool";
-import { SequenceDoc } from "../../model/sequence";
-import { createCompositor, exportCanvas } from "../../export/compositor";
-import type { Compositor, CompositeLayer } from "../compositor";
-import { monitorCompositor, MonitorPlayer } from "../player";
-import { SourceManager } from "../sourceManager";
+import { demuxFile } from "../web/media/demux";
+import { MediaPool } from "../web/model/mediaPool";
+import { SequenceDoc } from "../web/model/sequence";
+import { createCompositor, exportCanvas } from "../web/export/compositor";
+import type { Compositor, CompositeLayer } from "../web/playback/compositor";
+import { monitorCompositor, MonitorPlayer } from "../web/playback/player";
+import { SourceManager } from "../web/playback/sourceManager";
 
 export const GRADE = { exposure: 0.3, contrast: 1.1, saturation: 1.2, temperature: 10, tint: 0 };
 
