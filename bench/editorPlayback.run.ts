@@ -36,7 +36,7 @@
 import { execFileSync, spawn, type ChildProcess } from "node:child_process";
 import { existsSync, mkdirSync, renameSync } from "node:fs";
 import { setTimeout as sleep } from "node:timers/promises";
-import { cpus, loadavg, tmpdir } from "node:os";
+import { availableParallelism, loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, it } from "vitest";
 import { recordStamps, shownFrames, stampFilter, type ScreenRect } from "../e2e/frameStamp";
@@ -443,7 +443,7 @@ const load: ChildProcess[] = [];
 function startLoad(): number {
   const asked = process.env.LOAD;
   if (!asked) return 0;
-  const n = asked === "half" ? Math.max(1, Math.floor(cpus().length / 2)) : Math.max(0, Math.floor(Number(asked)) || 0);
+  const n = asked === "half" ? Math.max(1, Math.floor(availableParallelism() / 2)) : Math.max(0, Math.floor(Number(asked)) || 0);
   for (let i = 0; i < n; i++) load.push(spawn("sh", ["-c", "while :; do :; done"], { stdio: "ignore" }));
   return n;
 }
@@ -545,15 +545,14 @@ async function playerPlay(player: Player, size: Size, shown: { width: number; he
     const recording = recordStamps(env, { x: 0, y: 0, ...shown });
     const child = spawn(player.command, player.args(clipFile(size), shown), { env, stdio: "ignore" });
     const ended = new Promise<void>((resolve) => child.once("close", () => resolve()));
-    // Read while it runs: a process that has ended has no threads left to read.
-    let last = before;
+    // Read while it runs (a process that has ended has no threads left to read), each thread at its highest.
+    const last = { ...before };
     let running = true;
     void ended.then(() => void (running = false));
     const limit = Date.now() + (SECONDS + 60) * 1000;
     while (running && Date.now() < limit) {
-      const now = threadTicksOf(env);
-      if (Object.keys(now).length) last = now;
-      await sleep(200);
+      for (const [k, v] of Object.entries(threadTicksOf(env))) last[k] = Math.max(last[k] ?? 0, v);
+      await sleep(100);
     }
     if (running) child.kill("SIGKILL");
     await ended;
@@ -641,7 +640,7 @@ it("editor playback against the bare page and the system's players", async () =>
     done++;
   }
   const lines: string[] = [
-    `${done} rounds of ${SECONDS} s (${repeated} done again), medians; ${busy} busy processes on ${cpus().length} cores; load ${loadAtStart} at the start, ${load3()} at the end`,
+    `${done} rounds of ${SECONDS} s (${repeated} done again), medians; ${busy} busy processes on ${availableParallelism()} cores; load ${loadAtStart} at the start, ${load3()} at the end`,
     "frames shown = different frame numbers the X server showed (60 samples/s); the monitors draw at the size the editor's program monitor shows; " +
       `players: ${players.map((p) => p.label).join(", ") || "none installed"}`,
   ];

@@ -82,13 +82,20 @@ describe("the monitor's picture at the size it is shown at", () => {
     expect(first.difference).toBeLessThanOrEqual(MEAN_DIFFERENCE);
     expect(first.detail).toBeGreaterThanOrEqual(DETAIL_KEPT);
 
-    // The panel made larger: a new picture at the new size, as sharp.
-    await page.session.run(`window.__monitor.canvas.style.width = "70vw";`);
-    const panel = await compare();
-    expect(panel.drawn).toEqual(panel.shown);
-    expect(panel.drawn[0]).toBeGreaterThan(first.drawn[0]);
-    expect(panel.difference).toBeLessThanOrEqual(MEAN_DIFFERENCE);
-    expect(panel.detail).toBeGreaterThanOrEqual(DETAIL_KEPT);
+    // The panel made larger: a new picture at each new size, as sharp. At about
+    // two texels a pixel (a 1080p sequence in a default program monitor) the
+    // picture is minified without a mip level.
+    const panels: Compared[] = [];
+    for (const width of ["44vw", "70vw"]) {
+      await page.session.run(`window.__monitor.canvas.style.width = args[0];`, width);
+      const panel = await compare();
+      expect(panel.drawn).toEqual(panel.shown);
+      expect(panel.drawn[0]).toBeGreaterThan((panels.at(-1) ?? first).drawn[0]);
+      expect(panel.difference).toBeLessThanOrEqual(MEAN_DIFFERENCE);
+      expect(panel.detail).toBeGreaterThanOrEqual(DETAIL_KEPT);
+      panels.push(panel);
+    }
+    const panel = panels.at(-1)!;
 
     // The window made smaller shrinks the canvas with it.
     await page.session.cmd("POST", "/window/rect", { width: 900, height: 700 });
@@ -100,6 +107,6 @@ describe("the monitor's picture at the size it is shown at", () => {
     expect(window.drawn).toEqual(window.shown);
     expect(window.difference).toBeLessThanOrEqual(MEAN_DIFFERENCE);
     expect(window.detail).toBeGreaterThanOrEqual(DETAIL_KEPT);
-    console.log(`monitor picture against the export's, averaged down: ${JSON.stringify({ first, panel, window })}`);
+    console.log(`monitor picture against the export's, averaged down: ${JSON.stringify({ first, panels, window })}`);
   });
 });

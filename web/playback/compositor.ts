@@ -104,11 +104,21 @@ function newTexture(gl: WebGL2RenderingContext): WebGLTexture {
 type Placement = ReturnType<typeof layerPlacement>;
 
 /**
+ * Texels a pixel from which a monitor's layer is minified through a mip
+ * level. Bilinear sampling reads every texel up to two a pixel; at up to
+ * three it still reads two thirds of them along each axis, and the picture
+ * differs from an averaged one by about as little as a mip level's does (a
+ * mean of 0.6 of 255 at 2.1 texels a pixel against 0.5 for a level), where
+ * building the level for every frame costs a software renderer a quarter of
+ * its time per frame.
+ */
+const MIP_FROM = 3;
+
+/**
  * The mip level a texture of w × h texels placed on a canvas of the given
- * pixel size is sampled from: the deepest at which it still has at least one
- * texel per drawn pixel along both of its axes, so that bilinear sampling of
- * it (two texels a pixel at most) skips none. 0 for a texture drawn at up to
- * two texels a pixel.
+ * pixel size is sampled from: none below MIP_FROM texels a pixel, else the
+ * deepest at which it still has at least one texel per drawn pixel along
+ * both of its axes, which bilinear sampling then reads whole.
  */
 export function minifyLevel(w: number, h: number, placed: Placement, canvasW: number, canvasH: number): number {
   const m = placed.matrix;
@@ -118,7 +128,7 @@ export function minifyLevel(w: number, h: number, placed: Placement, canvasW: nu
   const ru = (w * Math.abs(placed.uv[2] - placed.uv[0])) / alongU;
   const rv = (h * Math.abs(placed.uv[3] - placed.uv[1])) / alongV;
   const r = Math.min(ru, rv);
-  if (!Number.isFinite(r) || r < 2) return 0;
+  if (!Number.isFinite(r) || r < MIP_FROM) return 0;
   // Not past the smallest level the texture has.
   return Math.min(Math.floor(Math.log2(r)), Math.floor(Math.log2(Math.max(1, Math.min(w, h)))));
 }
@@ -300,10 +310,9 @@ export class Compositor {
   /**
    * The bound texture's minification. With `levelMinify`, from the mip level
    * of minifyLevel: the levels down to it are built from the upload and only
-   * it is sampled, bilinearly. Drawn at 1–2 texels a pixel it reads every
-   * texel, as a full chain with trilinear filtering would, for one texture
-   * read a pixel instead of two and no smaller levels built per frame; a
-   * texture drawn at up to two texels a pixel builds none.
+   * it is sampled, bilinearly, at 1–2 texels a pixel: one texture read a
+   * pixel instead of a trilinear filter's two, and no smaller levels built
+   * per frame; a texture drawn at under MIP_FROM texels a pixel builds none.
    */
   private filter(layer: CompositeLayer, texW: number, texH: number, placed: Placement): void {
     const gl = this.gl;
