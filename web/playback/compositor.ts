@@ -3,7 +3,7 @@
 import { layerPlacement } from "../model/displayBox";
 import { normalizeTransform } from "../model/transform";
 import type { Fit, Grade, Transform } from "../model/types";
-import { edgesOnPixels, GRADE_ALL, gradeShader, gradeSteps, gradeUniforms, VERTEX_SHADER, type PictureKind } from "./grade";
+import { edgesOnPixels, GRADE_ALL, gradeAffine, gradeShader, gradeSteps, gradeUniforms, VERTEX_SHADER, type PictureKind } from "./grade";
 import { chromaSize, copyYuvPlanes, interleaveChroma, type YuvPlanes } from "./yuvPlanes";
 
 export interface CompositeLayer {
@@ -43,6 +43,8 @@ const UNIFORMS = [
   "uV",
   "uYuvToRgb",
   "uYuvOffset",
+  "uGradeMatrix",
+  "uGradeOffset",
 ] as const;
 type UniformName = (typeof UNIFORMS)[number];
 type Uniforms = Record<UniformName, WebGLUniformLocation | null>;
@@ -156,6 +158,8 @@ export class Compositor {
   private readonly flipped = new Float32Array(9);
   /** Minifies from one mip level (see filter) instead of a full chain with trilinear filtering. */
   private readonly levelMinify: boolean;
+  /** Grades in one affine step (gradeAffine) instead of step by step. */
+  private readonly foldGrade: boolean;
 
   /**
    * `antialias` false draws without multisampling; the shader smooths the
@@ -163,12 +167,17 @@ export class Compositor {
    * `levelMinify` samples a layer drawn smaller than its texture from one
    * mip level (a monitor's picture); without it a layer larger than the
    * canvas is drawn through a full mipmap chain with trilinear filtering
-   * (exports and stills, whose pictures stay as they were).
+   * (exports and stills, whose pictures stay as they were). `foldGrade`
+   * grades in one affine step: the same colours but for float rounding.
    */
-  constructor(canvas: CompositorCanvas, options: { antialias?: boolean; flipY?: boolean; levelMinify?: boolean } = {}) {
+  constructor(
+    canvas: CompositorCanvas,
+    options: { antialias?: boolean; flipY?: boolean; levelMinify?: boolean; foldGrade?: boolean } = {},
+  ) {
     this.canvas = canvas;
     this.flipY = options.flipY ?? false;
     this.levelMinify = options.levelMinify ?? false;
+    this.foldGrade = options.foldGrade ?? false;
     const gl = canvas.getContext("webgl2", {
       alpha: false,
       desynchronized: true,
@@ -196,11 +205,11 @@ export class Compositor {
   }
 
   private programFor(kind: PictureKind, steps: number, smooth = true): GradeProgram {
-    const key = `${kind}:${steps}:${smooth}`;
+    const key = `${kind}:${steps}:${smooth}:${this.foldGrade}`;
     let found = this.programs.get(key);
     if (!found) {
       const gl = this.gl;
-      const program = link(gl, gradeShader(kind, steps, smooth));
+      const program = link(gl, gradeShader(kind, steps, smooth, this.foldGrade));
       const u = Object.fromEntries(UNIFORMS.map((n) => [n, gl.getUniformLocation(program, n)])) as Uniforms;
       gl.useProgram(program);
       if (kind !== "rgb") {
@@ -288,6 +297,11 @@ export class Compositor {
       const w = (layer.frame as { width?: number }).width ?? layer.width;
       const h = (layer.frame as { height?: number }).height ?? layer.height;
       this.filter(layer, w, h, placed);
+    }
+    if (this.foldGrade) {
+      const affine = gradeAffine(g);
+      gl.uniformMatrix3fv(u.uGradeMatrix, false, affine.matrix);
+      gl.uniform3fv(u.uGradeOffset, affine.offset);
     }
     gl.uniform1f(u.uExposure, g.exposure);
     gl.uniform1f(u.uContrast, g.contrast);

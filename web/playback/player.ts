@@ -16,9 +16,11 @@ export const PREFETCH_AHEAD = 12;
  * A monitor's compositor. Multisampling a 1080p picture costs a software
  * renderer more than the grade itself (about 14 ms a frame here); the shader
  * smooths the layers' edges without it. A monitor draws at the size it is
- * shown at, mostly smaller than the media: one mip level is enough there.
+ * shown at, mostly smaller than the media: one mip level is enough there,
+ * and its grade is one affine step per pixel.
  */
-export const monitorCompositor = (canvas: HTMLCanvasElement) => new Compositor(canvas, { antialias: false, levelMinify: true });
+export const monitorCompositor = (canvas: HTMLCanvasElement) =>
+  new Compositor(canvas, { antialias: false, levelMinify: true, foldGrade: true });
 export const PREWARM_WITHIN = 24;
 /** How long a parked playhead rests before what a play from it needs first is made ready. */
 export const PREPARE_AFTER_MS = 300;
