@@ -140,9 +140,7 @@ uniform float uSaturation;
 uniform float uTemperature;
 uniform float uTint;
 uniform float uOpacity;
-uniform mat3 uGradeMatrix;
-uniform vec3 uGradeOffset;
-out vec4 outColor;
+${folded ? "uniform mat3 uGradeMatrix;\nuniform vec3 uGradeOffset;\n" : ""}out vec4 outColor;
 void main() {
   ${sample}
 ${grade}${smooth ? EDGE_COVERAGE : "  float alpha = uOpacity;\n"}  outColor = vec4(clamp(c, 0.0, 1.0) * alpha, alpha);
