@@ -1,34 +1,41 @@
-// Playback in the real editor window against the bare page, in one run.
-// The editor (the release build, its page as a user sees it) holds a 200-clip,
-// 8-track timeline on screen and plays 10 s of a graded 720p30 and a graded
-// 1080p30 sequence with its sound; the bare page (bench/webkitPage.ts) plays
-// the same file, pictures and sound, through the same compositor and audio
-// engine into a canvas of the same output size, shown at the size the
-// editor's program monitor has. Rounds alternate the two, so the
-// machine's load meets both alike, and treat them alike: each round starts
-// each program anew and plays twice, so the first play after a start (the
-// script engine and the decoder not yet warm) is set beside the bare page's
-// own first play, and the second beside its second.
+// Playback in the real editor window against the bare page and the system's
+// own video players, in one run. The editor (the release build, its page as a
+// user sees it) holds a 200-clip, 8-track timeline on screen and plays 10 s of
+// a graded 720p30 and a graded 1080p30 sequence with its sound; the bare page
+// (bench/webkitPage.ts) plays the same file, pictures and sound, through the
+// same monitor player, compositor and audio engine into a canvas shown at the
+// size the editor's program monitor has; mpv (its GL output, through the same
+// software renderer, with its own contrast, saturation and brightness in its
+// shader) and ffplay (SDL) play the file in a borderless window of that size.
+// Rounds take each in turn, so the machine's load meets all alike, and treat
+// them alike: each round starts each program anew and plays twice, so the
+// first play after a start (the script engine and the decoder not yet warm)
+// is set beside the others' first play, and the second beside their second.
 //
 // A frame counts as shown when the X server showed it: the media carry their
 // frame number burnt in (e2e/testing/frameStamp.ts), and ffmpeg records the picture's
 // stamp band off the screen 60 times a second while it plays. The page's own
 // draw calls are printed beside it. Processor time is read per thread from
 // /proc and divided by the frames shown: the decoder's threads and the page's
-// main thread, each against the bare page's.
+// main thread, each against the bare page's; the software renderer's threads
+// (llvmpipe) per 10 s played, beside the players'.
 //
-// Run: npx vitest run --config bench/vitest.editorPlayback.config.ts
+// Run: taskset -c 0-5 env LOAD=3 npx vitest run --config bench/vitest.editorPlayback.config.ts
+//   (six cores, three of them busy: the busy loops inherit the cores). Needs
+//   Debian's mpv (apt-get install mpv) for its player; without it only ffplay
+//   (from ffmpeg) plays beside the editor.
 //   ROUNDS=3 (default 3), LOAD=<busy processes> or LOAD=half (half the cores)
 //   for a CPU load on the other cores while everything runs, BEFORE=<path of
 //   an older build's splicewright> (or <label>=<path>,… for several) adds
 //   that build's editor to every round.
 // Goals: the editor's first play within 5 points of its second; the editor
-// within 5 points of the bare page; its decoder's processor time per shown
-// frame at most 1.2× the bare page's. A round in which the empty page
+// within 5 points of the bare page, and of each player in every round; its
+// decoder's processor time per shown frame at most 1.2× the bare page's. A round in which the empty page
 // repaints under 30 Hz says nothing about playback: it is said so, and done
 // again (at most ROUNDS more times).
-import { spawn, type ChildProcess } from "node:child_process";
-import { cpus, loadavg, tmpdir } from "node:os";
+import { execFileSync, spawn, type ChildProcess } from "node:child_process";
+import { setTimeout as sleep } from "node:timers/promises";
+import { availableParallelism, loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, it } from "vitest";
 import { recordStamps, shownFrames, stampFilter, type ScreenRect } from "../e2e/testing/frameStamp";
@@ -52,6 +59,8 @@ const MEDIA_FRAMES = 360;
 const MEANINGFUL_HZ = 30;
 /** The webview's decoding threads (its "VideoDecoder queue" and GStreamer's libav ones). */
 const DECODER_THREAD = /decoder|avdec|h264|libav/i;
+/** Mesa's software renderer's threads. */
+const SOFTWARE_GL_THREAD = /llvmpipe/i;
 
 function clipFile(size: Size): string {
   const path = join(DIR, `stamped-${size.name}.mp4`);
@@ -258,6 +267,8 @@ interface Played {
   /** Processor time per shown frame: the decoder's threads, the page's main thread. */
   decoderMsPerShown: number;
   mainMsPerShown: number;
+  /** The software renderer's processor time per 10 s played. */
+  glMsPer10s: number;
   /** The busiest threads of the play, ms. */
   threads: [string, number][];
   work: Work;
@@ -274,6 +285,7 @@ function threadCost(before: Record<string, number>, after: Record<string, number
   const per = Math.max(1, shown);
   return {
     cpuMsPerSecond: sum(() => true) / SECONDS,
+    glMsPer10s: (sum((k) => SOFTWARE_GL_THREAD.test(k)) * 10) / SECONDS,
     decoderMsPerShown: sum((k) => DECODER_THREAD.test(k)) / per,
     mainMsPerShown: sum((k) => k === PAGE_MAIN_THREAD) / per,
     threads: threads.slice(0, 6),
@@ -331,12 +343,13 @@ class Editor {
         const st = window.__splicewrightStore;
         return JSON.stringify({ timeline: t && t.clientHeight, program: p && [p.width, p.height], clips: st && st.session.doc.clips.length });`);
     await until(
-      "the timeline and the program monitor at the output size",
+      "the timeline and the program monitor drawn at its shown size",
       () =>
         s.run<boolean>(`
           const t = document.querySelector("[data-testid=timeline-canvas] canvas");
           const p = document.querySelector("[data-testid=program-canvas]");
-          return !!t && !!p && t.clientHeight === ${TIMELINE_HEIGHT} && p.width === ${size.width} && p.height === ${size.height} && !!window.__splicewrightStore;`),
+          const at = (css, most) => Math.min(most, Math.round(css * devicePixelRatio));
+          return !!t && !!p && t.clientHeight === ${TIMELINE_HEIGHT} && p.clientWidth > 0 && p.width === at(p.clientWidth, ${size.width}) && p.height === at(p.clientHeight, ${size.height}) && !!window.__splicewrightStore;`),
       120000,
     ).catch(async (e) => {
       throw new Error(`${String(e)}: ${await state()}`);
@@ -405,7 +418,7 @@ const load: ChildProcess[] = [];
 function startLoad(): number {
   const asked = process.env.LOAD;
   if (!asked) return 0;
-  const n = asked === "half" ? Math.max(1, Math.floor(cpus().length / 2)) : Math.max(0, Math.floor(Number(asked)) || 0);
+  const n = asked === "half" ? Math.max(1, Math.floor(availableParallelism() / 2)) : Math.max(0, Math.floor(Number(asked)) || 0);
   for (let i = 0; i < n; i++) load.push(spawn("sh", ["-c", "while :; do :; done"], { stdio: "ignore" }));
   return n;
 }
@@ -461,6 +474,79 @@ async function barePlay(page: WebKitPage, size: Size, shown: { width: number; he
   return { dropRate: 1 - seen / Math.max(1, r.reached + 1), rafP50: r.rafMs.p50, reached: r.reached, shown: seen, work, ...cost };
 }
 
+/** The system's players, each in a borderless window of the monitor's shown size at the screen's top left. */
+interface Player {
+  label: string;
+  command: string;
+  args: (file: string, shown: { width: number; height: number }) => string[];
+  env?: NodeJS.ProcessEnv;
+}
+const PLAYERS: Player[] = [
+  {
+    label: "mpv",
+    command: "mpv",
+    // Its GL output through the same software renderer; the equaliser runs in its shader, as the grade runs in ours.
+    args: (file, { width, height }) => [
+      ...["--no-config", "--really-quiet", "--vo=gpu", "--gpu-context=x11egl", "--ao=null", "--no-border", "--osd-level=0"],
+      ...[`--geometry=${width}x${height}+0+0`, `--end=${SECONDS}`, "--contrast=10", "--saturation=20", "--brightness=5", file],
+    ],
+  },
+  {
+    label: "ffplay",
+    command: "ffplay",
+    args: (file, { width, height }) => [
+      ...["-hide_banner", "-loglevel", "error", "-nostats", "-autoexit", "-noborder", "-left", "0", "-top", "0"],
+      ...["-x", String(width), "-y", String(height), "-t", String(SECONDS), file],
+    ],
+    env: { SDL_AUDIODRIVER: "dummy" },
+  },
+];
+
+function installed(command: string): boolean {
+  try {
+    execFileSync("sh", ["-c", `command -v ${command}`], { stdio: "ignore" });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/** Plays the first SECONDS of the file in a player, the screen recorded; its threads read while it runs. */
+async function playerPlay(player: Player, size: Size, shown: { width: number; height: number }): Promise<Played> {
+  const home = privateEnv();
+  const env = { ...home.env, ...player.env };
+  try {
+    const before = threadTicksOf(env);
+    const recording = recordStamps(env, { x: 0, y: 0, ...shown });
+    const child = spawn(player.command, player.args(clipFile(size), shown), { env, stdio: "ignore" });
+    const ended = new Promise<void>((resolve) => child.once("close", () => resolve()));
+    // Read while it runs (a process that has ended has no threads left to read), each thread at its highest.
+    const last = { ...before };
+    let running = true;
+    void ended.then(() => void (running = false));
+    const limit = Date.now() + (SECONDS + 60) * 1000;
+    while (running && Date.now() < limit) {
+      for (const [k, v] of Object.entries(threadTicksOf(env))) last[k] = Math.max(last[k] ?? 0, v);
+      await sleep(100);
+    }
+    if (running) child.kill("SIGKILL");
+    await ended;
+    const read = await recording.stop();
+    const played = SECONDS * 30;
+    const shownFrames_ = shownFrames(read, 0, played);
+    return {
+      dropRate: 1 - shownFrames_ / played,
+      rafP50: 0,
+      reached: played - 1,
+      shown: shownFrames_,
+      work: { video: 0, audio: 0, ipc: {}, ipcBytes: 0 },
+      ...threadCost(before, last, shownFrames_),
+    };
+  } finally {
+    removeDir(home.dir);
+  }
+}
+
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const pct = (x: number) => `${(x * 100).toFixed(0)} %`;
 const load3 = () =>
@@ -470,8 +556,11 @@ const load3 = () =>
 
 const PLAYS = ["first", "second"] as const;
 
-it("editor playback against the bare page", async () => {
+const players = PLAYERS.filter((p) => installed(p.command));
+
+it("editor playback against the bare page and the system's players", async () => {
   const busy = startLoad();
+  const rounds: Map<string, Played>[] = [];
   const loadAtStart = load3();
   const results = new Map<string, Played[]>();
   const idle = new Map<string, number[]>();
@@ -500,6 +589,9 @@ it("editor playback against the bare page", async () => {
       for (const play of PLAYS) round.set(`bare ${size.name} ${play}`, await barePlay(bare, size, shown));
       await bare.close();
       bare = undefined;
+      for (const player of players) {
+        for (const play of PLAYS) round.set(`${player.label} ${size.name} ${play}`, await playerPlay(player, size, shown));
+      }
     }
     const meaningful = emptyHz >= MEANINGFUL_HZ;
     perPlay.push(
@@ -508,7 +600,7 @@ it("editor playback against the bare page", async () => {
     for (const [key, r] of round) {
       perPlay.push(
         `  ${key}: shown ${r.shown} of ${r.reached + 1}${r.drawDropRate === undefined ? "" : ` (drawn by the page ${pct(1 - r.drawDropRate)})`}, ` +
-          `decoder ${r.decoderMsPerShown.toFixed(1)} ms and page ${r.mainMsPerShown.toFixed(1)} ms per shown frame; ` +
+          `decoder ${r.decoderMsPerShown.toFixed(1)} ms and page ${r.mainMsPerShown.toFixed(1)} ms per shown frame, software GL ${(r.glMsPer10s / 1000).toFixed(1)} s; ` +
           r.threads.map(([k, v]) => `${k} ${v}`).join(", ") +
           `; ${workLine(r.work)}`,
       );
@@ -518,12 +610,14 @@ it("editor playback against the bare page", async () => {
       continue;
     }
     for (const [key, r] of round) note(key, r);
+    rounds.push(round);
     for (const [key, hz] of roundIdle) idleNote(key.replace(/ (720p|1080p)$/, ""), hz);
     done++;
   }
   const lines: string[] = [
-    `${done} rounds of ${SECONDS} s (${repeated} done again), medians; ${busy} busy processes on ${cpus().length} cores; load ${loadAtStart} at the start, ${load3()} at the end`,
-    "frames shown = different frame numbers the X server showed (60 samples/s); monitor canvas at the output size, shown as the editor's program monitor shows it",
+    `${done} rounds of ${SECONDS} s (${repeated} done again), medians; ${busy} busy processes on ${availableParallelism()} cores; load ${loadAtStart} at the start, ${load3()} at the end`,
+    "frames shown = different frame numbers the X server showed (60 samples/s); the monitors draw at the size the editor's program monitor shows; " +
+      `players: ${players.map((p) => p.label).join(", ") || "none installed"}`,
   ];
   if (done === 0) lines.push(`no round where the machine let an empty page repaint at ${MEANINGFUL_HZ} Hz: nothing to compare`);
   for (const size of done === 0 ? [] : SIZES) {
@@ -549,6 +643,31 @@ it("editor playback against the bare page", async () => {
             `display-frame p50 ${median(e.map((r) => r.rafP50)).toFixed(1)} ms, ` +
             `per playhead move ${median(e.map((r) => r.clipDraws ?? 0)).toFixed(2)} clip-layer and ${median(e.map((r) => r.playheadDraws ?? 0)).toFixed(2)} playhead-layer redraws, ` +
             `processor ${median(e.map((r) => r.cpuMsPerSecond)).toFixed(0)} ms/s`,
+        );
+      }
+    }
+  }
+  if (done > 0) {
+    lines.push(
+      "",
+      "| play | editor drops | bare page | " +
+        players.map((p) => `${p.label} |`).join(" ") +
+        " editor over the players, worst round (goal ≤ 5) | software GL per 10 s: editor, bare page, " +
+        players.map((p) => p.label).join(", ") +
+        " |",
+    );
+    lines.push("|---|---|---|" + players.map(() => "---|").join("") + "---|---|");
+    for (const size of SIZES) {
+      for (const play of PLAYS) {
+        const key = (label: string) => `${label} ${size.name} ${play}`;
+        const drop = (label: string) => median(results.get(key(label))!.map((r) => r.dropRate));
+        const gl = (label: string) => `${(median(results.get(key(label))!.map((r) => r.glMsPer10s)) / 1000).toFixed(1)} s`;
+        const worst = Math.max(
+          ...rounds.flatMap((round) => players.map((p) => round.get(key("editor"))!.dropRate - round.get(key(p.label))!.dropRate)),
+        );
+        lines.push(
+          `| ${size.name}, ${play} | ${pct(drop("editor"))} | ${pct(drop("bare"))} | ${players.map((p) => `${pct(drop(p.label))} |`).join(" ")} ` +
+            `${players.length ? `${(worst * 100).toFixed(1)} points` : "—"} | ${["editor", "bare", ...players.map((p) => p.label)].map(gl).join(", ")} |`,
         );
       }
     }

@@ -83,7 +83,11 @@ it("times the first press of play to its sound", async () => {
       // The first picture on screen and the machine settled a moment, as a user would see it before pressing.
       await until(
         "the first picture",
-        () => s.run<boolean>(`const c = document.querySelector("[data-testid=program-canvas]"); return !!c && c.width === ${W};`),
+        // Drawn at the size it is shown at, up to the output size.
+        () =>
+          s.run<boolean>(
+            `const c = document.querySelector("[data-testid=program-canvas]"); return !!c && c.clientWidth > 0 && c.width === Math.min(${W}, Math.round(c.clientWidth * devicePixelRatio));`,
+          ),
         60000,
       );
       // The sound's PCM, the filmstrip and the peaks settle first, as they have when a user presses play:

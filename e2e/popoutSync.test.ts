@@ -287,6 +287,43 @@ describe("pop-out windows in step with the main window", () => {
     expect(other).toBeGreaterThan(best * 2);
     await shot("popout-sync-program-take");
 
+    // The window made smaller, then larger: the canvas draws the pixels it shows each time
+    // (never more than the sequence's own), and the picture on screen is the frame at that size.
+    const drawnAt = () =>
+      s.run<{ pixels: number[]; shown: number[] }>(
+        `${STORE} const f = store.previewFormat(); const c = document.querySelector(args[0]); const r = devicePixelRatio;
+         return { pixels: [c.width, c.height], shown: [Math.min(f.width, Math.round(c.clientWidth * r)), Math.min(f.height, Math.round(c.clientHeight * r))] };`,
+        canvas,
+      );
+    const resizedTo = async (width: number, height: number) => {
+      const before = (await drawnAt()).shown;
+      await s.cmd("POST", "/window/rect", { width, height });
+      await until(
+        `the program window's canvas laid out anew in a ${width}x${height} window`,
+        async () => (await drawnAt()).shown[0] !== before[0],
+        30000,
+      );
+      return until(`the program window's picture drawn at its size in a ${width}x${height} window`, async () => {
+        const d = await drawnAt();
+        return d.pixels[0] === d.shown[0] && d.pixels[1] === d.shown[1] && d;
+      }).catch(async (e) => {
+        throw new Error(`${String(e)}: ${JSON.stringify(await drawnAt())}, window ${JSON.stringify(await s.cmd("GET", "/window/rect"))}`);
+      });
+    };
+    const small = await resizedTo(420, 360);
+    expect(small.pixels[0]).toBeLessThan(box.w);
+    const large = await resizedTo(900, 620);
+    expect(large.pixels[0]).toBeGreaterThan(small.pixels[0]);
+    let larger = Infinity;
+    for (const end = Date.now() + 15000; larger >= 6 && Date.now() < end;) {
+      await sleep(300);
+      larger = Math.min(larger, (await shown(n)).diff);
+    }
+    console.log(
+      `program window made larger: drawn ${large.pixels.join("x")} (from ${small.pixels.join("x")}), differs by ${larger.toFixed(2)}`,
+    );
+    expect(larger).toBeLessThan(6);
+
     // The play key in the program window plays the take there; the main playhead follows.
     await xInput(helper, env, "key", "space");
     await until("playing in the program window", () => s.run<boolean>(`${STORE} return store.playing();`));

@@ -3,7 +3,7 @@
 import { layerPlacement } from "../model/displayBox";
 import { normalizeTransform } from "../model/transform";
 import type { Fit, Grade, Transform } from "../model/types";
-import { edgesOnPixels, GRADE_ALL, gradeShader, gradeSteps, gradeUniforms, VERTEX_SHADER, type PictureKind } from "./grade";
+import { edgesOnPixels, GRADE_ALL, gradeAffine, gradeShader, gradeSteps, gradeUniforms, VERTEX_SHADER, type PictureKind } from "./grade";
 import { chromaSize, copyYuvPlanes, interleaveChroma, type YuvPlanes } from "./yuvPlanes";
 
 export interface CompositeLayer {
@@ -19,6 +19,11 @@ export interface CompositeLayer {
 
 export interface RenderOptions {
   fit: Fit;
+  /**
+   * The output size the layers are placed in, drawn scaled to the canvas (a
+   * monitor draws at the size it is shown at). The canvas's own size when absent.
+   */
+  frame?: { width: number; height: number };
 }
 
 type CompositorCanvas = HTMLCanvasElement | OffscreenCanvas;
@@ -38,6 +43,8 @@ const UNIFORMS = [
   "uV",
   "uYuvToRgb",
   "uYuvOffset",
+  "uGradeMatrix",
+  "uGradeOffset",
 ] as const;
 type UniformName = (typeof UNIFORMS)[number];
 type Uniforms = Record<UniformName, WebGLUniformLocation | null>;
@@ -96,6 +103,38 @@ function newTexture(gl: WebGL2RenderingContext): WebGLTexture {
   return texture;
 }
 
+type Placement = ReturnType<typeof layerPlacement>;
+
+/**
+ * Texels a pixel from which a monitor's layer is minified through a mip
+ * level. Bilinear sampling reads every texel up to two a pixel; at up to
+ * three it still reads two thirds of them along each axis, and the picture
+ * differs from an averaged one by about as little as a mip level's does (a
+ * mean of 0.6 of 255 at 2.1 texels a pixel against 0.5 for a level), where
+ * building the level for every frame costs a software renderer a quarter of
+ * its time per frame.
+ */
+const MIP_FROM = 3;
+
+/**
+ * The mip level a texture of w × h texels placed on a canvas of the given
+ * pixel size is sampled from: none below MIP_FROM texels a pixel, else the
+ * deepest at which it still has at least one texel per drawn pixel along
+ * both of its axes, which bilinear sampling then reads whole.
+ */
+export function minifyLevel(w: number, h: number, placed: Placement, canvasW: number, canvasH: number): number {
+  const m = placed.matrix;
+  // The quad spans 2 in clip space along each axis: its drawn edge lengths in pixels.
+  const alongU = Math.hypot(m[0] * canvasW, m[1] * canvasH);
+  const alongV = Math.hypot(m[3] * canvasW, m[4] * canvasH);
+  const ru = (w * Math.abs(placed.uv[2] - placed.uv[0])) / alongU;
+  const rv = (h * Math.abs(placed.uv[3] - placed.uv[1])) / alongV;
+  const r = Math.min(ru, rv);
+  if (!Number.isFinite(r) || r < MIP_FROM) return 0;
+  // Not past the smallest level the texture has.
+  return Math.min(Math.floor(Math.log2(r)), Math.floor(Math.log2(Math.max(1, Math.min(w, h)))));
+}
+
 interface GradeProgram {
   program: WebGLProgram;
   u: Uniforms;
@@ -117,14 +156,28 @@ export class Compositor {
   /** Draws the picture bottom side up, for a reader that takes the canvas's rows the other way round. */
   private readonly flipY: boolean;
   private readonly flipped = new Float32Array(9);
+  /** Minifies from one mip level (see filter) instead of a full chain with trilinear filtering. */
+  private readonly levelMinify: boolean;
+  /** Grades in one affine step (gradeAffine) instead of step by step. */
+  private readonly foldGrade: boolean;
 
   /**
    * `antialias` false draws without multisampling; the shader smooths the
    * layers' edges itself. `flipY` mirrors the whole picture top to bottom.
+   * `levelMinify` samples a layer drawn smaller than its texture from one
+   * mip level (a monitor's picture); without it a layer larger than the
+   * canvas is drawn through a full mipmap chain with trilinear filtering
+   * (exports and stills, whose pictures stay as they were). `foldGrade`
+   * grades in one affine step: the same colours but for float rounding.
    */
-  constructor(canvas: CompositorCanvas, options: { antialias?: boolean; flipY?: boolean } = {}) {
+  constructor(
+    canvas: CompositorCanvas,
+    options: { antialias?: boolean; flipY?: boolean; levelMinify?: boolean; foldGrade?: boolean } = {},
+  ) {
     this.canvas = canvas;
     this.flipY = options.flipY ?? false;
+    this.levelMinify = options.levelMinify ?? false;
+    this.foldGrade = options.foldGrade ?? false;
     const gl = canvas.getContext("webgl2", {
       alpha: false,
       desynchronized: true,
@@ -152,11 +205,11 @@ export class Compositor {
   }
 
   private programFor(kind: PictureKind, steps: number, smooth = true): GradeProgram {
-    const key = `${kind}:${steps}:${smooth}`;
+    const key = `${kind}:${steps}:${smooth}:${this.foldGrade}`;
     let found = this.programs.get(key);
     if (!found) {
       const gl = this.gl;
-      const program = link(gl, gradeShader(kind, steps, smooth));
+      const program = link(gl, gradeShader(kind, steps, smooth, this.foldGrade));
       const u = Object.fromEntries(UNIFORMS.map((n) => [n, gl.getUniformLocation(program, n)])) as Uniforms;
       gl.useProgram(program);
       if (kind !== "rgb") {
@@ -222,26 +275,33 @@ export class Compositor {
   drawLayer(layer: CompositeLayer, options: RenderOptions): void {
     const gl = this.gl;
     const planes = this.prepared.get(layer.frame);
-    const mipmaps = this.needsMipmaps(layer);
     const g = gradeUniforms(layer.color);
     const transform = normalizeTransform(layer.transform ?? { fit: options.fit });
-    const placed = layerPlacement(layer, this.canvas.width, this.canvas.height, transform);
+    const { width, height } = this.canvas;
+    const placed = layerPlacement(layer, options.frame?.width ?? width, options.frame?.height ?? height, transform);
     // Per-pixel edge coverage is a share of a software renderer's time; an
     // upright layer with its edges on pixel boundaries needs none.
-    const smooth = !edgesOnPixels(placed.matrix, this.canvas.width, this.canvas.height);
+    const smooth = !edgesOnPixels(placed.matrix, width, height);
     const kind = !planes ? "rgb" : planes.format === "NV12" ? "nv12" : "yuv";
     const { program, u } = this.programFor(kind, gradeSteps(g), smooth);
     gl.useProgram(program);
     gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
     if (planes) {
-      this.uploadPlanes(planes, mipmaps);
+      this.uploadPlanes(planes, layer, placed);
       gl.uniformMatrix3fv(u.uYuvToRgb, false, planes.matrix);
       gl.uniform3fv(u.uYuvOffset, planes.offset);
     } else {
       gl.activeTexture(gl.TEXTURE0);
       gl.bindTexture(gl.TEXTURE_2D, this.texture);
       gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, layer.frame);
-      this.filter(mipmaps);
+      const w = (layer.frame as { width?: number }).width ?? layer.width;
+      const h = (layer.frame as { height?: number }).height ?? layer.height;
+      this.filter(layer, w, h, placed);
+    }
+    if (this.foldGrade) {
+      const affine = gradeAffine(g);
+      gl.uniformMatrix3fv(u.uGradeMatrix, false, affine.matrix);
+      gl.uniform3fv(u.uGradeOffset, affine.offset);
     }
     gl.uniform1f(u.uExposure, g.exposure);
     gl.uniform1f(u.uContrast, g.contrast);
@@ -261,17 +321,31 @@ export class Compositor {
     return out;
   }
 
-  private filter(mipmaps: boolean): void {
+  /**
+   * The bound texture's minification. With `levelMinify`, from the mip level
+   * of minifyLevel: the levels down to it are built from the upload and only
+   * it is sampled, bilinearly, at 1–2 texels a pixel: one texture read a
+   * pixel instead of a trilinear filter's two, and no smaller levels built
+   * per frame; a texture drawn at under MIP_FROM texels a pixel builds none.
+   */
+  private filter(layer: CompositeLayer, texW: number, texH: number, placed: Placement): void {
     const gl = this.gl;
-    if (mipmaps) {
-      gl.generateMipmap(gl.TEXTURE_2D);
-      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.LINEAR_MIPMAP_LINEAR);
-    } else {
-      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.LINEAR);
+    if (!this.levelMinify) {
+      if (this.needsMipmaps(layer)) {
+        gl.generateMipmap(gl.TEXTURE_2D);
+        gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.LINEAR_MIPMAP_LINEAR);
+      } else gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.LINEAR);
+      return;
     }
+    const level = minifyLevel(texW, texH, placed, this.canvas.width, this.canvas.height);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_BASE_LEVEL, 0);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAX_LEVEL, level);
+    if (level > 0) gl.generateMipmap(gl.TEXTURE_2D);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_BASE_LEVEL, level);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.LINEAR);
   }
 
-  private uploadPlanes(p: YuvPlanes, mipmaps: boolean): void {
+  private uploadPlanes(p: YuvPlanes, layer: CompositeLayer, placed: Placement): void {
     const gl = this.gl;
     const chroma = chromaSize(p.format, p.width, p.height);
     const interleaved = p.format === "NV12";
@@ -290,14 +364,15 @@ export class Compositor {
       const bytes = p.data.subarray(offset, offset + stride * (height - 1) + width * channels);
       const [internal, format] = channels === 2 ? [gl.RG8, gl.RG] : [gl.R8, gl.RED];
       gl.texImage2D(gl.TEXTURE_2D, 0, internal, width, height, 0, format, gl.UNSIGNED_BYTE, bytes);
-      this.filter(mipmaps);
+      // Chroma planes are smaller than the picture: at a monitor's size they often need no levels at all.
+      this.filter(layer, width, height, placed);
     }
     gl.pixelStorei(gl.UNPACK_ROW_LENGTH, 0);
     gl.pixelStorei(gl.UNPACK_ALIGNMENT, 4);
     gl.activeTexture(gl.TEXTURE0);
   }
 
-  /** Layers larger than the canvas are minified through mipmaps, so they do not alias. */
+  /** Without `levelMinify`: layers larger than the canvas are minified through mipmaps, so they do not alias. */
   needsMipmaps(layer: Pick<CompositeLayer, "width" | "height">): boolean {
     return layer.width > this.canvas.width || layer.height > this.canvas.height;
   }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { blendOver, edgesOnPixels, gradePixel, gradeUniforms } from "./grade";
+import { blendOver, edgesOnPixels, gradeAffine, gradePixel, gradeUniforms } from "./grade";
 
 const g = (over: object) => ({ exposure: 0, contrast: 1, saturation: 1, temperature: 0, tint: 0, ...over });
 
@@ -50,5 +50,35 @@ describe("edgesOnPixels", () => {
     ["rotated", m(0.866, 0.866, 0, 0, 0.5), 1920, 1080, false],
   ] as const)("%s", (_n, matrix, w, h, want) => {
     expect(edgesOnPixels(matrix, w, h)).toBe(want);
+  });
+});
+
+describe("gradeAffine", () => {
+  it("gives every step's colour in one affine step, beyond 0..1 before the clamp too", () => {
+    const grades = [
+      null,
+      { exposure: 1 },
+      { temperature: 100 },
+      { tint: -60 },
+      { contrast: 1.6 },
+      { saturation: 0 },
+      { exposure: 0.3, contrast: 1.1, saturation: 1.2, temperature: 10, tint: 0 },
+      { exposure: -2, contrast: 0.4, saturation: 2.5, temperature: -80, tint: 45 },
+    ];
+    const colours: [number, number, number][] = [
+      [0, 0, 0],
+      [1, 1, 1],
+      [0.8, 0.3, 0.1],
+      [0.05, 0.5, 0.95],
+    ];
+    for (const color of grades) {
+      const { matrix: m, offset: b } = gradeAffine(gradeUniforms(color));
+      for (const c of colours) {
+        const clamp = (v: number) => Math.min(1, Math.max(0, v));
+        const got = [0, 1, 2].map((r) => clamp(m[r] * c[0] + m[3 + r] * c[1] + m[6 + r] * c[2] + b[r]));
+        const want = gradePixel(c, color, 1).slice(0, 3);
+        got.forEach((v, i) => expect(v, `${JSON.stringify(color)} ${c} channel ${i}`).toBeCloseTo(want[i], 5));
+      }
+    }
   });
 });

@@ -23,6 +23,30 @@ export function gradeUniforms(color: Partial<Grade> | null | undefined): GradeUn
   };
 }
 
+/**
+ * The grade's four steps as one affine map, c' = M·c + b (M column-major,
+ * for uniformMatrix3fv): exposure, warmth and contrast scale and shift each
+ * channel, saturation mixes them, and nothing is clamped in between, so
+ * their composition is exact. A monitor's shader applies it in one step: a
+ * software renderer pays for every operation of every pixel.
+ */
+export function gradeAffine(u: GradeUniforms): { matrix: Float32Array; offset: Float32Array } {
+  const gain = 2 ** u.exposure;
+  const k = u.contrast;
+  const s = u.saturation;
+  const luma = [0.2126, 0.7152, 0.0722];
+  const t = u.temperature / 333;
+  const warmth = [t, u.tint / 333, -t];
+  // Before the saturation: c3 = k·gain·c + v.
+  const v = warmth.map((w) => k * w + 0.5 - 0.5 * k);
+  const lv = luma[0] * v[0] + luma[1] * v[1] + luma[2] * v[2];
+  const matrix = new Float32Array(9);
+  for (let c = 0; c < 3; c++) {
+    for (let r = 0; r < 3; r++) matrix[c * 3 + r] = k * gain * ((r === c ? s : 0) + (1 - s) * luma[c]);
+  }
+  return { matrix, offset: new Float32Array(v.map((x) => s * x + (1 - s) * lv)) };
+}
+
 const clamp01 = (v: number) => (v < 0 ? 0 : v > 1 ? 1 : v);
 
 /** One pixel through the grade: premultiplied [r, g, b, a], channels 0..1. */
@@ -98,8 +122,13 @@ const EDGE_COVERAGE = `  highp vec2 inside = (1.0 - abs(vQuad)) / max(fwidth(vQu
   float alpha = uOpacity * clamp(min(inside.x, inside.y) + 0.5, 0.0, 1.0);
 `;
 
-function fragmentShader(inputs: string, sample: string, steps = GRADE_ALL, smooth = true): string {
+function fragmentShader(inputs: string, sample: string, steps = GRADE_ALL, smooth = true, folded = false): string {
   const step = (bit: number, code: string) => (steps & bit ? code : "");
+  const grade = folded
+    ? steps
+      ? "  c = uGradeMatrix * c + uGradeOffset;\n"
+      : ""
+    : `${step(GRADE_EXPOSURE, "  c *= exp2(uExposure);\n")}${step(GRADE_WARMTH, "  float t = uTemperature / 333.0;\n  c += vec3(t, uTint / 333.0, -t);\n")}${step(GRADE_CONTRAST, "  c = (c - 0.5) * uContrast + 0.5;\n")}${step(GRADE_SATURATION, "  float luma = dot(c, vec3(0.2126, 0.7152, 0.0722));\n  c = luma + (c - luma) * uSaturation;\n")}`;
   return `#version 300 es
 precision mediump float;
 in vec2 vUv;
@@ -111,10 +140,10 @@ uniform float uSaturation;
 uniform float uTemperature;
 uniform float uTint;
 uniform float uOpacity;
-out vec4 outColor;
+${folded ? "uniform mat3 uGradeMatrix;\nuniform vec3 uGradeOffset;\n" : ""}out vec4 outColor;
 void main() {
   ${sample}
-${step(GRADE_EXPOSURE, "  c *= exp2(uExposure);\n")}${step(GRADE_WARMTH, "  float t = uTemperature / 333.0;\n  c += vec3(t, uTint / 333.0, -t);\n")}${step(GRADE_CONTRAST, "  c = (c - 0.5) * uContrast + 0.5;\n")}${step(GRADE_SATURATION, "  float luma = dot(c, vec3(0.2126, 0.7152, 0.0722));\n  c = luma + (c - luma) * uSaturation;\n")}${smooth ? EDGE_COVERAGE : "  float alpha = uOpacity;\n"}  outColor = vec4(clamp(c, 0.0, 1.0) * alpha, alpha);
+${grade}${smooth ? EDGE_COVERAGE : "  float alpha = uOpacity;\n"}  outColor = vec4(clamp(c, 0.0, 1.0) * alpha, alpha);
 }
 `;
 }
@@ -145,11 +174,13 @@ const SAMPLES: Record<PictureKind, [string, string]> = {
 /**
  * The fragment shader of a picture kind with only the given grade steps.
  * `smooth` false leaves out the edge coverage, for a layer whose edges all
- * lie on pixel boundaries: every pixel it reaches it covers whole.
+ * lie on pixel boundaries: every pixel it reaches it covers whole. `folded`
+ * applies the grade as the one affine step of gradeAffine (uGradeMatrix,
+ * uGradeOffset) instead of step by step.
  */
-export function gradeShader(kind: PictureKind, steps: number, smooth = true): string {
+export function gradeShader(kind: PictureKind, steps: number, smooth = true, folded = false): string {
   const [inputs, sample] = SAMPLES[kind];
-  return fragmentShader(inputs, sample, steps, smooth);
+  return fragmentShader(inputs, sample, steps, smooth, folded);
 }
 
 const ON_PIXEL = 1e-3;

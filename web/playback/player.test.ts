@@ -22,7 +22,12 @@ function harness(doc: SequenceDoc, opts: { failOpen?: boolean; gate?: boolean; u
   const opens: string[] = [];
   let time = 0;
   const rafs: (() => void)[] = [];
-  const renders: { layers: CompositeLayer[]; size: [number, number] }[] = [];
+  const renders: { layers: CompositeLayer[]; size: [number, number]; frame?: { width: number; height: number } }[] = [];
+  const shown: { size: { width: number; height: number } | null; changed: () => void; stopped: boolean } = {
+    size: null,
+    changed: () => undefined,
+    stopped: false,
+  };
   const requests: { media: string; frame: number; dir?: number; prefetch?: boolean }[] = [];
   const prewarmed: string[] = [];
   const errors: string[] = [];
@@ -77,10 +82,14 @@ function harness(doc: SequenceDoc, opts: { failOpen?: boolean; gate?: boolean; u
       compositors.made++,
       {
         resize: (w, h) => void (size = [w, h]),
-        render: (layers) => void renders.push({ layers: [...layers], size }),
+        render: (layers, o) => void renders.push({ layers: [...layers], size, frame: o.frame }),
         dispose: () => undefined,
       }
     ),
+    watchShown: (_canvas, changed) => {
+      shown.changed = changed;
+      return { size: () => shown.size, stop: () => void (shown.stopped = true) };
+    },
     now: () => time,
     raf: (cb) => rafs.push(cb),
     cancelRaf: () => undefined,
@@ -102,6 +111,7 @@ function harness(doc: SequenceDoc, opts: { failOpen?: boolean; gate?: boolean; u
     deps,
     player,
     renders,
+    shown,
     compositors,
     requests,
     opens,
@@ -162,6 +172,31 @@ describe("MonitorPlayer drawing", () => {
         .slice(-1)
         .map((r) => [r.media, r.frame, r.dir]),
     ).toEqual([["m", 495 - 12, -1]]);
+  });
+
+  it("draws at the size the canvas is shown at, never above the output size, and again when it is resized", async () => {
+    const h = harness(twoTrackDoc());
+    h.shown.size = { width: 876.4, height: 492.6 };
+    h.player.seek(10);
+    await h.settle();
+    // Placed in the output frame, drawn into the shown device pixels.
+    expect(h.renders.map((r) => [r.size, r.frame])).toEqual([[[876, 493], { width: 1920, height: 1080 }]]);
+    const resized = async (size: { width: number; height: number }) => {
+      h.shown.size = size;
+      h.shown.changed();
+      await h.settle();
+      return h.renders.map((r) => r.size);
+    };
+    expect(await resized({ width: 1400, height: 787.5 })).toEqual([
+      [876, 493],
+      [1400, 788],
+    ]);
+    // Zoomed past the output size: the output size; a resize to the size it already draws at draws nothing.
+    expect((await resized({ width: 3840, height: 2160 })).at(-1)).toEqual([1920, 1080]);
+    expect(await resized({ width: 3000, height: 1700 })).toHaveLength(3);
+    expect(h.renders.at(-1)!.layers.map((l) => l.frame)).toEqual([{ media: "m", frame: 20 }]);
+    h.player.dispose();
+    expect(h.shown.stopped).toBe(true);
   });
 
   it("draws only the newest frame asked for during a draw", async () => {

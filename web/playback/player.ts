@@ -8,15 +8,19 @@ import { Compositor, type CompositeLayer } from "./compositor";
 import type { DecodedImage, FrameSource } from "./frameSource";
 import { layerDraws, videoLayersAt, videoReadsIn } from "./layers";
 import { isMediaUnavailable } from "../media/mediaUnavailable";
+import { drawingSize, watchShownSize, type PixelSize, type ShownSizeWatch } from "./shownSize";
 
 export const PREFETCH_AHEAD = 12;
 
 /**
  * A monitor's compositor. Multisampling a 1080p picture costs a software
  * renderer more than the grade itself (about 14 ms a frame here); the shader
- * smooths the layers' edges without it.
+ * smooths the layers' edges without it. A monitor draws at the size it is
+ * shown at, mostly smaller than the media: one mip level is enough there,
+ * and its grade is one affine step per pixel.
  */
-export const monitorCompositor = (canvas: HTMLCanvasElement) => new Compositor(canvas, { antialias: false });
+export const monitorCompositor = (canvas: HTMLCanvasElement) =>
+  new Compositor(canvas, { antialias: false, levelMinify: true, foldGrade: true });
 export const PREWARM_WITHIN = 24;
 /** How long a parked playhead rests before what a play from it needs first is made ready. */
 export const PREPARE_AFTER_MS = 300;
@@ -27,7 +31,8 @@ export interface PlayerCompositor {
   resize(width: number, height: number): void;
   /** Work that may wait, done before render (copying frame planes out). */
   prepare?(layers: readonly CompositeLayer[]): Promise<void>;
-  render(layers: readonly CompositeLayer[], options: { fit: "letterbox" | "crop" }): void;
+  /** `frame`: the output size the layers are placed in, drawn scaled to the canvas. */
+  render(layers: readonly CompositeLayer[], options: { fit: "letterbox" | "crop"; frame?: PixelSize }): void;
   dispose(): void;
 }
 
@@ -62,6 +67,8 @@ export interface MonitorPlayerDeps {
   cancelRaf?: (id: number) => void;
   /** Runs fn after ms; answers a cancel. Defaults to a timer. */
   after?: (fn: () => void, ms: number) => () => void;
+  /** Follows the size the canvas is shown at (device pixels); defaults to the canvas element's layout. */
+  watchShown?: (canvas: unknown, changed: () => void) => ShownSizeWatch | null;
 }
 
 const messageOf = (e: unknown) => (e instanceof Error ? e.message : String(e));
@@ -94,6 +101,10 @@ export class MonitorPlayer {
   private readonly cancelRaf: (id: number) => void;
   private readonly after: (fn: () => void, ms: number) => () => void;
   private cancelPrepare: (() => void) | null = null;
+  /** The canvas's size on screen: the picture is drawn at it, not at the output size. */
+  private readonly shown: ShownSizeWatch | null;
+  /** The pixel size of the last picture drawn. */
+  private drawnSize: PixelSize | null = null;
 
   constructor(private readonly deps: MonitorPlayerDeps) {
     this.now = deps.now ?? (() => performance.now());
@@ -108,6 +119,7 @@ export class MonitorPlayer {
     const { compositorFactory, canvas } = deps;
     this.compositor = compositorFactory ? compositorFactory(canvas) : monitorCompositor(canvas as HTMLCanvasElement);
     this.compositorShown = this.displayFrames(2);
+    this.shown = (deps.watchShown ?? watchShownSize)(canvas, () => this.shownResized());
   }
 
   get currentFrame(): number {
@@ -171,7 +183,17 @@ export class MonitorPlayer {
     this.disposed = true;
     this.pause();
     this.stopPreparing();
+    this.shown?.stop();
     this.compositor.dispose();
+  }
+
+  // A monitor made larger would otherwise show its last picture stretched
+  // until the playhead moves.
+  private shownResized(): void {
+    if (this.disposed || !this.drawnSize) return;
+    const doc = this.deps.getDoc();
+    const size = drawingSize(formatOf(doc, this.deps.getDeliverable?.() ?? null), this.shown?.size() ?? null);
+    if (size.width !== this.drawnSize.width || size.height !== this.drawnSize.height) this.invalidate();
   }
 
   private displayFrames(n: number): Promise<void> {
@@ -305,9 +327,15 @@ export class MonitorPlayer {
         const compositor = this.compositor;
         await this.compositorShown;
         if (this.disposed) return;
-        compositor.resize(format.width, format.height);
         await compositor.prepare?.(layers);
-        if (!this.disposed) compositor.render(layers, { fit: "letterbox" });
+        if (!this.disposed) {
+          // Resized right before the draw: a resize clears the canvas, and a
+          // paint between the two would show it black.
+          const size = drawingSize(format, this.shown?.size() ?? null);
+          compositor.resize(size.width, size.height);
+          compositor.render(layers, { fit: "letterbox", frame: { width: format.width, height: format.height } });
+          this.drawnSize = size;
+        }
       }
     } finally {
       for (const h of held) h.source.release(h.image);

@@ -1,9 +1,9 @@
 // The source monitor as a window of its own: the open clip with its marks,
 // and the buttons that mark it and cut it into the main window's timeline.
-import { Show, onMount } from "solid-js";
+import { Show } from "solid-js";
 import { SourceScrubBar } from "../../timeline/SourceScrubBar";
 import { BUTTON } from "../../workspace/layout/PanelUi";
-import { marksBadge, SourceTransport } from "../../workspace/monitors/SourceMonitorView";
+import { marksBadge, SourcePicture, SourceTransport } from "../../workspace/monitors/SourceMonitorView";
 import type { NleStore } from "../../store";
 import { INSERT_TITLE, OVERWRITE_TITLE, withShortcut } from "./sourceWindowTexts";
 
@@ -30,8 +30,6 @@ export function SourceWindowView(props: {
 
 function SourceWindowBody(props: { store: NleStore; run: (command: string) => void; shortcut: (commandId: string) => string }) {
   const source = () => props.store.source;
-  let canvas: HTMLCanvasElement | undefined;
-  onMount(() => queueMicrotask(() => canvas && source().attachCanvas(canvas)));
   const heading = () => {
     const badge = marksBadge(source().marks());
     return badge ? `${source().label()} ${badge}` : source().label();
@@ -43,9 +41,7 @@ function SourceWindowBody(props: { store: NleStore; run: (command: string) => vo
           {heading()}
         </span>
       </div>
-      <div class="flex min-h-0 flex-1 items-center justify-center bg-black">
-        <canvas ref={canvas} class="max-h-full max-w-full" />
-      </div>
+      <SourcePicture store={props.store} />
       <SourceScrubBar store={props.store} />
       <div class="flex shrink-0 flex-wrap items-center gap-2 px-1 py-1">
         <SourceTransport store={props.store} />

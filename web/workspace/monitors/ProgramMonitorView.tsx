@@ -67,13 +67,8 @@ export function ProgramMonitorView(props: ProgramMonitorViewProps) {
       <div class="relative flex min-h-0 flex-1">
         <div ref={viewportEl} class="relative flex min-h-0 flex-1 overflow-auto bg-black" onWheel={onWheel} data-testid="program-viewport">
           <div class="relative m-auto shrink-0" style={{ width: `${size().width}px`, height: `${size().height}px` }}>
-            <canvas
-              ref={setCanvasEl}
-              class="block h-full w-full"
-              data-testid="program-canvas"
-              width={Math.max(1, Math.round(format().width))}
-              height={Math.max(1, Math.round(format().height))}
-            />
+            {/* Its pixel size is set by the player: the size it is shown at, up to the output size. */}
+            <canvas ref={setCanvasEl} class="block h-full w-full" data-testid="program-canvas" />
           </div>
         </div>
         <ViewerOverlay store={store} canvas={canvasEl} />

@@ -1,9 +1,10 @@
 // The source monitor: the open clip's picture, its marks, scrub bar and transport.
-import { onMount, Show } from "solid-js";
+import { createSignal, onMount, Show, type JSX } from "solid-js";
 import { makeRate } from "../../model";
 import { SourceScrubBar } from "../../timeline/SourceScrubBar";
 import { TransportControls } from "../../timeline/TransportControls";
 import type { NleStore } from "../../store";
+import { fittedPictureSize, measuredSize } from "./fittedPicture";
 
 const DEFAULT_RATE = makeRate(24, 1);
 
@@ -36,10 +37,40 @@ export function SourceTransport(props: { store: NleStore }) {
   );
 }
 
+/**
+ * The open clip's picture, fitted into its black area and never larger than
+ * the clip: the canvas is sized by the area, and its player draws it at that
+ * size, so the picture follows the panel or window as it resizes.
+ */
+export function SourcePicture(props: { store: NleStore; children?: JSX.Element }) {
+  const source = () => props.store.source;
+  let area!: HTMLDivElement;
+  let canvas!: HTMLCanvasElement;
+  const [box, setBox] = createSignal<ReturnType<typeof measuredSize>>();
+  onMount(() => {
+    setBox(() => measuredSize(area));
+    queueMicrotask(() => source().attachCanvas(canvas));
+  });
+  const size = () => {
+    const settings = source().doc()?.settings;
+    const b = box()?.();
+    return settings && b ? fittedPictureSize(b.width, b.height, settings.width, settings.height) : null;
+  };
+  return (
+    <div ref={area} class="relative flex min-h-0 flex-1 items-center justify-center bg-black">
+      <canvas
+        ref={canvas}
+        class="max-h-full max-w-full"
+        data-testid="source-canvas"
+        style={size() ? { width: `${size()!.width}px`, height: `${size()!.height}px` } : undefined}
+      />
+      {props.children}
+    </div>
+  );
+}
+
 export function SourceMonitorView(props: { store: NleStore }) {
   const source = () => props.store.source;
-  let canvas: HTMLCanvasElement | undefined;
-  onMount(() => queueMicrotask(() => canvas && source().attachCanvas(canvas)));
   const focused = () => props.store.focusedPanel() === "source";
   return (
     <Show when={source().assetId()}>
@@ -56,14 +87,13 @@ export function SourceMonitorView(props: { store: NleStore }) {
             ✕
           </button>
         </div>
-        <div class="relative flex min-h-0 flex-1 items-center justify-center bg-black">
-          <canvas ref={canvas} class="max-h-full max-w-full" />
+        <SourcePicture store={props.store}>
           <Show when={marksBadge(source().marks())}>
             {(text) => (
               <span class="absolute right-2 bottom-2 rounded bg-black/70 px-1.5 py-0.5 font-mono text-[11px] text-zinc-300">{text()}</span>
             )}
           </Show>
-        </div>
+        </SourcePicture>
         <SourceScrubBar store={props.store} />
         <div class="shrink-0 px-1 py-1">
           <SourceTransport store={props.store} />
