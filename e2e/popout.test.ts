@@ -183,7 +183,13 @@ describe("a pop-out panel window", () => {
     const cards = () =>
       s.run<{ cards: string[]; text: string } | null>(`const w = document.querySelector("[data-panel-window=color]");
         return w && { cards: [...w.querySelectorAll("[data-inspector]")].map((c) => c.dataset.inspector), text: w.textContent };`);
-    await until("the empty colour window", async () => (await cards())?.text === "Select a clip (in any window) to grade it.", 30000);
+    // A new window loads the whole page: on a loaded machine that takes the default wait, and a miss says what it showed.
+    let seen: Awaited<ReturnType<typeof cards>> = null;
+    await until("the empty colour window", async () => (seen = await cards())?.text === "Select a clip (in any window) to grade it.").catch(
+      (e: unknown) => {
+        throw new Error(`${String(e)}; it showed ${JSON.stringify(seen)}`);
+      },
+    );
 
     // Clip A under the real pointer in the main window (zoom 2: x 30 is frame 15, V1's lane from y 24).
     await s.switchTo(mainHandle);
