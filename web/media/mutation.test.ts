@@ -1,6 +1,6 @@
 // Damaged files: every seeded mutation of every fixture must end, within a
 // time bound, in a probe result or a MediaImportError, never a crash or a hang.
-import { beforeAll, describe, expect, test, vi } from "vitest";
+import { afterAll, beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
 import { mediaInfoSchema } from "../model";
 import { MediaImportError } from "./mediaImportError";
 import { probeMedia } from "./probeMedia";
@@ -46,9 +46,17 @@ const names = [...(Object.keys(FIXTURES) as FixtureName[]), "laced-xiph.mkv", "l
 const originals = new Map<string, Original>();
 const bounds = new Map<string, number>();
 
+// Silenced for the setup and again for each test, as the runner restores
+// spies before every test; given back to the files after this one.
+const quiet = () => {
+  for (const level of ["error", "warn", "info", "log"] as const) vi.spyOn(console, level).mockImplementation(() => {});
+};
+beforeEach(quiet);
+afterAll(() => vi.restoreAllMocks());
+
 beforeAll(async () => {
   // mp4box reports every damaged box on the console; the outcomes are what count here.
-  for (const level of ["error", "warn", "info", "log"] as const) vi.spyOn(console, level).mockImplementation(() => {});
+  quiet();
   await Promise.all(
     names.map(async (name) => {
       const path = name.startsWith("laced-") ? await lacedFixture(name.slice(6, -4) as "xiph") : await fixturePath(name as FixtureName);
