@@ -164,7 +164,7 @@ void Runtime::web_process_terminated(WebKitWebView* view, WebKitWebProcessTermin
     std::string product = context_.config.product_name.empty() ? std::string("The program") : context_.config.product_name;
     std::string page =
         "<!doctype html><meta charset=utf-8><title>" + product +
-        "</title><body style=\"background:#16181c;color:#d8dbe0;font:14px sans-serif;padding:48px\">"
+        "</title><body style=\"background:#16181c;color:#d8dbe0;font:14px sans-serif;margin:0;padding:48px;max-width:480px\">"
         "<h1 style=\"font-size:18px\">This window stopped working</h1>"
         "<p data-testid=page-ended>The page of this window ended unexpectedly " +
         std::to_string(ReloadPolicy::max_reloads + 1) +

@@ -1,6 +1,6 @@
 // The source monitor as a window of its own: the open clip with its marks,
 // and the buttons that mark it and cut it into the main window's timeline.
-import { Show, onMount } from "solid-js";
+import { Show, onCleanup, onMount } from "solid-js";
 import { SourceScrubBar } from "../../timeline/SourceScrubBar";
 import { BUTTON } from "../../workspace/layout/panelUi";
 import { marksBadge, SourceTransport } from "../../workspace/monitors/SourceMonitorView";
@@ -32,6 +32,7 @@ function SourceWindowBody(props: { store: NleStore; run: (command: string) => vo
   const source = () => props.store.source;
   let canvas: HTMLCanvasElement | undefined;
   onMount(() => queueMicrotask(() => canvas && source().attachCanvas(canvas)));
+  onCleanup(() => canvas && source().detachCanvas(canvas));
   const heading = () => {
     const badge = marksBadge(source().marks());
     return badge ? `${source().label()} ${badge}` : source().label();

@@ -1,5 +1,5 @@
 // The source monitor: the open clip's picture, its marks, scrub bar and transport.
-import { onMount, Show } from "solid-js";
+import { onCleanup, onMount, Show } from "solid-js";
 import { makeRate } from "../../model";
 import { SourceScrubBar } from "../../timeline/SourceScrubBar";
 import { TransportControls } from "../../timeline/TransportControls";
@@ -40,6 +40,7 @@ export function SourceMonitorView(props: { store: NleStore }) {
   const source = () => props.store.source;
   let canvas: HTMLCanvasElement | undefined;
   onMount(() => queueMicrotask(() => canvas && source().attachCanvas(canvas)));
+  onCleanup(() => canvas && source().detachCanvas(canvas));
   const focused = () => props.store.focusedPanel() === "source";
   return (
     <Show when={source().assetId()}>
