@@ -23,7 +23,8 @@ TEST(ReloadPolicy, EndsOlderThanTheWindowNoLongerCount) {
   EXPECT_TRUE(policy.allow(2 * s));
   // The first end has left the two minutes before this one.
   EXPECT_TRUE(policy.allow(120 * s));
-  EXPECT_FALSE(policy.allow(121 * s));
+  // The second is still inside the two minutes before this one.
+  EXPECT_FALSE(policy.allow(120 * s + s / 2));
   // A page that stays up for a long while gets its reloads back.
   EXPECT_TRUE(policy.allow(1000 * s));
 }
