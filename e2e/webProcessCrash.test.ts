@@ -3,7 +3,7 @@
 // the playhead and the picture, and the crash reaches the service as a report.
 // A page that keeps dying is not loaded again and again: the window says so.
 import { execFileSync } from "node:child_process";
-import { existsSync, readFileSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
@@ -104,6 +104,12 @@ describe("a page whose process dies", () => {
       : 0;
   };
   let at = { x: 0, y: 0, w: 0, h: 0 };
+  let win = { x: 0, y: 0, width: 0, height: 0 };
+  /** Crash files the recorder wrote that no page has taken yet. */
+  const crashFiles = () => {
+    const crashes = join(dir, "data", DATA_DIR, "telemetry", "crashes");
+    return existsSync(crashes) ? readdirSync(crashes).map((f) => readFileSync(join(crashes, f), "utf8")) : [];
+  };
   const shown = () => xScreenPixels(helper, env, at.x, at.y, at.w, at.h);
 
   it("loads the page again with the project, the playhead and the picture, and reports the crash", async () => {
@@ -116,7 +122,7 @@ describe("a page whose process dies", () => {
     await ui.key("Return");
     await until("the playhead at 6:00", async () => (await timecode()) === "00:00:06:00");
     await until("the saved playhead", async () => (await savedLocalSnapshot<{ playhead: number }>(s))?.playhead === 180);
-    const win = await s.cmd<{ x: number; y: number }>("GET", "/window/rect");
+    win = await s.cmd<{ x: number; y: number; width: number; height: number }>("GET", "/window/rect");
     const box = await s.run<{ x: number; y: number; w: number; h: number }>(`
       const b = document.querySelector("[data-testid=program-canvas]").getBoundingClientRect();
       return { x: Math.round(b.left), y: Math.round(b.top), w: Math.round(b.width), h: Math.round(b.height) };`);
@@ -162,27 +168,28 @@ describe("a page whose process dies", () => {
       kills += 1;
       expect(kills).toBeLessThanOrEqual(4);
       await until("a new web process", async () => webProcesses(env).some((pid) => !dead.includes(pid)), 60000);
-      const refused = () => reports().some((r) => r.operation === "app.crash" && r.body.includes("its page was not loaded again"));
-      // Either the page starts again, or the window shows the message: the
-      // crash file of a page not loaded again is reported at a later start.
+      const refused = () =>
+        crashFiles().some((t) => t.startsWith('the web process of the window "main" crashed; its page was not loaded again\n'));
+      // Either the page starts again, or the shell gives up on it and records
+      // so: that crash file waits for a later start to be reported.
       const next = await until(
-        "the page's next start, or the window's message",
-        async () => (starts() > before ? "loaded" : messageShown() ? "ended" : null),
+        "the page's next start, or the shell giving up",
+        async () => (starts() > before ? "loaded" : refused() ? "ended" : null),
         120000,
       );
       ended = next === "ended";
-      expect(refused()).toBe(false);
     }
     // And it stays: the page does not start by itself again.
+    await until("the window's message", async () => messageShown(), 60000);
     const count = starts();
     await sleep(5000);
     expect(starts()).toBe(count);
     expect(messageShown()).toBe(true);
   });
 
-  /** The window's message page: its flat background where the monitor's picture was. */
+  /** The window's message page: its flat background right of the message, where the editor has its monitors. */
   function messageShown(): boolean {
-    const px = shown();
+    const px = xScreenPixels(helper, env, win.x + 640, win.y + 40, 200, 120);
     for (let i = 0; i < px.length; i += 3)
       if (Math.abs(px[i] - 0x16) > 3 || Math.abs(px[i + 1] - 0x18) > 3 || Math.abs(px[i + 2] - 0x1c) > 3) return false;
     return true;
