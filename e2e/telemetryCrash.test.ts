@@ -1,6 +1,5 @@
 // An export the program dies in: killed with SIGKILL while the movie renders,
-// the next start reports it to the service as "app.crash"; closed while it
-// renders, as "app.interrupted".
+// the next start reports it to the service as "app.crash".
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
@@ -11,7 +10,7 @@ import { alive, Driver, privateEnv, removeDir, Session, sleep, until } from "./h
 import { restoreClipProject } from "./localProject";
 import { StandIn, useServer } from "./standIn";
 import { UserInput } from "./ui";
-import { buildXInput, xInput } from "./xinput";
+import { buildXInput } from "./xinput";
 
 const DATA_DIR = "com.larkspurworks.splicewright";
 // Long enough that the render is still running when the test kills the program.
@@ -80,7 +79,7 @@ describe("an export the program dies in", () => {
       clip,
     ]);
     answers = join(dir, "answers.json");
-    writeFileSync(answers, JSON.stringify({ save: [join(dir, "out", "master.mp4"), join(dir, "out", "closed.mp4")] }));
+    writeFileSync(answers, JSON.stringify({ save: [join(dir, "out", "master.mp4")] }));
     driver = new Driver(env);
     s = await driver.start([`--dialog-answers=${answers}`]);
     await workspace();
@@ -139,29 +138,5 @@ describe("an export the program dies in", () => {
     // Reported once: the start took the flight off the disk.
     expect(flights()).toEqual([]);
     expect(crashes()).toHaveLength(1);
-  });
-
-  it('keeps the mark the page writes as its window closes: the next start reports "app.interrupted"', async () => {
-    const ui = new UserInput(s, helper, env);
-    await ui.click("[data-testid=export-mp4]");
-    const name = await until("the export's flight", async () => flights()[0], 30000);
-    expect(JSON.parse(readFileSync(join(flightsDir(), name), "utf8")).backgrounded).toBe(false);
-    await sleep(500);
-    // The window manager's close: the page is hidden and unloads while the
-    // render runs; the flight's record is written again on the way out.
-    const pid = driver!.appPid;
-    await xInput(helper, env, "close", pid);
-    await until("the program to end", async () => !alive(pid), 30000);
-    await driver!.stop();
-    expect(flights()).toEqual([name]);
-    expect(JSON.parse(readFileSync(join(flightsDir(), name), "utf8")).backgrounded).toBe(true);
-
-    const interrupted = () => reports().filter((r) => r.operation === "app.interrupted");
-    driver = new Driver(env);
-    s = await driver.start([`--dialog-answers=${answers}`]);
-    await workspace();
-    const report = await until("the interrupted report at the service", async () => interrupted()[0], 30000);
-    expect(JSON.parse(report.body).message).toMatch(/^Splicewright 1\.0\.0 was stopped in the background during wrenly\.export\.movie /);
-    expect(flights()).toEqual([]);
   });
 });

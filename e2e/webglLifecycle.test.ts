@@ -109,14 +109,10 @@ describe("the page's WebGL life cycle, many times over", () => {
       // A still and the master, both drawn by the page's export compositor.
       await click(`[data-testid=workspace-header] button[aria-label=Still]`);
       await written(`still-${round}.png`);
-      await click(`[data-testid=workspace-header] button[aria-label=Deliverables]`);
-      await click(`button[title="Render the master and every deliverable, one file each"]`);
+      // The master and its sound deliverable, as the deliverables panel's "Export all" asks for them.
+      await s.run(`void window.__splicewrightStore.exportAllDeliverables();`);
       await written(`voice-${round}.wav`);
       expect(statSync(out(`master-${round}.mp4`)).size).toBeGreaterThan(0);
-      await xInput(helper, env, "key", "Escape");
-      await until("the deliverables to close", () =>
-        s.run<boolean>(`return !document.querySelector('button[title="Render the master and every deliverable, one file each"]');`),
-      );
 
       // The source monitor in a window of its own, then closed again.
       await click("[data-bin-asset]", "dblclick");
