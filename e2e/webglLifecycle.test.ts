@@ -3,7 +3,7 @@
 // opened and closed, plays, and bare pages closed while their canvas draws.
 // Whatever the page does with its contexts, its process never dies of it.
 import { execFileSync } from "node:child_process";
-import { existsSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
@@ -52,7 +52,9 @@ describe("the page's WebGL life cycle, many times over", () => {
     await xInput(helper, env, how, rect.x + at.x, rect.y + at.y);
   };
   const written = (name: string) =>
-    until(`${name} to be written`, async () => existsSync(out(name)) && statSync(out(name)).size > 0, 120000);
+    until(`${name} to be written`, async () => existsSync(out(name)) && statSync(out(name)).size > 0, 120000).catch((e: Error) => {
+      throw new Error(`${e.message} (written: ${readdirSync(join(dir, "out")).join(", ")})`);
+    });
   const starts = () => {
     const log = join(dir, "data", DATA_DIR, "logs", "splicewright.log");
     return existsSync(log)
@@ -106,12 +108,16 @@ describe("the page's WebGL life cycle, many times over", () => {
     expect(webProcesses(env).length).toBeGreaterThan(0);
     const started = starts();
     for (let round = 0; round < ROUNDS; round++) {
-      // A still and the master, both drawn by the page's export compositor.
+      // A still and the master, both drawn by the page's export compositor;
+      // each export starts once the one before has ended.
+      await until("no export running", () => s.run<boolean>(`return window.__splicewrightStore.exporting() === null;`));
       await click(`[data-testid=workspace-header] button[aria-label=Still]`);
       await written(`still-${round}.png`);
+      await until("no export running", () => s.run<boolean>(`return window.__splicewrightStore.exporting() === null;`));
       // The master and its sound deliverable, as the deliverables panel's "Export all" asks for them.
-      await s.run(`void window.__splicewrightStore.exportAllDeliverables();`);
+      await s.run(`window.__exported = window.__splicewrightStore.exportAllDeliverables().then(String, String);`);
       await written(`voice-${round}.wav`);
+      expect(await s.run<string>(`return await window.__exported;`)).toBe("undefined");
       expect(statSync(out(`master-${round}.mp4`)).size).toBeGreaterThan(0);
 
       // The source monitor in a window of its own, then closed again.
