@@ -27,6 +27,14 @@ function sized(canvas: ExportCanvas, width: number, height: number): void {
   if (canvas.height !== height) canvas.height = height;
 }
 
+// A kept surface waits at the smallest size, so its drawing buffer does not
+// hold the last export's picture size meanwhile.
+function rest(kept: KeptSurface): void {
+  kept.compositor.releaseFrames?.();
+  sized(kept.canvas, 1, 1);
+  kept.busy = false;
+}
+
 function letGo(canvas: ExportCanvas, compositor: CompositorLike): void {
   compositor.dispose();
   loseCanvasContext(canvas);
@@ -42,10 +50,7 @@ export async function exportSurface(width: number, height: number, options: { fl
     return {
       canvas: own.canvas,
       compositor: own.compositor,
-      release: () => {
-        own.compositor.releaseFrames?.();
-        own.busy = false;
-      },
+      release: () => rest(own),
     };
   }
   const canvas = exportCanvas(width, height);
@@ -57,9 +62,6 @@ export async function exportSurface(width: number, height: number, options: { fl
   return {
     canvas,
     compositor,
-    release: () => {
-      compositor.releaseFrames?.();
-      fresh.busy = false;
-    },
+    release: () => rest(fresh),
   };
 }
