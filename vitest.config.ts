@@ -47,6 +47,10 @@ export default defineConfig({
           include: ["web/**/*.test.ts", "web/**/*.test.tsx"],
           exclude: ["web/**/*.browser.test.ts", "node_modules/**", "web/dist/**", ...isolated],
           isolate: false,
+          // One module graph for many files: nothing a test stubs or spies on outlives it.
+          restoreMocks: true,
+          unstubGlobals: true,
+          unstubEnvs: true,
         },
       },
       { extends: true, test: { name: "isolated", include: isolated } },

@@ -52,10 +52,11 @@ describe("accounts", () => {
       for (let i = 0; i < localStorage.length; i++) { const k = localStorage.key(i); all[k] = localStorage.getItem(k); }
       return { accounts: JSON.parse(localStorage.getItem("lwkwrenly-accounts") || "[]"), all };`);
   const openAccountTab = async () => {
-    if (!(await s.run<boolean>(`return !!document.querySelector("[role=dialog][aria-label=Settings]");`)))
-      await ui.click("[data-testid=open-settings]");
-    await ui.clickText("Account", "[role=dialog]");
-    await until("the Account tab", () => s.run<boolean>(`return !!document.querySelector("[data-testid=account-settings]");`));
+    const settingsOpen = () => s.run<boolean>(`return !!document.querySelector("[role=dialog][aria-label=Settings]");`);
+    if (!(await settingsOpen())) await ui.clickSelectorUntil("the settings", "[data-testid=open-settings]", settingsOpen);
+    await ui.clickTextUntil("the Account tab", "Account", "[role=dialog]", () =>
+      s.run<boolean>(`return !!document.querySelector("[data-testid=account-settings]");`),
+    );
   };
 
   beforeAll(async () => {
@@ -101,8 +102,12 @@ describe("accounts", () => {
     expect(signedIn.accounts[0]).toMatchObject({ serverUrl: service.url, projectId: null });
     expect(signedIn.accounts[0].token.startsWith("swsec1:")).toBe(true);
 
-    await ui.clickText("Harbour Night Shoot", "[data-testid=project-picker]");
-    await until("the binding", async () => (await stored()).accounts[0]?.lastProjectId === projectId);
+    await ui.clickTextUntil(
+      "the binding",
+      "Harbour Night Shoot",
+      "[data-testid=project-picker]",
+      async () => (await stored()).accounts[0]?.lastProjectId === projectId,
+    );
     // The project's one sequence opens, and the pairing remembers it.
     await until("the sequence to open", async () => (await stored()).accounts[0]?.lastSequenceId === sequence.data.id);
     await ui.key("Escape");
@@ -152,8 +157,12 @@ describe("accounts", () => {
     const clear = await s.invoke("plugin:secret|unprotect", { text: sealed.slice("swsec1:".length) });
     expect(typeof clear.ok).toBe("string");
     await openAccountTab();
-    await ui.clickText("Sign out", "[data-testid=account-settings]");
-    await until("the sign-out", async () => (await stored()).accounts.length === 0);
+    await ui.clickTextUntil(
+      "the sign-out",
+      "Sign out",
+      "[data-testid=account-settings]",
+      async () => (await stored()).accounts.length === 0,
+    );
     await until("the page to show it", () =>
       s.run<boolean>(`return document.querySelector("[data-testid=account-settings]").textContent.includes("Not connected");`),
     );

@@ -118,9 +118,10 @@ describe("the assistant panel", () => {
 
     // Sign in by e-mail code and bind the project.
     await shot("assistant-sign-in", async () => {
-      await ui.click("[data-testid=open-settings]");
-      await ui.clickText("Account", "[role=dialog]");
-      await until("the Account tab", () =>
+      await ui.clickSelectorUntil("the settings", "[data-testid=open-settings]", () =>
+        s.run<boolean>(`return !!document.querySelector("[role=dialog][aria-label=Settings]");`),
+      );
+      await ui.clickTextUntil("the Account tab", "Account", "[role=dialog]", () =>
         s.run<boolean>(`return !!document.querySelector("[data-testid=account-settings]")?.textContent.includes("Not connected");`),
       );
       // The tab lays itself out as the service's sign-in texts arrive: wait for the field to stay put.
@@ -139,14 +140,15 @@ describe("the assistant panel", () => {
       const code = await until("the e-mail code", async () => service.emailCode(ACCOUNT));
       await ui.typeInto("[data-testid=sign-in-code]", code);
       await ui.key("Return");
-      await ui.clickText("Harbour Night Shoot", "[data-testid=project-picker]");
-      await until(
-        "the sequence to open",
-        () => s.run<boolean>(`${STORE} return store.activeSequenceId() === args[0] && store.activeDoc().clips.length === 2;`, sequenceId),
-        20000,
+      await ui.clickTextUntil("the binding", "Harbour Night Shoot", "[data-testid=project-picker]", () =>
+        s.run<boolean>(`return JSON.parse(localStorage.getItem("lwkwrenly-accounts") || "[]")[0]?.lastProjectId === args[0];`, projectId),
       );
-      await ui.click('[role=dialog][aria-label=Settings] [title="Close (Esc)"]');
-      await until("the settings to close", () => s.run<boolean>(`return !document.querySelector("[role=dialog][aria-label=Settings]");`));
+      await until("the sequence to open", () =>
+        s.run<boolean>(`${STORE} return store.activeSequenceId() === args[0] && store.activeDoc().clips.length === 2;`, sequenceId),
+      );
+      await ui.clickSelectorUntil("the settings to close", '[role=dialog][aria-label=Settings] [title="Close (Esc)"]', () =>
+        s.run<boolean>(`return !document.querySelector("[role=dialog][aria-label=Settings]");`),
+      );
     });
   });
 

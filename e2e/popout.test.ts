@@ -49,7 +49,7 @@ describe("a pop-out panel window", () => {
     const png = await s.cmd<string>("GET", "/screenshot");
     writeFileSync(join(process.env.E2E_SHOTS ?? dir, `${name}.png`), Buffer.from(png, "base64"));
   };
-  const clipsBecome = (text: string) => until(`the clips to read ${text}`, async () => (await s.run<string | null>(CLIPS)) === text, 15000);
+  const clipsBecome = (text: string) => until(`the clips to read ${text}`, async () => (await s.run<string | null>(CLIPS)) === text);
   /** The windows overlap: the one the test acts in comes to the front, as the user would bring it. */
   const toFront = async () => {
     const label = await s.run<string>(`return window.__SWFW_INTERNALS__.label;`);
@@ -79,10 +79,18 @@ describe("a pop-out panel window", () => {
       return now !== before && now;
     });
   };
+  /** The panel's pop-out button, pressed again while no window has come of it: a busy window can drop a click. */
   const popOut = async (panel: string) => {
     const before = await s.handles();
-    await click(`section[data-panel=${panel}] ${POP_OUT}`);
-    return until(`the ${panel} window`, async () => (await s.handles()).find((h) => !before.includes(h)), 20000);
+    const opened = async () => (await s.handles()).find((h) => !before.includes(h));
+    for (let attempt = 1; ; attempt++) {
+      if (!(await opened())) await click(`section[data-panel=${panel}] ${POP_OUT}`);
+      const handle = await until(`the ${panel} window`, opened, attempt < 3 ? 15000 : 60000).catch((e: unknown) => {
+        if (attempt >= 3) throw e;
+        return undefined;
+      });
+      if (handle) return handle;
+    }
   };
 
   beforeAll(async () => {

@@ -6,7 +6,7 @@ import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
-import { alive, BINARY, Driver, privateEnv, removeDir, Session, until } from "./testing/harness";
+import { alive, BINARY, Driver, privateEnv, removeDir, Session, sleep, until } from "./testing/harness";
 import { restoreSnapshot, savedLocalSnapshot, snapshotOf } from "./testing/localProject";
 import { UserInput } from "./testing/ui";
 import { ffmpegFrame, meanDiff } from "./testing/pictures";
@@ -159,10 +159,19 @@ describe("a restart after the window manager's close", () => {
         return document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2) === k;`),
     );
     await ui.dragBy(KNOB, 120, 0);
-    const rotation = await until("the rotated clip", async () => {
+    const saved = async () => {
       const doc = (await savedLocalSnapshot<{ doc: { clips: { id: string; transform: { rotation?: number } | null }[] } }>(s))?.doc;
-      const r = doc?.clips.find((c) => c.id === "cv")?.transform?.rotation;
-      return typeof r === "number" && r !== 0 && r;
+      return doc?.clips.find((c) => c.id === "cv")?.transform?.rotation ?? 0;
+    };
+    // An autosave in the middle of a slow drag holds a part of the turn: wait
+    // for the saved angle to stay put across more than one autosave's delay.
+    let last = Number.NaN;
+    const rotation = await until("the rotation to settle", async () => {
+      const r = await saved();
+      const settled = r !== 0 && r === last;
+      last = r;
+      if (!settled) await sleep(2000);
+      return settled && r;
     });
     expect(rotation).toBeGreaterThan(5);
     expect(rotation).toBeLessThan(90);

@@ -1,8 +1,11 @@
 // Acting on the page's elements with real input through the XTest helper.
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { until, type Session } from "./harness";
+import { sleep, until, type Session } from "./harness";
 import { xInput } from "./xinput";
+
+const TEXT_BUTTON = `const root = document.querySelector(args[1]);
+  return root && [...root.querySelectorAll("button, summary")].find((b) => b.textContent.trim() === args[0]);`;
 
 export class UserInput {
   constructor(
@@ -62,18 +65,43 @@ export class UserInput {
     await xInput(this.helper, this.env, "move", x, y);
   }
 
+  /**
+   * Clicks until `landed` answers true. A busy window can drop a click, and
+   * waiting on for an effect that never comes fails the test: a click whose
+   * effect has not shown after a while is made again. Only for clicks that
+   * do no harm once their effect is there (open, choose, close, a tab).
+   */
+  async clickUntil(what: string, find: string, landed: () => Promise<boolean>, ...args: unknown[]): Promise<void> {
+    const end = Date.now() + 60000;
+    for (;;) {
+      await this.clickAt(find, ...args);
+      const retry = Math.min(end, Date.now() + 10000);
+      while (Date.now() < retry) {
+        if (await landed().catch(() => false)) return;
+        await sleep(100);
+      }
+      if (await landed().catch(() => false)) return;
+      if (Date.now() >= end) throw new Error(`timed out waiting for ${what}`);
+    }
+  }
+
+  /** `clickUntil` on the element a selector finds. */
+  clickSelectorUntil(what: string, selector: string, landed: () => Promise<boolean>): Promise<void> {
+    return this.clickUntil(what, `return document.querySelector(args[0]);`, landed, selector);
+  }
+
+  /** `clickUntil` on the first button (or summary) inside `scope` whose text is exactly `text`. */
+  clickTextUntil(what: string, text: string, scope: string, landed: () => Promise<boolean>): Promise<void> {
+    return this.clickUntil(what, TEXT_BUTTON, landed, text, scope);
+  }
+
   click(selector: string): Promise<void> {
     return this.clickAt(`return document.querySelector(args[0]);`, selector);
   }
 
   /** The first button (or summary) inside `scope` whose text is exactly `text`. */
   clickText(text: string, scope = "body"): Promise<void> {
-    return this.clickAt(
-      `const root = document.querySelector(args[1]);
-       return root && [...root.querySelectorAll("button, summary")].find((b) => b.textContent.trim() === args[0]);`,
-      text,
-      scope,
-    );
+    return this.clickAt(TEXT_BUTTON, text, scope);
   }
 
   /** Clicks the field and types into it; on a loaded machine a key typed before the field has the focus is lost. */

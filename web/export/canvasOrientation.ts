@@ -4,7 +4,8 @@
 // movie encoded from it comes out upside down; Chromium's frame is upright.
 // A tiny picture through the encoder and back tells which this webview does.
 import { reportError } from "../telemetry/reportError";
-import { EXPORT_GL_OPTIONS, exportCanvas } from "./compositor";
+import { EXPORT_GL_OPTIONS } from "./compositor";
+import { exportSurface } from "./exportSurface";
 import { browserPlatform, primeCodecs, type EncoderPlatform } from "./h264Writer";
 
 const SIZE = 64;
@@ -42,7 +43,9 @@ function drawProbe(canvas: HTMLCanvasElement | OffscreenCanvas): void {
 
 async function probe(platform: EncoderPlatform): Promise<boolean> {
   await primeCodecs(platform);
-  const canvas = exportCanvas(SIZE, SIZE);
+  // The stills' own surface: the probe makes no context of its own.
+  const surface = await exportSurface(SIZE, SIZE);
+  const { canvas } = surface;
   drawProbe(canvas);
   const chunks: [EncodedVideoChunk, EncodedVideoChunkMetadata | undefined][] = [];
   let failure: unknown = null;
@@ -73,5 +76,6 @@ async function probe(platform: EncoderPlatform): Promise<boolean> {
   } finally {
     for (const f of decoded) f.close();
     for (const codec of [encoder, decoder]) if (codec.state !== "closed") codec.close();
+    surface.release();
   }
 }

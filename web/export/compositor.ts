@@ -12,7 +12,8 @@ export interface FrameSourceLike {
   release(image: TexImageSource): void;
 }
 
-export type CompositorLike = Pick<Compositor, "render" | "dispose"> & Partial<Pick<Compositor, "prepare" | "contextLost">>;
+export type CompositorLike = Pick<Compositor, "render" | "dispose"> &
+  Partial<Pick<Compositor, "prepare" | "contextLost" | "releaseFrames">>;
 
 export const CONTEXT_LOST = "the picture could not be drawn: the graphics context was lost";
 

@@ -7,11 +7,12 @@ import { parseTimeline } from "../ops/testing/notation";
 import type { SourceManager } from "../store/ports";
 
 const drawnOn: unknown[] = [];
+const drawnAt: number[][] = [];
 vi.mock("./compositor", async (actual) => ({
   ...(await actual<typeof import("./compositor")>()),
-  createCompositor: async (canvas: unknown) => {
+  createCompositor: async (canvas: HTMLCanvasElement) => {
     drawnOn.push(canvas);
-    return { render() {}, dispose() {} };
+    return { render: () => void drawnAt.push([canvas.width, canvas.height]), dispose() {} };
   },
 }));
 
@@ -105,9 +106,11 @@ describe("stills where OffscreenCanvas has no WebGL2", () => {
       signal: new AbortController().signal,
     });
     expect(drawnOn).toHaveLength(1);
-    const canvas = drawnOn[0] as HTMLCanvasElement;
-    expect(canvas).toBeInstanceOf(HTMLCanvasElement);
-    expect([canvas.width, canvas.height]).toEqual([320, 180]);
+    expect(drawnOn[0]).toBeInstanceOf(HTMLCanvasElement);
+    expect(drawnAt).toEqual([
+      [320, 180],
+      [320, 180],
+    ]);
     expect(await Promise.all(stills.map(async (s) => [s.frame, s.blob.type, await s.blob.text()]))).toEqual([
       [0, "image/png", "element"],
       [12, "image/png", "element"],

@@ -7,15 +7,8 @@ import { gradeUniforms } from "../playback/grade";
 import { layerDraws, videoLayersAt } from "../playback/layers";
 import { encodeWav } from "../playback/pcm";
 import { canvasFramesUpsideDown } from "./canvasOrientation";
-import {
-  canvasBlob,
-  checkDrawn,
-  createCompositor,
-  exportCanvas,
-  type CompositeLayer,
-  type CompositorLike,
-  type FrameSourceLike,
-} from "./compositor";
+import { canvasBlob, checkDrawn, type CompositeLayer, type CompositorLike, type FrameSourceLike } from "./compositor";
+import { exportSurface } from "./exportSurface";
 import { EXPORT_CANCELLED } from "./fileNames";
 import { AAC_DEFAULT_BITRATE, createH264Mp4Writer, encodeAac } from "./h264Writer";
 import { mixTimelineAudio } from "./mix";
@@ -155,9 +148,10 @@ export async function renderMovie(ctx: ExportContext): Promise<Blob> {
   const sampleRate = doc.settings.audioSampleRate;
   const mix = await mixTimelineAudio(ctx, sampleRate, 2, length);
   const direct = passesThroughWhole(ctx, length, format.width, format.height, fit);
-  const canvas = exportCanvas(format.width, format.height);
   // Drawn bottom side up where the webview's frame of the canvas is, so the movie is upright.
-  const compositor: CompositorLike = await createCompositor(canvas, { flipY: await canvasFramesUpsideDown() });
+  const surface = await exportSurface(format.width, format.height, { flipY: await canvasFramesUpsideDown() });
+  const { canvas } = surface;
+  const compositor: CompositorLike = surface.compositor;
   try {
     const writer = await createH264Mp4Writer({
       width: format.width,
@@ -205,7 +199,7 @@ export async function renderMovie(ctx: ExportContext): Promise<Blob> {
     ctx.onProgress({ phase: "finalizing", frame: length, totalFrames: length });
     return await writer.finish(mix);
   } finally {
-    compositor.dispose();
+    surface.release();
   }
 }
 
@@ -229,8 +223,8 @@ export async function renderStills(ctx: StillContext): Promise<StillResult[]> {
   emptyCheck(length);
   if (ctx.frames.length === 0) throw new Error("no frames to freeze");
   const image = ctx.format ?? { type: "image/png" };
-  const canvas = exportCanvas(format.width, format.height);
-  const compositor = await createCompositor(canvas);
+  const surface = await exportSurface(format.width, format.height);
+  const { canvas, compositor } = surface;
   const out: StillResult[] = [];
   try {
     for (const frame of ctx.frames) {
@@ -252,7 +246,7 @@ export async function renderStills(ctx: StillContext): Promise<StillResult[]> {
       ctx.onProgress(out.length, ctx.frames.length);
     }
   } finally {
-    compositor.dispose();
+    surface.release();
   }
   return out;
 }

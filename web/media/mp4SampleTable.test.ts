@@ -3,7 +3,7 @@
 // track of every unfragmented fixture and of seeded damage to them, and a
 // failure exactly where mp4box fails.
 import { createFile, MP4BoxBuffer } from "mp4box";
-import { beforeAll, describe, expect, test, vi } from "vitest";
+import { afterAll, beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
 import type { Mp4Trak } from "./mp4Tracks";
 import { listedSamples, stblSamples } from "./mp4SampleTable";
 import { fileSource, makeFixtures, type FixtureName } from "./testing/fixtures";
@@ -22,8 +22,16 @@ const NAMES: FixtureName[] = [
 const MUTATIONS = 60;
 const originals = new Map<string, Original>();
 
-beforeAll(async () => {
+// Silenced for the setup and again for each test, as the runner restores
+// spies before every test; given back to the files after this one.
+const quiet = () => {
   for (const level of ["error", "warn", "info", "log"] as const) vi.spyOn(console, level).mockImplementation(() => {});
+};
+beforeEach(quiet);
+afterAll(() => vi.restoreAllMocks());
+
+beforeAll(async () => {
+  quiet();
   const paths = await makeFixtures(NAMES);
   for (const name of NAMES) {
     const bytes = fileSource(paths[name]).bytes;

@@ -25,12 +25,21 @@ async function readReply(res: Response): Promise<unknown> {
   return text === "" ? null : JSON.parse(text);
 }
 
-/** Calls a command with a JSON argument object. */
-export async function invoke<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+/**
+ * Calls a command with a JSON argument object. `keepalive` lets the call
+ * outlive the page: made while the page unloads, a plain call is refused
+ * before it reaches the shell. The webview bounds the bodies of such calls.
+ */
+export async function invoke<T = unknown>(
+  command: string,
+  args: Record<string, unknown> = {},
+  options: { keepalive?: boolean } = {},
+): Promise<T> {
   const res = await fetch(ipcUrl(command), {
     method: "POST",
     headers: { "Content-Type": "application/json" },
     body: JSON.stringify(args),
+    ...(options.keepalive ? { keepalive: true } : {}),
   });
   return (await readReply(res)) as T;
 }

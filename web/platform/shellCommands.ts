@@ -73,6 +73,11 @@ export function shellCall<C extends keyof ShellCommands>(command: C, ...args: Ar
   return invoke<ShellCommands[C]["reply"]>(command, args[0]);
 }
 
+/** Calls a command so that the call still reaches the shell when the page unloads meanwhile. */
+export function shellCallKeepalive<C extends keyof ShellCommands>(command: C, ...args: ArgsOf<C>): Promise<ShellCommands[C]["reply"]> {
+  return invoke<ShellCommands[C]["reply"]>(command, args[0], { keepalive: true });
+}
+
 /** Calls a raw-bytes command. */
 export function shellCallRaw<C extends keyof ShellRawCommands>(
   command: C,

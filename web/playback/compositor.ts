@@ -135,6 +135,34 @@ export function minifyLevel(w: number, h: number, placed: Placement, canvasW: nu
   return Math.min(Math.floor(Math.log2(r)), Math.floor(Math.log2(Math.max(1, Math.min(w, h)))));
 }
 
+// Every context a compositor made and still holds, so it can be let go of
+// before its canvas is: a context that the webview tears down with a closing
+// window or a removed canvas, while its compositor may still draw into it,
+// is what brings a software GL driver down (a draw with no current context).
+const live = new Map<CompositorCanvas, WebGL2RenderingContext>();
+let watchingUnload = false;
+
+/**
+ * Lets go of the context of a canvas that is being removed, at once rather
+ * than whenever the webview collects it. The canvas draws nothing afterwards.
+ */
+export function loseCanvasContext(canvas: unknown): void {
+  const gl = live.get(canvas as CompositorCanvas);
+  if (!gl) return;
+  live.delete(canvas as CompositorCanvas);
+  if (!gl.isContextLost()) gl.getExtension("WEBGL_lose_context")?.loseContext();
+}
+
+function watchUnload(): void {
+  if (watchingUnload || typeof window === "undefined" || typeof window.addEventListener !== "function") return;
+  watchingUnload = true;
+  // A page that goes away takes its canvases with it: their contexts go first.
+  window.addEventListener("pagehide", (event) => {
+    if ((event as PageTransitionEvent).persisted) return;
+    for (const canvas of [...live.keys()]) loseCanvasContext(canvas);
+  });
+}
+
 interface GradeProgram {
   program: WebGLProgram;
   u: Uniforms;
@@ -185,6 +213,8 @@ export class Compositor {
     }) as WebGL2RenderingContext | null;
     if (!gl) throw new Error("WebGL2 is required for the program monitor");
     this.gl = gl;
+    live.set(canvas, gl);
+    watchUnload();
     this.texture = newTexture(gl);
     this.planes = [newTexture(gl), newTexture(gl), newTexture(gl)];
 
@@ -390,10 +420,15 @@ export class Compositor {
     return this.gl.isContextLost();
   }
 
-  dispose(): void {
+  /** Lets go of the planes kept for redraws (a compositor kept between exports). */
+  releaseFrames(): void {
     this.prepared.clear();
     this.spare.length = 0;
     this.chroma = new Uint8Array(0);
+  }
+
+  dispose(): void {
+    this.releaseFrames();
     for (const t of this.planes) this.gl.deleteTexture(t);
     this.gl.deleteTexture(this.texture);
     this.gl.deleteBuffer(this.buffer);

@@ -9,6 +9,9 @@ export function apiFetch(input: RequestInfo | URL, init?: RequestInit): Promise<
   return current(input, init);
 }
 
-export function setApiFetch(fn: FetchFunction): void {
+/** Puts `fn` behind apiFetch; answers the function it replaces. */
+export function setApiFetch(fn: FetchFunction): FetchFunction {
+  const previous = current;
   current = fn;
+  return previous;
 }

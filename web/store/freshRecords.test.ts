@@ -186,6 +186,10 @@ const CALLS: Record<string, Call> = {
   setAccent: (s) => s.setAccent("#3aa0ff"),
   setTimelinePrefs: (s) => s.setTimelinePrefs({ ...s.timelinePrefs(), clipNames: "always" } as never),
   attachCanvas: (s) => s.attachCanvas({}),
+  detachCanvas: (s) => {
+    s.attachCanvas({});
+    s.detachCanvas({});
+  },
   togglePlay: (s) => {
     s.togglePlay();
     s.togglePlay();

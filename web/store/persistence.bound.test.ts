@@ -11,7 +11,12 @@ beforeEach(() => {
   toasts.length = 0;
   setRequestToast((m) => void toasts.push(m));
 });
-afterEach(() => vi.useRealTimers());
+// A store a test leaves bound still listens for the page's unload and saves through the next test's service.
+const made: { dispose(): void }[] = [];
+afterEach(() => {
+  for (const store of made.splice(0)) store.dispose();
+  vi.useRealTimers();
+});
 
 const mark = (n: number) => ({ name: "set_marks", args: { inFrame: n, outFrame: n + 10 } });
 const ok = (data: unknown) => ({ status: 200, body: { data } });
@@ -26,6 +31,7 @@ function boundStore(options: { footage?: unknown; binState?: unknown } = {}) {
   service.on("GET /api/wrenly-footage", () => ok(options.footage ?? { takes: [], scenes: [], timelines: [] }));
   const fixture = makeStore({ timeline: "V1: A0-100; A1:" });
   const { store } = fixture;
+  made.push(store);
   store.bindPersistence({ projectId: "p1", initialSequences: [] });
   const open = (id: string, rev: number) => {
     storeInternals(store).persistence.setActiveSequence(id, rev);
@@ -124,6 +130,7 @@ describe("autosave", () => {
     store.bindPersistence({ projectId: "p1", initialSequences: [] });
     store.runOps([mark(1)]);
     window.dispatchEvent(new Event("beforeunload"));
+    await vi.waitFor(() => expect(service.sent("PUT /api/sequence")).toHaveLength(1));
     await settle();
     expect(service.sent("PUT /api/sequence")).toHaveLength(1);
     store.dispose();

@@ -3,6 +3,7 @@
 // and the view that follows it in one update.
 import { batch, createSignal, type Accessor } from "solid-js";
 import type { Deliverable, MediaPool, SequenceDoc } from "../model";
+import { loseCanvasContext } from "../playback/compositor";
 import { showToast } from "../telemetry/toasts";
 import { PLAYER_ERROR_TOAST_MS, PLAY_WATCH_MS } from "./defaults";
 import { playerAudio } from "./engines";
@@ -32,6 +33,8 @@ export interface ProgramMonitor {
   togglePlay(rewind: () => void): void;
   shuttle(rate: number): void;
   attachCanvas(canvas: unknown): void;
+  /** The canvas leaves the page: its player stops and its context goes with it. */
+  detachCanvas(canvas: unknown): void;
   /** The player draws its frame again (the document or its media changed). */
   redraw(): void;
   /** The playhead stands at a frame without a seek (a restore seeks once everything follows). */
@@ -45,6 +48,7 @@ export function createProgramMonitor(host: ProgramMonitorHost): ProgramMonitor {
   const [playing, setPlaying] = createSignal(false);
   const [playRate, setPlayRate] = createSignal(0);
   let player: MonitorPlayer | null = null;
+  let attached: unknown = null;
   let watch: ReturnType<typeof setInterval> | null = null;
   const length = () => host.doc().durationFrames();
 
@@ -99,6 +103,7 @@ export function createProgramMonitor(host: ProgramMonitorHost): ProgramMonitor {
     },
     attachCanvas(canvas) {
       player?.dispose();
+      attached = canvas;
       player = host.createMonitorPlayer({
         canvas,
         sources: host.sources,
@@ -116,6 +121,14 @@ export function createProgramMonitor(host: ProgramMonitorHost): ProgramMonitor {
         scrubAudio: host.scrubAudio,
       });
       player.seek(playhead());
+    },
+    detachCanvas(canvas) {
+      if (attached === canvas) {
+        player?.dispose();
+        player = null;
+        attached = null;
+      }
+      loseCanvasContext(canvas);
     },
     redraw: () => player?.invalidate(),
     placePlayhead: (frame) => void setPlayhead(frame),

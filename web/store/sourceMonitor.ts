@@ -4,6 +4,7 @@
 import { batch, createSignal, type Accessor } from "solid-js";
 import { SequenceDoc, availableRecFrames, type Marks, type MediaInfo, type PoolMedia } from "../model";
 import { applyOps } from "../ops";
+import { loseCanvasContext } from "../playback/compositor";
 import { reportError } from "../telemetry/reportError";
 import { showToast } from "../telemetry/toasts";
 import { PLAYER_ERROR_TOAST_MS, PLAY_WATCH_MS } from "./defaults";
@@ -25,6 +26,8 @@ export interface SourceMonitor {
   applyMarks: (marks: Marks) => void;
   setMarks: (marks: Marks) => void;
   attachCanvas: (canvas: unknown) => void;
+  /** The canvas leaves the page: its player stops and its context goes with it. */
+  detachCanvas: (canvas: unknown) => void;
   scrubTo: (frame: number) => void;
   togglePlay: () => void;
   shuttle: (rate: number) => void;
@@ -71,6 +74,7 @@ export function createSourceMonitor(host: SourceMonitorHost): SourceMonitor {
   const [playRate, setPlayRate] = createSignal(0);
   const [marks, setMarksSignal] = createSignal<Marks>(NO_MARKS);
   let player: MonitorPlayer | null = null;
+  let attached: unknown = null;
   let watch: ReturnType<typeof setInterval> | null = null;
   // While nothing is open the player shows an empty document.
   let emptyDoc: SequenceDoc | null = null;
@@ -173,6 +177,7 @@ export function createSourceMonitor(host: SourceMonitorHost): SourceMonitor {
     setMarks: (m) => void setMarksSignal({ inFrame: m.inFrame, outFrame: m.outFrame }),
     attachCanvas(canvas: unknown) {
       player?.dispose();
+      attached = canvas;
       player = host.createMonitorPlayer({
         canvas,
         sources: host.sources,
@@ -221,6 +226,14 @@ export function createSourceMonitor(host: SourceMonitorHost): SourceMonitor {
         setPlayRate(rate);
       });
       startWatch();
+    },
+    detachCanvas(canvas: unknown) {
+      if (attached === canvas) {
+        player?.dispose();
+        player = null;
+        attached = null;
+      }
+      loseCanvasContext(canvas);
     },
     redraw() {
       player?.invalidate();

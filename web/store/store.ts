@@ -246,6 +246,7 @@ export function useWrenlyNleStore(options: NleStoreOptions = {}): NleStore {
     setScrollFrame: view.setScrollFrame,
     setViewportWidth: view.setViewportWidth,
     attachCanvas: program.attachCanvas,
+    detachCanvas: program.detachCanvas,
 
     tool: tools.tool,
     setTool: tools.setTool,

@@ -83,6 +83,8 @@ export interface NleStore extends SequenceMembers, ExportMembers, TimelineStore 
   setScrollFrame: (frame: number) => void;
   setViewportWidth: (pixels: number) => void;
   attachCanvas: (canvas: unknown) => void;
+  /** The program canvas leaves the page: its player stops and its context goes with it. */
+  detachCanvas: (canvas: unknown) => void;
 
   // Tools and behaviour
   tool: Accessor<Tool>;

@@ -19,6 +19,8 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   setDiagSink(null);
+  delete w.__tolvoToastHosted;
+  delete w.__tolvoToastQueue;
   vi.useRealTimers();
 });
 

@@ -16,6 +16,7 @@ struct Builder::Impl {
   SecondInstanceHandler on_second_instance;
   std::map<std::type_index, std::shared_ptr<void>> states;
   std::function<void(AppHandle&)> setup;
+  WebProcessEndedHandler web_process_ended;
   CommandHandler commands;
   std::vector<std::string> argv;
 };
@@ -71,6 +72,10 @@ Builder& Builder::commands(CommandHandler handler) {
 }
 Builder& Builder::args(std::vector<std::string> argv) {
   impl_->argv = std::move(argv);
+  return *this;
+}
+Builder& Builder::web_process_ended(WebProcessEndedHandler handler) {
+  impl_->web_process_ended = std::move(handler);
   return *this;
 }
 
@@ -151,6 +156,7 @@ std::expected<App, std::string> Builder::build(Context context) {
   auto runtime = std::make_unique<Runtime>(std::move(context), impl.services, options);
   runtime->set_program(std::move(impl.commands));
   runtime->set_setup(std::move(impl.setup));
+  runtime->set_web_process_ended(std::move(impl.web_process_ended));
   runtime->set_states(std::move(impl.states));
   if (impl.services.single_instance) {
     auto* rt = runtime.get();

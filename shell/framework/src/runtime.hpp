@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "gobj.hpp"
+#include "reload_policy.hpp"
 #include "swfw/single_instance.hpp"
 #include "swfw/app.hpp"
 #include "swfw/service_router.hpp"
@@ -35,6 +36,8 @@ struct WindowEntry {
   int drop_x = 0, drop_y = 0;
   // A close the window manager asked for, waiting for the page to finish its unload work.
   guint close_wait = 0;
+  // Ends of the view's web process, for loading the page again after a crash.
+  ReloadPolicy reloads;
 };
 
 // How long a page that listens for close requests may take before its window goes anyway.
@@ -75,6 +78,7 @@ class Runtime final : public AppHandle {
   // Set up before the loop runs.
   void set_program(CommandHandler handler) { program_ = std::move(handler); }
   void set_setup(std::function<void(AppHandle&)> hook) { setup_ = std::move(hook); }
+  void set_web_process_ended(WebProcessEndedHandler handler) { web_process_ended_ = std::move(handler); }
   void set_states(std::map<std::type_index, std::shared_ptr<void>> states) { states_ = std::move(states); }
   void set_second_instance(std::function<void(std::vector<std::string>, std::string)> handler);
   // Keeps the instance lock and serves hand-overs on the listening socket.
@@ -90,6 +94,8 @@ class Runtime final : public AppHandle {
   WindowEntry* find_view(WebKitWebView* view);
   std::vector<std::string> labels() const;
   void window_destroyed(WebKitWebView* view);
+  // A view's web process crashed or ran out of memory: the page loads again, a few times at most.
+  void web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason);
   // The window manager's close request: handed to a page that listens for it, else the window goes.
   bool close_requested(GtkWidget* window);
   std::expected<std::string, std::string> resolve_page_url(std::string_view url) const;
@@ -129,6 +135,7 @@ class Runtime final : public AppHandle {
   ServiceRouter router_;
   CommandHandler program_;
   std::function<void(AppHandle&)> setup_;
+  WebProcessEndedHandler web_process_ended_;
   bool setup_done_ = false;
   std::map<std::type_index, std::shared_ptr<void>> states_;
   std::function<void(std::vector<std::string>, std::string)> second_instance_;

@@ -67,11 +67,9 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) 
   if (auto* entry = static_cast<Runtime*>(self)->find_view(view)) entry->listening.clear();
 }
 
-gboolean on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
-  std::fprintf(stderr, "web process of %s ended (%s)\n",
-               webkit_web_view_get_uri(view) ? webkit_web_view_get_uri(view) : "",
-               reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory");
-  return FALSE;
+gboolean on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self) {
+  static_cast<Runtime*>(self)->web_process_terminated(view, reason);
+  return TRUE;
 }
 
 // Drops: WebKit asks for the drag's data itself; we read the file URIs it
@@ -161,6 +159,38 @@ std::expected<std::string, std::string> Runtime::resolve_page_url(std::string_vi
 WindowEntry* Runtime::find_window(std::string_view label) {
   auto it = windows_.find(label);
   return it == windows_.end() ? nullptr : it->second.get();
+}
+
+void Runtime::web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason) {
+  const char* uri = webkit_web_view_get_uri(view);
+  std::fprintf(stderr, "web process of %s ended (%s)\n", uri ? uri : "",
+               reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
+               : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory"
+                                                                    : "terminated");
+  // The program's own webkit_web_view_terminate_web_process means it: no reload.
+  auto* entry = find_view(view);
+  if (!entry || reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  bool reloading = entry->reloads.allow(g_get_monotonic_time());
+  if (reloading) {
+    // The view keeps its last URL; loading it again starts a new web process.
+    webkit_web_view_reload(view);
+  } else {
+    std::string product =
+        context_.config.product_name.empty() ? std::string("The program") : context_.config.product_name;
+    std::string page =
+        "<!doctype html><meta charset=utf-8><title>" + product +
+        "</title><body style=\"background:#16181c;color:#d8dbe0;font:14px sans-serif;margin:0;padding:48px;max-width:480px\">"
+        "<h1 style=\"font-size:18px\">This window stopped working</h1>"
+        "<p data-testid=page-ended>The page of this window ended unexpectedly " +
+        std::to_string(ReloadPolicy::max_reloads + 1) +
+        " times in a short while, so it is not loaded again. Close the window and start " + product +
+        " again.</p></body>";
+    webkit_web_view_load_alternate_html(view, page.c_str(), "about:blank", nullptr);
+  }
+  if (web_process_ended_)
+    web_process_ended_(
+        *this,
+        WebProcessEnd{entry->label, reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory", reloading});
 }
 
 WindowEntry* Runtime::find_view(WebKitWebView* view) {

@@ -1,6 +1,7 @@
 // A scripted stand-in for the service behind apiFetch: each route answers
 // from a handler; a handler may hold its answer until the test releases it.
-import { setApiFetch } from "../../server/apiFetch";
+import { onTestFinished } from "vitest";
+import { setApiFetch, type FetchFunction } from "../../server/apiFetch";
 
 export interface ServiceRequest {
   method: string;
@@ -11,10 +12,12 @@ export interface ServiceRequest {
 type Answer = { status?: number; body?: unknown } | "network-error";
 type Handler = (req: ServiceRequest) => Answer | Promise<Answer>;
 
+let restoreTo: FetchFunction | null = null;
+
 export function fakeService() {
   const routes = new Map<string, Handler>();
   const requests: ServiceRequest[] = [];
-  setApiFetch(async (input, init) => {
+  const previous = setApiFetch(async (input, init) => {
     const url = String(input);
     const method = (init?.method ?? "GET").toUpperCase();
     const path = url.split("?")[0];
@@ -29,6 +32,15 @@ export function fakeService() {
       headers: { "Content-Type": "application/json" },
     });
   });
+  // The next test, in this file or another sharing the module graph, gets
+  // the fetch there was before this test's first fake.
+  if (restoreTo === null) {
+    restoreTo = previous;
+    onTestFinished(() => {
+      setApiFetch(restoreTo!);
+      restoreTo = null;
+    });
+  }
   return {
     requests,
     on(route: string, handler: Handler) {

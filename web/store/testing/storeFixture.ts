@@ -1,4 +1,5 @@
 // A store over fake neighbours, optionally with a test timeline loaded.
+import { onTestFinished } from "vitest";
 import { parseTimeline } from "../../ops/testing/notation";
 import { TEST_MEDIA } from "../../ops/testing/media";
 import { storeInternals, useWrenlyNleStore } from "../store";
@@ -25,6 +26,13 @@ export function makeStore(
   });
   for (const m of TEST_MEDIA) store.pool.add(m);
   if (options.timeline !== undefined) loadTimeline(store, options.timeline);
+  // A store left bound keeps listening for the page's unload and saves into
+  // whatever service the next test, in this file or another, sets up.
+  try {
+    onTestFinished(() => store.dispose());
+  } catch {
+    /* made outside a test (a shared store of a describe): its file disposes it */
+  }
   return { store, world, project };
 }
 

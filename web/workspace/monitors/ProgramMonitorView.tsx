@@ -52,6 +52,10 @@ export function ProgramMonitorView(props: ProgramMonitorViewProps) {
       const canvas = canvasEl();
       if (canvas) store.attachCanvas(canvas);
     });
+    onCleanup(() => {
+      const canvas = canvasEl();
+      if (canvas) store.detachCanvas(canvas);
+    });
   });
 
   const onWheel = (event: WheelEvent) => {

@@ -1,5 +1,5 @@
 // The source monitor: the open clip's picture, its marks, scrub bar and transport.
-import { createSignal, onMount, Show, type JSX } from "solid-js";
+import { createSignal, onCleanup, onMount, Show, type JSX } from "solid-js";
 import { makeRate } from "../../model";
 import { SourceScrubBar } from "../../timeline/SourceScrubBar";
 import { TransportControls } from "../../timeline/TransportControls";
@@ -51,6 +51,7 @@ export function SourcePicture(props: { store: NleStore; children?: JSX.Element }
     setBox(() => measuredSize(area));
     queueMicrotask(() => source().attachCanvas(canvas));
   });
+  onCleanup(() => source().detachCanvas(canvas));
   const size = () => {
     const settings = source().doc()?.settings;
     const b = box()?.();

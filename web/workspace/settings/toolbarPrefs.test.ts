@@ -1,9 +1,13 @@
-import { describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 
 const reported = vi.hoisted(() => [] as unknown[][]);
 vi.mock("../../telemetry/reportError", () => ({ reportError: (...args: unknown[]) => void reported.push(args) }));
 
 const { parseToolbarPrefs, saveToolbarPrefs, toggleToolbarItem } = await import("./toolbarPrefs");
+
+beforeEach(() => {
+  reported.length = 0;
+});
 
 describe("toolbar preferences", () => {
   const defaults = { showIcons: true, showLabels: true, showKeys: true, hidden: [] };

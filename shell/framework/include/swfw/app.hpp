@@ -112,6 +112,15 @@ class App {
   std::unique_ptr<Impl> impl_;
 };
 
+// A window's web process ended without being asked to: `label` is its window,
+// `reason` "crashed" or "out of memory", `reloading` whether its page loads again.
+struct WebProcessEnd {
+  std::string label;
+  std::string reason;
+  bool reloading = false;
+};
+using WebProcessEndedHandler = std::function<void(AppHandle&, const WebProcessEnd&)>;
+
 using SecondInstanceHandler = std::function<void(AppHandle&, std::vector<std::string> args, std::string cwd)>;
 
 class Builder {
@@ -132,6 +141,8 @@ class Builder {
     return manage_any(std::type_index(typeid(T)), std::static_pointer_cast<void>(std::move(value)));
   }
   Builder& setup(std::function<void(AppHandle&)> hook);
+  // Called on the main thread whenever a window's web process crashes.
+  Builder& web_process_ended(WebProcessEndedHandler handler);
   Builder& commands(CommandHandler handler);
 
   // argv as given to main(); --automation and --dialog-answers=<file> are read here.

@@ -88,6 +88,11 @@ int run(std::vector<std::string> argv) {
 
   builder.manage(std::make_shared<FilePool>());
   builder.setup(install_crash_hook);
+  // A page whose process died loads again; the page reports the crash file at its next start.
+  builder.web_process_ended([](swfw::AppHandle&, const swfw::WebProcessEnd& end) {
+    record_panic("the web process of the window \"" + end.label + "\" " + end.reason +
+                 (end.reloading ? "; its page was loaded again" : "; its page was not loaded again"));
+  });
   builder.commands(dispatch_command);
 
   swfw::Context context = create_context_on_its_thread(page_assets());
