@@ -186,7 +186,7 @@ describe("a pop-out panel window", () => {
   it("pops the inspector out as the grade card alone, for the clip selected in the main window", async () => {
     // The test before this one drags a clip, which selects it; this one starts with nothing selected.
     await s.switchTo(mainHandle);
-    await s.run(`window.__splicewrightStore.setSelection({ clipIds: [], editPoints: [] });`);
+    await s.run(`window.__splicewrightStore.dispatch("timeline:deselect");`);
     await until("nothing selected", () => s.run<boolean>(`return window.__splicewrightStore.selection().clipIds.length === 0;`));
     await click("[data-testid=workspace-header] button[aria-label=Inspector]");
     await until("the inspector", () => s.run<boolean>(`return !!document.querySelector("section[data-panel=color]");`));
