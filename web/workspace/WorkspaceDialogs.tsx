@@ -15,18 +15,6 @@ const BackupDialog = lazy(() => import("./bin/BackupDialog").then((m) => ({ defa
 
 export function WorkspaceDialogs(props: { state: WorkspaceState; projectId?: string; settingsExtras?: SettingsTab[] }) {
   const s = props.state;
-  const {
-    store,
-    ws,
-    layoutFiles,
-    toolbarPrefs,
-    setToolbarPrefs,
-    settingsOpen,
-    setSettingsOpen,
-    settingsUsed,
-    backupRequest,
-    setBackupRequest,
-  } = s;
   const { overrides, setProfile, setOverrides } = s.keys;
   // Loaded before they are asked for, so they open without an empty first frame.
   onMount(() =>
@@ -37,58 +25,58 @@ export function WorkspaceDialogs(props: { state: WorkspaceState; projectId?: str
   );
   return (
     <>
-      <Show when={settingsUsed()}>
+      <Show when={s.settingsUsed()}>
         <SettingsDialog
-          open={settingsOpen}
-          onClose={() => setSettingsOpen(false)}
-          activePreset={() => store.profile().id}
+          open={s.settingsOpen}
+          onClose={() => s.setSettingsOpen(false)}
+          activePreset={() => s.store.profile().id}
           onSelectPreset={setProfile}
-          accent={store.accent}
+          accent={s.store.accent}
           onSelectAccent={(hex) => {
-            store.setAccent(hex);
-            ws.setAccent(hex);
+            s.store.setAccent(hex);
+            s.ws.setAccent(hex);
           }}
-          timelinePrefs={store.timelinePrefs}
+          timelinePrefs={s.store.timelinePrefs}
           onSetTimelinePrefs={(prefs) => {
-            store.setTimelinePrefs(prefs);
-            ws.setTimelinePrefs(prefs);
+            s.store.setTimelinePrefs(prefs);
+            s.ws.setTimelinePrefs(prefs);
           }}
-          toolbarPrefs={toolbarPrefs}
-          setToolbarPrefs={setToolbarPrefs}
+          toolbarPrefs={s.toolbarPrefs}
+          setToolbarPrefs={s.setToolbarPrefs}
           layouts={{
-            list: () => ws.manager.library().layouts,
-            active: () => ws.manager.library().active,
-            onSwitch: (id) => ws.manager.switchTo(id),
+            list: () => s.ws.manager.library().layouts,
+            active: () => s.ws.manager.library().active,
+            onSwitch: (id) => s.ws.manager.switchTo(id),
             onCreate: (name) => {
-              if (!ws.manager.create(name || "New layout", ws.layout()))
+              if (!s.ws.manager.create(name || "New layout", s.ws.layout()))
                 showToast("You have 24 layouts — delete one to add another", "info");
             },
-            onRename: (id, name) => ws.manager.rename(id, name),
-            onRemove: (id) => ws.manager.remove(id),
+            onRename: (id, name) => s.ws.manager.rename(id, name),
+            onRemove: (id) => s.ws.manager.remove(id),
           }}
-          onSaveLayout={() => void saveLayoutToFile(layoutFiles)}
-          onLoadLayout={() => void loadLayoutFromFile(layoutFiles)}
+          onSaveLayout={() => void saveLayoutToFile(s.layoutFiles)}
+          onLoadLayout={() => void loadLayoutFromFile(s.layoutFiles)}
           onResetLayout={() => {
-            ws.reset();
-            showToast(`"${ws.manager.activeName() || DEFAULT_LAYOUT_NAME}" reset to the factory arrangement`, "success");
+            s.ws.reset();
+            showToast(`"${s.ws.manager.activeName() || DEFAULT_LAYOUT_NAME}" reset to the factory arrangement`, "success");
           }}
-          keybindings={{ keymap: () => store.profile().id, overrides, setOverrides }}
+          keybindings={{ keymap: () => s.store.profile().id, overrides, setOverrides }}
           extraTabs={props.settingsExtras}
         />
       </Show>
-      <Show when={props.projectId ? backupRequest() : null}>
+      <Show when={props.projectId ? s.backupRequest() : null}>
         {(ids) => (
           <BackupDialog
             projectId={props.projectId!}
             clipCount={ids().length}
-            current={store.backupFolderId()}
-            accent={store.accent()}
-            onCancel={() => setBackupRequest(null)}
+            current={s.store.backupFolderId()}
+            accent={s.store.accent()}
+            onCancel={() => s.setBackupRequest(null)}
             onChoose={(folderId, remember) => {
               const assetIds = ids();
-              setBackupRequest(null);
-              if (remember) store.setBackupFolderId(folderId);
-              void store.backupToProject(assetIds, folderId);
+              s.setBackupRequest(null);
+              if (remember) s.store.setBackupFolderId(folderId);
+              void s.store.backupToProject(assetIds, folderId);
             }}
           />
         )}
@@ -102,7 +90,7 @@ export function WorkspaceDialogs(props: { state: WorkspaceState; projectId?: str
         onChange={(e) => {
           const files = [...(e.currentTarget.files ?? [])];
           e.currentTarget.value = "";
-          if (files.length) void store.importFiles(files);
+          if (files.length) void s.store.importFiles(files);
         }}
       />
       <input
@@ -113,7 +101,7 @@ export function WorkspaceDialogs(props: { state: WorkspaceState; projectId?: str
         onChange={async (e) => {
           const file = e.currentTarget.files?.[0];
           e.currentTarget.value = "";
-          if (file) applyLoadedLayout(layoutFiles, file.name, await file.text());
+          if (file) applyLoadedLayout(s.layoutFiles, file.name, await file.text());
         }}
       />
     </>
