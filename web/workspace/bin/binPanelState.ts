@@ -1,27 +1,15 @@
 // The bin panel's signals and handlers: the multi-selection and its anchor,
 // renames (a second click on a selected title starts one after a pause),
-// cut and paste, hand and HTML drags, keys and the label menu.
+// cut and paste, keys and the label menu; its drags are binDragState.ts.
 import { createEffect, createMemo, createSignal, on, onCleanup, type Accessor } from "solid-js";
 import type { PlatformStyle } from "../../commands/display";
 import { isTextEntry } from "../../commands/keyEvents";
 import { randomUuid } from "../../model/binLabels";
-import {
-  backupCandidates,
-  binItemOrder,
-  binKeyAction,
-  clickSelection,
-  draggedIds,
-  dragGhostText,
-  dragIdsOf,
-  fileItems,
-  labelChoice,
-  visibleAssets,
-} from "./binPanelModel";
-import { createHandDrag, type DropTarget } from "./binHandDrag";
+import { backupCandidates, binItemOrder, binKeyAction, clickSelection, fileItems, labelChoice, visibleAssets } from "./binPanelModel";
 import { createBinListState } from "./binListState";
+import { createBinDragState } from "./binDragState";
 import { addBinFolder, binTreeRows, findBinFolder, isSequenceBinItem, sequenceIdOfBinItem } from "../../model/binState";
 import type { BinPanelProps, BinRowContext } from "./binRowContext";
-import { BIN_DRAG_TYPE, BIN_HAND_DROP_EVENT, type BinHandDropDetail } from "../../timeline/drops";
 
 /** A second click on a selected title waits this long for a double click before renaming. */
 const RENAME_DELAY_MS = 300;
@@ -36,7 +24,6 @@ export function createBinPanelState(props: BinPanelProps, platform: Accessor<Pla
   const [anchor, setAnchor] = createSignal<string | null>(null);
   const [targeted, setTargeted] = createSignal<string | null>(null);
   const [cut, setCut] = createSignal<string[]>([]);
-  const [hover, setHover] = createSignal<DropTarget | undefined>(undefined);
   let renameTimer: ReturnType<typeof setTimeout> | undefined;
 
   const ro = () => store.readOnly();
@@ -118,15 +105,6 @@ export function createBinPanelState(props: BinPanelProps, platform: Accessor<Pla
     if (target !== null) list.expand(target);
   };
 
-  /** Where a drop at this element files: a folder id, the top level (null), or outside the panel. */
-  const targetAt = (el: Element | null): DropTarget => {
-    if (!el || !root().contains(el)) return "outside";
-    const row = el.closest("[data-bin-folder]");
-    if (!row || !root().contains(row)) return null;
-    const v = row.getAttribute("data-bin-folder") ?? "";
-    return v === "" ? null : v;
-  };
-
   const newFolder = (parentId: string | null) => {
     const id = randomUuid();
     const parent = parentId !== null && findBinFolder(store.binFolders(), parentId) ? parentId : null;
@@ -134,65 +112,18 @@ export function createBinPanelState(props: BinPanelProps, platform: Accessor<Pla
     setEditingFolder(id);
   };
 
-  // ---- Hand drag ----
-  const drag = createHandDrag({
-    targetAt,
-    setHover: (t) => void setHover(t),
+  const dnd = createBinDragState({
+    root,
+    ro,
+    multi,
+    hasNativePlatform: store.hasNativePlatform,
+    nameOf: (id) => (isSequenceBinItem(id) ? (sequenceOf(id)?.name ?? "") : (entries().get(id)?.record.label ?? "")),
     started: cancelRenameTimer,
     file: applyFiling,
-    handOut: (ids, el, e) =>
-      el?.dispatchEvent(
-        new CustomEvent<BinHandDropDetail>(BIN_HAND_DROP_EVENT, {
-          bubbles: true,
-          detail: { assetIds: ids, clientX: e.clientX, clientY: e.clientY },
-        }),
-      ),
+    onFileDrop: (files) => props.onFileDrop?.(files),
+    takesFiles: () => props.onFileDrop !== undefined,
   });
-  const hand = drag.hand;
-  const endHand = drag.end;
-  const onItemPointerDown = (e: PointerEvent, id: string) => {
-    if (e.button !== 0 || ro()) return;
-    const inner = (e.target as Element).closest("button, input, select, textarea");
-    if (inner && e.currentTarget instanceof Element && e.currentTarget.contains(inner)) return;
-    drag.start(dragIdsOf(id, multi()), e);
-  };
-  onCleanup(endHand);
-
-  const ghostText = () =>
-    dragGhostText(hand()?.ids ?? [], (id) =>
-      isSequenceBinItem(id) ? (sequenceOf(id)?.name ?? "") : (entries().get(id)?.record.label ?? ""),
-    );
-
-  // ---- HTML drag (browser builds) ----
-  const draggable = () => !store.hasNativePlatform && !ro();
-  const onDragStart = (e: DragEvent, id: string) => {
-    if (!e.dataTransfer) return;
-    e.dataTransfer.setData(BIN_DRAG_TYPE, JSON.stringify(dragIdsOf(id, multi())));
-    e.dataTransfer.effectAllowed = "copyMove";
-  };
-  const carriesItems = (e: DragEvent) => [...(e.dataTransfer?.types ?? [])].includes(BIN_DRAG_TYPE);
-  const onRowDragOver = (e: DragEvent) => {
-    if (!carriesItems(e)) return;
-    e.preventDefault();
-    if (e.dataTransfer) e.dataTransfer.dropEffect = "move";
-    const t = targetAt(e.currentTarget as Element);
-    setHover(t === "outside" ? undefined : t);
-  };
-  const onDrop = (e: DragEvent) => {
-    e.preventDefault();
-    setHover(undefined);
-    const data = e.dataTransfer?.getData(BIN_DRAG_TYPE) ?? "";
-    if (data !== "") {
-      const ids = draggedIds(data);
-      if (ids) {
-        const t = targetAt(e.target as Element);
-        applyFiling(ids, t === "outside" ? null : t);
-      }
-      return;
-    }
-    const files = [...(e.dataTransfer?.files ?? [])];
-    if (props.onFileDrop && !ro() && files.length > 0) props.onFileDrop(files);
-  };
+  const { drag, hand, endHand, hover, setHover } = dnd;
 
   // ---- Keyboard scope ----
   const onKeyDown = (e: KeyboardEvent) => {
@@ -235,11 +166,11 @@ export function createBinPanelState(props: BinPanelProps, platform: Accessor<Pla
 
   const itemHandlers = (id: string) => ({
     "data-bin-folder": folderOfItem(id) ?? "",
-    draggable: draggable(),
-    onDragStart: (e: DragEvent) => onDragStart(e, id),
+    draggable: dnd.draggable(),
+    onDragStart: (e: DragEvent) => dnd.onDragStart(e, id),
     onDragEnd: endHand,
-    onDragOver: onRowDragOver,
-    onPointerDown: (e: PointerEvent) => onItemPointerDown(e, id),
+    onDragOver: dnd.onRowDragOver,
+    onPointerDown: (e: PointerEvent) => dnd.onItemPointerDown(e, id),
   });
 
   const rowContext: BinRowContext = {
@@ -265,7 +196,7 @@ export function createBinPanelState(props: BinPanelProps, platform: Accessor<Pla
     openMarkers: list.openMarkers,
     toggleMarkers: list.toggleMarkers,
     highlightOf,
-    onRowDragOver,
+    onRowDragOver: dnd.onRowDragOver,
     clearHover: () => setHover(undefined),
     targeted,
     setTargeted,
@@ -286,13 +217,6 @@ export function createBinPanelState(props: BinPanelProps, platform: Accessor<Pla
     if (e.target !== e.currentTarget || store.importing() || ro()) return;
     props.onImport();
   };
-  const onListDragOver = (e: DragEvent) => {
-    e.preventDefault();
-    if (carriesItems(e) && e.target === e.currentTarget) setHover(null);
-  };
-  const onListDragLeave = (e: DragEvent) => {
-    if (e.target === e.currentTarget) setHover(undefined);
-  };
   const focusOnPress = (e: PointerEvent) => {
     if (!isTextEntry(e.target)) root().focus();
   };
@@ -311,15 +235,15 @@ export function createBinPanelState(props: BinPanelProps, platform: Accessor<Pla
     labelMenu,
     chooseLabel,
     hand,
-    ghostText,
+    ghostText: dnd.ghostText,
     rowContext,
     newFolderHere: () => newFolder(targetted()),
     onKeyDown,
-    onDrop,
+    onDrop: dnd.onDrop,
     onListClick,
     onListDblClick,
-    onListDragOver,
-    onListDragLeave,
+    onListDragOver: dnd.onListDragOver,
+    onListDragLeave: dnd.onListDragLeave,
     focusOnPress,
   };
 }
