@@ -1,5 +1,5 @@
-// Playback in the real editor window against the bare page, on an X server of
-// its own: not part of `make test`.
+// Playback in the real editor window against the bare page and the system's
+// players, on an X server of its own: not part of `make test`.
 // Run: npx vitest run --config bench/vitest.editorPlayback.config.ts
 import { defineConfig } from "vitest/config";
 

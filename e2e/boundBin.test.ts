@@ -4,7 +4,7 @@
 // and reads the backed-up ones from this disk: the service's log shows no
 // read of their copies. With the service stopped they still play; with one
 // file renamed away on disk its copy on the project plays, and the bin says so.
-import { execFileSync } from "node:child_process";
+import { makeClip } from "./testing/media";
 import { createRequire } from "node:module";
 import { existsSync, renameSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
@@ -47,33 +47,19 @@ interface BinRow {
 
 /** One second of its own pattern, so each file is its own asset and its pictures tell it apart. */
 function clip(out: string, pattern: string): string {
-  const source = pattern.includes("=") ? `${pattern}:size=${W}x${H}:rate=24:duration=1` : `${pattern}=size=${W}x${H}:rate=24:duration=1`;
-  execFileSync("ffmpeg", [
-    "-hide_banner",
-    "-loglevel",
-    "error",
-    "-y",
-    "-f",
-    "lavfi",
-    "-i",
-    source,
-    "-c:v",
-    "libx264",
-    "-preset",
-    "ultrafast",
-    "-g",
-    "24",
-    "-pix_fmt",
-    "yuv420p",
-    "-colorspace",
-    "bt709",
-    "-color_primaries",
-    "bt709",
-    "-color_trc",
-    "bt709",
-    out,
-  ]);
-  return out;
+  // A source with options of its own ("color=c=orange") takes the size and rate after them.
+  const eq = pattern.indexOf("=");
+  return makeClip(out, {
+    width: W,
+    height: H,
+    rate: 24,
+    seconds: 1,
+    pattern: eq < 0 ? pattern : pattern.slice(0, eq),
+    patternOptions: eq < 0 ? undefined : `:${pattern.slice(eq + 1)}`,
+    preset: "ultrafast",
+    gop: 24,
+    bt709: true,
+  });
 }
 
 describe("a bound project's whole bin across restarts", () => {

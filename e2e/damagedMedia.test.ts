@@ -4,7 +4,8 @@
 // window. Each gives the probe's import error toast, the bin keeps what it
 // had, the window answers key presses while the import runs, a good file
 // imported next plays, and the page's process does not swell.
-import { execFileSync, spawn } from "node:child_process";
+import { spawn } from "node:child_process";
+import { ffmpegWrite } from "./testing/media";
 import { copyFileSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { basename, join } from "node:path";
@@ -17,10 +18,7 @@ import { buildXInput, xInput } from "./testing/xinput";
 /** What a probe of a damaged file under 10 MB may add to the page's process. */
 const GROWTH_BOUND_MB = 64;
 
-function ffmpeg(out: string, ...args: string[]): string {
-  execFileSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-y", ...args, out]);
-  return out;
-}
+const ffmpeg = (out: string, ...args: string[]): string => ffmpegWrite(out, args);
 
 const VIDEO = ["-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=2"];
 const H264 = ["-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"];

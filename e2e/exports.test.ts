@@ -10,7 +10,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { Driver, privateEnv, removeDir, Session, until } from "./testing/harness";
 import { audioDeliverable, restoreClipProject } from "./testing/localProject";
 import { buildXInput, xInput } from "./testing/xinput";
-import { makeClip } from "./testing/media";
+import { ffmpegRaw, makeClip } from "./testing/media";
 
 const W = 320;
 const H = 180;
@@ -143,9 +143,7 @@ describe("exports from the editor", () => {
       ]).toString(),
     ).streams[0];
     expect([audio.codec_name, audio.sample_rate, audio.channels]).toEqual(["aac", "48000", 2]);
-    const decoded = execFileSync("ffmpeg", ["-v", "error", "-i", master, "-map", "0:a", "-f", "s16le", "-ac", "2", "-"], {
-      maxBuffer: 64 << 20,
-    });
+    const decoded = ffmpegRaw(master, ["-map", "0:a", "-ac", "2"], "s16le");
     // The encoder's whole packets hold every sample of the mix.
     expect(decoded.length / 4).toBeGreaterThanOrEqual(SAMPLES);
     expect(decoded.length / 4).toBeLessThan(SAMPLES + 2048);

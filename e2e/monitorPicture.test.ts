@@ -2,7 +2,7 @@
 // canvas is shown at, it must look like the output-size picture (what an
 // export draws) scaled down to that size, and be drawn again, as sharp, when
 // the panel or the window changes that size.
-import { execFileSync } from "node:child_process";
+import { makeClip } from "./testing/media";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { openWebKitPage, type WebKitPage } from "../bench/webkitPage";
@@ -50,10 +50,7 @@ describe("the monitor's picture at the size it is shown at", () => {
     ({ dir } = privateEnv());
     const clip = join(dir, "clip.mp4");
     // Fine detail (testsrc2's pattern and text), so that aliasing or blur shows.
-    execFileSync("ffmpeg", [
-      ...["-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30:duration=1"],
-      ...["-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-pix_fmt", "yuv420p", "-threads", "1", clip],
-    ]);
+    makeClip(clip, { width: 1280, height: 720, rate: 30, seconds: 1, preset: "veryfast", gop: 30, threads: 1 });
     page = await openWebKitPage({ "clip.mp4": clip });
     await page.session.cmd("POST", "/window/rect", { width: 1400, height: 900 });
   });

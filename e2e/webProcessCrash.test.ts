@@ -2,7 +2,6 @@
 // say): the window loads the page again, which comes back with the project,
 // the playhead and the picture, and the crash reaches the service as a report.
 // A page that keeps dying is not loaded again and again: the window says so.
-import { execFileSync } from "node:child_process";
 import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
@@ -10,6 +9,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
 import { Driver, privateEnv, processesOf, removeDir, Session, sleep, until } from "./testing/harness";
 import { restoreSnapshot, savedLocalSnapshot, snapshotOf } from "./testing/localProject";
+import { makeClip } from "./testing/media";
 import { ffmpegFrame, meanDiff } from "./testing/pictures";
 import { StandIn, useServer } from "./testing/standIn";
 import { UserInput } from "./testing/ui";
@@ -68,12 +68,10 @@ describe("a page whose process dies", () => {
     ({ dir, env } = privateEnv());
     helper = buildXInput(dir);
     clip = join(dir, "clip.mp4");
-    execFileSync("ffmpeg", [
-      ...["-v", "error", "-y", "-f", "lavfi", "-i", `testsrc2=size=${W}x${H}:rate=30:duration=${FRAMES / 30}`],
-      ...["-f", "lavfi", "-i", `sine=frequency=440:sample_rate=48000:duration=${FRAMES / 30}`],
-      ...["-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-pix_fmt", "yuv420p"],
-      ...["-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-c:a", "aac", "-shortest", clip],
-    ]);
+    makeClip(clip, {
+      ...{ width: W, height: H, rate: 30, seconds: FRAMES / 30, tone: 440 },
+      ...{ preset: "veryfast", gop: 30, bt709: true, aac: {}, shortest: true },
+    });
     driver = new Driver(env);
     s = await driver.start();
     ui = new UserInput(s, helper, env);

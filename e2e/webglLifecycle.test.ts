@@ -10,6 +10,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { openWebKitPage } from "../bench/webkitPage";
 import { Driver, privateEnv, processesOf, removeDir, Session, sleep, until } from "./testing/harness";
 import { audioDeliverable, restoreClipProject } from "./testing/localProject";
+import { makeClip } from "./testing/media";
 import { buildXInput, xInput } from "./testing/xinput";
 
 const W = 320;
@@ -69,11 +70,10 @@ describe("the page's WebGL life cycle, many times over", () => {
     helper = buildXInput(dir);
     execFileSync("mkdir", ["-p", join(dir, "out")]);
     const clip = join(dir, "clip.mp4");
-    execFileSync("ffmpeg", [
-      ...["-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", `testsrc2=size=${W}x${H}:rate=30`],
-      ...["-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-frames:v", String(FRAMES), "-t", String(FRAMES / 30)],
-      ...["-c:v", "libx264", "-preset", "ultrafast", "-g", "30", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", clip],
-    ]);
+    makeClip(clip, {
+      ...{ width: W, height: H, rate: 30, frames: { count: FRAMES, seconds: FRAMES / 30 }, tone: 440 },
+      ...{ preset: "ultrafast", gop: 30, aac: { channels: 2 } },
+    });
     const answers = join(dir, "answers.json");
     const save: string[] = [];
     for (let i = 0; i < ROUNDS; i++) save.push(out(`still-${i}.png`), out(`master-${i}.mp4`), out(`voice-${i}.wav`));

@@ -1,7 +1,7 @@
 // A feature-length job as another editor hands it over: small media at three
 // rates, each used by many clips, and an FCP7 XML of a long 23.976 cut with
 // linked sound, dissolves, markers, reels and source timecodes.
-import { execFileSync } from "node:child_process";
+import { makeClip } from "./media";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 
@@ -87,13 +87,20 @@ export function writeJobMedia(folder: string): Record<string, string> {
     const fps = m.rate.ntsc ? `${m.rate.timebase * 1000}/1001` : `${m.rate.timebase}`;
     const path = join(folder, m.name);
     const seconds = m.frames / fpsOf(m.rate);
-    execFileSync("ffmpeg", [
-      ...["-hide_banner", "-loglevel", "error", "-y"],
-      ...["-f", "lavfi", "-i", `${m.pattern}=size=${W}x${H}:rate=${fps}`],
-      ...["-f", "lavfi", "-i", `sine=frequency=330:sample_rate=48000:duration=${seconds}`],
-      ...["-frames:v", String(m.frames), "-c:v", "libx264", "-preset", "ultrafast", "-g", "24", "-pix_fmt", "yuv420p"],
-      ...["-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-c:a", "aac", path],
-    ]);
+    // The picture's source runs as long as the sound; the frame count cuts it exactly.
+    makeClip(path, {
+      width: W,
+      height: H,
+      rate: fps,
+      pattern: m.pattern,
+      seconds,
+      frames: { count: m.frames },
+      tone: 330,
+      preset: "ultrafast",
+      gop: 24,
+      bt709: true,
+      aac: {},
+    });
     out[m.name] = path;
   }
   return out;

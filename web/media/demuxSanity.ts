@@ -1,3 +1,5 @@
+// The check a demuxed file passes before it reaches the bin: every number
+// it states is one the editor can work with.
 import type { Rational } from "../model";
 import type { DemuxResult } from "./demuxTypes";
 import { MATROSKA_LABEL, MediaImportError, MP4_LABEL } from "./mediaImportError";

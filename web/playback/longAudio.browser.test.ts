@@ -2,13 +2,13 @@
 // decoder, the piece cache and Web Audio: playing from 1:59:00 and exporting
 // 10 s from there keep a 15 kHz tone (gone at any rate below 30 kHz), while
 // the decoded sound the cache holds stays within its budget.
-import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { openBrowserPage, type BrowserPage } from "./testing/chromium";
 import { LONG_SECONDS, LONG_TONE_HZ, twoHourToneFile } from "./testing/longAudio";
+import { ffmpegWrite } from "../../e2e/testing/media";
 
 type Loader = { __load(path: string): Promise<any> };
 const BUDGET = 268_435_456;
@@ -41,20 +41,9 @@ beforeAll(async () => {
   const long = twoHourToneFile();
   const short = join(dir, "sweep.m4a");
   // Twelve seconds of two sweeps: a sample out of place shows anywhere.
-  execFileSync("ffmpeg", [
-    "-hide_banner",
-    "-loglevel",
-    "error",
-    "-y",
-    "-f",
-    "lavfi",
-    "-i",
-    "aevalsrc=0.4*sin(2*PI*(200+300*t)*t)|0.3*sin(2*PI*(900-40*t)*t):s=48000:d=12",
-    "-c:a",
-    "aac",
-    "-b:a",
-    "128k",
-    short,
+  ffmpegWrite(short, [
+    ...["-f", "lavfi", "-i", "aevalsrc=0.4*sin(2*PI*(200+300*t)*t)|0.3*sin(2*PI*(900-40*t)*t):s=48000:d=12"],
+    ...["-c:a", "aac", "-b:a", "128k"],
   ]);
   b = await openBrowserPage({ "long.m4a": long, "sweep.m4a": short });
 }, 300_000);

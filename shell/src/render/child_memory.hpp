@@ -1,4 +1,5 @@
 #pragma once
+// The allocator settings the shell hands to the processes it starts.
 
 namespace sw {
 

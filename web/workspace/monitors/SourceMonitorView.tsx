@@ -4,7 +4,7 @@ import { makeRate } from "../../model";
 import { SourceScrubBar } from "../../timeline/SourceScrubBar";
 import { TransportControls } from "../../timeline/TransportControls";
 import type { NleStore } from "../../store";
-import { fittedPictureSize, measuredSize } from "./fittedPicture";
+import { fittedPictureSize, measuredSize } from "./sourceMonitorViewModel";
 
 const DEFAULT_RATE = makeRate(24, 1);
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { fittedPictureSize } from "./fittedPicture";
+import { fittedPictureSize } from "./sourceMonitorViewModel";
 
 describe("fittedPictureSize", () => {
   it.each([
