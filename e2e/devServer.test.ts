@@ -37,10 +37,33 @@ describe("the development build", () => {
   beforeAll(async () => {
     // The development build knows one address; another user of the port (the webview's export
     // tests, a benchmark) may be about to finish.
-    await until("port 5183 to be free for the dev server", async () => !(await portTaken(5183)), 900_000);
-    server = spawn(process.execPath, ["node_modules/vite/bin/vite.js", "--port", "5183", "--strictPort", "--clearScreen", "false"], {
-      stdio: ["ignore", "ignore", "inherit"],
-    });
+    // Another test run on this machine may take the port between the check and the start: then
+    // this server ends at once, and the port is waited for again. Only this server's own "ready"
+    // counts, so a page served by another run's server is never taken for this one's.
+    const end = Date.now() + 900_000;
+    for (;;) {
+      await until("port 5183 to be free for the dev server", async () => !(await portTaken(5183)), Math.max(1000, end - Date.now()));
+      const started = spawn(
+        process.execPath,
+        ["node_modules/vite/bin/vite.js", "--port", "5183", "--strictPort", "--clearScreen", "false"],
+        {
+          stdio: ["ignore", "pipe", "inherit"],
+        },
+      );
+      const ready = await new Promise<boolean>((done) => {
+        let out = "";
+        started.stdout!.on("data", (chunk: Buffer) => {
+          out += chunk.toString();
+          if (/ready in/.test(out)) done(true);
+        });
+        started.once("exit", () => done(false));
+      });
+      if (ready) {
+        server = started;
+        break;
+      }
+      if (Date.now() > end) throw new Error("port 5183 stayed taken by another dev server");
+    }
     await until("the dev server", async () => (await request(`${DEV_ORIGIN}/`)).ok, 60000);
   }, 1_000_000);
 
