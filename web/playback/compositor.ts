@@ -188,6 +188,8 @@ export class Compositor {
   private readonly levelMinify: boolean;
   /** Grades in one affine step (gradeAffine) instead of step by step. */
   private readonly foldGrade: boolean;
+  /** Shades in 32-bit floats (gradeShader's `highp`). */
+  private readonly highp: boolean;
 
   /**
    * `antialias` false draws without multisampling; the shader smooths the
@@ -197,15 +199,17 @@ export class Compositor {
    * canvas is drawn through a full mipmap chain with trilinear filtering
    * (exports and stills, whose pictures stay as they were). `foldGrade`
    * grades in one affine step: the same colours but for float rounding.
+   * `highp` shades in 32-bit floats instead of mediump.
    */
   constructor(
     canvas: CompositorCanvas,
-    options: { antialias?: boolean; flipY?: boolean; levelMinify?: boolean; foldGrade?: boolean } = {},
+    options: { antialias?: boolean; flipY?: boolean; levelMinify?: boolean; foldGrade?: boolean; highp?: boolean } = {},
   ) {
     this.canvas = canvas;
     this.flipY = options.flipY ?? false;
     this.levelMinify = options.levelMinify ?? false;
     this.foldGrade = options.foldGrade ?? false;
+    this.highp = options.highp ?? false;
     const gl = canvas.getContext("webgl2", {
       alpha: false,
       desynchronized: true,
@@ -235,11 +239,11 @@ export class Compositor {
   }
 
   private programFor(kind: PictureKind, steps: number, smooth = true): GradeProgram {
-    const key = `${kind}:${steps}:${smooth}:${this.foldGrade}`;
+    const key = `${kind}:${steps}:${smooth}`;
     let found = this.programs.get(key);
     if (!found) {
       const gl = this.gl;
-      const program = link(gl, gradeShader(kind, steps, smooth, this.foldGrade));
+      const program = link(gl, gradeShader(kind, steps, smooth, this.foldGrade, this.highp));
       const u = Object.fromEntries(UNIFORMS.map((n) => [n, gl.getUniformLocation(program, n)])) as Uniforms;
       gl.useProgram(program);
       if (kind !== "rgb") {

@@ -225,22 +225,24 @@ describe("compositor in Chromium", () => {
         // A 4K layer on this canvas is drawn through mipmaps; one of the canvas size is not.
         const mip = [c.needsMipmaps({ width: 3840, height: 2160 }), c.needsMipmaps({ width: 64, height: 36 })];
         c.dispose();
-        // A monitor's grade, in one affine step.
-        const f = new Compositor(new OffscreenCanvas(1, 1), { foldGrade: true });
-        f.resize(64, 36);
-        for (const color of grades) {
-          f.render([{ frame: bitmap, width: 64, height: 36, rotation: 0, opacity: 0.5, color, transform: null }], { fit: "letterbox" });
-          const px = f.readPixels();
-          centres.push([...px.slice((18 * 64 + 32) * 4, (18 * 64 + 32) * 4 + 4)]);
+        // A monitor's grade, in one affine step, in mediump and in 32-bit floats.
+        for (const options of [{ foldGrade: true }, { foldGrade: true, highp: true }]) {
+          const f = new Compositor(new OffscreenCanvas(1, 1), options);
+          f.resize(64, 36);
+          for (const color of grades) {
+            f.render([{ frame: bitmap, width: 64, height: 36, rotation: 0, opacity: 0.5, color, transform: null }], { fit: "letterbox" });
+            const px = f.readPixels();
+            centres.push([...px.slice((18 * 64 + 32) * 4, (18 * 64 + 32) * 4 + 4)]);
+          }
+          f.dispose();
         }
-        f.dispose();
         return { empty, centres, mip };
       },
       { colour, grades },
     );
     expect(result.empty).toEqual([0, 0, 0, 255]);
     const quantised = colour.map((c) => Math.round(c * 255) / 255) as [number, number, number];
-    [...grades, ...grades, ...grades].forEach((grade, k) => {
+    [...grades, ...grades, ...grades, ...grades].forEach((grade, k) => {
       const want = gradePixel(quantised, grade, 0.5)
         .slice(0, 3)
         .map((v) => v * 255);

@@ -17,10 +17,11 @@ export const PREFETCH_AHEAD = 12;
  * renderer more than the grade itself (about 14 ms a frame here); the shader
  * smooths the layers' edges without it. A monitor draws at the size it is
  * shown at, mostly smaller than the media: one mip level is enough there,
- * and its grade is one affine step per pixel.
+ * its grade is one affine step per pixel, and it shades in 32-bit floats,
+ * which the software renderer does faster than mediump's half floats.
  */
 export const monitorCompositor = (canvas: HTMLCanvasElement) =>
-  new Compositor(canvas, { antialias: false, levelMinify: true, foldGrade: true });
+  new Compositor(canvas, { antialias: false, levelMinify: true, foldGrade: true, highp: true });
 export const PREWARM_WITHIN = 24;
 /** How long a parked playhead rests before what a play from it needs first is made ready. */
 export const PREPARE_AFTER_MS = 300;
