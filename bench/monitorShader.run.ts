@@ -39,9 +39,9 @@ it("a monitor's graded picture against an export's and a constant colour", async
       for (const [label, options] of Object.entries(KINDS)) {
         await page.evaluate(
           async ({ options }) => {
-            const { Compositor } = await (globalThis as unknown as { __load(p: string): Promise<typeof import("../web/playback/compositor")> }).__load(
-              "/web/playback/compositor.ts",
-            );
+            const { Compositor } = await (
+              globalThis as unknown as { __load(p: string): Promise<typeof import("../web/playback/compositor")> }
+            ).__load("/web/playback/compositor.ts");
             const W = 1920;
             const H = 1080;
             // testsrc-like detail: gradients and a fine pattern, so no sampling is trivially cheap.
@@ -94,7 +94,9 @@ it("a monitor's graded picture against an export's and a constant colour", async
         }, DRAWS);
         const ms = ((glTicks(page.env) - before) * TICK_MS) / DRAWS;
         await page.evaluate(async () => {
-          const s = (globalThis as unknown as { __shader: { compositor: { dispose(): void }; canvas: HTMLCanvasElement; frame: VideoFrame } }).__shader;
+          const s = (
+            globalThis as unknown as { __shader: { compositor: { dispose(): void }; canvas: HTMLCanvasElement; frame: VideoFrame } }
+          ).__shader;
           s.compositor.dispose();
           s.canvas.remove();
           s.frame.close();
