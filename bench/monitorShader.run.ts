@@ -18,11 +18,12 @@ const SOFTWARE_GL_THREAD = /llvmpipe/i;
 /** Clock ticks a second in /proc. */
 const TICK_MS = 10;
 
+// null: what a monitor draws (monitorCompositor); otherwise the compositor's options.
 const KINDS = {
   "export's compositor (mediump, step by step, mipmaps)": { antialias: false },
   "monitor in mediump (one mip level, affine grade)": { antialias: false, levelMinify: true, foldGrade: true },
-  "monitor now (32-bit floats)": { antialias: false, levelMinify: true, foldGrade: true, highp: true },
-  "a constant colour": null,
+  "monitor now (32-bit floats)": null,
+  "a constant colour": "constant",
 } as const;
 
 const glTicks = (env: NodeJS.ProcessEnv) =>
@@ -39,9 +40,9 @@ it("a monitor's graded picture against an export's and a constant colour", async
       for (const [label, options] of Object.entries(KINDS)) {
         await page.evaluate(
           async ({ options }) => {
-            const { Compositor } = await (
-              globalThis as unknown as { __load(p: string): Promise<typeof import("../web/playback/compositor")> }
-            ).__load("/web/playback/compositor.ts");
+            const load = (globalThis as unknown as { __load(p: string): Promise<unknown> }).__load;
+            const { Compositor } = (await load("/web/playback/compositor.ts")) as typeof import("../web/playback/compositor");
+            const { monitorCompositor } = (await load("/web/playback/player.ts")) as typeof import("../web/playback/player");
             const W = 1920;
             const H = 1080;
             // testsrc-like detail: gradients and a fine pattern, so no sampling is trivially cheap.
@@ -58,7 +59,10 @@ it("a monitor's graded picture against an export's and a constant colour", async
             const canvas = document.createElement("canvas");
             canvas.style.cssText = "position:fixed;left:0;top:0;width:876px;height:493px";
             document.body.append(canvas);
-            const compositor = new Compositor(canvas, options ?? { antialias: false });
+            const compositor =
+              options === null
+                ? monitorCompositor(canvas)
+                : new Compositor(canvas, options === "constant" ? { antialias: false } : options);
             compositor.resize(876, 493);
             const layer = {
               frame,
@@ -70,12 +74,13 @@ it("a monitor's graded picture against an export's and a constant colour", async
             };
             await compositor.prepare([layer]);
             const gl = canvas.getContext("webgl2") as WebGL2RenderingContext;
-            const draw = options
-              ? () => compositor.render([layer], { fit: "letterbox", frame: { width: W, height: H } })
-              : () => {
-                  gl.clearColor(0.3, 0.2, 0.1, 1);
-                  gl.clear(gl.COLOR_BUFFER_BIT);
-                };
+            const draw =
+              options !== "constant"
+                ? () => compositor.render([layer], { fit: "letterbox", frame: { width: W, height: H } })
+                : () => {
+                    gl.clearColor(0.3, 0.2, 0.1, 1);
+                    gl.clear(gl.COLOR_BUFFER_BIT);
+                  };
             // The first picture builds the shader: not counted.
             draw();
             gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
