@@ -6,15 +6,16 @@
 // file renamed away on disk its copy on the project plays, and the bin says so.
 import { makeClip } from "./testing/media";
 import { createRequire } from "node:module";
-import { existsSync, renameSync, writeFileSync } from "node:fs";
+import { existsSync, renameSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
-import { alive, BINARY, Driver, privateEnv, removeDir, type Session, until } from "./testing/harness";
+import { BINARY, Driver, privateEnv, removeDir, type Session, until } from "./testing/harness";
 import { ffmpegFrame, meanDiff } from "./testing/pictures";
 import { StandIn } from "./testing/standIn";
+import { closeByWindow, startAnswered } from "./testing/programWindow";
 import { UserInput } from "./testing/ui";
-import { buildXInput, xInput, xScreenPixels } from "./testing/xinput";
+import { buildXInput, xScreenPixels } from "./testing/xinput";
 
 const ACCOUNT = "editor@example.com";
 const W = 160;
@@ -77,21 +78,11 @@ describe("a bound project's whole bin across restarts", () => {
   let ids: Record<string, string> = {};
   let blobs: Record<string, string> = {};
 
-  const workspace = () =>
-    until("the workspace", () => s.run<boolean>(`return !!document.querySelector("[data-testid=open-settings]");`), 30000);
   const start = async (open: string[][] = []) => {
-    writeFileSync(join(dir, "answers.json"), JSON.stringify({ open }));
-    driver = new Driver(env);
-    s = await driver.start([`--dialog-answers=${join(dir, "answers.json")}`]);
-    ui = new UserInput(s, helper, env);
-    await workspace();
+    ({ driver, s, ui } = await startAnswered(env, dir, helper, { open }));
   };
-  /** The window manager's close request, the page's own saves, and the program's end. */
   const closeWindow = async () => {
-    const pid = driver!.appPid;
-    await xInput(helper, env, "close", pid);
-    await until("the program to end by itself", async () => !alive(pid), 20000);
-    await driver!.stop();
+    await closeByWindow(driver!, helper, env);
     driver = undefined;
   };
   const bin = () =>

@@ -9,11 +9,12 @@ import { existsSync, mkdirSync, readFileSync, renameSync, writeFileSync } from "
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
-import { alive, BINARY, Driver, privateEnv, removeDir, type Session, until } from "./testing/harness";
+import { BINARY, Driver, privateEnv, removeDir, type Session, until } from "./testing/harness";
 import { ffmpegFrame, meanDiff } from "./testing/pictures";
 import { StandIn } from "./testing/standIn";
+import { closeByWindow, startAnswered } from "./testing/programWindow";
 import { UserInput } from "./testing/ui";
-import { buildXInput, xInput, xScreenPixels } from "./testing/xinput";
+import { buildXInput, xScreenPixels } from "./testing/xinput";
 import { JOB_MEDIA, jobXml, pathUrl, timecodeOf, v1Clips, writeJobMedia, type JobClip } from "./testing/xmemlJob";
 
 const ACCOUNT = "conform@example.com";
@@ -48,17 +49,10 @@ describe("an FCP7 XML job from another editor", () => {
   const sent = () => join(dir, "sent", "Harbour Feature v12.xml");
 
   const start = async (answers: { open?: unknown[]; save?: string[] }) => {
-    writeFileSync(join(dir, "answers.json"), JSON.stringify({ open: [], save: [], ...answers }));
-    driver = new Driver(env);
-    s = await driver.start([`--dialog-answers=${join(dir, "answers.json")}`]);
-    ui = new UserInput(s, helper, env);
-    await until("the workspace", () => s.run<boolean>(`return !!document.querySelector("[data-testid=open-settings]");`), 30000);
+    ({ driver, s, ui } = await startAnswered(env, dir, helper, { open: [], save: [], ...answers }));
   };
   const closeWindow = async () => {
-    const pid = driver!.appPid;
-    await xInput(helper, env, "close", pid);
-    await until("the program to end by itself", async () => !alive(pid), 20000);
-    await driver!.stop();
+    await closeByWindow(driver!, helper, env);
     driver = undefined;
   };
   /** The open sequence's clips and how many of their media read from files now. */
