@@ -176,9 +176,9 @@ const SAMPLES: Record<PictureKind, [string, string]> = {
  * `smooth` false leaves out the edge coverage, for a layer whose edges all
  * lie on pixel boundaries: every pixel it reaches it covers whole. `folded`
  * applies the grade as the one affine step of gradeAffine (uGradeMatrix,
- * uGradeOffset) instead of step by step. `highp` computes in 32-bit floats:
- * the software renderer took 2.7 times as long per pixel over a monitor's
- * shader in mediump (38 ms against 14 ms for a 1080p frame at 876×493).
+ * uGradeOffset) instead of step by step. `highp` computes in 32-bit floats,
+ * which the webview's software renderer does more than twice as fast as
+ * mediump over a monitor's picture (bench/monitorShader.run.ts).
  */
 export function gradeShader(kind: PictureKind, steps: number, smooth = true, folded = false, highp = false): string {
   const [inputs, sample] = SAMPLES[kind];

@@ -18,7 +18,7 @@ export const PREFETCH_AHEAD = 12;
  * smooths the layers' edges without it. A monitor draws at the size it is
  * shown at, mostly smaller than the media: one mip level is enough there,
  * its grade is one affine step per pixel, and it shades in 32-bit floats,
- * which the software renderer does faster than mediump's half floats.
+ * which the software renderer here does faster than mediump.
  */
 export const monitorCompositor = (canvas: HTMLCanvasElement) =>
   new Compositor(canvas, { antialias: false, levelMinify: true, foldGrade: true, highp: true });
