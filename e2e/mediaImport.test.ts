@@ -195,7 +195,8 @@ describe("media import", () => {
     const projectId = cli("--new-project", "media-e2e", "Harbour Night Shoot");
     service = spawn(SERVICE, [], { env: serviceEnv, stdio: ["ignore", "ignore", "inherit"], detached: true });
     const serverUrl = `http://127.0.0.1:${port}`;
-    await until("the service", async () => (await request(`${serverUrl}/api/project`)).status === 401, 30000);
+    // tsx compiles the service before it listens: on a loaded two-core machine that took over 30 s.
+    await until("the service", async () => (await request(`${serverUrl}/api/project`)).status === 401, 120_000);
     const folder = await request(`${serverUrl}/api/media-folder`, {
       method: "POST",
       headers: { "Content-Type": "application/json", Authorization: `Bearer ${token}` },

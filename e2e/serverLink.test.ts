@@ -53,7 +53,8 @@ describe("server link", () => {
     // Its own process group: npx and tsx stand between the script and the service.
     service = spawn(SERVICE, [], { env: serviceEnv, stdio: ["ignore", "ignore", "inherit"], detached: true });
     const serverUrl = `http://127.0.0.1:${port}`;
-    await until("the service", async () => (await request(`${serverUrl}/api/project`)).status === 401, 30000);
+    // tsx compiles the service before it listens: on a loaded two-core machine that took over 30 s.
+    await until("the service", async () => (await request(`${serverUrl}/api/project`)).status === 401, 120_000);
 
     let env: NodeJS.ProcessEnv;
     ({ dir, env } = privateEnv());

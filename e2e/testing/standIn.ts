@@ -31,7 +31,8 @@ export class StandIn {
       partial = lines.pop()!;
       this.log.push(...lines);
     });
-    await until("the service", async () => (await request(`${this.url}/api/project`)).status === 401, 30000);
+    // tsx compiles the service before it listens: on a loaded two-core machine that took over 30 s.
+    await until("the service", async () => (await request(`${this.url}/api/project`)).status === 401, 120_000);
     return this;
   }
 
