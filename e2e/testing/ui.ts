@@ -104,10 +104,12 @@ export class UserInput {
     return this.clickAt(TEXT_BUTTON, text, scope);
   }
 
-  /** Clicks the field and types into it; on a loaded machine a key typed before the field has the focus is lost. */
+  /**
+   * Clicks the field until it has the focus and types into it: on a loaded
+   * machine a key typed before the field has the focus is lost, and so can the click be.
+   */
   async typeInto(field: string, text: string): Promise<void> {
-    await this.click(field);
-    await until("the field's focus", () =>
+    await this.clickSelectorUntil("the field's focus", field, () =>
       this.s.run<boolean>(`return document.activeElement === document.querySelector(args[0]);`, field),
     );
     await this.type(text);
