@@ -7,7 +7,7 @@ import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
-import { Driver, privateEnv, processesOf, removeDir, Session, sleep, until } from "./testing/harness";
+import { Driver, privateEnv, removeDir, Session, sleep, until, webProcessesOf } from "./testing/harness";
 import { restoreSnapshot, savedLocalSnapshot, snapshotOf } from "./testing/localProject";
 import { makeClip } from "./testing/media";
 import { ffmpegFrame, meanDiff } from "./testing/pictures";
@@ -22,17 +22,6 @@ const DATA_DIR = "com.larkspurworks.splicewright";
 const W = 320;
 const H = 180;
 const FRAMES = 300;
-
-/** The program's web processes (the page's, and a spare one WebKit may keep). */
-function webProcesses(env: NodeJS.ProcessEnv): number[] {
-  return processesOf(env).filter((pid) => {
-    try {
-      return readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0")[0].endsWith("WebKitWebProcess");
-    } catch {
-      return false;
-    }
-  });
-}
 
 describe("a page whose process dies", () => {
   let dir = "";
@@ -57,7 +46,7 @@ describe("a page whose process dies", () => {
 
   /** Kills the page's process as a crash would; answers the processes it killed. */
   const killPage = async () => {
-    const before = webProcesses(env);
+    const before = webProcessesOf(env);
     expect(before.length).toBeGreaterThan(0);
     for (const pid of before) process.kill(pid, "SIGKILL");
     return before;
@@ -133,7 +122,7 @@ describe("a page whose process dies", () => {
     expect(startedBefore).toBeGreaterThan(0);
 
     const dead = await killPage();
-    await until("a new web process", async () => webProcesses(env).some((pid) => !dead.includes(pid)), 60000);
+    await until("a new web process", async () => webProcessesOf(env).some((pid) => !dead.includes(pid)), 60000);
     await until("the page's next start", async () => starts() > startedBefore, 120000);
     // The project came back at its playhead: the picture of frame 180, not black and not another frame.
     const diff = await until(
@@ -165,7 +154,7 @@ describe("a page whose process dies", () => {
       const dead = await killPage();
       kills += 1;
       expect(kills).toBeLessThanOrEqual(4);
-      await until("a new web process", async () => webProcesses(env).some((pid) => !dead.includes(pid)), 60000);
+      await until("a new web process", async () => webProcessesOf(env).some((pid) => !dead.includes(pid)), 60000);
       const refused = () =>
         crashFiles().some((t) => t.startsWith('the web process of the window "main" crashed; its page was not loaded again\n'));
       // Either the page starts again, or the shell gives up on it and records

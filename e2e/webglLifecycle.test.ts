@@ -8,7 +8,7 @@ import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
 import { openWebKitPage } from "../bench/webkitPage";
-import { Driver, privateEnv, processesOf, removeDir, Session, sleep, until } from "./testing/harness";
+import { Driver, privateEnv, removeDir, Session, sleep, until, webProcessesOf } from "./testing/harness";
 import { audioDeliverable, restoreClipProject } from "./testing/localProject";
 import { makeClip } from "./testing/media";
 import { buildXInput, xInput } from "./testing/xinput";
@@ -18,16 +18,6 @@ const H = 180;
 const FRAMES = 60;
 const ROUNDS = 5;
 const DATA_DIR = "com.larkspurworks.splicewright";
-
-function webProcesses(env: NodeJS.ProcessEnv): number[] {
-  return processesOf(env).filter((pid) => {
-    try {
-      return readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0")[0].endsWith("WebKitWebProcess");
-    } catch {
-      return false;
-    }
-  });
-}
 
 describe("the page's WebGL life cycle, many times over", () => {
   let dir = "";
@@ -105,7 +95,7 @@ describe("the page's WebGL life cycle, many times over", () => {
   });
 
   it("exports in the page, opens and closes a pop-out monitor and plays, round after round, in one web process", async () => {
-    expect(webProcesses(env).length).toBeGreaterThan(0);
+    expect(webProcessesOf(env).length).toBeGreaterThan(0);
     const started = starts();
     for (let round = 0; round < ROUNDS; round++) {
       // A still and the master, both drawn by the page's export compositor;
@@ -153,7 +143,7 @@ describe("the page's WebGL life cycle, many times over", () => {
   it("closes bare pages while their canvases draw, one after another, in one web process", async () => {
     const page = await openWebKitPage();
     try {
-      expect(webProcesses(page.env).length).toBeGreaterThan(0);
+      expect(webProcessesOf(page.env).length).toBeGreaterThan(0);
       for (let round = 0; round < 8; round++) {
         const drawn = await page.evaluate(async () => {
           const { Compositor } = await (

@@ -106,6 +106,17 @@ export function processesOf(env: NodeJS.ProcessEnv): number[] {
   return out;
 }
 
+/** The program's web processes (the page's, and a spare one WebKit may keep). */
+export function webProcessesOf(env: NodeJS.ProcessEnv): number[] {
+  return processesOf(env).filter((pid) => {
+    try {
+      return readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0")[0].endsWith("WebKitWebProcess");
+    } catch {
+      return false;
+    }
+  });
+}
+
 /**
  * fetch on a new connection each time: a kept-alive socket that the server
  * closes while idle fails the next request on a loaded machine.
